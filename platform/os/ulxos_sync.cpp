@@ -1,0 +1,218 @@
+// Semaphores, events and the pointer FIFO, on the standard library's mutex
+// and condition variable (steady clock, so wall-clock jumps do not matter).
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+
+#include "ulx/ulxos.h"
+
+namespace {
+template <class Pred>
+bool WaitFor(std::condition_variable &tCond, std::unique_lock<std::mutex> &g, u32 dwMs, Pred pred)
+{
+    if (dwMs == ULX_WAIT_FOREVER) {
+        tCond.wait(g, pred);
+        return true;
+    }
+    return tCond.wait_for(g, std::chrono::milliseconds(dwMs), pred);
+}
+}  // namespace
+
+struct TUlxOsSem {
+    std::mutex tLock;
+    std::condition_variable tCond;
+    u32 dwCount;
+    u32 dwMax;
+};
+
+ULX_SEM_HANDLE UlxOsSemCreate(u32 dwInitial, u32 dwMax)
+{
+    if (dwMax == 0 || dwInitial > dwMax) {
+        return nullptr;
+    }
+    TUlxOsSem *p = new (std::nothrow) TUlxOsSem;
+    if (p != nullptr) {
+        p->dwCount = dwInitial;
+        p->dwMax = dwMax;
+    }
+    return p;
+}
+
+BOOL UlxOsSemTake(ULX_SEM_HANDLE hSem, u32 dwMs)
+{
+    if (hSem == nullptr) {
+        return FALSE;
+    }
+    std::unique_lock<std::mutex> g(hSem->tLock);
+    if (!WaitFor(hSem->tCond, g, dwMs, [hSem] { return hSem->dwCount > 0; })) {
+        return FALSE;
+    }
+    hSem->dwCount--;
+    return TRUE;
+}
+
+BOOL UlxOsSemGive(ULX_SEM_HANDLE hSem)
+{
+    if (hSem == nullptr) {
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> g(hSem->tLock);
+        if (hSem->dwCount >= hSem->dwMax) {
+            return FALSE;
+        }
+        hSem->dwCount++;
+    }
+    hSem->tCond.notify_one();
+    return TRUE;
+}
+
+void UlxOsSemDelete(ULX_SEM_HANDLE hSem)
+{
+    delete hSem;
+}
+
+u32 UlxOsSemCount(ULX_SEM_HANDLE hSem)
+{
+    if (hSem == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> g(hSem->tLock);
+    return hSem->dwCount;
+}
+
+struct TUlxOsEvent {
+    std::mutex tLock;
+    std::condition_variable tCond;
+    bool bManual;
+    bool bSet;
+};
+
+ULX_EVENT_HANDLE UlxOsEventCreate(BOOL bManualReset, BOOL bInitialSet)
+{
+    TUlxOsEvent *p = new (std::nothrow) TUlxOsEvent;
+    if (p != nullptr) {
+        p->bManual = bManualReset != FALSE;
+        p->bSet = bInitialSet != FALSE;
+    }
+    return p;
+}
+
+void UlxOsEventSet(ULX_EVENT_HANDLE hEvent)
+{
+    if (hEvent == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> g(hEvent->tLock);
+        hEvent->bSet = true;
+    }
+    hEvent->tCond.notify_all();
+}
+
+void UlxOsEventReset(ULX_EVENT_HANDLE hEvent)
+{
+    if (hEvent != nullptr) {
+        std::lock_guard<std::mutex> g(hEvent->tLock);
+        hEvent->bSet = false;
+    }
+}
+
+BOOL UlxOsEventWait(ULX_EVENT_HANDLE hEvent, u32 dwMs)
+{
+    if (hEvent == nullptr) {
+        return FALSE;
+    }
+    std::unique_lock<std::mutex> g(hEvent->tLock);
+    if (!WaitFor(hEvent->tCond, g, dwMs, [hEvent] { return hEvent->bSet; })) {
+        return FALSE;
+    }
+    if (!hEvent->bManual) {
+        hEvent->bSet = false;
+    }
+    return TRUE;
+}
+
+void UlxOsEventDelete(ULX_EVENT_HANDLE hEvent)
+{
+    delete hEvent;
+}
+
+struct TUlxOsFifo {
+    std::mutex tLock;
+    std::condition_variable tCond;
+    std::deque<void *> tItems;
+    u32 dwCapacity;
+    bool bClosed = false;
+};
+
+ULX_FIFO_HANDLE UlxOsFifoCreate(u32 dwCapacity)
+{
+    if (dwCapacity == 0) {
+        return nullptr;
+    }
+    TUlxOsFifo *p = new (std::nothrow) TUlxOsFifo;
+    if (p != nullptr) {
+        p->dwCapacity = dwCapacity;
+    }
+    return p;
+}
+
+BOOL UlxOsFifoPush(ULX_FIFO_HANDLE hFifo, void *pItem)
+{
+    if (hFifo == nullptr) {
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> g(hFifo->tLock);
+        if (hFifo->bClosed || hFifo->tItems.size() >= hFifo->dwCapacity) {
+            return FALSE;
+        }
+        hFifo->tItems.push_back(pItem);
+    }
+    hFifo->tCond.notify_one();
+    return TRUE;
+}
+
+BOOL UlxOsFifoPop(ULX_FIFO_HANDLE hFifo, void **ppItem, u32 dwMs)
+{
+    if (hFifo == nullptr || ppItem == nullptr) {
+        return FALSE;
+    }
+    std::unique_lock<std::mutex> g(hFifo->tLock);
+    WaitFor(hFifo->tCond, g, dwMs, [hFifo] { return !hFifo->tItems.empty() || hFifo->bClosed; });
+    if (hFifo->tItems.empty()) {
+        return FALSE;
+    }
+    *ppItem = hFifo->tItems.front();
+    hFifo->tItems.pop_front();
+    return TRUE;
+}
+
+u32 UlxOsFifoCount(ULX_FIFO_HANDLE hFifo)
+{
+    if (hFifo == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> g(hFifo->tLock);
+    return static_cast<u32>(hFifo->tItems.size());
+}
+
+void UlxOsFifoClose(ULX_FIFO_HANDLE hFifo)
+{
+    if (hFifo == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> g(hFifo->tLock);
+        hFifo->bClosed = true;
+    }
+    hFifo->tCond.notify_all();
+}
+
+void UlxOsFifoDelete(ULX_FIFO_HANDLE hFifo)
+{
+    delete hFifo;
+}

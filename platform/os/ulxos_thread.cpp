@@ -1,0 +1,167 @@
+// Threads on pthreads. A handle is shared by the thread and its owner, so
+// either side may finish first; timed waits use a condition variable because
+// pthread_join has no time limit.
+#include <errno.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "ulx/ulxos.h"
+
+struct TUlxOsThread {
+    pthread_t tThread;
+    ULX_TASK_ENTRY pfEntry;
+    void *pParam;
+    std::atomic<u32> dwTid{0};
+    std::mutex tLock;
+    std::condition_variable tCond;
+    bool bStarted = false;
+    bool bFinished = false;
+    std::atomic<int> nRefs{2};  // the thread and the owner's handle
+};
+
+static void ThreadRelease(TUlxOsThread *pt)
+{
+    if (pt->nRefs.fetch_sub(1) == 1) {
+        delete pt;
+    }
+}
+
+static void *ThreadMain(void *pArg)
+{
+    TUlxOsThread *pt = static_cast<TUlxOsThread *>(pArg);
+    {
+        std::lock_guard<std::mutex> g(pt->tLock);
+        pt->dwTid = static_cast<u32>(syscall(SYS_gettid));
+        pt->bStarted = true;
+    }
+    pt->tCond.notify_all();
+    pt->pfEntry(pt->pParam);
+    {
+        std::lock_guard<std::mutex> g(pt->tLock);
+        pt->bFinished = true;
+    }
+    pt->tCond.notify_all();
+    ThreadRelease(pt);
+    return nullptr;
+}
+
+// 64-bit frames are larger than the ones the platform's stack sizes were
+// chosen for, and glibc has a floor of its own: double the request, at least 64 KiB.
+static size_t EffectiveStackSize(u32 dwStackSize)
+{
+    size_t n = static_cast<size_t>(dwStackSize) * 2;
+    if (n < 65536) {
+        n = 65536;
+    }
+    long lPage = sysconf(_SC_PAGESIZE);
+    if (lPage > 0) {
+        n = (n + static_cast<size_t>(lPage) - 1) / static_cast<size_t>(lPage) * static_cast<size_t>(lPage);
+    }
+    return n;
+}
+
+ULX_TASK_HANDLE UlxOsThreadCreate(ULX_TASK_ENTRY pfEntry, void *pParam, u32 dwStackSize, u32 *pdwThreadId)
+{
+    if (pfEntry == nullptr) {
+        return nullptr;
+    }
+    TUlxOsThread *pt = new (std::nothrow) TUlxOsThread;
+    if (pt == nullptr) {
+        return nullptr;
+    }
+    pt->pfEntry = pfEntry;
+    pt->pParam = pParam;
+    pthread_attr_t tAttr;
+    pthread_attr_init(&tAttr);
+    pthread_attr_setstacksize(&tAttr, EffectiveStackSize(dwStackSize));
+    pthread_attr_setdetachstate(&tAttr, PTHREAD_CREATE_DETACHED);
+    int nRet = pthread_create(&pt->tThread, &tAttr, ThreadMain, pt);
+    pthread_attr_destroy(&tAttr);
+    if (nRet != 0) {
+        delete pt;
+        errno = nRet;
+        return nullptr;
+    }
+    // The thread id is known only once the thread runs; callers use it at once.
+    {
+        std::unique_lock<std::mutex> g(pt->tLock);
+        pt->tCond.wait(g, [pt] { return pt->bStarted; });
+    }
+    if (pdwThreadId != nullptr) {
+        *pdwThreadId = pt->dwTid;
+    }
+    return pt;
+}
+
+// Raising a priority needs privileges that a normal user lacks; a refusal is
+// reported once per process copy and otherwise ignored.
+void UlxOsThreadSetPriority(ULX_TASK_HANDLE hThread, int nPriority)
+{
+    static std::atomic<bool> s_bReported{false};
+    if (hThread == nullptr) {
+        return;
+    }
+    int nNice = 0;
+    switch (nPriority) {
+    case ULX_THREAD_PRIORITY_TIME_CRITICAL: nNice = -10; break;
+    case ULX_THREAD_PRIORITY_HIGHEST: nNice = -5; break;
+    case ULX_THREAD_PRIORITY_ABOVE_NORMAL: nNice = -2; break;
+    case ULX_THREAD_PRIORITY_NORMAL: nNice = 0; break;
+    case ULX_THREAD_PRIORITY_BELOW_NORMAL: nNice = 5; break;
+    default: nNice = 10; break;
+    }
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(hThread->dwTid.load()), nNice) != 0) {
+        if (!s_bReported.exchange(true)) {
+            printf("Ulx: thread priority %d not applied (errno %d), running at the default\n", nPriority, errno);
+        }
+    }
+}
+
+BOOL UlxOsThreadWait(ULX_TASK_HANDLE hThread, u32 dwMs)
+{
+    if (hThread == nullptr) {
+        return TRUE;
+    }
+    std::unique_lock<std::mutex> g(hThread->tLock);
+    if (dwMs == ULX_WAIT_FOREVER) {
+        hThread->tCond.wait(g, [hThread] { return hThread->bFinished; });
+        return TRUE;
+    }
+    return hThread->tCond.wait_for(g, std::chrono::milliseconds(dwMs), [hThread] { return hThread->bFinished; })
+               ? TRUE
+               : FALSE;
+}
+
+void UlxOsThreadClose(ULX_TASK_HANDLE hThread)
+{
+    if (hThread != nullptr) {
+        ThreadRelease(hThread);
+    }
+}
+
+u32 UlxOsThreadId(ULX_TASK_HANDLE hThread)
+{
+    return hThread == nullptr ? 0 : hThread->dwTid.load();
+}
+
+u32 UlxOsCurrentThreadId(void)
+{
+    return static_cast<u32>(syscall(SYS_gettid));
+}
+
+void UlxOsSleep(u32 dwMs)
+{
+    struct timespec ts;
+    ts.tv_sec = dwMs / 1000;
+    ts.tv_nsec = static_cast<long>(dwMs % 1000) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}

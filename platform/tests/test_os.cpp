@@ -1,0 +1,135 @@
+// The operating-system layer: timed waits, events and the pointer FIFO.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ulx/ulxos.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+long ElapsedMs(Clock::time_point t0)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+}
+}  // namespace
+
+TEST(OsSemaphore, CountingWithMaximumAndTimedTake)
+{
+    EXPECT_EQ(UlxOsSemCreate(3, 2), nullptr);
+    ULX_SEM_HANDLE h = UlxOsSemCreate(0, 2);
+    ASSERT_NE(h, nullptr);
+    auto t0 = Clock::now();
+    EXPECT_FALSE(UlxOsSemTake(h, 50));
+    EXPECT_GE(ElapsedMs(t0), 45);
+    EXPECT_TRUE(UlxOsSemGive(h));
+    EXPECT_TRUE(UlxOsSemGive(h));
+    EXPECT_FALSE(UlxOsSemGive(h));
+    EXPECT_TRUE(UlxOsSemTake(h, 0));
+    EXPECT_TRUE(UlxOsSemTake(h, 0));
+    EXPECT_FALSE(UlxOsSemTake(h, 0));
+    std::thread t([h] {
+        UlxOsSleep(20);
+        UlxOsSemGive(h);
+    });
+    EXPECT_TRUE(UlxOsSemTake(h, ULX_WAIT_FOREVER));
+    t.join();
+    UlxOsSemDelete(h);
+}
+
+TEST(OsEvent, AutoAndManualReset)
+{
+    ULX_EVENT_HANDLE hAuto = UlxOsEventCreate(FALSE, TRUE);
+    EXPECT_TRUE(UlxOsEventWait(hAuto, 0));
+    EXPECT_FALSE(UlxOsEventWait(hAuto, 10));
+    ULX_EVENT_HANDLE hManual = UlxOsEventCreate(TRUE, FALSE);
+    EXPECT_FALSE(UlxOsEventWait(hManual, 0));
+    UlxOsEventSet(hManual);
+    EXPECT_TRUE(UlxOsEventWait(hManual, 0));
+    EXPECT_TRUE(UlxOsEventWait(hManual, 0));
+    UlxOsEventReset(hManual);
+    EXPECT_FALSE(UlxOsEventWait(hManual, 0));
+    UlxOsEventDelete(hAuto);
+    UlxOsEventDelete(hManual);
+}
+
+TEST(OsFifo, BoundedManyProducersOneReader)
+{
+    const int kProducers = 4, kEach = 1000;
+    ULX_FIFO_HANDLE h = UlxOsFifoCreate(64);
+    ASSERT_NE(h, nullptr);
+    std::atomic<int> nRefused{0};
+    std::vector<std::thread> tProducers;
+    for (int p = 0; p < kProducers; p++) {
+        tProducers.emplace_back([&, p] {
+            for (intptr_t i = 0; i < kEach; i++) {
+                while (!UlxOsFifoPush(h, reinterpret_cast<void *>(p * 100000 + i + 1))) {
+                    nRefused++;
+                    std::this_thread::yield();
+                }
+            }
+        });
+    }
+    // Each producer's items come out in the order it put them in.
+    std::vector<intptr_t> tLast(kProducers, 0);
+    for (int n = 0; n < kProducers * kEach; n++) {
+        void *pItem = nullptr;
+        ASSERT_TRUE(UlxOsFifoPop(h, &pItem, 5000));
+        intptr_t v = reinterpret_cast<intptr_t>(pItem);
+        int p = static_cast<int>(v / 100000);
+        EXPECT_GT(v, tLast[p]);
+        tLast[p] = v;
+        EXPECT_LE(UlxOsFifoCount(h), 64u);
+    }
+    for (auto &t : tProducers) t.join();
+    UlxOsFifoDelete(h);
+}
+
+TEST(OsFifo, CloseWakesTheReaderAfterDraining)
+{
+    ULX_FIFO_HANDLE h = UlxOsFifoCreate(4);
+    int x = 0;
+    ASSERT_TRUE(UlxOsFifoPush(h, &x));
+    std::thread t([h] {
+        UlxOsSleep(30);
+        UlxOsFifoClose(h);
+    });
+    void *p = nullptr;
+    EXPECT_TRUE(UlxOsFifoPop(h, &p, ULX_WAIT_FOREVER));
+    EXPECT_EQ(p, &x);
+    EXPECT_FALSE(UlxOsFifoPop(h, &p, ULX_WAIT_FOREVER));
+    EXPECT_FALSE(UlxOsFifoPush(h, &x));
+    t.join();
+    UlxOsFifoDelete(h);
+}
+
+TEST(OsThread, TimedWaitAndCloseBeforeTheEnd)
+{
+    std::atomic<bool> bStop{false};
+    ULX_TASK_HANDLE h = UlxOsThreadCreate(
+        [](void *p) -> void * {
+            auto *pStop = static_cast<std::atomic<bool> *>(p);
+            while (!*pStop) UlxOsSleep(5);
+            return nullptr;
+        },
+        &bStop, 0x5000, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(UlxOsThreadWait(h, 30));
+    bStop = true;
+    EXPECT_TRUE(UlxOsThreadWait(h, 5000));
+    UlxOsThreadClose(h);
+
+    // A handle closed while its thread still runs: the thread finishes alone.
+    std::atomic<bool> bDone{false};
+    h = UlxOsThreadCreate(
+        [](void *p) -> void * {
+            UlxOsSleep(20);
+            *static_cast<std::atomic<bool> *>(p) = true;
+            return nullptr;
+        },
+        &bDone, 0, nullptr);
+    UlxOsThreadClose(h);
+    for (int i = 0; i < 500 && !bDone; i++) UlxOsSleep(5);
+    EXPECT_TRUE(bDone);
+}

@@ -1,0 +1,60 @@
+// The 64-bit clock across a wrap of the 32-bit tick, and local time.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include "ulx/ulxbase.h"
+
+namespace {
+u32 g_dwFakeTick = 0;
+u32 FakeTick(void *) { return g_dwFakeTick; }
+time_t g_tFakeWall = 0;
+time_t FakeWall(void *) { return g_tFakeWall; }
+}  // namespace
+
+TEST(Clock, TickCount64CountsAcrossTheWrap)
+{
+    UlxOsSetTickSource(FakeTick, nullptr);
+    g_dwFakeTick = 0xFFFFFF00u;
+    u64 qwStart = TickCount64();
+    g_dwFakeTick = 0xFFFFFFFFu;
+    EXPECT_EQ(TickCount64() - qwStart, 0xFFu);
+    g_dwFakeTick = 0x00000100u;  // wrapped
+    EXPECT_EQ(TickCount64() - qwStart, 0x200u);
+    g_dwFakeTick = 0x00010100u;
+    EXPECT_EQ(TickCount64Locked() - qwStart, 0x10200u);
+    UlxOsSetTickSource(nullptr, nullptr);
+}
+
+TEST(Clock, RealTickMovesForward)
+{
+    u64 qw1 = TickCount64();
+    UlxOsSleep(20);
+    u64 qw2 = TickCount64();
+    EXPECT_GE(qw2 - qw1, 15u);
+    EXPECT_LT(qw2 - qw1, 5000u);
+}
+
+TEST(Clock, LocalTimeFields)
+{
+    EXPECT_FALSE(UlxLocalTime(nullptr));
+    setenv("TZ", "UTC", 1);
+    tzset();
+    UlxOsSetWallSource(FakeWall, nullptr);
+    g_tFakeWall = 1714558830;  // 2024-05-01 10:20:30 UTC
+    TUlxTime t{};
+    ASSERT_TRUE(UlxLocalTime(&t));
+    EXPECT_EQ(t.wYear, 2024);
+    EXPECT_EQ(t.wMonth, 5);
+    EXPECT_EQ(t.wDay, 1);
+    EXPECT_EQ(t.wHour, 10);
+    EXPECT_EQ(t.wMinute, 20);
+    EXPECT_EQ(t.wSecond, 30);
+    setenv("TZ", "Asia/Shanghai", 1);
+    tzset();
+    ASSERT_TRUE(UlxLocalTime(&t));
+    EXPECT_EQ(t.wHour, 18);
+    UlxOsSetWallSource(nullptr, nullptr);
+    unsetenv("TZ");
+    tzset();
+}
