@@ -2,31 +2,72 @@
 // to standard output and file lines are dropped.
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "ulx/ulxlog.h"
+
+namespace {
+void Emit(BOOL bScreen, const char *szFormat, va_list ap)
+{
+    if (szFormat == nullptr || !bScreen) {
+        return;
+    }
+    vprintf(szFormat, ap);
+    fflush(stdout);
+}
+}  // namespace
 
 void UlxPrintf(BOOL bScreen, BOOL bFile, const char *szFormat, ...)
 {
     (void)bFile;
-    if (szFormat == nullptr || !bScreen) {
-        return;
-    }
     va_list ap;
     va_start(ap, szFormat);
-    vprintf(szFormat, ap);
+    Emit(bScreen, szFormat, ap);
     va_end(ap);
-    fflush(stdout);
 }
 
 void UlxLog(u8 byLevel, const char *szFormat, ...)
 {
     (void)byLevel;
-    if (szFormat == nullptr) {
-        return;
-    }
     va_list ap;
     va_start(ap, szFormat);
-    vprintf(szFormat, ap);
+    Emit(TRUE, szFormat, ap);
     va_end(ap);
-    fflush(stdout);
+}
+
+void UlxTrcPrintf(BOOL bScreen, BOOL bFile, const char *szFormat, ...)
+{
+    (void)bFile;
+    va_list ap;
+    va_start(ap, szFormat);
+    Emit(bScreen, szFormat, ap);
+    va_end(ap);
+}
+
+void UlxLogText(const char *szText, u32 dwLen, BOOL bScreen, BOOL bFile)
+{
+    (void)bFile;
+    if (szText != nullptr && bScreen) {
+        fwrite(szText, 1, dwLen, stdout);
+        fflush(stdout);
+    }
+}
+
+void UlxLogModule(const char *szModule, const char *szFunc, const char *szFile, s32 nLine, u8 byLevel,
+                  const char *szFormat, ...)
+{
+    (void)szModule, (void)szFunc, (void)szFile, (void)nLine, (void)byLevel;
+    va_list ap;
+    va_start(ap, szFormat);
+    Emit(TRUE, szFormat, ap);
+    va_end(ap);
+}
+
+void UlxLogModuleByNum(const TUlxLogLocation *ptLoc, u32 dwModule, u8 byLevel, const char *szFormat, ...)
+{
+    (void)ptLoc, (void)dwModule, (void)byLevel;
+    va_list ap;
+    va_start(ap, szFormat);
+    Emit(TRUE, szFormat, ap);
+    va_end(ap);
 }
