@@ -19,40 +19,33 @@ time_t SystemWall(void *)
     return time(nullptr);
 }
 
-struct TSource {
-    PFUlxTickSource pfTick;
-    void *pCtx;
-};
-struct TWall {
-    PFUlxWallSource pfWall;
-    void *pCtx;
-};
-std::atomic<TSource *> g_pTick{nullptr};
-std::atomic<TWall *> g_pWall{nullptr};
+// Sources are replaced only by tests, while nothing else reads the clock.
+std::atomic<PFUlxTickSource> g_pfTick{nullptr};
+std::atomic<void *> g_pTickCtx{nullptr};
+std::atomic<PFUlxWallSource> g_pfWall{nullptr};
+std::atomic<void *> g_pWallCtx{nullptr};
 }  // namespace
 
 u32 UlxOsTick32(void)
 {
-    TSource *p = g_pTick.load();
-    return p == nullptr ? MonotonicTick(nullptr) : p->pfTick(p->pCtx);
+    PFUlxTickSource pf = g_pfTick.load();
+    return pf == nullptr ? MonotonicTick(nullptr) : pf(g_pTickCtx.load());
 }
 
-// Sources are replaced only by tests, between runs; the old record is kept
-// alive because a reader may still hold it.
 void UlxOsSetTickSource(PFUlxTickSource pfSource, void *pCtx)
 {
-    TSource *pNew = pfSource == nullptr ? nullptr : new TSource{pfSource, pCtx};
-    g_pTick.store(pNew);
+    g_pTickCtx.store(pCtx);
+    g_pfTick.store(pfSource);
 }
 
 time_t UlxOsWallTime(void)
 {
-    TWall *p = g_pWall.load();
-    return p == nullptr ? SystemWall(nullptr) : p->pfWall(p->pCtx);
+    PFUlxWallSource pf = g_pfWall.load();
+    return pf == nullptr ? SystemWall(nullptr) : pf(g_pWallCtx.load());
 }
 
 void UlxOsSetWallSource(PFUlxWallSource pfSource, void *pCtx)
 {
-    TWall *pNew = pfSource == nullptr ? nullptr : new TWall{pfSource, pCtx};
-    g_pWall.store(pNew);
+    g_pWallCtx.store(pCtx);
+    g_pfWall.store(pfSource);
 }
