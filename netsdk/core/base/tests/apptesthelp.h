@@ -1,0 +1,22 @@
+// Helpers shared by the base library's tests: the log of module 14 caught
+// from standard output, and Python as an independent oracle.
+#ifndef NETSDK_CORE_BASE_TESTS_APPTESTHELP_H
+#define NETSDK_CORE_BASE_TESTS_APPTESTHELP_H
+
+#include <string>
+
+// Shows every level of module 14 on standard output and catches it until Text().
+class CAppLogCapture {
+public:
+    CAppLogCapture();
+    ~CAppLogCapture();
+    std::string Text();
+
+private:
+    bool m_bCapturing;
+};
+
+// Runs the script with /usr/bin/python3 and returns what it printed.
+std::string PyRun(const std::string &strScript);
+
+#endif
