@@ -1,19 +1,38 @@
 // Line output. Until the log task takes lines over, screen lines go straight
-// to standard output and file lines are dropped.
+// to the console's client while one is connected and the screen switch is on,
+// else to standard output; file lines are dropped.
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "log/ulxlogcfg.h"
 #include "ulx/ulxlog.h"
+#include "ulx/ulxtelnet.h"
 
 namespace {
+void Screen(const char *szText, u32 dwLen)
+{
+    if (UlxTelClientConnected()) {
+        if (g_tUlxLogSet.bScrnLogEnable != 0) {
+            UlxTelWrite(szText, dwLen);
+        }
+        return;
+    }
+    fwrite(szText, 1, dwLen, stdout);
+    fflush(stdout);
+}
+
 void Emit(BOOL bScreen, const char *szFormat, va_list ap)
 {
     if (szFormat == nullptr || !bScreen) {
         return;
     }
-    vprintf(szFormat, ap);
-    fflush(stdout);
+    char achLine[ULX_MAX_LOG_MSG_LEN + 1];
+    int nLen = vsnprintf(achLine, sizeof(achLine), szFormat, ap);
+    if (nLen < 0) {
+        return;
+    }
+    Screen(achLine, static_cast<u32>(nLen) < sizeof(achLine) ? static_cast<u32>(nLen) : ULX_MAX_LOG_MSG_LEN);
 }
 }  // namespace
 
@@ -48,8 +67,7 @@ void UlxLogText(const char *szText, u32 dwLen, BOOL bScreen, BOOL bFile)
 {
     (void)bFile;
     if (szText != nullptr && bScreen) {
-        fwrite(szText, 1, dwLen, stdout);
-        fflush(stdout);
+        Screen(szText, dwLen);
     }
 }
 

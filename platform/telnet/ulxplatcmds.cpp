@@ -1,5 +1,7 @@
-// The platform's own debug commands. Each part of the platform adds its
-// exported commands to this list, so that the console reaches them by name.
+// The platform's own debug commands, so that the console reaches them by
+// name. A part of the platform adds its commands to the list below, or calls
+// its own registration from here (as the log does).
+#include "log/ulxlogcfg.h"
 #include "ulx/ulxbase.h"
 #include "ulx/ulxcmd.h"
 
@@ -15,4 +17,5 @@ void UlxCmdRegisterPlatform(void)
     for (const auto &t : s_atCmd) {
         UlxCmdRegister(ULX_CMD_MODULE_PLATFORM, t.szName, t.pfCmd, t.szHelp);
     }
+    UlxLogCmdRegister();
 }
