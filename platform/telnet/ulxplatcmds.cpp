@@ -17,5 +17,9 @@ void UlxCmdRegisterPlatform(void)
     for (const auto &t : s_atCmd) {
         UlxCmdRegister(ULX_CMD_MODULE_PLATFORM, t.szName, t.pfCmd, t.szHelp);
     }
+#ifndef ULX_VARIANT_RENDIX
+    // rendix's copy has the older log revision, which is to register its own
+    // commands; this table's commands are not all built there.
     UlxLogCmdRegister();
+#endif
 }

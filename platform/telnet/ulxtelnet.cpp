@@ -66,12 +66,20 @@ void SendRaw(ULX_SOCKET s, const char *p, size_t nLen)
     }
 }
 
+// Shut down first: the console task may be waiting on the socket, and a
+// plain close would leave it listening or connected until that wait ends.
+void CloseSocket(ULX_SOCKET *ps)
+{
+    if (*ps != ULX_INVALID_SOCKET) {
+        shutdown(*ps, SHUT_RDWR);
+        close(*ps);
+        *ps = ULX_INVALID_SOCKET;
+    }
+}
+
 void CloseClientLocked()
 {
-    if (g_tTel.sClient != ULX_INVALID_SOCKET) {
-        close(g_tTel.sClient);
-        g_tTel.sClient = ULX_INVALID_SOCKET;
-    }
+    CloseSocket(&g_tTel.sClient);
 }
 
 // Opens the listening socket on the requested port, else on the first free
@@ -346,10 +354,7 @@ BOOL UlxTelInit(u16 wPort)
         g_tTel.wPort = 0;
         g_tTel.bLocalOnly = true;
         g_tTel.wReqPort = wPort;
-        if (g_tTel.sListen != ULX_INVALID_SOCKET) {
-            close(g_tTel.sListen);
-            g_tTel.sListen = ULX_INVALID_SOCKET;
-        }
+        CloseSocket(&g_tTel.sListen);
     }
     u16 wActual = 0;
     ULX_SOCKET s = OpenListen(wPort, &wActual);
@@ -412,10 +417,7 @@ void *UlxTeleDeamon(void *pParam)
     {
         std::lock_guard<std::mutex> tGuard(g_tTel.tLock);
         CloseClientLocked();
-        if (g_tTel.sListen != ULX_INVALID_SOCKET) {
-            close(g_tTel.sListen);
-            g_tTel.sListen = ULX_INVALID_SOCKET;
-        }
+        CloseSocket(&g_tTel.sListen);
     }
     TaskListRemove(&g_tUlx.tTaskList, UlxOsCurrentThreadId());
     printf("UlxTeleDeamon quit succesed\n");
@@ -434,10 +436,7 @@ void UlxTelClose(void)
     {
         std::lock_guard<std::mutex> tGuard(g_tTel.tLock);
         CloseClientLocked();
-        if (g_tTel.sListen != ULX_INVALID_SOCKET) {
-            close(g_tTel.sListen);
-            g_tTel.sListen = ULX_INVALID_SOCKET;
-        }
+        CloseSocket(&g_tTel.sListen);
     }
     UlxTelCloseWindow();
 }
@@ -506,11 +505,13 @@ BOOL UlxSetPrompt(const char *szName)
 BOOL UlxSetTeleUserPwd(const char *szUser, const char *szPassword)
 {
     if (szUser != nullptr && strlen(szUser) >= ULX_TEL_USER_LEN) {
-        UlxPrintf(TRUE, FALSE, "Ulx: telnet username is too long!\n");
+        printf("Ulx: telnet username is too long!\n");
+        fflush(stdout);
         return FALSE;
     }
     if (szPassword != nullptr && strlen(szPassword) >= ULX_TEL_USER_LEN) {
-        UlxPrintf(TRUE, FALSE, "Ulx: telnet password is too long!\n");
+        printf("Ulx: telnet password is too long!\n");
+        fflush(stdout);
         return FALSE;
     }
     std::lock_guard<std::mutex> tGuard(g_tTel.tLock);
@@ -535,10 +536,7 @@ BOOL UlxSetTeleMode(u32 dwMode)
         std::lock_guard<std::mutex> tGuard(g_tTel.tLock);
         if (dwMode == 0) {
             CloseClientLocked();
-            if (g_tTel.sListen != ULX_INVALID_SOCKET) {
-                close(g_tTel.sListen);
-                g_tTel.sListen = ULX_INVALID_SOCKET;
-            }
+            CloseSocket(&g_tTel.sListen);
             return TRUE;
         }
         if (dwMode == 1 && !g_tTel.bLocalOnly) {

@@ -35,7 +35,9 @@ public:
 
     bool Start(const std::string &strCmd)
     {
-        return system((m_strTmux + " new-session -d -x 160 -y 60 '" + strCmd + "'").c_str()) == 0;
+        // The pane outlives the command, so the last screen can still be read.
+        return system((m_strTmux + " -f /dev/null new-session -d -x 160 -y 60 '" + strCmd + "; sleep 30'").c_str()) ==
+               0;
     }
     void Keys(const std::string &strKeys) { Run(m_strTmux + " send-keys " + strKeys); }
     std::string Screen() { return Run(m_strTmux + " capture-pane -p -J -S -500 2>/dev/null"); }
@@ -90,6 +92,7 @@ TEST(ConsoleTelnetClient, LogsInAndShowsTheHelp)
     EXPECT_NE(std::string::npos, str.find("function 'UlxNoSuchThing' doesn't exist!")) << str;
 
     tTmux.Keys("bye Enter");
-    str = tTmux.WaitFor("bye......");
-    EXPECT_NE(std::string::npos, str.find("bye......")) << str;
+    str = tTmux.WaitFor("Connection closed by foreign host.");
+    EXPECT_NE(std::string::npos, str.find("  bye......")) << str;
+    EXPECT_NE(std::string::npos, str.find("Connection closed by foreign host.")) << str;
 }
