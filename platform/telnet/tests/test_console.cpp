@@ -201,6 +201,18 @@ TEST_F(Console, CtrlSStopsScreenOutputUntilCtrlR)
     EXPECT_EQ("\n\rScreen log resumed again.\n\r" + kPrompt, tClient.ReadUntil(kPrompt));
     UlxPrintf(TRUE, FALSE, "after resume\n");
     EXPECT_EQ("after resume\n\r", tClient.ReadUntil("after resume\n\r"));
+
+    // console output itself: every line feed gains a carriage return; null sends nothing
+    EXPECT_TRUE(UlxTelWrite("a\nb\n\n", 5));
+    EXPECT_EQ("a\n\rb\n\r\n\r", tClient.ReadUntil("b\n\r\n\r"));
+    EXPECT_FALSE(UlxTelWrite(nullptr, 3));
+    tClient.Send("bye\r\n");
+    tClient.ReadToClose();
+    // once the console has dropped the client, output reports that nobody got it
+    for (int i = 0; i < 50 && UlxTelClientConnected(); ++i) {
+        UlxOsSleep(20);
+    }
+    EXPECT_FALSE(UlxTelWrite("lost\n", 5));
 }
 
 TEST_F(Console, LineEditingAndTheLineLimit)

@@ -88,6 +88,17 @@ TEST_F(ConsoleRendix, ModesCloseReopenAndLiftTheLocalCheck)
 TEST_F(ConsoleRendix, UnregisterRemovesAModuleFromTheList)
 {
     ASSERT_TRUE(UlxCmdRegister("rendixtest.so", "rendixCmd", ULX_CMD(RendixCmd), ""));
+    // the same module twice takes two entries; the list holds 20
+    int nAdded = 0;
+    CaptureStdout();
+    while (nAdded < 25 && UlxRegistModule("rendixtest.so")) {
+        ++nAdded;
+    }
+    EXPECT_NE(std::string::npos, GetCapturedStdout().find("ahRegModule attr is full ,i :20\n"));
+    EXPECT_EQ(20, nAdded);
+    for (int i = 0; i < nAdded; ++i) {
+        ASSERT_TRUE(UlxUnregistModule("rendixtest.so"));
+    }
     ASSERT_TRUE(UlxRegistModule("rendixtest.so"));
     EXPECT_TRUE(UlxUnregistModule("rendixtest.so"));
     CaptureStdout();
