@@ -409,6 +409,7 @@ void *UlxTeleDeamon(void *pParam)
             }
             if (atFd[i].fd == sListen) {
                 AcceptClient(sListen);
+                break;  // the client may have been replaced: wait on the new pair
             } else {
                 ReadClient(sClient);
             }
