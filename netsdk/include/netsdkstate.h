@@ -1,0 +1,45 @@
+/* The per-session state record and the state callback that receives it. */
+#ifndef NETSDK_NETSDKSTATE_H
+#define NETSDK_NETSDKSTATE_H
+
+#include "ulx/ulxtypes.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#pragma pack(push, 1)
+typedef struct TNetNvrState {
+    u32 dwNvrStateMask;
+    u32 dwRealLogTimeStamp;
+    u32 dwRealLogNum;
+    u32 dwSysStatus;
+    u32 dwNotifyEvtNum;
+    u32 bFaceSnap;
+    char szFaceSnap[128];
+    u32 bCarSnap;
+    char szCarSnap[128];
+    u32 bAiuCfg;
+    char szAiuCfg[128];
+    u32 bNvrAlm;
+    u32 bChnAlm;
+    char szChnAlm[128];
+    char szChnList[512];
+    u32 bEnableAudCall;
+} TNetNvrState;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(TNetNvrState) == 1068, "TNetNvrState is a 1068-byte record");
+#else
+_Static_assert(sizeof(TNetNvrState) == 1068, "TNetNvrState is a 1068-byte record");
+#endif
+
+/* Runs on the state thread with the session handle and the state record by value; the result is not used. */
+typedef int (*PFNvrStateNty)(u32 dwHandle, TNetNvrState tState);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
