@@ -29,3 +29,8 @@ BOOL IsUlxInitd(void)
     UlxOsSemGive(g_tUlx.hInitSem);
     return b;
 }
+
+const char *UlxEventName(u16 wEvent)
+{
+    return g_tUlx.apszEventName[wEvent];
+}

@@ -1,0 +1,270 @@
+// The node table: registration, lookups and deletion, all under the table lock.
+#include <stdlib.h>
+#include <string.h>
+
+#include "app/ulxapp.h"
+#include "node/ulxnode.h"
+#include "ulx/ulxlog.h"
+
+TUlxNodePool g_tNodePool;
+
+namespace {
+struct CNodePoolLoader {
+    CNodePoolLoader()
+    {
+        g_tNodePool.tServerSock = ULX_INVALID_SOCKET;
+        UlxSemBCreate(&g_tNodePool.hSem);
+    }
+};
+CNodePoolLoader g_tNodeLoader;
+
+void ResetReceivers(TUlxNode *pNode)
+{
+    for (u32 i = 0; i < ULX_NODE_DISC_RCV; i++) {
+        pNode->awDiscApp[i] = 0;
+        pNode->awDiscIns[i] = ULX_INS_ALIAS;
+    }
+    pNode->discCBNum = 0;
+}
+
+void InitFree(TUlxNode *pNode)
+{
+    memset(pNode, 0, sizeof(*pNode));
+    pNode->tSock = ULX_INVALID_SOCKET;
+    pNode->dwAnswerEcho = 1;
+    ResetReceivers(pNode);
+}
+
+// Valid and used; the caller holds the lock.
+TUlxNode *UsedNode(u32 dwNode)
+{
+    if (g_tNodePool.patNode == nullptr || dwNode == 0 || dwNode > g_tNodePool.dwMaxNode) {
+        return nullptr;
+    }
+    TUlxNode *pNode = &g_tNodePool.patNode[dwNode];
+    return pNode->dwInUse != 0 ? pNode : nullptr;
+}
+
+void CountDisconnect(u32 dwReason)
+{
+    g_tNodePool.wDiscAll++;
+    switch (dwReason) {
+    case ULX_NODE_DISC_ECHO: g_tNodePool.ConnEcho++; break;
+    case ULX_NODE_DISC_SEND: g_tNodePool.wDiscSend++; break;
+    case ULX_NODE_DISC_RECV: g_tNodePool.wDiscRecv++; break;
+    case ULX_NODE_DISC_APP: g_tNodePool.wDiscApp++; break;
+    default: break;
+    }
+}
+}  // namespace
+
+BOOL NodeTableAlloc(u32 dwMaxNode, u32 dwMaxDispatch)
+{
+    if (dwMaxNode == 0 || dwMaxNode > ULX_NODE_MAX_NUM || dwMaxDispatch == 0 || dwMaxDispatch > ULX_NODE_MAX_NUM) {
+        return FALSE;
+    }
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    if (g_tNodePool.patNode == nullptr) {
+        TUlxNode *pat = static_cast<TUlxNode *>(calloc(dwMaxNode + 1, sizeof(TUlxNode)));
+        if (pat == nullptr) {
+            UlxSemGive(g_tNodePool.hSem);
+            return FALSE;
+        }
+        for (u32 i = 0; i <= dwMaxNode; i++) {
+            InitFree(&pat[i]);
+        }
+        g_tNodePool.patNode = pat;
+        g_tNodePool.dwMaxNode = dwMaxNode;
+        g_tNodePool.dwMaxDispatch = dwMaxDispatch;
+    }
+    UlxSemGive(g_tNodePool.hSem);
+    return TRUE;
+}
+
+BOOL NodeRegister(u32 dwAddr, ULX_SOCKET tSock, u16 wDiscTime, u8 byDiscHBs, u32 *pdwNode)
+{
+    if (g_tNodePool.patNode == nullptr) {
+        return FALSE;
+    }
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    u32 dwMax = g_tNodePool.dwMaxNode;
+    u32 dwNode = g_tNodePool.dwLastNode;
+    TUlxNode *pNode = nullptr;
+    for (u32 i = 0; i < dwMax; i++) {
+        dwNode = (dwNode + 1) % (dwMax + 1);
+        if (dwNode == 0) {
+            dwNode = 1;
+        }
+        if (g_tNodePool.patNode[dwNode].dwInUse == 0) {
+            pNode = &g_tNodePool.patNode[dwNode];
+            break;
+        }
+    }
+    if (pNode == nullptr) {
+        UlxSemGive(g_tNodePool.hSem);
+        return FALSE;
+    }
+    pNode->dwInUse = 1;
+    pNode->dwConnected = 1;
+    pNode->dwAddr = dwAddr;
+    pNode->tSock = tSock;
+    pNode->msgRecv = 0;
+    pNode->msgSend = 0;
+    pNode->discTime = wDiscTime;
+    pNode->wDiscSecs = 0;
+    pNode->discHBs = byDiscHBs;
+    pNode->byEchoMissed = 0;
+    pNode->dwAnswerEcho = 1;
+    pNode->dwEchoAnswered = 1;
+    pNode->dwCompress = 0;
+    pNode->MaxSendTime = 0;
+    pNode->MaxSendEvent = 0;
+    pNode->MaxSendMsgLength = 0;
+    g_tNodePool.dwLastNode = dwNode;
+    if (pNode->pRcvBuf != nullptr || pNode->dwRcvLen != 0) {
+        UlxLog(1, "Ulx: Found an corrupted node!\n");
+        if (pNode->pRcvBuf != nullptr) {
+            UlxFreeMem(pNode->pRcvBuf);
+        }
+        pNode->pRcvBuf = nullptr;
+        pNode->dwRcvLen = 0;
+    }
+    UlxSemGive(g_tNodePool.hSem);
+    if (pdwNode != nullptr) {
+        *pdwNode = dwNode;
+    }
+    return TRUE;
+}
+
+BOOL NodeDelete(u32 dwNode, u32 dwReason)
+{
+    if (g_tNodePool.patNode == nullptr) {
+        return FALSE;
+    }
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = UsedNode(dwNode);
+    if (pNode == nullptr) {
+        UlxSemGive(g_tNodePool.hSem);
+        return FALSE;
+    }
+    if (pNode->discCBNum > 0) {
+        u32 dwNum = pNode->discCBNum;
+        u16 awApp[ULX_NODE_DISC_RCV];
+        u16 awIns[ULX_NODE_DISC_RCV];
+        memcpy(awApp, pNode->awDiscApp, sizeof(awApp));
+        memcpy(awIns, pNode->awDiscIns, sizeof(awIns));
+        UlxSemGive(g_tNodePool.hSem);
+        u32 dwContent = dwNode;
+        for (u32 i = 0; i < dwNum && i < ULX_NODE_DISC_RCV; i++) {
+            UlxPrintf(TRUE, FALSE, "Ulx: post ULX_DISCONNECT message to apps: %d,%d for node: %d\n", awApp[i],
+                      awIns[i], dwNode);
+            UlxPost(ULX_MAKEID(awApp[i], awIns[i]), ULX_DISCONNECT, &dwContent, sizeof(dwContent), 0, 0, 0);
+        }
+        UlxSemTakeByTime(g_tNodePool.hSem);
+        if (pNode->dwInUse == 0) {  // deleted by someone else meanwhile
+            UlxSemGive(g_tNodePool.hSem);
+            return FALSE;
+        }
+    }
+    if (pNode->tSock != ULX_INVALID_SOCKET) {
+        SockClose(pNode->tSock);
+    }
+    CountDisconnect(dwReason);
+    UlxPrintf(TRUE, FALSE, "[ulx]: node(%u) discon.reason is %u.\n", dwNode, dwReason);
+    pNode->tSock = ULX_INVALID_SOCKET;
+    pNode->dwInUse = 0;
+    pNode->dwConnected = 0;
+    ResetReceivers(pNode);
+    pNode->discTime = 1;
+    pNode->wDiscSecs = 0;
+    pNode->discHBs = 3;
+    pNode->byEchoMissed = 0;
+    pNode->dwEchoAnswered = 0;
+    pNode->dwCompress = 0;
+    pNode->MaxSendTime = 0;
+    pNode->MaxSendEvent = 0;
+    pNode->MaxSendMsgLength = 0;
+    UlxSemGive(g_tNodePool.hSem);
+    NodeWakeDaemon();
+    return TRUE;
+}
+
+BOOL NodeInUse(u32 dwNode)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    BOOL b = UsedNode(dwNode) != nullptr ? TRUE : FALSE;
+    UlxSemGive(g_tNodePool.hSem);
+    return b;
+}
+
+BOOL NodeGetSock(u32 dwNode, ULX_SOCKET *ptSock)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = UsedNode(dwNode);
+    if (pNode != nullptr && ptSock != nullptr) {
+        *ptSock = pNode->tSock;
+    }
+    UlxSemGive(g_tNodePool.hSem);
+    return pNode != nullptr ? TRUE : FALSE;
+}
+
+u32 NodeGetAddr(u32 dwNode)
+{
+    if (g_tNodePool.patNode == nullptr || dwNode == 0 || dwNode > g_tNodePool.dwMaxNode) {
+        return 0;
+    }
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    u32 dwAddr = g_tNodePool.patNode[dwNode].dwAddr;
+    UlxSemGive(g_tNodePool.hSem);
+    return dwAddr;
+}
+
+BOOL NodeCompressOn(u32 dwNode)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = UsedNode(dwNode);
+    BOOL b = pNode != nullptr && pNode->dwCompress != 0 ? TRUE : FALSE;
+    UlxSemGive(g_tNodePool.hSem);
+    return b;
+}
+
+void NodeSetCompress(u32 dwNode, u32 dwOn)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = UsedNode(dwNode);
+    if (pNode != nullptr) {
+        pNode->dwCompress = dwOn;
+    }
+    UlxSemGive(g_tNodePool.hSem);
+}
+
+void NodeCountSend(u32 dwNode, BOOL bTakeBack)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = UsedNode(dwNode);
+    if (pNode != nullptr) {
+        if (!bTakeBack) {
+            pNode->msgSend++;
+        } else if (pNode->msgSend > 0) {
+            pNode->msgSend--;
+        }
+    }
+    UlxSemGive(g_tNodePool.hSem);
+}
+
+void NodeRecordSend(u32 dwNode, u32 dwMs, u16 wEvent, u16 wLen)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = UsedNode(dwNode);
+    if (pNode != nullptr && dwMs >= pNode->MaxSendTime) {
+        pNode->MaxSendTime = dwMs;
+        pNode->MaxSendEvent = wEvent;
+        pNode->MaxSendMsgLength = wLen;
+    }
+    UlxSemGive(g_tNodePool.hSem);
+}
+
+// The post daemon is not part of this copy yet: nothing watches node sockets.
+void NodeWakeDaemon(void)
+{
+}
