@@ -40,6 +40,25 @@ u32 TickNow()
 {
     return static_cast<u32>(TickCount64());
 }
+
+// The log's level and trace commands reach each application's fields through this.
+BOOL AppLogFields(u16 wAppId, TUlxAppLogFields *pt)
+{
+    CApp *pApp = UlxGetApp(wAppId);
+    if (pApp == nullptr || pt == nullptr) {
+        return FALSE;
+    }
+    pt->pbyScrnLevel = &pApp->scrnLogLevel;
+    pt->pbyFileLevel = &pApp->fileLogLevel;
+    pt->pwScrnTrcFlag = &pApp->scrnTraceFlag;
+    pt->pwFileTrcFlag = &pApp->fileTraceFlag;
+    return TRUE;
+}
+
+struct CAppLogAccessLoader {
+    CAppLogAccessLoader() { UlxSetAppLogAccess(AppLogFields); }
+};
+CAppLogAccessLoader g_tAppLogAccessLoader;
 }  // namespace
 
 CApp *UlxGetApp(u32 dwAppId)

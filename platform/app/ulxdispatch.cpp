@@ -72,7 +72,7 @@ void SendToNode(CMessage *pMsg)
         CountFailDispNode();
         return;
     }
-    if (g_tUlxTrace.bSendTrc) {
+    if (g_tUlxLogSet.bySendTrc) {
         UlxTrcPrintf(TRUE, TRUE, "Ulx : Start Send a massage to node %d\r\n", dwNode);
         MsgTrace(TRUE, TRUE, pMsg, "\nUlx: message send to node %d\n", dwNode);
     }
@@ -92,13 +92,13 @@ void SendToNode(CMessage *pMsg)
         MsgFree(pMsg);
         UlxLog(1, "Ulx:  Dispatchtask send message to node %d (%u.%u.%u.%u) fail.\n", dwNode, ULX_IPQUAD(dwAddr));
         UlxLog(1, "\nUlx: send errno = %d\n", nErr);
-        if (g_tUlxTrace.bSendTrc) {
+        if (g_tUlxLogSet.bySendTrc) {
             UlxTrcPrintf(TRUE, TRUE, "Ulx : End Send a massage to node %d error\r\n", dwNode);
         }
         NodeDelete(dwNode, ULX_NODE_DISC_SEND);
         return;
     }
-    if (g_tUlxTrace.bSendTrc) {
+    if (g_tUlxLogSet.bySendTrc) {
         UlxTrcPrintf(TRUE, TRUE, "Ulx : End Send a massage to node %d\r\n", dwNode);
     }
     u16 wEvent = pMsg->event;

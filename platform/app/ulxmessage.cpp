@@ -7,8 +7,6 @@
 #include "core/ulxglobal.h"
 #include "ulx/ulxlog.h"
 
-TUlxMsgTrace g_tUlxTrace;
-
 namespace {
 const int kMaxDump = 160;
 const int kMaxLongDump = 1136;
@@ -92,7 +90,7 @@ int MsgDump2Buf(char *pBuf, int nLen, const CMessage *pMsg)
     n += Put(pBuf + n, nLen - n, "source: Node=%d App=%d Ins=%d\n", pMsg->srcnode, ULX_GETAPP(pMsg->srcid),
              ULX_GETINS(pMsg->srcid));
     int nDump = pMsg->content != nullptr ? pMsg->length : 0;
-    int nMax = g_tUlxTrace.bLongMsgTrc ? kMaxLongDump : kMaxDump;
+    int nMax = g_tUlxLogSet.bLongMsgTrcEnable ? kMaxLongDump : kMaxDump;
     if (nDump > nMax) {
         nDump = nMax;
     }

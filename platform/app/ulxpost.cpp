@@ -167,8 +167,8 @@ TPostArgs Args(u32 dwDstId, u16 wEvent, const void *pContent, u16 wLen, u32 dwDs
 
 BOOL GlobalTrace(BOOL *pbScrn, BOOL *pbFile)
 {
-    *pbScrn = (g_tUlxTrace.wScrnTraceFlag & ULX_TRC_MSG) != 0;
-    *pbFile = (g_tUlxTrace.wFileTraceFlag & ULX_TRC_MSG) != 0;
+    *pbScrn = (g_tUlxLogSet.wGlbScrnTrcFlag & ULX_TRC_MSG) != 0;
+    *pbFile = (g_tUlxLogSet.wGlbFileTrcFlag & ULX_TRC_MSG) != 0;
     return *pbScrn || *pbFile;
 }
 

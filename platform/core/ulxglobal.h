@@ -7,8 +7,6 @@
 
 class CApp;
 
-#define ULX_EVENT_NAME_NUM 65536u
-
 typedef struct TUlxGlobal {
     ULX_SEM_HANDLE hInitSem; /* serialises start, stop and the started query */
     volatile BOOL bInitd;
@@ -18,7 +16,7 @@ typedef struct TUlxGlobal {
     /* applications: entry n is application n, entry 0 unused */
     CApp *apApp[ULX_MAX_APP_NUM + 1];
     /* event names (pool blocks) filled at the end of start-up */
-    char *apszEventName[ULX_EVENT_NAME_NUM];
+    char *apszEventName[65536];
     /* statistics of the node show */
     u32 dwMaxMsgWaiting; /* most messages ever waiting in one mailbox */
     u32 dwMaxInstTime;   /* longest handling of one message, ms */

@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "ulx/ulxlog.h"
+#include "ulx/ulxlogconf.h"
 
 using namespace apptest;
 using testing::internal::CaptureStdout;
@@ -219,4 +220,25 @@ TEST_F(AppTest, GetAliasChecksBufferAndAlias)
     ASSERT_TRUE(pIns->GetAlias(abyBuf, sizeof(abyBuf), &byLen));
     EXPECT_EQ(byLen, 6);
     EXPECT_STREQ(reinterpret_cast<char *>(abyBuf), "inst1");
+}
+
+TEST_F(AppTest, InstanceLogFollowsLevelsSetThroughLogCommands)
+{
+    CTestApp3 *pApp = NewApp<CTestApp3>("logger", kApp);
+    ASSERT_NE(pApp, nullptr);
+    g_tUlx.bInitd = TRUE;
+    UlxSetLogLevel(kApp, 0, 3);
+    UlxSetTrcFlag(kApp, 4, 2);
+    g_tUlx.bInitd = FALSE;
+    EXPECT_EQ(pApp->scrnLogLevel, 3);
+    EXPECT_EQ(pApp->fileLogLevel, 0);
+    EXPECT_EQ(pApp->scrnTraceFlag, 2);
+    EXPECT_EQ(pApp->fileTraceFlag, 4);
+    CInstance *pIns = pApp->GetInstance(1);
+    CaptureStdout();
+    pIns->log(3, "shown %d\n", 3);
+    pIns->log(4, "hidden %d\n", 4);
+    std::string s = GetCapturedStdout();
+    EXPECT_NE(s.find("shown 3\n"), std::string::npos);
+    EXPECT_EQ(s.find("hidden"), std::string::npos);
 }

@@ -182,11 +182,11 @@ TEST_F(PostTest, PostTraceWritesDumpWhenOn)
 {
     ASSERT_NE(NewApp<CTestApp3>("traced", kApp), nullptr);
     g_tUlx.bInitd = TRUE;
-    g_tUlxTrace.wScrnTraceFlag = ULX_TRC_MSG;
+    g_tUlxLogSet.wGlbScrnTrcFlag = ULX_TRC_MSG;
     CaptureStdout();
     EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 1), kEvOther, "t", 1, 0, ULX_MAKEID(kApp, 2), 0), 0);
     std::string s = GetCapturedStdout();
-    g_tUlxTrace.wScrnTraceFlag = 0;
+    g_tUlxLogSet.wGlbScrnTrcFlag = 0;
     g_tUlx.bInitd = FALSE;
     EXPECT_NE(s.find("message post app: traced = 60\nMessage Seq="), std::string::npos);
     EXPECT_NE(s.find("dst: Node=0 App=60 Ins=1\n"), std::string::npos);

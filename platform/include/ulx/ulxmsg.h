@@ -13,7 +13,7 @@ extern "C" {
 
 #define ULX_MAX_MSG_LEN 49152u /* content limit, also on the wire */
 #define ULX_MAX_ALIAS_LEN 255u
-#define ULX_MAX_APP_NUM 512u
+#define ULX_MAX_APP_NUM 512
 #define ULX_WIRE_HEAD_LEN 39u
 
 /* An id holds the application number in its high half and the instance in its low half. */
