@@ -1,0 +1,1 @@
+"""The demo recorder: a loopback HTTP(S) peer that answers from data."""
