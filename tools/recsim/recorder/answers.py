@@ -25,15 +25,15 @@ def normalise(path):
 
 
 class Entry:
-    def __init__(self, spec, order, source):
-        self.spec = spec
+    def __init__(self, item, order, source):
+        self.item = item
         self.order = order
         self.source = source
-        self.method = spec.get("method", "*").upper()
-        self.path = normalise(spec["path"])
+        self.method = item.get("method", "*").upper()
+        self.path = normalise(item["path"])
         self.glob = any(c in self.path for c in "*?[")
-        self.element = spec.get("element")
-        self.device = spec.get("device")
+        self.element = item.get("element")
+        self.device = item.get("device")
 
     def matches(self, method, path, element, device):
         if self.method != "*" and self.method != method.upper():
@@ -66,13 +66,13 @@ class Table:
             with open(path, encoding="utf-8") as f:
                 self.add(json.load(f).get("answers", []), os.path.basename(path))
 
-    def add(self, specs, source="control"):
+    def add(self, items, source="control"):
         with self.lock:
-            for spec in specs:
-                if "path" not in spec:
-                    raise ValueError("answer entry without a path: %r" % (spec,))
+            for item in items:
+                if "path" not in item:
+                    raise ValueError("answer entry without a path: %r" % (item,))
                 self.order += 1
-                self.entries.append(Entry(spec, self.order, source))
+                self.entries.append(Entry(item, self.order, source))
 
     def remove_source(self, source):
         with self.lock:

@@ -42,24 +42,24 @@ class Misbehaviours:
         self.items = []       # newest first
         self.next_id = 1
 
-    def add(self, spec, source="control"):
-        spec = dict(spec)
-        if "path" not in spec:
+    def add(self, item, source="control"):
+        item = dict(item)
+        if "path" not in item:
             raise ValueError("misbehaviour without a path")
-        kind = spec.get("kind")
+        kind = item.get("kind")
         if kind is not None:
             if kind not in KINDS:
                 raise ValueError("unknown misbehaviour kind %r" % kind)
-            if kind in REQUIRED and REQUIRED[kind] not in spec:
+            if kind in REQUIRED and REQUIRED[kind] not in item:
                 raise ValueError("misbehaviour %r needs %r" % (kind, REQUIRED[kind]))
             for key, value in KINDS[kind].items():
-                spec.setdefault(key, value)
+                item.setdefault(key, value)
         with self.lock:
-            spec["id"] = self.next_id
-            spec["_source"] = source
+            item["id"] = self.next_id
+            item["_source"] = source
             self.next_id += 1
-            self.items.insert(0, spec)
-            return spec["id"]
+            self.items.insert(0, item)
+            return item["id"]
 
     def clear(self, ident=None, source=None):
         with self.lock:
@@ -89,19 +89,19 @@ class Misbehaviours:
         return None
 
 
-def wire_cuts(spec, data, head_len):
+def wire_cuts(item, data, head_len):
     """Offsets at which a split answer is cut."""
-    if "split_at" in spec:
-        return [int(x) for x in spec["split_at"]]
-    pieces = int(spec.get("pieces", 0))
+    if "split_at" in item:
+        return [int(x) for x in item["split_at"]]
+    pieces = int(item.get("pieces", 0))
     if pieces < 2:
         return []
     step = max(1, len(data) // pieces)
     return [step * i for i in range(1, pieces)]
 
 
-def close_offset(spec, data, head_len):
-    where = spec.get("close_after")
+def close_offset(item, data, head_len):
+    where = item.get("close_after")
     if where is None:
         return None
     if where == "head":

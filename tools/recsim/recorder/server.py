@@ -206,16 +206,16 @@ class Server:
         answer.statuscode = code
         return answer
 
-    def render(self, call, spec):
-        body = spec.get("body")
-        if "answer" in spec:
-            body = self.table.template(spec["answer"])
+    def render(self, call, item):
+        body = item.get("body")
+        if "answer" in item:
+            body = self.table.template(item["answer"])
         text = template.render(body, self.context(call)) if body is not None else ""
-        headers = spec.get("headers")
+        headers = item.get("headers")
         if headers is None:
             headers = answers.XML_HEAD if text.lstrip().startswith("<") else []
-        return httpwire.Answer(int(spec.get("status", 200)), text,
-                               [tuple(h) for h in headers], spec.get("reason"))
+        return httpwire.Answer(int(item.get("status", 200)), text,
+                               [tuple(h) for h in headers], item.get("reason"))
 
     def answer(self, call, mis):
         if mis and "code" in mis:
@@ -237,14 +237,14 @@ class Server:
                                 self.recorder.data.get("device", {}).get("kind"))
         if entry is None:
             return httpwire.Answer(404, b"")
-        spec = entry.spec
-        if spec.get("auth") == "session" and call.auth["result"] != "session":
+        item = entry.item
+        if item.get("auth") == "session" and call.auth["result"] != "session":
             return self.status_answer(call, self.recorder.code("not_logged_in"))
         result = None
-        if "handler" in spec:
-            if spec["handler"] not in HANDLERS:
-                raise KeyError("no answer handler %r" % spec["handler"])
-            result = HANDLERS[spec["handler"]](call)
+        if "handler" in item:
+            if item["handler"] not in HANDLERS:
+                raise KeyError("no answer handler %r" % item["handler"])
+            result = HANDLERS[item["handler"]](call)
         if isinstance(result, httpwire.Answer):
             return result
         if isinstance(result, Status):
@@ -253,11 +253,11 @@ class Server:
             return self.status_answer(call, result)
         if isinstance(result, dict):
             call.vars.update(result)
-        if "statuscode_from" in spec:
-            return self.status_answer(call, self.recorder.code(spec["statuscode_from"]))
-        if spec.get("answer") == "responsestatus":
-            return self.status_answer(call, int(spec.get("statuscode", 0)))
-        return self.render(call, spec)
+        if "statuscode_from" in item:
+            return self.status_answer(call, self.recorder.code(item["statuscode_from"]))
+        if item.get("answer") == "responsestatus":
+            return self.status_answer(call, int(item.get("statuscode", 0)))
+        return self.render(call, item)
 
     def send(self, conn, answer, mis):
         if mis.get("delay_ms") and self.stop_event.wait(mis["delay_ms"] / 1000.0):
@@ -311,8 +311,8 @@ class Server:
             return
         with open(self.script, encoding="utf-8") as f:
             data = json.load(f)
-        for spec in data.get("misbehave", []):
-            self.misbehaviours.add(spec, source="script")
+        for item in data.get("misbehave", []):
+            self.misbehaviours.add(item, source="script")
         self.table.add(data.get("answers", []), source="script")
         if data.get("state"):
             self.recorder.update(data["state"])
@@ -334,19 +334,19 @@ class Server:
         if what == "ping":
             return {"ok": True, "pid": os.getpid(), "ports": self.ports()}
         if what == "misbehave" and method == "POST":
-            specs = body if isinstance(body, list) else [body]
-            return {"ids": [self.misbehaviours.add(s) for s in specs]}
+            items = body if isinstance(body, list) else [body]
+            return {"ids": [self.misbehaviours.add(s) for s in items]}
         if what == "misbehave" and method == "GET":
             return {"misbehave": self.misbehaviours.list()}
         if what == "misbehave/clear":
             self.misbehaviours.clear(ident=body.get("id"))
             return {"ok": True}
         if what == "answer" and method == "POST":
-            specs = body if isinstance(body, list) else [body]
-            for spec in specs:
-                if "handler" in spec and spec["handler"] not in HANDLERS:
-                    raise KeyError("no answer handler %r" % spec["handler"])
-            self.table.add(specs)
+            items = body if isinstance(body, list) else [body]
+            for item in items:
+                if "handler" in item and item["handler"] not in HANDLERS:
+                    raise KeyError("no answer handler %r" % item["handler"])
+            self.table.add(items)
             return {"ok": True}
         if what == "state" and method == "GET":
             return self.recorder.snapshot()

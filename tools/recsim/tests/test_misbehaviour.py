@@ -33,9 +33,9 @@ class MisbehaviourTest(unittest.TestCase):
     def setUp(self):
         self.rec.control("misbehave/clear", {})
 
-    def misbehave(self, **spec):
-        spec.setdefault("path", "/nvrcgi/getcap")
-        return self.rec.control("misbehave", spec)["ids"][0]
+    def misbehave(self, **item):
+        item.setdefault("path", "/nvrcgi/getcap")
+        return self.rec.control("misbehave", item)["ids"][0]
 
     def cap(self, **kw):
         return exchange(self.rec.port, raw_request("POST", CAP), **kw)
@@ -154,10 +154,10 @@ class MisbehaviourTest(unittest.TestCase):
         self.assertTrue(self.cap().head.startswith("HTTP/1.1"))
 
     def test_bad_control_requests_are_refused(self):
-        for spec in ({"kind": "split"}, {"path": "/x", "kind": "nonsense"},
+        for item in ({"kind": "split"}, {"path": "/x", "kind": "nonsense"},
                      {"path": "/x", "kind": "redirect"}):
-            with self.subTest(spec=spec), self.assertRaises(RuntimeError):
-                self.rec.control("misbehave", spec)
+            with self.subTest(item=item), self.assertRaises(RuntimeError):
+                self.rec.control("misbehave", item)
 
 
 class ScriptFileTest(unittest.TestCase):

@@ -33,9 +33,9 @@ class TemplateTest(unittest.TestCase):
 
 
 class TableTest(unittest.TestCase):
-    def table(self, specs):
+    def table(self, items):
         table = answers.Table(shipped=False)
-        table.add(specs)
+        table.add(items)
         return table
 
     def test_most_specific_entry_wins(self):
@@ -58,7 +58,7 @@ class TableTest(unittest.TestCase):
         ]
         for method, path, element, device, want in cases:
             with self.subTest(path=path, element=element, device=device):
-                self.assertEqual(table.find(method, path, element, device).spec["id"], want)
+                self.assertEqual(table.find(method, path, element, device).item["id"], want)
 
     def test_shipped_files_load(self):
         table = answers.Table()
