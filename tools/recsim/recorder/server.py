@@ -353,6 +353,13 @@ class Server:
         if what == "state" and method == "POST":
             self.recorder.update(body)
             return {"ok": True}
+        if what == "reset":
+            self.recorder.reset()
+            self.misbehaviours.clear(source="control")
+            self.table.remove_source("control")
+            self.log.clear()
+            self.script_mtime = None     # the script file applies again
+            return {"ok": True}
         if what == "log/clear":
             self.log.clear()
             return {"ok": True}

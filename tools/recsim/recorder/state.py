@@ -44,9 +44,15 @@ class Recorder:
 
     def __init__(self, data):
         self.lock = threading.RLock()
-        self.data = data
-        self.sessions = {}          # authid -> Session, oldest first
-        self.failures = {}          # user name -> (count, locked until)
+        self.initial = copy.deepcopy(data)
+        self.reset()
+
+    def reset(self):
+        """Back to the state the recorder started with: no sessions, no lock-outs."""
+        with self.lock:
+            self.data = copy.deepcopy(self.initial)
+            self.sessions = {}      # authid -> Session, oldest first
+            self.failures = {}      # user name -> (count, locked until)
 
     # --- data -------------------------------------------------------------
     def code(self, name):

@@ -6,8 +6,10 @@ import ssl
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
 from harness import MAKE_CERTS, Recsim, exchange, raw_request
+from test_login import envelope, login_credential
 
 
 def client_context(cafile):
@@ -35,19 +37,6 @@ class HttpsTest(unittest.TestCase):
         self.addCleanup(rec.stop)
         return rec
 
-    def test_login_answer_over_https_with_the_test_ca(self):
-        rec = self.start("server")
-        conn = http.client.HTTPSConnection("127.0.0.1", rec.port, timeout=5,
-                                           context=client_context(self.cert("ca")[0]))
-        conn.request("POST", "//nvrcgi//system//GetAuthenticationid", body=b"")
-        resp = conn.getresponse()
-        self.assertEqual(resp.status, 200)
-        self.assertIn(b"<Authenticationid>", resp.read())
-        conn.close()
-        entry = rec.log()[-1]
-        self.assertTrue(entry["tls"])
-        self.assertEqual(entry["listener"], "https")
-
     def test_certificates_the_client_must_refuse(self):
         for name in ("wrongname", "selfsigned"):
             with self.subTest(name):
@@ -59,20 +48,28 @@ class HttpsTest(unittest.TestCase):
                 events = rec.wait_log(lambda r: r.get("event") == "tls_handshake_failed")
                 self.assertEqual(len(events), 1)
 
-    def test_plain_and_tls_listeners_share_one_recorder(self):
+    def test_https_with_the_test_ca_beside_plain_http(self):
         cert, key = self.cert("server")
         rec = Recsim("--https-port", "0", "--cert", cert, "--key", key)
         self.addCleanup(rec.stop)
         self.assertNotEqual(rec.ports["http"], rec.ports["https"])
-        ctx = client_context(self.cert("ca")[0])
-        reply = exchange(
-            rec.ports["https"], raw_request("POST", "//nvrcgi//system//GetAuthenticationid"),
-            wrap=lambda s: ctx.wrap_socket(s, server_hostname="127.0.0.1"))
-        self.assertEqual(reply.status, 200)
+        conn = http.client.HTTPSConnection("127.0.0.1", rec.ports["https"], timeout=5,
+                                           context=client_context(self.cert("ca")[0]))
+        conn.request("POST", "//nvrcgi//system//GetAuthenticationid", body=b"")
+        resp = conn.getresponse()
+        self.assertEqual(resp.status, 200)
+        authid = ET.fromstring(resp.read()).findtext("Authenticationid")
+        conn.close()
+        # one recorder behind both listeners: the id from HTTPS logs in over HTTP
+        login = envelope("admin", login_credential("admin", "Demo@1234", authid, True), authid,
+                         "<LoginReq/>")
+        plain = exchange(rec.ports["http"], raw_request("POST", "/nvrcgi/system/Login", login))
+        self.assertIn(b"<statuscode>0</statuscode>", plain.body)
         # plain HTTP to the TLS port gets no answer; the recorder logs the failed handshake
         self.assertIsNone(exchange(rec.ports["https"], raw_request("POST", "/nvrcgi/getcap")).status)
         rec.wait_log(lambda r: r.get("event") == "tls_handshake_failed")
-        self.assertEqual([r.get("listener") for r in rec.log()], ["https", "https"])
+        self.assertEqual([(r.get("listener"), r.get("tls")) for r in rec.log()],
+                         [("https", True), ("http", False), ("https", None)])
 
     def test_recorder_makes_its_own_certificates_when_none_are_given(self):
         rec = Recsim("--https")

@@ -6,7 +6,7 @@ import http.client
 import unittest
 import xml.etree.ElementTree as ET
 
-from harness import RecsimTest
+from harness import Recsim, RecsimTest
 
 AUTHID_PATH = "//nvrcgi//system//GetAuthenticationid"
 
@@ -62,10 +62,20 @@ class Client:
         return code, root, (user, cred, authid)
 
 
-class LoginTest(RecsimTest):
+class LoginTest(unittest.TestCase):
+    """One recorder for the class, reset before each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rec = Recsim()
+        cls.c = Client(cls.rec.port)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rec.stop()
+
     def setUp(self):
-        super().setUp()
-        self.c = Client(self.rec.port)
+        self.rec.control("reset", {})
 
     def test_login_round_trip_both_password_kinds(self):
         for double in (False, True):
@@ -181,6 +191,14 @@ class LoginTest(RecsimTest):
                                            active % base64.b64encode(b"Again@123").decode())[0], 201)
         self.assertEqual(self.c.login("admin", "Demo@1234")[0], 204)
         self.assertEqual(self.c.login("admin", "New@Pass1")[0], 0)
+
+    def test_reset_restores_the_start(self):
+        self.rec.control("state", {"login": {"max_tries": 1}, "device": {"model": "changed"}})
+        self.assertEqual(self.c.login("viewer", "wrong")[0], 231)
+        self.rec.control("reset", {})
+        self.assertEqual(self.rec.log(), [])
+        self.assertEqual(self.c.login("viewer", "Viewer@1234")[0], 0)
+        self.assertEqual(self.rec.control("state")["device"]["model"], "SCN-R16 demo recorder")
 
     def test_unknown_operation_answers_not_supported(self):
         self.assertEqual(self.c.statuscode("/nvrcgi/foo/Bar")[0], 210)
