@@ -31,6 +31,11 @@
 typedef struct TAppMemPool *HAppMemPool;
 typedef struct TAppLock *HAppLock;
 
+/* Receives the text of a show operation, in pieces of at most 3071 characters. */
+typedef void (*PFAppPrint)(const char *szText, void *pArg);
+/* Receives each data pointer that a container hands back when it is destroyed. */
+typedef void (*PFAppFree)(void *pData, void *pArg);
+
 /* A broken-down time, always UTC. */
 typedef struct TAppTime {
     uint16_t wYear; /* full year */
@@ -138,10 +143,6 @@ NET_API uint32_t AppLockTakeByTime(HAppLock hLock, uint32_t dwTimeoutMs);
 NET_API uint32_t AppLockGive(HAppLock hLock);
 NET_API void AppLockDestroy(HAppLock hLock);
 
-/* ---- memory pool: blocks carry a header that names their pool (null: the C heap) ---- */
-NET_API void *AppMemPoolMallocEx(HAppMemPool hMemPool, uint32_t dwSize, const char *szFile, uint32_t dwLine);
-NET_API void *AppMemPoolReallocEx(HAppMemPool hMemPool, void *pvMem, uint32_t dwNewSize, const char *szFile,
-                                  uint32_t dwLine);
-NET_API void AppMemPoolFreeEx(void *pvMem, const char *szFile, uint32_t dwLine);
+#include "appmempool.h"
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "appbase.h"
 #include "appbaselog.h"
+#include "applockint.h"
 #include "appmemblock.h"
 #include "ulx/ulxos.h"
 
@@ -96,4 +97,18 @@ void AppLockDestroy(HAppLock hLock)
         UlxOsSemDelete(hLock->hSemaphore);
     }
     APP_FREE(hLock);
+}
+
+void AppLockEnter(HAppLock hLock)
+{
+    if (hLock != nullptr) {
+        AppLockTakeByTime(hLock, 0);
+    }
+}
+
+void AppLockLeave(HAppLock hLock)
+{
+    if (hLock != nullptr) {
+        AppLockGive(hLock);
+    }
 }

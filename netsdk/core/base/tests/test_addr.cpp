@@ -155,11 +155,20 @@ TEST(AppAddr, PrefixAndMaskMatchOracle)
     EXPECT_EQ(t6.abyAddr[0], 0);  // other types stay as they are
     AppConvertPrefixLengthtoSubnetMask(24, nullptr);
 
-    for (const char *sz : {"255.0.255.0", "255.255.0.255", "255.255.255.254", "128.0.0.0"}) {
+    const char *aszMasks[] = {"255.0.255.0", "255.255.0.255", "255.255.255.254", "128.0.0.0"};
+    std::string strScript = "import ipaddress\nfor m in [";
+    for (const char *sz : aszMasks) {
+        strScript += std::string("'") + sz + "',";
+    }
+    strScript +=
+        "]:\n  try:\n    ipaddress.IPv4Network('0.0.0.0/' + m)\n    print(1)\n"
+        "  except ValueError:\n    print(0)\n";
+    std::istringstream isValid(PyRun(strScript));
+    for (const char *sz : aszMasks) {
+        int bValid = -1;
+        ASSERT_TRUE(isValid >> bValid);
         TAppNetAddr t = V4(sz);
-        std::string strValid = PyRun(std::string("import ipaddress\ntry:\n  ipaddress.IPv4Network('0.0.0.0/") + sz +
-                                     "')\n  print(1)\nexcept ValueError:\n  print(0)\n");
-        EXPECT_EQ(AppConvertSubnetMasktoPrefixLength(&t) >= 0, strValid == "1\n") << sz;
+        EXPECT_EQ(AppConvertSubnetMasktoPrefixLength(&t) >= 0, bValid == 1) << sz;
     }
     EXPECT_EQ(AppConvertSubnetMasktoPrefixLength(&t6), -1);
     EXPECT_EQ(AppConvertSubnetMasktoPrefixLength(nullptr), -1);

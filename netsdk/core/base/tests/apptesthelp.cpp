@@ -11,6 +11,7 @@
 CAppLogCapture::CAppLogCapture() : m_bCapturing(true)
 {
     TDebugLogModule *pt = DebugLogModule(DEBUGLOG_MOD_APPBASE);
+    m_tSaved = *pt;
     if (!pt->dwRegistered) {
         DebugLogRegist(DEBUGLOG_MOD_APPBASE, "appbase", "app");
     }
@@ -36,7 +37,9 @@ std::string CAppLogCapture::Text()
     }
     m_bCapturing = false;
     fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    std::string strText = testing::internal::GetCapturedStdout();
+    *DebugLogModule(DEBUGLOG_MOD_APPBASE) = m_tSaved;
+    return strText;
 }
 
 std::string PyRun(const std::string &strScript)
@@ -51,9 +54,15 @@ std::string PyRun(const std::string &strScript)
         std::ofstream f(achPath);
         f << strScript;
     }
-    std::string strCmd = std::string("/usr/bin/python3 ") + achPath;
+    std::string strOut = ShellRun(std::string("/usr/bin/python3 ") + achPath);
+    unlink(achPath);
+    return strOut;
+}
+
+std::string ShellRun(const std::string &strCommand)
+{
     std::string strOut;
-    FILE *p = popen(strCmd.c_str(), "r");
+    FILE *p = popen(strCommand.c_str(), "r");
     if (p != nullptr) {
         char ach[4096];
         size_t n;
@@ -62,6 +71,19 @@ std::string PyRun(const std::string &strScript)
         }
         pclose(p);
     }
-    unlink(achPath);
     return strOut;
+}
+
+std::string TAppPrinted::All() const
+{
+    std::string s;
+    for (const std::string &str : astrPieces) {
+        s += str;
+    }
+    return s;
+}
+
+void TAppPrinted::Print(const char *szText, void *pArg)
+{
+    static_cast<TAppPrinted *>(pArg)->astrPieces.push_back(szText);
 }
