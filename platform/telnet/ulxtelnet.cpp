@@ -48,6 +48,12 @@ struct TTelConsole {
     TUlxTelFilter tFilter = {};
     char achLine[ULX_TEL_LINE_LEN + 1] = {};
     u32 dwLineLen = 0;
+    // Only the running console task closes sockets it may be waiting on; other
+    // threads shut them down and leave them here, so that no descriptor number
+    // is reused under the task.
+    bool bTaskRunning = false;
+    u32 dwTaskId = 0;
+    ULX_SOCKET asDropped[4] = {ULX_INVALID_SOCKET, ULX_INVALID_SOCKET, ULX_INVALID_SOCKET, ULX_INVALID_SOCKET};
 };
 TTelConsole g_tTel;
 
@@ -66,14 +72,33 @@ void SendRaw(ULX_SOCKET s, const char *p, size_t nLen)
     }
 }
 
-// Shut down first: the console task may be waiting on the socket, and a
-// plain close would leave it listening or connected until that wait ends.
+// Shut down first, which also wakes a console task waiting on the socket.
 void CloseSocket(ULX_SOCKET *ps)
 {
-    if (*ps != ULX_INVALID_SOCKET) {
-        shutdown(*ps, SHUT_RDWR);
-        close(*ps);
-        *ps = ULX_INVALID_SOCKET;
+    if (*ps == ULX_INVALID_SOCKET) {
+        return;
+    }
+    shutdown(*ps, SHUT_RDWR);
+    if (g_tTel.bTaskRunning && UlxOsCurrentThreadId() != g_tTel.dwTaskId) {
+        for (ULX_SOCKET &s : g_tTel.asDropped) {
+            if (s == ULX_INVALID_SOCKET) {
+                s = *ps;
+                *ps = ULX_INVALID_SOCKET;
+                return;
+            }
+        }
+    }
+    close(*ps);
+    *ps = ULX_INVALID_SOCKET;
+}
+
+void CloseDroppedLocked()
+{
+    for (ULX_SOCKET &s : g_tTel.asDropped) {
+        if (s != ULX_INVALID_SOCKET) {
+            close(s);
+            s = ULX_INVALID_SOCKET;
+        }
     }
 }
 
@@ -378,6 +403,11 @@ BOOL UlxTelInit(u16 wPort)
 void *UlxTeleDeamon(void *pParam)
 {
     (void)pParam;  // the port is already open; kept as the start-up passes it
+    {
+        std::lock_guard<std::mutex> tGuard(g_tTel.tLock);
+        g_tTel.bTaskRunning = true;
+        g_tTel.dwTaskId = UlxOsCurrentThreadId();
+    }
     while (!g_tUlx.bQuitting) {
         pollfd atFd[2];
         nfds_t nFds = 0;
@@ -385,6 +415,7 @@ void *UlxTeleDeamon(void *pParam)
         ULX_SOCKET sClient;
         {
             std::lock_guard<std::mutex> tGuard(g_tTel.tLock);
+            CloseDroppedLocked();
             sListen = g_tTel.sListen;
             sClient = g_tTel.sClient;
         }
@@ -419,6 +450,8 @@ void *UlxTeleDeamon(void *pParam)
         std::lock_guard<std::mutex> tGuard(g_tTel.tLock);
         CloseClientLocked();
         CloseSocket(&g_tTel.sListen);
+        CloseDroppedLocked();
+        g_tTel.bTaskRunning = false;
     }
     TaskListRemove(&g_tUlx.tTaskList, UlxOsCurrentThreadId());
     printf("UlxTeleDeamon quit succesed\n");
