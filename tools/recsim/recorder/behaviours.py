@@ -14,9 +14,13 @@ parameters, or the parameters alone (several combine):
   status      HTTP "status" with an optional "body" and "reason"
   delay       "delay_ms" before the answer
   raw         "raw": exact text sent instead of the answer
+The path "@tls-handshake" takes no_answer (hold the connection without a handshake)
+and close_early/reset (close it at once) for the next connections of a TLS listener.
 """
 import fnmatch
 import threading
+
+HANDSHAKE = "@tls-handshake"
 
 from .answers import normalise
 
@@ -72,14 +76,16 @@ class Misbehaviours:
         with self.lock:
             return [{k: v for k, v in m.items() if not k.startswith("_")} for m in self.items]
 
-    def take(self, method, path):
-        """The newest misbehaviour that matches, counted as used; None when none does."""
+    def take(self, method, path, exact=False):
+        """The newest misbehaviour that matches, counted as used; None when none does.
+        exact: the misbehaviour's path must be this path, not a pattern covering it."""
         path = normalise(path)
         with self.lock:
             for m in self.items:
                 if m.get("method", "*").upper() not in ("*", method.upper()):
                     continue
-                if not fnmatch.fnmatchcase(path, normalise(m["path"])):
+                pattern = normalise(m["path"])
+                if not (pattern == path if exact else fnmatch.fnmatchcase(path, pattern)):
                     continue
                 if "times" in m:
                     m["times"] -= 1

@@ -123,6 +123,8 @@ class Server:
         try:
             conn.settimeout(HANDSHAKE_TIMEOUT)
             tls = listener.tls_context is not None
+            if tls and self.handshake_misbehaves(conn, peer, listener):
+                return
             if tls:
                 try:
                     conn = listener.tls_context.wrap_socket(conn, server_side=True)
@@ -144,6 +146,20 @@ class Server:
                 conn.close()
             except OSError:
                 pass
+
+    def handshake_misbehaves(self, conn, peer, listener):
+        """A scripted TLS peer that never completes a handshake; True when it took over."""
+        mis = self.misbehaviours.take("*", behaviours.HANDSHAKE, exact=True)
+        if mis is None:
+            return False
+        self.log.write({"time": time.time(), "event": "tls_handshake_misbehaviour",
+                        "listener": listener.name, "peer": "%s:%d" % peer[:2],
+                        "misbehaviour": mis})
+        if mis.get("no_answer"):
+            self.hold(conn, mis.get("hold_ms"))
+        elif mis.get("reset"):
+            httpwire.reset(conn)
+        return True
 
     def serve_request(self, conn, peer, listener, tls):
         started = time.time()

@@ -22,7 +22,7 @@ class Recsim:
         self.log_path = os.path.join(self.dir, "requests.jsonl")
         self.port_file = os.path.join(self.dir, "ports")
         cmd = [PYTHON, RECSIM, "--port-file", self.port_file, "--log", self.log_path,
-               "--max-lifetime", "120", "--exit-on-stdin-eof"] + list(args)
+               "--max-lifetime", "120", "--exit-on-stdin-eof", "--control-port", "0"] + list(args)
         self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
         try:
             self.ports = self._wait_ports()
@@ -73,7 +73,7 @@ class Recsim:
         method = method or ("POST" if body is not None else "GET")
         head = "%s /recsim/%s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n" % (
             method, path, len(data))
-        reply = exchange(self.port, head.encode() + data)
+        reply = exchange(self.ports["control"], head.encode() + data)
         if reply.status != 200:
             raise RuntimeError("control %s failed: %s %r" % (path, reply.status, reply.body))
         return json.loads(reply.body)

@@ -2,6 +2,7 @@
 import http.client
 import os
 import shutil
+import socket
 import ssl
 import subprocess
 import tempfile
@@ -70,6 +71,25 @@ class HttpsTest(unittest.TestCase):
         rec.wait_log(lambda r: r.get("event") == "tls_handshake_failed")
         self.assertEqual([(r.get("listener"), r.get("tls")) for r in rec.log()],
                          [("https", True), ("http", False), ("https", None)])
+
+    def test_handshake_that_never_completes_or_is_cut(self):
+        rec = self.start("server")
+        rec.control("misbehave", {"path": "@tls-handshake", "kind": "no_answer", "times": 1})
+        rec.control("misbehave", {"path": "*", "kind": "http10"})   # not a handshake rule
+        ctx = client_context(self.cert("ca")[0])
+        raw = socket.create_connection(("127.0.0.1", rec.port), timeout=0.5)
+        with self.assertRaises(socket.timeout):
+            ctx.wrap_socket(raw, server_hostname="127.0.0.1")
+        raw.close()
+        rec.control("misbehave", {"path": "@tls-handshake", "kind": "reset", "times": 1})
+        with self.assertRaises((ssl.SSLError, ConnectionResetError)):
+            exchange(rec.port, b"", wrap=lambda s: ctx.wrap_socket(s, server_hostname="127.0.0.1"))
+        # the next connection completes its handshake and meets the path rule
+        reply = exchange(rec.port, raw_request("POST", "/nvrcgi/getcap"),
+                         wrap=lambda s: ctx.wrap_socket(s, server_hostname="127.0.0.1"))
+        self.assertTrue(reply.head.startswith("HTTP/1.0 200"))
+        events = rec.wait_log(lambda r: r.get("event") == "tls_handshake_misbehaviour")
+        self.assertEqual(len(events), 2)
 
     def test_recorder_makes_its_own_certificates_when_none_are_given(self):
         rec = Recsim("--https")

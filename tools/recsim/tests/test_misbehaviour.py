@@ -153,6 +153,13 @@ class MisbehaviourTest(unittest.TestCase):
         self.assertTrue(reply.head.startswith("HTTP/1.0"))
         self.assertTrue(self.cap().head.startswith("HTTP/1.1"))
 
+    def test_control_requests_stay_out_of_the_log(self):
+        self.rec.control("log/clear", {})
+        self.assertEqual(exchange(self.rec.port, raw_request("GET", "/recsim/ping")).status, 200)
+        self.assertEqual(exchange(self.rec.ports["control"], raw_request("POST", CAP)).status, 404)
+        self.assertEqual(self.cap().status, 200)
+        self.assertEqual([r["path"] for r in self.rec.wait_log(lambda r: True)], [CAP])
+
     def test_bad_control_requests_are_refused(self):
         for item in ({"kind": "split"}, {"path": "/x", "kind": "nonsense"},
                      {"path": "/x", "kind": "redirect"}):
