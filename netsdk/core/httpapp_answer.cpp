@@ -8,6 +8,7 @@
 #include "core/httpapp.h"
 #include "core/httpapp_int.h"
 #include "core/logmask.h"
+#include "core/netsdkmsg.h"
 #include "netsdkerrno.h"
 #include "ulx/debuglog.h"
 #include "ulx/ulxos.h"
@@ -82,25 +83,6 @@ void HttpLogRecvText(int nLevel, const char *pszOwner, int nBufLen, const char *
                   LogMaskSecrets(pszText, achMasked, sizeof(achMasked)));
 }
 
-void HttpPrintRecvPacket(const char *pszBuf, const char *pszTag)
-{
-    enum { kDumpLen = 200, kPerLine = 20 };
-    char achText[kDumpLen + 1];
-    memcpy(achText, pszBuf, kDumpLen);
-    achText[kDumpLen] = '\0';
-    DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[PrintRecvPacket] %s %s\n", pszTag, achText);
-    const unsigned char *pby = reinterpret_cast<const unsigned char *>(pszBuf);
-    for (int nLine = 0; nLine < kDumpLen / kPerLine; ++nLine) {
-        char achLine[256];
-        int nLen = snprintf(achLine, sizeof(achLine), "[PrintRecvPacket] %s", pszTag);
-        for (int i = 0; i < kPerLine && nLen < static_cast<int>(sizeof(achLine)); ++i) {
-            nLen += snprintf(achLine + nLen, sizeof(achLine) - static_cast<size_t>(nLen), " %02X",
-                             pby[nLine * kPerLine + i]);
-        }
-        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "%s\n", achLine);
-    }
-}
-
 s32 CHttpApp::Open(const THttpVariant &tVar, TConnectParm tConnectParm)
 {
     m_tConnectParm = tConnectParm;
@@ -165,7 +147,7 @@ s32 CHttpApp::RecvAnswer(const THttpVariant &tVar, char *pszBuf, int nBufLen, TH
         const int nRoom = nBufLen - 1 - nTotal;
         if (nRoom <= 0) {
             // Only a head without its end can fill the buffer.
-            HttpPrintRecvPacket(pszBuf, tVar.pszPacketTag);
+            PrintRecvPacket(pszBuf, tVar.pszPacketTag);
             Close();
             return ERR_NET_RECV_OUT_MEM;
         }
@@ -188,7 +170,7 @@ s32 CHttpApp::RecvAnswer(const THttpVariant &tVar, char *pszBuf, int nBufLen, TH
                 HttpLogRecvText(5, tVar.pszRecvMsgLog, nBufLen, pszBuf);
             }
             if (nHead != 0) {
-                HttpPrintRecvPacket(pszBuf, tVar.pszPacketTag);
+                PrintRecvPacket(pszBuf, tVar.pszPacketTag);
                 Close();
                 return ERR_NET_PARSE_FAILED;
             }

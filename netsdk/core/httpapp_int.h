@@ -52,7 +52,5 @@ int HttpParseStatus(const char *pszBody, int nBodyLen, TNetLoginErrInfo *ptErrIn
 bool HttpLogOn(int nLevel);
 /* "<owner> recvbuflen=%d, recvmsg=..." with password-like element values masked. */
 void HttpLogRecvText(int nLevel, const char *pszOwner, int nBufLen, const char *pszText);
-/* The packet dump of an answer whose head could not be read. */
-void HttpPrintRecvPacket(const char *pszBuf, const char *pszTag);
 
 #endif

@@ -97,6 +97,8 @@ def serve(script, outdir):
                 conn = ctx.wrap_socket(raw, server_side=True)
             if spec.get("read", True):
                 received = read_request(conn, deadline)
+            # A send may take as long as the peer lives, not a read's short pause.
+            conn.settimeout(max(0.05, deadline - time.monotonic()))
             for act in spec.get("actions", []):
                 if "send" in act:
                     conn.sendall(act["send"].encode("latin-1"))
