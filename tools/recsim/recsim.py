@@ -44,7 +44,10 @@ def parse_args(argv):
     p.add_argument("--max-lifetime", type=float, default=None, help="stop after this many seconds")
     p.add_argument("--exit-on-stdin-eof", action="store_true",
                    help="stop when standard input closes (the starting process ended)")
-    return p.parse_args(argv)
+    args = p.parse_args(argv)
+    if args.https and args.https_port is not None:
+        p.error("--https-port is the HTTPS listener beside a plain main port; not with --https")
+    return args
 
 
 def tls_context(args, workdir):
@@ -104,12 +107,17 @@ def main(argv=None):
         if args.exit_on_stdin_eof:
             threading.Thread(target=watch_stdin, args=(stop,), daemon=True).start()
         srv.start()
-        for name, port in sorted(srv.ports().items()):
-            print("recsim: %s://%s:%d/" % (name, args.host, port), flush=True)
+        host = "[%s]" % args.host if ":" in args.host else args.host
+        for listener in srv.listeners:
+            scheme = "https" if listener.tls_context else "http"
+            print("recsim: %s %s://%s:%d/" % (listener.name, scheme, host, listener.port), flush=True)
         if args.port_file:
             write_port_file(args.port_file, ports)
         stop.wait(args.max_lifetime)
         return 0
+    except (ValueError, OSError, subprocess.CalledProcessError) as exc:
+        print("recsim: error: %s" % exc, file=sys.stderr)
+        return 2
     finally:
         if srv is not None:
             srv.stop()

@@ -3,11 +3,13 @@
 An entry:
   {"method": "POST", "path": "/nvrcgi/system/Login", "element": "LoginReq",
    "device": ["nvr"], "auth": "session" | "none", "handler": "system.login",
-   "answer": "<template name>" | "body": "<xml with {{placeholders}}>",
+   "answer": "<template name>" | "body": "<xml with {{placeholders}}>"
+             | "body_b64": "<bytes>" | "body_file": "<file under answers/, sent as it is>",
    "status": 200, "reason": "OK", "headers": [["Content-Type", "application/xml"]],
    "statuscode": 0}
 Paths match with doubled slashes collapsed and blanks trimmed; "*" is a wildcard.
 """
+import base64
 import fnmatch
 import glob
 import json
@@ -83,6 +85,16 @@ class Table:
         with self.lock:
             hits = [e for e in self.entries if e.matches(method, path, element, device)]
         return max(hits, key=Entry.rank) if hits else None
+
+    @staticmethod
+    def binary_body(item):
+        """Bytes sent as they stand: "body_b64", or "body_file" (relative to answers/)."""
+        if "body_b64" in item:
+            return base64.b64decode(item["body_b64"])
+        if "body_file" in item:
+            with open(os.path.join(ANSWERS_DIR, item["body_file"]), "rb") as f:
+                return f.read()
+        return None
 
     def template(self, name):
         if name not in self.templates:

@@ -118,6 +118,7 @@ class Server:
 
     # --- one connection -------------------------------------------------------
     def serve(self, conn, peer, listener):
+        raw = conn
         with self.conns_lock:
             self.conns.add(conn)
         try:
@@ -141,6 +142,7 @@ class Server:
             pass
         finally:
             with self.conns_lock:
+                self.conns.discard(raw)
                 self.conns.discard(conn)
             try:
                 conn.close()
@@ -223,14 +225,17 @@ class Server:
         return answer
 
     def render(self, call, item):
-        body = item.get("body")
-        if "answer" in item:
-            body = self.table.template(item["answer"])
-        text = template.render(body, self.context(call)) if body is not None else ""
+        data = self.table.binary_body(item)
+        if data is None:
+            body = item.get("body")
+            if "answer" in item:
+                body = self.table.template(item["answer"])
+            text = template.render(body, self.context(call)) if body is not None else ""
+            data = text.encode("utf-8")
         headers = item.get("headers")
         if headers is None:
-            headers = answers.XML_HEAD if text.lstrip().startswith("<") else []
-        return httpwire.Answer(int(item.get("status", 200)), text,
+            headers = answers.XML_HEAD if data.lstrip().startswith(b"<") else []
+        return httpwire.Answer(int(item.get("status", 200)), data,
                                [tuple(h) for h in headers], item.get("reason"))
 
     def answer(self, call, mis):

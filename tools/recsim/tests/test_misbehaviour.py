@@ -1,4 +1,5 @@
 """Each scripted misbehaviour, observed on the wire with a raw socket."""
+import base64
 import json
 import os
 import shutil
@@ -20,7 +21,7 @@ def content_length(head):
 
 
 class MisbehaviourTest(unittest.TestCase):
-    """One recorder for the class: misbehaviours are cleared before each test."""
+    """One recorder for the class, reset before each test."""
 
     @classmethod
     def setUpClass(cls):
@@ -31,7 +32,7 @@ class MisbehaviourTest(unittest.TestCase):
         cls.rec.stop()
 
     def setUp(self):
-        self.rec.control("misbehave/clear", {})
+        self.rec.control("reset", {})
 
     def misbehave(self, **item):
         item.setdefault("path", "/nvrcgi/getcap")
@@ -126,6 +127,18 @@ class MisbehaviourTest(unittest.TestCase):
         self.assertIn(b"<statuscode>231</statuscode>", reply.body)
         self.assertIn(b"<retrytimes>0</retrytimes>", reply.body)
         self.assertIn(b"<unlockTime>120</unlockTime>", reply.body)
+
+    def test_binary_answer_split_into_reads(self):
+        data = bytes(range(256)) * 4
+        self.rec.control("answer", {"method": "GET", "path": "/download/pic.bin",
+                                    "body_b64": base64.b64encode(data).decode(),
+                                    "headers": [["Content-Type", "application/octet-stream"]]})
+        request = raw_request("GET", "/download/pic.bin")
+        self.assertEqual(exchange(self.rec.port, request).body, data)
+        self.misbehave(path="/download/*", kind="split", pieces=3, pause_ms=100)
+        reply = exchange(self.rec.port, request)
+        self.assertEqual(len(reply.reads), 3)
+        self.assertEqual(reply.body, data)
 
     def test_http_status_and_raw_bytes(self):
         self.misbehave(kind="status", status=404, body="<html>gone</html>")

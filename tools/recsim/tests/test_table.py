@@ -1,10 +1,12 @@
 """The answer table and the body templates, without a server."""
 import os
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+from harness import PYTHON, RECSIM  # noqa: E402
 from recorder import answers, envelope, state, template  # noqa: E402
 
 
@@ -87,6 +89,16 @@ class EnvelopeAndStateTest(unittest.TestCase):
     def test_merge_keeps_what_the_extra_does_not_name(self):
         data = state.merge({"a": {"b": 1, "c": 2}, "l": [1, 2]}, {"a": {"c": 3}, "l": [9]})
         self.assertEqual(data, {"a": {"b": 1, "c": 3}, "l": [9]})
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_binds_to_loopback_only(self):
+        for host in ("0.0.0.0", "::", "192.0.2.1"):
+            with self.subTest(host):
+                run = subprocess.run([PYTHON, "-B", RECSIM, "--host", host, "--max-lifetime", "5"],
+                                     capture_output=True, text=True, timeout=30)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn("loopback only", run.stderr)
 
 
 if __name__ == "__main__":
