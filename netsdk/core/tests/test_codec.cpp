@@ -10,34 +10,9 @@
 #include <vector>
 
 #include "core/netsdkcodec.h"
+#include "core/tests/netsdktoolrun.h"
 
 namespace {
-
-// Output of a shell command fed with the given bytes on its standard input.
-std::string RunWithInput(const std::string &strCmd, const std::string &strInput)
-{
-    char achPath[] = "/tmp/netsdk_codec_XXXXXX";
-    const int fd = mkstemp(achPath);
-    if (fd < 0) {
-        return "";
-    }
-    const bool bWritten = write(fd, strInput.data(), strInput.size()) == static_cast<ssize_t>(strInput.size());
-    close(fd);
-    std::string strOut;
-    if (bWritten) {
-        FILE *pf = popen((strCmd + " < " + achPath).c_str(), "r");
-        if (pf != nullptr) {
-            char ach[4096];
-            size_t n;
-            while ((n = fread(ach, 1, sizeof(ach), pf)) > 0) {
-                strOut.append(ach, n);
-            }
-            pclose(pf);
-        }
-    }
-    unlink(achPath);
-    return strOut;
-}
 
 std::string Encode(const std::string &strData)
 {
