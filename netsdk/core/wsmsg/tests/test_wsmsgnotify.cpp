@@ -6,6 +6,8 @@
 
 using namespace wsmsgtest;
 
+extern "C" size_t WsMsgCSizeOfCmpAlarm(void);
+
 namespace {
 
 class WsMsgNotifyTest : public WsMsgTest {};
@@ -47,6 +49,7 @@ TEST(WsMsgLayoutTest, RecordsWithPointersFollowTheLinuxAbi)
     EXPECT_EQ(offsetof(TNetCmpAlarmItem, atLabel), 332u);
     EXPECT_EQ(offsetof(TNetCmpAlarmItem, eAlarmType), 1335u);
     EXPECT_EQ(offsetof(TNetCmpAlarmItem, tCarLibMemberInfo), 2461u);
+    EXPECT_EQ(WsMsgCSizeOfCmpAlarm(), sizeof(TNetCmpAlarmItem)) << "C and C++ callers agree on the layout";
 }
 
 // Which documents are taken as messages, and as which kind.
