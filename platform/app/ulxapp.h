@@ -43,6 +43,9 @@ public:
     int send(const void *pAlias, u8 byAliasLen, u16 wDstApp, u32 dwDstNode, u16 wEvent,
              const void *pContent = nullptr, u16 wLen = 0);
     int SetSyncAck(const void *pAck, u16 wLen);
+    int SetTimer(u16 wTimer, u32 dwMs);
+    int SetAbsTimer(u16 wTimer, u16 wYear, u8 byMonth, u8 byDay, u8 byHour, u8 byMinute, u8 bySecond);
+    int KillTimer(u16 wTimer);
     void NextState(u32 dwState);
     void log(u8 byLevel, const char *szFormat, ...) ULX_PRINTF(3, 4);
     BOOL GetAlias(u8 *pBuf, u8 byBufLen, u8 *pbyLen);
@@ -54,8 +57,9 @@ public:
 
     /* Puts the instance into its start state when its application is created. */
     void Prepare(u16 wAppId, u16 wInsId, u8 byMaxAliasLen);
-    /* Returns every timer record and closes the timer semaphore. */
+    /* Kills every timer, returns its record and closes the timer semaphore. */
     void Release();
+    void ReleaseTimers();
 
     u16 m_wAppId;
     u16 m_wInsId;

@@ -60,6 +60,9 @@ void CInstance::Prepare(u16 wAppId, u16 wInsId, u8 byMaxAliasLen)
 
 void CInstance::Release()
 {
+    if (m_hTimerSem != nullptr) {
+        ReleaseTimers();
+    }
     m_pTimerList = nullptr;
     if (m_hTimerSem != nullptr) {
         UlxSemDelete(m_hTimerSem);
