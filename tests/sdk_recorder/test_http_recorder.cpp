@@ -1,0 +1,199 @@
+// The SDK's HTTP client, request builders and digests against the demo recorder:
+// a login made of the SDK's own pieces, and the recorder's misbehaviours as the client sees them.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/httpapp.h"
+#include "core/netsdkcodec.h"
+#include "core/netsdkmsg.h"
+#include "netsdkerrno.h"
+#include "recsim_fixture.h"
+
+namespace {
+
+const char *const AUTHID_PATH = "//nvrcgi//system//GetAuthenticationid";
+const char *const LOGIN_PATH = "/nvrcgi/system/Login";
+const int BUF_LEN = 1024;
+
+class SdkAgainstRecorder : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TRecSimOptions tOptions;
+        tOptions.bExtraHttps = true;
+        s_pRec = new CRecSim(tOptions);
+        s_bStarted = s_pRec->Start();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_pRec;
+        s_pRec = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
+        ASSERT_TRUE(s_pRec->Reset());
+        CHttpApp::Init();
+        CHttpApp::SetTimeScaleForTest(100);
+    }
+
+    static TConnectParm Target(bool bHttps = false)
+    {
+        TConnectParm tParm{};
+        tParm.tIpAddr.eIpVersion = NET_IP_VERSION_V4;
+        tParm.tIpAddr.wPort = htons(bHttps ? s_pRec->HttpsPort() : s_pRec->HttpPort());
+        tParm.tIpAddr.dwIPv4 = htonl(INADDR_LOOPBACK);
+        tParm.bEnableHttps = bHttps ? 1 : 0;
+        return tParm;
+    }
+
+    // A bare POST head, as the pre-login queries send it.
+    static std::vector<char> Bare(const char *pszPath)
+    {
+        std::vector<char> vBuf(BUF_LEN, 0);
+        EXPECT_EQ(1, BuildHttpHead(vBuf.data(), BUF_LEN, "POST", pszPath, 0));
+        return vBuf;
+    }
+
+    static std::string AuthId(bool bHttps = false)
+    {
+        std::vector<char> vBuf = Bare(AUTHID_PATH);
+        CHttpApp tHttp;
+        EXPECT_EQ(NET_OK, tHttp.Post(Target(bHttps), vBuf.data(), BUF_LEN, nullptr, TRUE));
+        char achId[NETSDK_AUTHID_LEN] = {};
+        EXPECT_EQ(1, ParseXmlGetAuthenticationid(vBuf.data(), achId));
+        return achId;
+    }
+
+    // Base64 of md5hex("user,P,authid"), P the password or md5hex(md5hex(password)).
+    static std::string Credential(const char *pszUser, const char *pszPwd, const std::string &strId, bool bDouble)
+    {
+        char achOnce[33], achTwice[33], achJoined[128], achDigest[33], achOut[64];
+        MD5HexString(pszPwd, achOnce);
+        MD5HexString(achOnce, achTwice);
+        snprintf(achJoined, sizeof(achJoined), "%s,%s,%s", pszUser, bDouble ? achTwice : pszPwd, strId.c_str());
+        MD5HexString(achJoined, achDigest);
+        Base64Encode(achOut, reinterpret_cast<const u8 *>(achDigest), 32);
+        return achOut;
+    }
+
+    static s32 Login(const char *pszUser, const char *pszPwd, bool bDouble, std::string *pstrBlock,
+                     TNetLoginErrInfo *ptErr = nullptr, bool bHttps = false)
+    {
+        std::string strId = AuthId(bHttps);
+        char achBlock[512] = {};
+        EXPECT_EQ(1, BuildXmlAuthInfo(Credential(pszUser, pszPwd, strId, bDouble).c_str(), strId.c_str(), achBlock,
+                                      sizeof(achBlock), pszUser));
+        std::vector<char> vBuf(BUF_LEN, 0);
+        EXPECT_EQ(1, BuildMsg(vBuf.data(), BUF_LEN, LOGIN_PATH, "POST", achBlock,
+                              "<LoginReq>\n\t<Language>english</Language>\n</LoginReq>\n"));
+        if (pstrBlock) {
+            *pstrBlock = achBlock;
+        }
+        CHttpApp tHttp;
+        return tHttp.Post(Target(bHttps), vBuf.data(), BUF_LEN, ptErr, TRUE);
+    }
+
+    static CRecSim *s_pRec;
+    static bool s_bStarted;
+};
+
+CRecSim *SdkAgainstRecorder::s_pRec = nullptr;
+bool SdkAgainstRecorder::s_bStarted = false;
+
+TEST_F(SdkAgainstRecorder, LoginWithBothPasswordKindsThenLogout)
+{
+    for (bool bDouble : {false, true}) {
+        std::string strBlock;
+        TNetLoginErrInfo tErr{-1, -1};
+        ASSERT_EQ(NET_OK, Login("admin", "Demo@1234", bDouble, &strBlock, &tErr)) << bDouble;
+        EXPECT_EQ(0, tErr.nLoginRetryTimes);
+
+        std::vector<char> vBuf(BUF_LEN, 0);
+        ASSERT_EQ(1, BuildMsg(vBuf.data(), BUF_LEN, "/nvrcgi/system/Logout", "POST", strBlock.c_str(), nullptr));
+        CHttpApp tHttp;
+        EXPECT_EQ(NET_OK, tHttp.Post(Target(), vBuf.data(), BUF_LEN, nullptr, TRUE));
+    }
+    std::vector<nlohmann::json> vLogins = s_pRec->Requests(LOGIN_PATH);
+    ASSERT_EQ(2u, vLogins.size());
+    EXPECT_EQ("ok", vLogins[0]["auth"]["result"]);
+    EXPECT_EQ("plain", vLogins[0]["auth"]["pwdtype"]);
+    EXPECT_EQ("double_md5", vLogins[1]["auth"]["pwdtype"]);
+    EXPECT_EQ("LoginReq", vLogins[1]["element"]);
+    EXPECT_EQ(2u, s_pRec->Requests("/nvrcgi/system/Logout").size());
+}
+
+TEST_F(SdkAgainstRecorder, WrongPasswordFillsTheErrorRecordAndSessionCallsNeedALogin)
+{
+    TNetLoginErrInfo tErr{};
+    EXPECT_EQ(204, Login("operator", "wrong", false, nullptr, &tErr));
+    EXPECT_EQ(4, tErr.nLoginRetryTimes);
+    EXPECT_EQ(0, tErr.nLoginLockedTime);
+
+    std::string strBlock;
+    ASSERT_EQ(NET_OK, Login("operator", "Operator@1234", false, &strBlock));
+    std::vector<char> vBuf(BUF_LEN, 0);
+    ASSERT_EQ(1, BuildMsg(vBuf.data(), BUF_LEN, "/nvrcgi/system/Logout", "POST", strBlock.c_str(), nullptr));
+    CHttpApp tHttp;
+    EXPECT_EQ(NET_OK, tHttp.Post(Target(), vBuf.data(), BUF_LEN, nullptr, TRUE));
+    vBuf.assign(BUF_LEN, 0);
+    ASSERT_EQ(1, BuildMsg(vBuf.data(), BUF_LEN, "/nvrcgi/system/Logout", "POST", strBlock.c_str(), nullptr));
+    EXPECT_EQ(7, tHttp.Post(Target(), vBuf.data(), BUF_LEN, nullptr, TRUE)) << "the session has ended";
+}
+
+TEST_F(SdkAgainstRecorder, LoginOverHttpsWithTheTestCa)
+{
+    CHttpApp::SetCaFile(s_pRec->CaFile().c_str());
+    EXPECT_EQ(NET_OK, Login("viewer", "Viewer@1234", true, nullptr, nullptr, true));
+    CHttpApp::SetCaFile(nullptr);
+    std::vector<nlohmann::json> vLogins = s_pRec->Requests(LOGIN_PATH);
+    ASSERT_EQ(1u, vLogins.size());
+    EXPECT_EQ(true, vLogins[0]["tls"]);
+    EXPECT_EQ("ok", vLogins[0]["auth"]["result"]);
+}
+
+TEST_F(SdkAgainstRecorder, MisbehavioursAsTheClientSeesThem)
+{
+    std::string strHead;
+    ASSERT_EQ(200, CRecSim::Exchange(s_pRec->Port(), Bare(AUTHID_PATH).data(), nullptr, &strHead));
+    const int nHeadLen = static_cast<int>(strHead.size()) + 4;
+    struct TCase {
+        const char *pszKind;
+        nlohmann::json tParams;
+        s32 nExpected;
+    };
+    const std::vector<TCase> vCases = {
+        {"http10", nlohmann::json::object(), ERR_NET_PARSE_FAILED},
+        {"chunked", nlohmann::json::object(), ERR_NET_PARSE_FAILED},
+        {"close_early", nlohmann::json::object(), ERR_NET_CONNECT_CLOSED},
+        {"statuscode", {{"code", 7}}, 7},
+        {"statuscode", {{"code", 10}}, NET_OK},
+        {"statuscode", {{"code", 231}}, 231},
+        {"split", {{"split_at", {nHeadLen + 10}}, {"pause_ms", 50}}, NET_OK},
+        {"status", {{"status", 404}, {"body", "<html>Not Found</html>"}}, NET_OK},
+        {"redirect", {{"location", "https://127.0.0.1:8443/"}}, 302},
+    };
+    for (const TCase &t : vCases) {
+        ASSERT_TRUE(s_pRec->ClearMisbehaviours());
+        ASSERT_GT(s_pRec->Misbehave(AUTHID_PATH, t.pszKind, t.tParams), 0) << t.pszKind;
+        std::vector<char> vBuf = Bare(AUTHID_PATH);
+        CHttpApp tHttp;
+        EXPECT_EQ(t.nExpected, tHttp.Post(Target(), vBuf.data(), BUF_LEN, nullptr, TRUE)) << t.pszKind << t.tParams;
+        if (t.nExpected == 302) {
+            EXPECT_EQ(1u, tHttp.m_tRedirectParm.bEnableHttps);
+            EXPECT_EQ(htons(8443), tHttp.m_tRedirectParm.tIpAddr.wPort);
+        }
+    }
+}
+
+}  // namespace
