@@ -4,6 +4,7 @@
 
 #include "core/httpapp.h"
 #include "core/httpapp_int.h"
+#include "core/memmgr.h"
 #include "core/netsdkmsg.h"
 #include "netsdkerrno.h"
 #include "ulx/debuglog.h"
@@ -52,7 +53,7 @@ s32 CHttpApp::Get(TConnectParm tConnectParm, const char *pszRequest, int /*nRequ
     if (nRet != NET_OK) {
         return nRet;
     }
-    char *pszBuf = static_cast<char *>(calloc(1, kGetBufLen));
+    char *pszBuf = static_cast<char *>(ZeroMalloc(kGetBufLen));
     if (pszBuf == nullptr) {
         Close();
         return ERR_NET_ALLOC_MEM_FAILED;

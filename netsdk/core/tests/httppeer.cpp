@@ -196,33 +196,19 @@ const TTestCerts &TestCerts()
         TTestCerts t;
         t.strDir = MakeTempDir();
         const std::string d = t.strDir + "/";
-        const std::string strNewKey = "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:prime256v1 -out ";
-        const std::string strCaExt = " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=keyCertSign,cRLSign";
-        Run(strNewKey + d + "ca.key");
-        Run("openssl req -x509 -key " + d + "ca.key -subj /CN=TestCA -days 2 -out " + d + "ca.pem" + strCaExt);
-        Run(strNewKey + d + "other.key");
-        Run("openssl req -x509 -key " + d + "other.key -subj /CN=OtherCA -days 2 -out " + d + "otherca.pem" +
-            strCaExt);
-        Run(strNewKey + d + "srv.key");
-        Run("openssl req -new -key " + d + "srv.key -subj /CN=device -out " + d + "srv.csr");
-        auto sign = [&](const std::string &strCa, const std::string &strSan, const std::string &strOut) {
-            std::ofstream(d + "ext.cnf") << "subjectAltName=" << strSan << "\nbasicConstraints=CA:FALSE\n";
-            Run("openssl x509 -req -in " + d + "srv.csr -CA " + d + strCa + ".pem -CAkey " + d +
-                (strCa == "ca" ? "ca" : "other") + ".key -CAcreateserial -days 2 -extfile " + d + "ext.cnf -out " +
-                d + strOut);
-        };
-        sign("ca", "IP:127.0.0.1", "good.pem");
-        sign("ca", "IP:127.0.0.2", "wrong.pem");
-        sign("otherca", "IP:127.0.0.1", "other.pem");
-        Run("openssl req -x509 -key " + d + "srv.key -subj /CN=self -days 2 -addext subjectAltName=IP:127.0.0.1 -out " +
-            d + "self.pem");
-        t.strCa = d + "ca.pem";
-        t.strGood = d + "good.pem";
-        t.strGoodKey = d + "srv.key";
-        t.strWrongName = d + "wrong.pem";
-        t.strSelf = d + "self.pem";
-        t.strOtherCa = d + "other.pem";
-        t.strKey = d + "srv.key";
+        // A second run of the helper in another folder gives a CA that nobody trusts.
+        Run(std::string("sh ") + MAKE_CERTS_SH + " " + d + "certs");
+        Run(std::string("sh ") + MAKE_CERTS_SH + " " + d + "other");
+        t.strCa = d + "certs/ca.pem";
+        t.strGood = d + "certs/server.pem";
+        t.strGoodKey = d + "certs/server.key";
+        t.strWrongName = d + "certs/wrongname.pem";
+        t.strWrongNameKey = d + "certs/wrongname.key";
+        t.strSelf = d + "certs/selfsigned.pem";
+        t.strSelfKey = d + "certs/selfsigned.key";
+        t.strOtherCa = d + "other/server.pem";
+        t.strOtherCaKey = d + "other/server.key";
+        std::atexit([] { Run("rm -rf " + TestCerts().strDir); });
         return t;
     }();
     return s_tCerts;

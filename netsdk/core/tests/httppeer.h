@@ -55,16 +55,18 @@ std::string HttpAnswer(const std::string &strBody, const std::string &strStatus 
 // A body with a status block.
 std::string StatusBody(const std::string &strInner);
 
-// Test certificates, made once per process with the openssl command.
+// Test certificates, made once per process with the demo recorder's certificate helper.
 struct TTestCerts {
     std::string strDir;
     std::string strCa;        // the test CA
     std::string strGood;      // 127.0.0.1, signed by the test CA
     std::string strGoodKey;
     std::string strWrongName; // 127.0.0.2 only, signed by the test CA
+    std::string strWrongNameKey;
     std::string strSelf;      // 127.0.0.1, self-signed
+    std::string strSelfKey;
     std::string strOtherCa;   // 127.0.0.1, signed by a CA nobody trusts
-    std::string strKey;       // key of the last three
+    std::string strOtherCaKey;
 };
 const TTestCerts &TestCerts();
 

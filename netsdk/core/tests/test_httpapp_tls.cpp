@@ -125,6 +125,7 @@ protected:
 struct TCertCase {
     const char *pszName;
     std::string strCert;
+    std::string strKey;
     const char *pszCaSetting; // null: the system store only
     s32 nExpected;
 };
@@ -133,12 +134,13 @@ std::vector<TCertCase> CertCases()
 {
     const TTestCerts &c = TestCerts();
     return {
-        {"test CA named in the setting", c.strGood, c.strCa.c_str(), NET_OK},
-        {"test CA not named", c.strGood, nullptr, ERR_NET_CREATE_SSL_FAILED},
-        {"self-signed", c.strSelf, c.strCa.c_str(), ERR_NET_CREATE_SSL_FAILED},
-        {"self-signed named in the setting", c.strSelf, c.strSelf.c_str(), NET_OK},
-        {"unknown CA", c.strOtherCa, c.strCa.c_str(), ERR_NET_CREATE_SSL_FAILED},
-        {"wrong address in the certificate", c.strWrongName, c.strCa.c_str(), ERR_NET_CREATE_SSL_FAILED},
+        {"test CA named in the setting", c.strGood, c.strGoodKey, c.strCa.c_str(), NET_OK},
+        {"test CA not named", c.strGood, c.strGoodKey, nullptr, ERR_NET_CREATE_SSL_FAILED},
+        {"self-signed", c.strSelf, c.strSelfKey, c.strCa.c_str(), ERR_NET_CREATE_SSL_FAILED},
+        {"self-signed named in the setting", c.strSelf, c.strSelfKey, c.strSelf.c_str(), NET_OK},
+        {"unknown CA", c.strOtherCa, c.strOtherCaKey, c.strCa.c_str(), ERR_NET_CREATE_SSL_FAILED},
+        {"wrong address in the certificate", c.strWrongName, c.strWrongNameKey, c.strCa.c_str(),
+         ERR_NET_CREATE_SSL_FAILED},
     };
 }
 
@@ -146,7 +148,7 @@ TEST_F(HttpTlsTest, CertificateTableAgainstSslServer)
 {
     for (const TCertCase &t : CertCases()) {
         CSslServer tServer;
-        ASSERT_TRUE(tServer.Start(t.strCert, TestCerts().strKey, HttpAnswer("ok"))) << t.pszName;
+        ASSERT_TRUE(tServer.Start(t.strCert, t.strKey, HttpAnswer("ok"))) << t.pszName;
         CHttpApp::SetCaFile(t.pszCaSetting);
         std::vector<char> vBuf = RequestBuf(PostRequest(), 1024);
         CHttpApp tHttp;
@@ -162,7 +164,7 @@ TEST_F(HttpTlsTest, CertificateTableAgainstScriptedPeer)
     for (const TCertCase &t : CertCases()) {
         CHttpPeer tPeer;
         ASSERT_TRUE(tPeer.Start({{{TPeerAction::Send(HttpAnswer(StatusBody("<statuscode>201</statuscode>")))}}},
-                                t.strCert, TestCerts().strKey));
+                                t.strCert, t.strKey));
         CHttpApp::SetCaFile(t.pszCaSetting);
         std::vector<char> vBuf = RequestBuf(PostRequest(), 1024);
         CHttpApp tHttp;
