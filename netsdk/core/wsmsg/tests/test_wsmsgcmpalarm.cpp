@@ -67,23 +67,23 @@ TEST_F(WsMsgCmpAlarmTest, FaceBlackListAlarm)
     EXPECT_EQ(m_tMsg.eMsgType, WSMSG_CMP_ALARM);
     EXPECT_EQ(m_tMsg.dwTodayNum, 0u);
     const TNetCmpAlarmItem &t = Body<TNetCmpAlarmItem>();
-    EXPECT_EQ(t.nChnId, 9);
+    EXPECT_EQ(Val(t.nChnId), 9);
     EXPECT_STREQ(t.szAlarmTime, "2024-01-02T03:04:05");
-    EXPECT_EQ(t.ePicFormat, PIC_FORMAT_PNG);
-    EXPECT_EQ(t.eAlarmType, ALARM_TYPE_FACE);
-    EXPECT_EQ(t.eLogAlarmType, LOG_ALARM_TYPE_BLACKLIST);
-    EXPECT_EQ(t.nSimilarity, 87);
-    EXPECT_EQ(t.nLabelNum, 3);
+    EXPECT_EQ(Val(t.ePicFormat), PIC_FORMAT_PNG);
+    EXPECT_EQ(Val(t.eAlarmType), ALARM_TYPE_FACE);
+    EXPECT_EQ(Val(t.eLogAlarmType), LOG_ALARM_TYPE_BLACKLIST);
+    EXPECT_EQ(Val(t.nSimilarity), 87);
+    EXPECT_EQ(Val(t.nLabelNum), 3);
     EXPECT_STREQ(t.szName, "Lee");
-    EXPECT_EQ(t.eSexType, SEX_TYPE_FEMALE);
-    EXPECT_EQ(t.eIdType, ID_TYPE_PASSPORT);
+    EXPECT_EQ(Val(t.eSexType), SEX_TYPE_FEMALE);
+    EXPECT_EQ(Val(t.eIdType), ID_TYPE_PASSPORT);
     EXPECT_STREQ(t.szIdNumber, "E1234567");
-    EXPECT_EQ(t.nBirthYear, 1990);
-    EXPECT_EQ(t.nBirthMonth, 12);
-    EXPECT_EQ(t.nBirthDay, 31);
+    EXPECT_EQ(Val(t.nBirthYear), 1990);
+    EXPECT_EQ(Val(t.nBirthMonth), 12);
+    EXPECT_EQ(Val(t.nBirthDay), 31);
     EXPECT_STREQ(t.szAddress, "Road 1");
     EXPECT_STREQ(t.szPhoneCode, "5550100");
-    EXPECT_EQ(t.atLabel[1].bEnable, 1u);
+    EXPECT_EQ(Val(t.atLabel[1].bEnable), 1u);
     EXPECT_STREQ(t.atLabel[1].szLabelName, "vip");
     EXPECT_STREQ(t.atLabel[1].szLabelContent, "vip-c");
     EXPECT_STREQ(t.szOperator, "admin");
@@ -92,7 +92,7 @@ TEST_F(WsMsgCmpAlarmTest, FaceBlackListAlarm)
     EXPECT_STREQ(t.szLibPicPath, "/lib.jpg");
     EXPECT_EQ(Bytes(t.pSmallPicData, t.nSmallPicLen), Picture());
     EXPECT_EQ(Bytes(t.pLibPicData, t.nLibPicLen), Picture());
-    EXPECT_EQ(t.tCarSnapInfo.szCarNumber[0], '\0');
+    EXPECT_EQ(Val(t.tCarSnapInfo.szCarNumber[0]), '\0');
 }
 
 // Which list elements are present decides the alarm and log types and what is read.
@@ -134,16 +134,16 @@ TEST_F(WsMsgCmpAlarmTest, ListChoices)
         SCOPED_TRACE(r.szWhat);
         ASSERT_EQ(Parse(CmpDoc("whitelist", r.strCmpInfo)), 1);
         const TNetCmpAlarmItem &t = Body<TNetCmpAlarmItem>();
-        EXPECT_EQ(t.eAlarmType, r.eAlarm);
-        EXPECT_EQ(t.eLogAlarmType, r.eLog);
-        EXPECT_EQ(t.nLabelNum, r.nLabelNum);
+        EXPECT_EQ(Val(t.eAlarmType), r.eAlarm);
+        EXPECT_EQ(Val(t.eLogAlarmType), r.eLog);
+        EXPECT_EQ(Val(t.nLabelNum), r.nLabelNum);
         EXPECT_STREQ(t.szName, r.szName);
         EXPECT_STREQ(t.tCarSnapInfo.szCarNumber, r.szCarNumber);
         EXPECT_STREQ(t.tCarLibMemberInfo.szCarNo, r.szCarNo);
     }
     ASSERT_EQ(Parse(AisDoc("car_blacklist", "")), 1);
     EXPECT_EQ(m_tMsg.eMsgType, WSMSG_CMP_ALARM);
-    EXPECT_EQ(Body<TNetCmpAlarmItem>().eAlarmType, ALARM_TYPE_NONE);
+    EXPECT_EQ(Val(Body<TNetCmpAlarmItem>().eAlarmType), ALARM_TYPE_NONE);
 }
 
 TEST_F(WsMsgCmpAlarmTest, VehicleRecords)
@@ -152,32 +152,32 @@ TEST_F(WsMsgCmpAlarmTest, VehicleRecords)
                            Elem("CarBlackList", CarMember(Label("1", "fleet")) + CarSnap("S-9", "all")))),
               1);
     const TNetCarSnapInfo &s = Body<TNetCmpAlarmItem>().tCarSnapInfo;
-    EXPECT_EQ(s.nChnId, 2);
+    EXPECT_EQ(Val(s.nChnId), 2);
     EXPECT_STREQ(s.szTime, "2024-02-03T04:05:06");
-    EXPECT_EQ(s.eVehicleType, VEHICLE_TYPE_LARGE);
-    EXPECT_EQ(s.ePlateColor, 65535);
-    EXPECT_EQ(s.eVehicleColor, VEHICLE_COLOR_RED);
+    EXPECT_EQ(Val(s.eVehicleType), VEHICLE_TYPE_LARGE);
+    EXPECT_EQ(Val(s.ePlateColor), 65535);
+    EXPECT_EQ(Val(s.eVehicleColor), VEHICLE_COLOR_RED);
     EXPECT_STREQ(s.szCarBrand, "Brand");
-    EXPECT_EQ(s.nScore, 93);
+    EXPECT_EQ(Val(s.nScore), 93);
     EXPECT_STREQ(s.szPicPath, "/car.jpg");
     EXPECT_STREQ(s.szOrgPicUrl, "http://127.0.0.1/o.jpg");
     for (uint8_t by : s.abySearchInfo) {
         ASSERT_EQ(by, 0);
     }
     const TNetCarLibMemberInfo &m = Body<TNetCmpAlarmItem>().tCarLibMemberInfo;
-    EXPECT_EQ(m.eVehicleType, VEHICLE_TYPE_MINI);
-    EXPECT_EQ(m.ePlateColor, PLATE_COLOR_YELLOW_GREEN);
-    EXPECT_EQ(m.eVehicleColor, VEHICLE_COLOR_BROWN);
+    EXPECT_EQ(Val(m.eVehicleType), VEHICLE_TYPE_MINI);
+    EXPECT_EQ(Val(m.ePlateColor), PLATE_COLOR_YELLOW_GREEN);
+    EXPECT_EQ(Val(m.eVehicleColor), VEHICLE_COLOR_BROWN);
     EXPECT_STREQ(m.szCarBrand, "Make");
     EXPECT_STREQ(m.szCarContact, "Kim");
     EXPECT_STREQ(m.szCarPhone, "5550199");
     EXPECT_STREQ(m.szCarNote, "note");
-    EXPECT_EQ(m.nLabelNum, 3);
-    EXPECT_EQ(m.atLabel[0].bEnable, 1u);
+    EXPECT_EQ(Val(m.nLabelNum), 3);
+    EXPECT_EQ(Val(m.atLabel[0].bEnable), 1u);
     EXPECT_STREQ(m.atLabel[0].szLabelName, "fleet");
     EXPECT_STREQ(m.szOperator, "op");
     EXPECT_STREQ(m.szAddTime, "2022-02-02T02:02:02");
-    EXPECT_EQ(Body<TNetCmpAlarmItem>().nLabelNum, 0) << "the face member was not looked at";
+    EXPECT_EQ(Val(Body<TNetCmpAlarmItem>().nLabelNum), 0) << "the face member was not looked at";
 }
 
 // Every text of every table, and texts that only look like one.
@@ -230,12 +230,12 @@ TEST_F(WsMsgCmpAlarmTest, LabelSlots)
 {
     ASSERT_EQ(Parse(CmpDoc("blacklist", Elem("BlackList", FaceMember(Label("3", "c") + Label("1", "a"))))), 1);
     const TNetCmpAlarmItem &t = Body<TNetCmpAlarmItem>();
-    EXPECT_EQ(t.atLabel[2].bEnable, 1u);
+    EXPECT_EQ(Val(t.atLabel[2].bEnable), 1u);
     EXPECT_STREQ(t.atLabel[2].szLabelName, "c");
-    EXPECT_EQ(t.atLabel[0].bEnable, 1u);
+    EXPECT_EQ(Val(t.atLabel[0].bEnable), 1u);
     EXPECT_STREQ(t.atLabel[0].szLabelContent, "a-c");
-    EXPECT_EQ(t.atLabel[1].bEnable, 0u);
-    EXPECT_EQ(t.atLabel[1].szLabelName[0], '\0');
+    EXPECT_EQ(Val(t.atLabel[1].bEnable), 0u);
+    EXPECT_EQ(Val(t.atLabel[1].szLabelName[0]), '\0');
 
     // A later label of the same index wins; labels need not be named "Label".
     ASSERT_EQ(Parse(CmpDoc("blacklist", Elem("BlackList", FaceMember(Label("2", "old") +
@@ -243,7 +243,7 @@ TEST_F(WsMsgCmpAlarmTest, LabelSlots)
                                                                                      Elem("LabelName", "new")))))),
               1);
     EXPECT_STREQ(Body<TNetCmpAlarmItem>().atLabel[1].szLabelName, "new");
-    EXPECT_EQ(Body<TNetCmpAlarmItem>().atLabel[1].szLabelContent[0], '\0');
+    EXPECT_EQ(Val(Body<TNetCmpAlarmItem>().atLabel[1].szLabelContent[0]), '\0');
 }
 
 TEST_F(WsMsgCmpAlarmTest, LabelIndexErrors)
@@ -277,16 +277,16 @@ TEST_F(WsMsgCmpAlarmTest, LabelIndexErrors)
 TEST_F(WsMsgCmpAlarmTest, PictureFailures)
 {
     EXPECT_EQ(Parse(CmpDoc("blacklist", Elem("SmallFile", Elem("Data", "====")))), 0);
-    EXPECT_NE(Body<TNetCmpAlarmItem>().pSmallPicData, nullptr);
+    EXPECT_NE(Val(Body<TNetCmpAlarmItem>().pSmallPicData), nullptr);
     EXPECT_EQ(Parse(CmpDoc("blacklist", Elem("SmallFile", Elem("Data", PictureB64())) +
                                             Elem("BlackList", Elem("CtrlLibMemPic", Elem("Data", "!!!!"))))),
               0);
-    EXPECT_NE(Body<TNetCmpAlarmItem>().pSmallPicData, nullptr);
-    EXPECT_NE(Body<TNetCmpAlarmItem>().pLibPicData, nullptr);
+    EXPECT_NE(Val(Body<TNetCmpAlarmItem>().pSmallPicData), nullptr);
+    EXPECT_NE(Val(Body<TNetCmpAlarmItem>().pLibPicData), nullptr);
     EXPECT_EQ(Parse(CmpDoc("blacklist", Elem("SmallFile", Elem("Path", "/s")) +
                                             Elem("BlackList", Elem("CtrlLibMemPic", Elem("Path", "/l"))))),
               1);
-    EXPECT_EQ(Body<TNetCmpAlarmItem>().pSmallPicData, nullptr);
+    EXPECT_EQ(Val(Body<TNetCmpAlarmItem>().pSmallPicData), nullptr);
     EXPECT_STREQ(Body<TNetCmpAlarmItem>().szLibPicPath, "/l");
 }
 
@@ -311,7 +311,7 @@ TEST_F(WsMsgCmpAlarmTest, ConvertedAndCutTexts)
     EXPECT_EQ(std::string(Body<TNetCmpAlarmItem>().tCarLibMemberInfo.szCarNo), strGbkName);
     EXPECT_EQ(std::string(Body<TNetCmpAlarmItem>().tCarLibMemberInfo.szCarNote), std::string(127, 'n'));
     EXPECT_EQ(std::string(Body<TNetCmpAlarmItem>().szIdNumber), std::string(32, '7'));
-    EXPECT_EQ(Body<TNetCmpAlarmItem>().szAddress[0], '\0');
+    EXPECT_EQ(Val(Body<TNetCmpAlarmItem>().szAddress[0]), '\0');
 
     g_eCharacterEncode = CHARACTER_ENCODE_UTF8;
     ASSERT_EQ(Parse(strDoc), 1);

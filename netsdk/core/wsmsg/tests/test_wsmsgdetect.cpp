@@ -47,23 +47,23 @@ TEST_F(WsMsgDetectTest, FullVehicleSnapshot)
     EXPECT_EQ(m_tMsg.eMsgType, WSMSG_CAR_DETECT_SNAP);
     EXPECT_EQ(m_tMsg.dwTodayNum, 17u);
     const TNetDetectSnapItem &t = Body<TNetDetectSnapItem>();
-    EXPECT_EQ(t.nChnId, 3);
+    EXPECT_EQ(Val(t.nChnId), 3);
     EXPECT_STREQ(t.szSnapTime, "2024-05-06T07:08:09");
-    EXPECT_EQ(t.ePicFormat, PIC_FORMAT_JPEG);
-    EXPECT_EQ(t.eDetectType, DETECT_TYPE_CAR);
+    EXPECT_EQ(Val(t.ePicFormat), PIC_FORMAT_JPEG);
+    EXPECT_EQ(Val(t.eDetectType), DETECT_TYPE_CAR);
     EXPECT_STREQ(t.szSmallPicPath, "/small.jpg");
     EXPECT_STREQ(t.szOrigPicPath, "/orig.jpg");
     EXPECT_EQ(Bytes(t.pSmallPicData, t.nSmallPicLen), Picture());
     EXPECT_EQ(Bytes(t.pOrigPicData, t.nOrigPicLen), Picture());
-    EXPECT_EQ(t.tSmallPicUploadState.tFtp.eUploadState, 3u);
-    EXPECT_EQ(t.tSmallPicUploadState.szPath[0], '\0');
-    EXPECT_EQ(t.tOrigPicUploadState.tPubSec2.eUploadState, 4u);
-    ASSERT_EQ(t.nCarNum, 2);
+    EXPECT_EQ(Val(t.tSmallPicUploadState.tFtp.eUploadState), 3u);
+    EXPECT_EQ(Val(t.tSmallPicUploadState.szPath[0]), '\0');
+    EXPECT_EQ(Val(t.tOrigPicUploadState.tPubSec2.eUploadState), 4u);
+    ASSERT_EQ(Val(t.nCarNum), 2);
     EXPECT_STREQ(t.atCarInfo[1].szPlateNumber, "P1");
     EXPECT_STREQ(t.atCarInfo[1].szPlateColor, "blue");
-    EXPECT_EQ(t.atCarInfo[1].tRectPos.nX, 101);
-    EXPECT_EQ(t.atCarInfo[1].tRectPos.nHeight, 104);
-    EXPECT_EQ(t.atCarInfo[1].tCarPos.nWidth, 203);
+    EXPECT_EQ(Val(t.atCarInfo[1].tRectPos.nX), 101);
+    EXPECT_EQ(Val(t.atCarInfo[1].tRectPos.nHeight), 104);
+    EXPECT_EQ(Val(t.atCarInfo[1].tCarPos.nWidth), 203);
 }
 
 TEST_F(WsMsgDetectTest, KindsAndDetectionLists)
@@ -94,8 +94,8 @@ TEST_F(WsMsgDetectTest, KindsAndDetectionLists)
         ASSERT_EQ(Parse(r.strDoc), 1);
         EXPECT_EQ(m_tMsg.eMsgType, r.eType);
         EXPECT_EQ(m_tMsg.dwTodayNum, 5u);
-        EXPECT_EQ(Body<TNetDetectSnapItem>().eDetectType, r.eDetect);
-        EXPECT_EQ(Body<TNetDetectSnapItem>().nCarNum, r.nCarNum);
+        EXPECT_EQ(Val(Body<TNetDetectSnapItem>().eDetectType), r.eDetect);
+        EXPECT_EQ(Val(Body<TNetDetectSnapItem>().nCarNum), r.nCarNum);
     }
     ASSERT_EQ(Parse(DetectDoc("car", CarList(" num=\"40\"", 40))), 1);
     EXPECT_STREQ(Body<TNetDetectSnapItem>().atCarInfo[31].szPlateNumber, "P31");
@@ -139,13 +139,13 @@ TEST_F(WsMsgDetectTest, MissingPartsLeaveFieldsEmpty)
                                          "<CarList num=\"1\">" + strNoCarPos + "</CarList>")),
               1);
     const TNetDetectSnapItem &t = Body<TNetDetectSnapItem>();
-    EXPECT_EQ(t.pSmallPicData, nullptr);
-    EXPECT_EQ(t.nSmallPicLen, 0);
+    EXPECT_EQ(Val(t.pSmallPicData), nullptr);
+    EXPECT_EQ(Val(t.nSmallPicLen), 0);
     EXPECT_STREQ(t.szSmallPicPath, "/s");
-    EXPECT_EQ(t.pOrigPicData, nullptr);
-    EXPECT_EQ(t.atCarInfo[0].tRectPos.nX, 5);
-    EXPECT_EQ(t.atCarInfo[0].tCarPos.nX, 0);
-    EXPECT_EQ(t.atCarInfo[0].tCarPos.nHeight, 0);
+    EXPECT_EQ(Val(t.pOrigPicData), nullptr);
+    EXPECT_EQ(Val(t.atCarInfo[0].tRectPos.nX), 5);
+    EXPECT_EQ(Val(t.atCarInfo[0].tCarPos.nX), 0);
+    EXPECT_EQ(Val(t.atCarInfo[0].tCarPos.nHeight), 0);
 }
 
 TEST_F(WsMsgDetectTest, OriginalPictureUploadStates)
@@ -153,13 +153,13 @@ TEST_F(WsMsgDetectTest, OriginalPictureUploadStates)
     ASSERT_EQ(Parse(DetectDoc("face", File("OrigFile", "/o", Elem("pubsec1", "uploading") + Elem("pad", "noupload")))),
               1);
     const TNetPicUploadState &t = Body<TNetDetectSnapItem>().tOrigPicUploadState;
-    EXPECT_EQ(t.tPubSec1.bValid, 1u);
-    EXPECT_EQ(t.tPubSec1.eUploadState, 2u);
-    EXPECT_EQ(t.tPad.bValid, 1u);
-    EXPECT_EQ(t.tPad.eUploadState, 1u);
-    EXPECT_EQ(t.tPubSec2.bValid, 0u);
-    EXPECT_EQ(t.tFtp.bValid, 0u);
-    EXPECT_EQ(t.tFtp.eUploadState, 0u);
+    EXPECT_EQ(Val(t.tPubSec1.bValid), 1u);
+    EXPECT_EQ(Val(t.tPubSec1.eUploadState), 2u);
+    EXPECT_EQ(Val(t.tPad.bValid), 1u);
+    EXPECT_EQ(Val(t.tPad.eUploadState), 1u);
+    EXPECT_EQ(Val(t.tPubSec2.bValid), 0u);
+    EXPECT_EQ(Val(t.tFtp.bValid), 0u);
+    EXPECT_EQ(Val(t.tFtp.eUploadState), 0u);
 }
 
 TEST_F(WsMsgDetectTest, PictureFormats)
@@ -173,7 +173,7 @@ TEST_F(WsMsgDetectTest, PictureFormats)
     for (const auto &r : atRow) {
         SCOPED_TRACE(r.szText);
         ASSERT_EQ(Parse(AisDoc("face", Elem("DetectInfo", Elem("PicFormat", r.szText)))), 1);
-        EXPECT_EQ(Body<TNetDetectSnapItem>().ePicFormat, r.eFormat);
+        EXPECT_EQ(Val(Body<TNetDetectSnapItem>().ePicFormat), r.eFormat);
     }
 }
 

@@ -104,10 +104,10 @@ TEST_F(WsMsgNotifyTest, SmallVideoReportResult)
         SCOPED_TRACE(r.szRes);
         ASSERT_EQ(Parse(WsMsgDoc(Elem("SmallvideoReportResNotify", Elem("Res", r.szRes)))), 1);
         EXPECT_EQ(m_tMsg.eMsgType, WSMSG_SMALLVIDEO_REPORT_RES);
-        EXPECT_EQ(Body<TNetSmallvideoReportRes>().bResult, r.bResult);
+        EXPECT_EQ(Val(Body<TNetSmallvideoReportRes>().bResult), r.bResult);
     }
     ASSERT_EQ(Parse(WsMsgDoc(Elem("SmallvideoReportResNotify", ""))), 1);
-    EXPECT_EQ(Body<TNetSmallvideoReportRes>().bResult, 0u);
+    EXPECT_EQ(Val(Body<TNetSmallvideoReportRes>().bResult), 0u);
 }
 
 TEST_F(WsMsgNotifyTest, AnalysisResult)
@@ -127,7 +127,7 @@ TEST_F(WsMsgNotifyTest, AnalysisResult)
         ASSERT_EQ(Parse(AisDoc("result", Elem("Result", r.strResult))), 1);
         EXPECT_EQ(m_tMsg.eMsgType, WSMSG_RESULT);
         EXPECT_STREQ(Body<TNetAisResult>().szType, "plate");
-        EXPECT_EQ(Body<TNetAisResult>().eState, r.eState);
+        EXPECT_EQ(Val(Body<TNetAisResult>().eState), r.eState);
     }
     ASSERT_EQ(Parse(AisDoc("result", Elem("Result", Elem("Type", std::string(200, 't'))))), 1);
     EXPECT_EQ(std::string(Body<TNetAisResult>().szType), std::string(126, 't'));
@@ -142,11 +142,11 @@ TEST_F(WsMsgNotifyTest, UploadStateOfOneTarget)
     EXPECT_EQ(m_tMsg.eMsgType, WSMSG_PIC_UPLOAD_STATE);
     const TNetPicUploadState &t = Body<TNetPicUploadState>();
     EXPECT_STREQ(t.szPath, "/pic/a.jpg");
-    EXPECT_EQ(t.tFtp.bValid, 1u);
-    EXPECT_EQ(t.tFtp.eUploadState, 3u);
+    EXPECT_EQ(Val(t.tFtp.bValid), 1u);
+    EXPECT_EQ(Val(t.tFtp.eUploadState), 3u);
     for (const TNetUploadTargetState *pt : {&t.tPubSec1, &t.tPubSec2, &t.tPad}) {
-        EXPECT_EQ(pt->bValid, 0u);
-        EXPECT_EQ(pt->eUploadState, 0u);
+        EXPECT_EQ(Val(pt->bValid), 0u);
+        EXPECT_EQ(Val(pt->eUploadState), 0u);
     }
 }
 
@@ -163,8 +163,8 @@ TEST_F(WsMsgNotifyTest, UploadStateTexts)
                   1);
         const TNetPicUploadState &t = Body<TNetPicUploadState>();
         for (const TNetUploadTargetState *pt : {&t.tPubSec1, &t.tPubSec2, &t.tFtp, &t.tPad}) {
-            EXPECT_EQ(pt->bValid, 1u);
-            EXPECT_EQ(pt->eUploadState, r.eState);
+            EXPECT_EQ(Val(pt->bValid), 1u);
+            EXPECT_EQ(Val(pt->eUploadState), r.eState);
         }
     }
 }
@@ -195,18 +195,18 @@ TEST_F(WsMsgNotifyTest, CountedPositions)
     ASSERT_EQ(Parse(PosDoc("car_pos", "Car", " num=\"2\"", Rect("CarPos", 10) + Rect("Other", 50) +
                                                               Rect("CarPos", 90))),
               1);
-    EXPECT_EQ(Body<TNetCarPosInfo>().nNum, 2);
-    EXPECT_EQ(Body<TNetCarPosInfo>().atPos[1].nX, 50);
-    EXPECT_EQ(Body<TNetCarPosInfo>().atPos[1].nWidth, 52);
+    EXPECT_EQ(Val(Body<TNetCarPosInfo>().nNum), 2);
+    EXPECT_EQ(Val(Body<TNetCarPosInfo>().atPos[1].nX), 50);
+    EXPECT_EQ(Val(Body<TNetCarPosInfo>().atPos[1].nWidth), 52);
 
     ASSERT_EQ(Parse(PosDoc("face_pos", "Face", " num=\"3\"", Rects("FacePos", 3))), 1);
     EXPECT_EQ(m_tMsg.eMsgType, WSMSG_FACE_POS);
-    EXPECT_EQ(Body<TNetFacePosInfo>().nNum, 3);
-    EXPECT_EQ(Body<TNetFacePosInfo>().atPos[2].nY, 21);
+    EXPECT_EQ(Val(Body<TNetFacePosInfo>().nNum), 3);
+    EXPECT_EQ(Val(Body<TNetFacePosInfo>().atPos[2].nY), 21);
 
     ASSERT_EQ(Parse(PosDoc("face_pos", "Face", " num=\"20\"", Rects("FacePos", 20))), 1);
-    EXPECT_EQ(Body<TNetFacePosInfo>().nNum, 16);
-    EXPECT_EQ(Body<TNetFacePosInfo>().atPos[15].nX, 150);
+    EXPECT_EQ(Val(Body<TNetFacePosInfo>().nNum), 16);
+    EXPECT_EQ(Val(Body<TNetFacePosInfo>().atPos[15].nX), 150);
 }
 
 TEST_F(WsMsgNotifyTest, PositionCountEdges)
@@ -234,7 +234,7 @@ TEST_F(WsMsgNotifyTest, PositionCountEdges)
         EXPECT_EQ(nNum, r.nNum);
     }
     ASSERT_EQ(Parse(PosDoc("face_pos", "Face", " num=\"3\"", "")), 1);
-    EXPECT_EQ(Body<TNetFacePosInfo>().atPos[0].nX, 0);
+    EXPECT_EQ(Val(Body<TNetFacePosInfo>().atPos[0].nX), 0);
 }
 
 // Base64 pictures, as the base64 tool encodes them; the detection snapshot carries them here.
@@ -255,7 +255,7 @@ TEST_F(WsMsgNotifyTest, PictureData)
     const std::string strBigB64 = Base64Of(strBig);
     ASSERT_GT(strBigB64.size(), 65535u);
     ASSERT_EQ(Parse(Doc(Elem("Data", strBigB64))), 1);
-    EXPECT_EQ(Body<TNetDetectSnapItem>().nSmallPicLen, 70000);
+    EXPECT_EQ(Val(Body<TNetDetectSnapItem>().nSmallPicLen), 70000);
     EXPECT_EQ(Bytes(Body<TNetDetectSnapItem>().pSmallPicData, Body<TNetDetectSnapItem>().nSmallPicLen), strBig);
 
     const struct {
@@ -276,8 +276,8 @@ TEST_F(WsMsgNotifyTest, PictureData)
         // A picture that decodes to nothing stays attached: the caller frees it with the body.
         EXPECT_EQ(Body<TNetDetectSnapItem>().pSmallPicData != nullptr, r.bBuffer);
     }
-    EXPECT_EQ(Body<TNetDetectSnapItem>().nSmallPicLen, 1);
-    EXPECT_EQ(Body<TNetDetectSnapItem>().pSmallPicData[0], 'A');
+    EXPECT_EQ(Val(Body<TNetDetectSnapItem>().nSmallPicLen), 1);
+    EXPECT_EQ(Val(Body<TNetDetectSnapItem>().pSmallPicData[0]), 'A');
 }
 
 TEST_F(WsMsgNotifyTest, FreeClearsTheRecord)

@@ -56,6 +56,14 @@ inline std::string AisDoc(const std::string &strType, const std::string &strPush
                                              Elem("PushMsg", strPush)));
 }
 
+// Fields of the packed records are passed on by value: gtest's assertions take
+// references, and a reference to a misaligned field is undefined behaviour.
+template <typename T>
+T Val(T v)
+{
+    return v;
+}
+
 inline std::string Bytes(const uint8_t *pby, int nLen)
 {
     return pby != nullptr && nLen > 0 ? std::string(reinterpret_cast<const char *>(pby), nLen) : std::string();
