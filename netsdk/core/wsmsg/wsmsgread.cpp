@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/memmgr.h"
 #include "core/netsdkstr.h"
 
 namespace {
@@ -91,7 +92,7 @@ int XmlGetPicData(const TXmlNode *ptNode, u8 **ppbyData, s32 *pnLen)
         return 0;
     }
     const size_t nSize = nTextLen + kPicSlack;
-    u8 *pbyData = static_cast<u8 *>(calloc(1, nSize));
+    u8 *pbyData = static_cast<u8 *>(ZeroMalloc(nSize));
     *ppbyData = pbyData;
     if (pbyData == nullptr) {
         return 0;
@@ -167,6 +168,6 @@ void *WsMsgAttachBody(TNetWsMsg *ptMsg, EWsMsgType eType, size_t nSize)
 {
     ptMsg->eMsgType = eType;
     ptMsg->dwBufLen = static_cast<u32>(nSize);
-    ptMsg->pBuf = calloc(1, nSize);
+    ptMsg->pBuf = ZeroMalloc(nSize);
     return ptMsg->pBuf;
 }
