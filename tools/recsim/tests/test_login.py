@@ -98,11 +98,14 @@ class LoginTest(unittest.TestCase):
         self.assertTrue(all(r["element"] == "LoginReq" for r in logins))
         self.assertNotIn(logins[0]["auth"]["authid"], logins[1]["auth"]["authid"])
 
-    def test_credential_text_is_cut_to_127_bytes(self):
-        long_user = "u" * 96
-        self.rec.control("state", {"users": [{"name": long_user, "password": "Pw@12345678"}]})
-        code, _, _ = self.c.login(long_user, "Pw@12345678", double_md5=True)
-        self.assertEqual(code, 0)
+    def test_credential_of_long_and_non_ascii_names(self):
+        # 96 characters + a 32-digit secret + an id pass the 127 bytes that enter the digest
+        names = ["u" * 96, "管理员", "é" * 40]
+        self.rec.control("state", {"users": [{"name": n, "password": "Pw@12345678"} for n in names]})
+        for name in names:
+            for double in (False, True):
+                with self.subTest(name=name, double_md5=double):
+                    self.assertEqual(self.c.login(name, "Pw@12345678", double_md5=double)[0], 0)
 
     def test_wrong_password_counts_down_and_locks(self):
         self.rec.control("state", {"login": {"max_tries": 3, "lock_seconds": 60}})
