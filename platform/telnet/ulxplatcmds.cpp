@@ -4,6 +4,7 @@
 #include "log/ulxlogcfg.h"
 #include "ulx/ulxbase.h"
 #include "ulx/ulxcmd.h"
+#include "ulx/ulxtimer.h"
 
 void UlxCmdRegisterPlatform(void)
 {
@@ -13,6 +14,11 @@ void UlxCmdRegisterPlatform(void)
         const char *szHelp;
     } s_atCmd[] = {
         {"UlxMemShow", ULX_CMD(UlxMemShow), "show the memory pool"},
+        {"UlxTimerShow", ULX_CMD(UlxTimerShow), "show the timer counters"},
+#ifndef ULX_VARIANT_RENDIX
+        {"TimerShowAll", ULX_CMD(TimerShowAll), "show the timer counters and every queued timer"},
+        {"UlxTimerDebug", ULX_CMD(UlxTimerDebug), "flag: 1 on, 0 off the timer debug"},
+#endif
     };
     for (const auto &t : s_atCmd) {
         UlxCmdRegister(ULX_CMD_MODULE_PLATFORM, t.szName, t.pfCmd, t.szHelp);

@@ -56,5 +56,7 @@ TEST(UlxCmdAdapter, PlatformCommandsAreRegisteredOnce)
     u32 dwCount = UlxCmdCount();
     UlxCmdRegisterPlatform();
     EXPECT_EQ(dwCount, UlxCmdCount());
-    EXPECT_NE(nullptr, UlxCmdFind(ULX_CMD_MODULE_PLATFORM, "UlxMemShow"));
+    for (const char *sz : {"UlxMemShow", "UlxTimerShow", "TimerShowAll", "UlxTimerDebug", "UlxStopScrnLog"}) {
+        EXPECT_NE(nullptr, UlxCmdFind(ULX_CMD_MODULE_PLATFORM, sz)) << sz;
+    }
 }
