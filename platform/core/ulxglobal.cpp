@@ -13,6 +13,8 @@ struct CUlxGlobalLoader {
     CUlxGlobalLoader()
     {
         g_tUlx.hInitSem = UlxOsSemCreate(1, 1);
+        g_tUlx.hInnerConnSock = ULX_INVALID_SOCKET;
+        g_tUlx.hInnerAccSock = ULX_INVALID_SOCKET;
         MemPoolPrepare(&g_tUlx.tMemPool);
         if (!TaskListInit(&g_tUlx.tTaskList)) {
             UlxPrintf(FALSE, TRUE, "UlxSemBCreate() 调用失败\n");

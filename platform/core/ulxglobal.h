@@ -7,6 +7,9 @@
 
 class CApp;
 
+#define ULX_EVENT_NAME_NUM 65536u
+#define ULX_MODULE_NAME_MAX 256
+
 typedef struct TUlxGlobal {
     ULX_SEM_HANDLE hInitSem; /* serialises start, stop and the started query */
     volatile BOOL bInitd;
@@ -15,11 +18,16 @@ typedef struct TUlxGlobal {
     TUlxTaskList tTaskList;  /* every task the platform starts */
     /* applications: entry n is application n, entry 0 unused */
     CApp *apApp[ULX_MAX_APP_NUM + 1];
-    /* event names (pool blocks) filled at the end of start-up */
-    char *apszEventName[65536];
     /* statistics of the node show */
     u32 dwMaxMsgWaiting; /* most messages ever waiting in one mailbox */
     u32 dwMaxInstTime;   /* longest handling of one message, ms */
+    /* the internal loop-back pair on 127.0.0.1 that the post daemon waits on */
+    ULX_SOCKET hInnerConnSock;
+    ULX_SOCKET hInnerAccSock;
+    char achModuleName[ULX_MODULE_NAME_MAX + 1];
+    TUlxMemStack *pInstTimerStack; /* 12-byte blocks of instance timers */
+    /* event names (pool blocks) filled at the end of start-up */
+    char *apszEventName[ULX_EVENT_NAME_NUM];
 } TUlxGlobal;
 
 extern TUlxGlobal g_tUlx;

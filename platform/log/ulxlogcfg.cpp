@@ -328,7 +328,11 @@ void UlxLogConfStart(void)
 {
     static const char *kModules[] = {"ULX", "ULXEXT", "ULXPROT", "ULXSIP"};
     for (u8 i = 0; i < 4; i++) {
-        UlxSetModuleLogLev(i, ULX_INFO_LEV, kModules[i]);
+        // After a quit the numbers are still registered; the platform's own
+        // modules get their file channel back all the same.
+        if (!UlxSetModuleLogLev(i, ULX_INFO_LEV, kModules[i]) && strcmp(UlxLogModNameByNum(i), kModules[i]) == 0) {
+            UlxSetLogModConf(kModules[i], ULX_INFO_LEV, ULX_LOG_CHN_FILE);
+        }
     }
     UlxSetLogModConf(ULX_LOG_GLOBAL_SWITCH, ULX_ALL_LEV, ULX_LOG_CHN_ALL);
 }

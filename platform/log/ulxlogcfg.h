@@ -15,8 +15,10 @@
 #include "ulx/ulxbase.h"
 #include "ulx/ulxlogconf.h"
 
-#define ULX_EVENT_NAME_NUM 65535
+#include "core/ulxglobal.h"
+#ifndef ULX_MAX_APP_NUM
 #define ULX_MAX_APP_NUM 512
+#endif
 
 // A name key of at most 31 characters (longer names are cut).
 struct TUlxLogModName {
@@ -156,6 +158,11 @@ TUlxLogConf &UlxLogConf(void);
 #define ULX_LOGOUT_CALLBACK 0x08
 #define ULX_LOGOUT_STDOUT 0x10
 u32 UlxLogChooseOutputs(u8 byLevel, const char *szModName, BOOL bFilesOpen, PFUlxLogCallback *ppfCallback);
+#endif
+
+#ifdef ULX_VARIANT_RENDIX
+// A registered module's level; 8 for a module without an entry.
+u8 UlxLogModuleLevel(u8 byModule);
 #endif
 
 // Log start: the platform modules and the master limits. Log quit: back to load state.

@@ -107,6 +107,7 @@ const struct {
     {"ulxsetlogprefix", [](ULX_CMD_ARGS) { (void)b, (void)c; ulxsetlogprefix(ULX_U32(a)); return 0; }, "Level"},
     {"ulxsetwrlog", [](ULX_CMD_ARGS) { (void)b, (void)c; ulxsetwrlog(ULX_U32(a)); return 0; }, "Level"},
     {"ulxsetwelog", [](ULX_CMD_ARGS) { (void)b, (void)c; ulxsetwelog(ULX_U32(a)); return 0; }, "Level"},
+    {"UlxLogShow", [](ULX_CMD_ARGS) { ULX_UNUSED3; UlxLogShow(); return 0; }, "log state"},
     {"UlxStopScrnLog", [](ULX_CMD_ARGS) { ULX_UNUSED3; UlxStopScrnLog(); return 0; }, ""},
     {"UlxResumeScrnLog", [](ULX_CMD_ARGS) { ULX_UNUSED3; UlxResumeScrnLog(); return 0; }, ""},
     {"UlxTrcAllOn", [](ULX_CMD_ARGS) { ULX_UNUSED3; UlxTrcAllOn(); return 0; }, ""},

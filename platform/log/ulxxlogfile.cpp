@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "log/ulxsemhold.h"
 #include "ulx/ulxlog.h"
 
 namespace {
@@ -29,14 +30,6 @@ bool Older(const struct timespec &a, const struct timespec &b)
     return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
-class CSemHold {
-public:
-    explicit CSemHold(ULX_SEM_HANDLE h) : m_h(h) { UlxSemTakeByTime(m_h); }
-    ~CSemHold() { UlxSemGive(m_h); }
-
-private:
-    ULX_SEM_HANDLE m_h;
-};
 }  // namespace
 
 const char *UlxExeBaseName(void)
@@ -86,7 +79,7 @@ const char *CUlxXLogFile::Suffix() const
 
 void CUlxXLogFile::SetParam(u32 dwType, const char *szName, const char *szDir, u32 dwMaxSizeKB, u32 dwMaxFiles)
 {
-    CSemHold g(m_hSem);
+    CUlxSemHold g(m_hSem);
     m_dwType = dwType;
     snprintf(m_achDir, sizeof(m_achDir), "%s", szDir == nullptr ? "" : szDir);
     for (char *p = m_achDir; *p != '\0'; p++) {
@@ -113,7 +106,7 @@ void CUlxXLogFile::SetParam(u32 dwType, const char *szName, const char *szDir, u
 
 BOOL CUlxXLogFile::MakeDir()
 {
-    CSemHold g(m_hSem);
+    CUlxSemHold g(m_hSem);
     struct stat st;
     if (m_achDir[0] == '\0' || stat(m_achDir, &st) == 0) {
         return TRUE;
@@ -138,11 +131,15 @@ BOOL CUlxXLogFile::MakeDir()
 
 void CUlxXLogFile::Close()
 {
-    CSemHold g(m_hSem);
+    CUlxSemHold g(m_hSem);
+#ifndef ULX_VARIANT_RENDIX
     if (m_pFile == nullptr) {
         return;
     }
-    fclose(m_pFile);
+#endif
+    if (m_pFile != nullptr) {
+        fclose(m_pFile);
+    }
     m_pFile = nullptr;
     m_achDir[0] = m_achPrefix[0] = m_achPath[0] = '\0';
     m_dwCurSize = 0;
@@ -228,25 +225,25 @@ void CUlxXLogFile::NewNameLocked(char *szPath)
 
 u32 CUlxXLogFile::GetFileNum()
 {
-    CSemHold g(m_hSem);
+    CUlxSemHold g(m_hSem);
     return CountLocked();
 }
 
 void CUlxXLogFile::GetEarlyFile(char *szPath)
 {
-    CSemHold g(m_hSem);
+    CUlxSemHold g(m_hSem);
     PickLocked(true, szPath, nullptr, nullptr);
 }
 
 void CUlxXLogFile::GetLatestFile(char *szPath)
 {
-    CSemHold g(m_hSem);
+    CUlxSemHold g(m_hSem);
     PickLocked(false, szPath, nullptr, nullptr);
 }
 
 void CUlxXLogFile::MakeNewFileName(char *szPath)
 {
-    CSemHold g(m_hSem);
+    CUlxSemHold g(m_hSem);
     NewNameLocked(szPath);
 }
 
@@ -293,7 +290,7 @@ void CUlxXLogFile::WriteLogFile(const char *szText)
     if (szText == nullptr) {
         return;
     }
-    CSemHold g(m_hSem);
+    CUlxSemHold g(m_hSem);
     if (m_achDir[0] == '\0') {
         printf("ULX: WriteLogFile log dir is null\n");
         return;

@@ -62,22 +62,35 @@ TUlxTaskNode *TaskListNext(TUlxTaskList *pList, u32 dwThreadId)
 
 void TaskListRemove(TUlxTaskList *pList, u32 dwThreadId)
 {
+    if (dwThreadId != 0) {
+        TaskNodeFree(TaskListTake(pList, dwThreadId));
+    }
+}
+
+TUlxTaskNode *TaskListTake(TUlxTaskList *pList, u32 dwThreadId)
+{
     if (pList == nullptr) {
-        return;
+        return nullptr;
     }
     TUlxTaskNode *pFound = nullptr;
     UlxSemTakeByTime(pList->hSem);
     for (TUlxTaskNode **pp = &pList->pHead; *pp != nullptr; pp = &(*pp)->pNext) {
-        if ((*pp)->dwThreadId == dwThreadId) {
+        if (dwThreadId == 0 || (*pp)->dwThreadId == dwThreadId) {
             pFound = *pp;
             *pp = pFound->pNext;
+            pFound->pNext = nullptr;
             break;
         }
     }
     UlxSemGive(pList->hSem);
-    if (pFound != nullptr) {
-        UlxOsThreadClose(pFound->hThread);
-        free(pFound);
+    return pFound;
+}
+
+void TaskNodeFree(TUlxTaskNode *pNode)
+{
+    if (pNode != nullptr) {
+        UlxOsThreadClose(pNode->hThread);
+        free(pNode);
     }
 }
 

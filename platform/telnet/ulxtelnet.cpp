@@ -19,6 +19,7 @@
 #include "telnet/ulxtelpriv.h"
 #include "telnet/ulxtelwin.h"
 #include "ulx/ulxlog.h"
+#include "ulx/ulxlogtap.h"
 #include "ulx/ulxlogconf.h"
 
 namespace {
@@ -167,6 +168,9 @@ bool ProgramBaseName(char *achOut, size_t nSize)
 
 void SendPrompt()
 {
+    // What the command printed travels through the log queue: let it reach
+    // the client before the prompt does (bounded, the log may be busy).
+    UlxLogWaitIdle(500);
     char achPrompt[ULX_TEL_PROMPT_LEN + 4096];
     switch (g_tTel.dwState) {
     case LOGIN_USER:

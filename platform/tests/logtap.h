@@ -4,14 +4,53 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "ulx/ulxlogtap.h"
 
 template <class F>
 std::string ScreenOf(F fn)
 {
+    CUlxScreenTap tTap;
+    fn();
+    return tTap.Text();
+}
+
+template <class F>
+std::string StdoutOf(F fn)
+{
     testing::internal::CaptureStdout();
     fn();
     return testing::internal::GetCapturedStdout();
+}
+
+// What a shell command printed.
+inline std::string ShellOutput(const std::string &sCmd)
+{
+    std::string s;
+    FILE *p = popen(sCmd.c_str(), "r");
+    if (p == nullptr) {
+        return s;
+    }
+    char ach[4096];
+    size_t n;
+    while ((n = fread(ach, 1, sizeof(ach), p)) > 0) {
+        s.append(ach, n);
+    }
+    pclose(p);
+    return s;
+}
+
+inline std::string ReadFile(const std::string &sPath)
+{
+    std::ifstream in(sPath);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 #endif

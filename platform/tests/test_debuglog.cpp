@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ulx/debuglog.h"
+#include "ulx/ulxlogtap.h"
 #include "ulx/ulxos.h"
 
 using testing::internal::CaptureStdout;
@@ -68,8 +69,8 @@ TEST_F(DebugLogTest, RegistrationRules)
     EXPECT_STREQ(p->achDir, "./");
 }
 
-// Each row: the module set-up, one print, and what reaches standard output
-// (the stub screen output shares it) and the failed-queue count.
+// Each row: the module set-up, one print, and what reaches standard output,
+// the console screen and the failed-queue count.
 TEST_F(DebugLogTest, OutputTable)
 {
     struct Row {
@@ -80,17 +81,19 @@ TEST_F(DebugLogTest, OutputTable)
         s32 nForwardLevel;
         bool bStdout;
         s32 nStdoutLevel;
-        std::string sExpect;
+        std::string sStdout;
+        std::string sScreen;
         u32 dwQueueFails;
     };
+    const std::string sLine = std::string(kStamp) + "netsdk: text\n";
     const Row aRows[] = {
-        {"forward off: stamped and queued only", 32, 2, false, 0, false, 2, kPushFail, 1},
-        {"forward on at 2", 32, 2, true, 2, false, 2, std::string(kPushFail) + kStamp + "netsdk: text\n", 1},
-        {"stdout on", 32, 2, false, 0, true, 2, std::string(kStamp) + "netsdk: text\n" + kPushFail, 1},
-        {"passes only stdout level: dropped", 32, 4, false, 0, true, 5, "", 0},
-        {"level 6 of an unregistered module", 50, 6, false, 0, false, 0,
-         std::string(kPushFail) + kStamp + ": text\n", 1},
-        {"module 1 is never forwarded", 1, 2, true, 2, false, 2, kPushFail, 1},
+        {"forward off: stamped and queued only", 32, 2, false, 0, false, 2, kPushFail, "", 1},
+        {"forward on at 2", 32, 2, true, 2, false, 2, kPushFail, sLine, 1},
+        {"stdout on", 32, 2, false, 0, true, 2, sLine + kPushFail, "", 1},
+        {"passes only stdout level: dropped", 32, 4, false, 0, true, 5, "", "", 0},
+        {"level 6 of an unregistered module", 50, 6, false, 0, false, 0, kPushFail,
+         std::string(kStamp) + ": text\n", 1},
+        {"module 1 is never forwarded", 1, 2, true, 2, false, 2, kPushFail, "", 1},
     };
     for (const Row &r : aRows) {
         SCOPED_TRACE(r.szWhat);
@@ -106,21 +109,23 @@ TEST_F(DebugLogTest, OutputTable)
             p->dwStdout = r.bStdout;
             p->nStdoutLevel = r.nStdoutLevel;
         }
+        CUlxScreenTap tTap;
         CaptureStdout();
         DebugLogPrint(r.nModule, r.nLevel, "text\n");
         std::string sOut = GetCapturedStdout();
-        EXPECT_EQ(sOut, r.sExpect);
+        EXPECT_EQ(sOut, r.sStdout);
+        EXPECT_EQ(tTap.Text(), r.sScreen);
         EXPECT_EQ(DebugLogQueueFailCount(), r.dwQueueFails);
     }
 }
 
 TEST_F(DebugLogTest, BadModuleNumbers)
 {
-    CaptureStdout();
+    CUlxScreenTap tTap;
     DebugLogPrint(257, 2, "x\n");
     DebugLogPrint(-1, 2, "x\n");
     DebugLogPrint(256, 9, "x\n");  // valid number, filtered out
-    EXPECT_EQ(GetCapturedStdout(), "modid(257) is err\nmodid(-1) is err\n");
+    EXPECT_EQ(tTap.Text(), "modid(257) is err\nmodid(-1) is err\n");
 }
 
 TEST_F(DebugLogTest, LongTextIsCutTo1023Characters)

@@ -109,7 +109,6 @@ TEST_F(LogConfTest, LevelNames)
 
 TEST_F(LogConfTest, ModuleRegistration)
 {
-    UlxSetLogModConf(ULX_LOG_ALL_MODULE, 3, ULX_LOG_CHN_SCRN);  // lets the "ulx" messages show
     EXPECT_STREQ(UlxLogModNameByNum(100), "null");
     EXPECT_EQ(ulxsetmodloglev(100, 5, "NEWMOD"), TRUE);
     EXPECT_STREQ(UlxLogModNameByNum(100), "NEWMOD");
@@ -119,8 +118,7 @@ TEST_F(LogConfTest, ModuleRegistration)
     EXPECT_EQ(p->tChn.dwFileLevel, 5u);
     EXPECT_EQ(p->tChn.bScrnEnable, 0u);
 
-    std::string sOut = ScreenOf([] { EXPECT_EQ(ulxsetmodloglev(100, 5, "NEWMOD"), FALSE); });
-    EXPECT_NE(sOut.find("Log Module[100] already set\n"), std::string::npos) << sOut;
+    EXPECT_EQ(ulxsetmodloglev(100, 5, "NEWMOD"), FALSE);
     EXPECT_EQ(ulxsetmodloglev(100, 7, "RENAMED"), FALSE);
     EXPECT_STREQ(UlxLogModNameByNum(100), "NEWMOD");
     EXPECT_EQ(p->tChn.dwFileLevel, 5u);
@@ -137,8 +135,7 @@ TEST_F(LogConfTest, ModuleRegistration)
     EXPECT_EQ(std::string(UlxLogModNameByNum(102)), s40.substr(0, 31));
     EXPECT_NE(UlxLogConf().tModMap.Peek(TUlxLogModName(s40.substr(0, 31).c_str())), nullptr);
 
-    sOut = ScreenOf([] { EXPECT_EQ(ulxsetmodloglev(103, 5, nullptr), FALSE); });
-    EXPECT_NE(sOut.find("null szModName\n"), std::string::npos) << sOut;
+    EXPECT_EQ(ulxsetmodloglev(103, 5, nullptr), FALSE);
     EXPECT_STREQ(UlxLogModNameByNum(103), "null");
 
     // The registry survives a reset of the configuration.

@@ -5,6 +5,7 @@
 
 #include "core/ulxglobal.h"
 #include "ulx/ulxbase.h"
+#include "ulx/ulxlogtap.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -91,10 +92,9 @@ TEST_F(PoolTest, RefusalTexts)
     EXPECT_EQ(UlxPoolAlloc(m_pPool, dwTooLarge), nullptr);
     EXPECT_EQ(GetCapturedStdout(), "UlxAllocMem -- arg 69206017 is too large ,out of mem\n");
 
-    g_tUlx.bInitd = TRUE;  // started: the screen form of the text
-    CaptureStdout();
+    CUlxScreenTap tTap;  // started: the screen form of the text
     EXPECT_EQ(UlxPoolAlloc(m_pPool, dwTooLarge), nullptr);
-    EXPECT_EQ(GetCapturedStdout(), "UlxAllocMem -- arg 69206017,is too large ,out of mem\n");
+    EXPECT_EQ(tTap.Text(), "UlxAllocMem -- arg 69206017,is too large ,out of mem\n");
 }
 
 TEST_F(PoolTest, KeepOrReleaseWithThresholdHundred)

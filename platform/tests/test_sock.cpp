@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "ulx/ulxbase.h"
+#include "ulx/ulxlogtap.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 // A connected pair of TCP sockets on loopback.
@@ -86,9 +85,9 @@ TEST(SockHelpers, ReceiveFromClosedPeerIsAnError)
     tPair.sClient = ULX_INVALID_SOCKET;
     char ach[8];
     u32 dwRecv = 5;
-    CaptureStdout();
+    CUlxScreenTap tTap;
     EXPECT_FALSE(SockRecv(tPair.sServer, ach, sizeof(ach), &dwRecv));
-    EXPECT_EQ(GetCapturedStdout(), "Ulx: sock receive error, errno 0\n");
+    EXPECT_EQ(tTap.Text(), "Ulx: sock receive error, errno 0\n");
     EXPECT_EQ(dwRecv, 5u);
 }
 
@@ -120,9 +119,9 @@ TEST(SockHelpers, SendGivesUpWhenThePeerNeverReads)
     TcpPair tPair(16 * 1024);
     ASSERT_TRUE(UlxOsSockSetNonBlocking(tPair.sClient, TRUE));
     std::vector<char> tOut(32 * 1024 * 1024);
-    CaptureStdout();
+    CUlxScreenTap tTap;
     EXPECT_FALSE(SockSend(tPair.sClient, tOut.data(), static_cast<u32>(tOut.size())));
-    EXPECT_EQ(GetCapturedStdout(), "Ulx: SockSend error : 10035\n");
+    EXPECT_EQ(tTap.Text(), "Ulx: SockSend error : 10035\n");
 }
 
 TEST(SockHelpers, SendToAResetPeerFailsWithoutKillingTheProcess)
@@ -134,12 +133,12 @@ TEST(SockHelpers, SendToAResetPeerFailsWithoutKillingTheProcess)
     tPair.sServer = ULX_INVALID_SOCKET;
     UlxOsSleep(20);
     char ach[1024] = {};
-    CaptureStdout();
+    CUlxScreenTap tTap;
     bool bAll = true;
     for (int i = 0; i < 4 && bAll; i++) {
         bAll = SockSend(tPair.sClient, ach, sizeof(ach)) == TRUE;
     }
-    std::string sOut = GetCapturedStdout();
+    std::string sOut = tTap.Text();
     EXPECT_FALSE(bAll);
     EXPECT_EQ(sOut, "Ulx: SockSend error : 10054\n");
 }

@@ -42,31 +42,12 @@ protected:
     std::set<std::string> List()
     {
         std::set<std::string> t;
-        std::string s = ReadCmd("ls -A '" + m_sDir + "'");
+        std::string s = ShellOutput("ls -A '" + m_sDir + "'");
         std::istringstream in(s);
         for (std::string sLine; std::getline(in, sLine);) {
             t.insert(sLine);
         }
         return t;
-    }
-    static std::string ReadCmd(const std::string &sCmd)
-    {
-        std::string s;
-        FILE *p = popen(sCmd.c_str(), "r");
-        char ach[512];
-        size_t n;
-        while ((n = fread(ach, 1, sizeof(ach), p)) > 0) {
-            s.append(ach, n);
-        }
-        pclose(p);
-        return s;
-    }
-    static std::string Read(const std::string &sPath)
-    {
-        std::ifstream in(sPath);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
     }
     // "log-" names the family as "log--<exe>".
     std::string Family() const { return std::string("log--") + UlxExeBaseName(); }
@@ -96,7 +77,7 @@ TEST_F(XLogFileTest, NamePatternAndParameters)
     tFile.WriteLogFile("first\n");
     const std::string sName = Family() + TimePart() + "1.runlog";
     EXPECT_EQ(List(), std::set<std::string>{sName});
-    EXPECT_EQ(Read(m_sDir + sName), "first\n");
+    EXPECT_EQ(ReadFile(m_sDir + sName), "first\n");
     EXPECT_EQ(tFile.CurPath(), m_sDir + sName);
 
     char achPath[ULX_LOGFILE_PATH_LEN];
@@ -133,7 +114,7 @@ TEST_F(XLogFileTest, DirectoryNormalisedAndCreatedLevelByLevel)
     // A level that is a file cannot become a directory.
     std::ofstream(m_sDir + "blocker") << "x";
     tFile.SetParam(ULX_LOGFILE_TYPE_ERR, "n", (m_sDir + "blocker/sub").c_str(), 1, 1);
-    std::string sOut = ScreenOf([&] { EXPECT_FALSE(tFile.MakeDir()); });
+    std::string sOut = StdoutOf([&] { EXPECT_FALSE(tFile.MakeDir()); });
     EXPECT_EQ(sOut, "make dir[" + m_sDir + "blocker/sub/] fail\n");
 }
 
@@ -169,7 +150,7 @@ TEST_F(XLogFileTest, RotationKeepsTheLimitAndSparesOtherFiles)
                                      "other-2019-01-01-00-00-00-1.runlog",
                                      "." + sFam + "-hidden.runlog"};
     EXPECT_EQ(List(), tExpect);
-    EXPECT_EQ(Read(m_sDir + sNew), "new\n");
+    EXPECT_EQ(ReadFile(m_sDir + sNew), "new\n");
     EXPECT_EQ(tFile.GetFileNum(), 3u);
 }
 
@@ -182,7 +163,7 @@ TEST_F(XLogFileTest, RestartContinuesTheNewestFile)
     CUlxXLogFile tFile;
     tFile.SetParam(ULX_LOGFILE_TYPE_ERR, "log-", m_sDir.c_str(), 1, 3);
     tFile.WriteLogFile("more\n");
-    EXPECT_EQ(Read(m_sDir + sFam + "-2020-01-05-00-00-00-2.errlog"), "b\nmore\n");
+    EXPECT_EQ(ReadFile(m_sDir + sFam + "-2020-01-05-00-00-00-2.errlog"), "b\nmore\n");
     EXPECT_EQ(tFile.CurSize(), 7u);
     EXPECT_EQ(List().size(), 3u);
 }
@@ -196,7 +177,7 @@ TEST_F(XLogFileTest, FileDeletedFromOutsideIsRecreated)
     ASSERT_EQ(unlink(sPath.c_str()), 0);
     tFile.WriteLogFile("two\n");
     EXPECT_EQ(std::string(tFile.CurPath()), sPath);
-    EXPECT_EQ(Read(sPath), "two\n");
+    EXPECT_EQ(ReadFile(sPath), "two\n");
     EXPECT_EQ(tFile.CurSize(), 4u);
 }
 
@@ -217,5 +198,5 @@ TEST_F(XLogFileTest, SizeTestedBeforeTheWriteAndClose)
     tFile.Close();
     EXPECT_STREQ(tFile.Dir(), "");
     EXPECT_STREQ(tFile.CurPath(), "");
-    EXPECT_EQ(ScreenOf([&] { tFile.WriteLogFile("lost\n"); }), "ULX: WriteLogFile log dir is null\n");
+    EXPECT_EQ(StdoutOf([&] { tFile.WriteLogFile("lost\n"); }), "ULX: WriteLogFile log dir is null\n");
 }

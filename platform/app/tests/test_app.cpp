@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 #include "ulx/ulxlog.h"
 #include "ulx/ulxlogconf.h"
+#include "ulx/ulxlogtap.h"
 
 using namespace apptest;
 using testing::internal::CaptureStdout;
@@ -235,10 +236,10 @@ TEST_F(AppTest, InstanceLogFollowsLevelsSetThroughLogCommands)
     EXPECT_EQ(pApp->scrnTraceFlag, 2);
     EXPECT_EQ(pApp->fileTraceFlag, 4);
     CInstance *pIns = pApp->GetInstance(1);
-    CaptureStdout();
+    CUlxScreenTap tTap;
     pIns->log(3, "shown %d\n", 3);
     pIns->log(4, "hidden %d\n", 4);
-    std::string s = GetCapturedStdout();
+    std::string s = tTap.Text();
     EXPECT_NE(s.find("shown 3\n"), std::string::npos);
     EXPECT_EQ(s.find("hidden"), std::string::npos);
 }

@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "app/ulxpost.h"
 #include "app/ulxtrace.h"
+#include "ulx/ulxlogtap.h"
 
 using namespace apptest;
 using testing::internal::CaptureStdout;
@@ -68,9 +69,9 @@ TEST_F(PostTest, PostingLimitDropsOnlyWhenOn)
     EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 2), kEvOther, "a", 1, 0, 0, 0), 0);
     EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 2), kEvOther, "b", 1, 0, 0, 0), 0);
     EXPECT_EQ(pApp->WaitingCount(), 2u);
-    CaptureStdout();
+    CUlxScreenTap tTap;  // the drop notice is a screen line
     EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 2), kEvOther, "c", 1, 0, 0, 0), 1);
-    EXPECT_NE(GetCapturedStdout().find("Ulx: postmsg, app 60's message dropped\n"), std::string::npos);
+    EXPECT_NE(tTap.Text().find("Ulx: postmsg, app 60's message dropped\n"), std::string::npos);
     EXPECT_EQ(pApp->msgdropped, 1u);
     EXPECT_EQ(pApp->WaitingCount(), 2u);
     // Answers are posted with the limit off.
@@ -173,21 +174,19 @@ TEST_F(PostTest, DumpLayout)
     EXPECT_NE(s.find("App=7 InstAlias=0x6162\nevent: null eventid=300 length=0\nsource: Node=3 App=9 Ins=1\n"),
               std::string::npos);
     EXPECT_EQ(s.substr(s.size() - 7), std::string(" Ins=1\n"));  // no blank line without content
-    CaptureStdout();
+    CUlxScreenTap tTap;
     EXPECT_EQ(MsgDump2Buf(achBuf, 6001, &tMsg), 0);
-    EXPECT_EQ(GetCapturedStdout(), "Ulx: MsgDump2Buf bufLen too long.\n");
+    EXPECT_EQ(tTap.Text(), "Ulx: MsgDump2Buf bufLen too long.\n");
 }
 
 TEST_F(PostTest, PostTraceWritesDumpWhenOn)
 {
     ASSERT_NE(NewApp<CTestApp3>("traced", kApp), nullptr);
-    g_tUlx.bInitd = TRUE;
+    CUlxScreenTap tTap;  // counts as started: the trace lines show at once
     g_tUlxLogSet.wGlbScrnTrcFlag = ULX_TRC_MSG;
-    CaptureStdout();
     EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 1), kEvOther, "t", 1, 0, ULX_MAKEID(kApp, 2), 0), 0);
-    std::string s = GetCapturedStdout();
+    std::string s = tTap.Text();
     g_tUlxLogSet.wGlbScrnTrcFlag = 0;
-    g_tUlx.bInitd = FALSE;
     EXPECT_NE(s.find("message post app: traced = 60\nMessage Seq="), std::string::npos);
     EXPECT_NE(s.find("dst: Node=0 App=60 Ins=1\n"), std::string::npos);
 }

@@ -99,6 +99,11 @@ BOOL TaskListAdd(TUlxTaskList *pList, ULX_TASK_HANDLE hThread, u32 dwThreadId, c
 TUlxTaskNode *TaskListFirst(TUlxTaskList *pList);
 TUlxTaskNode *TaskListNext(TUlxTaskList *pList, u32 dwThreadId);
 void TaskListRemove(TUlxTaskList *pList, u32 dwThreadId);
+/* Unlinks the record of that thread (the first record for 0) and hands it to
+ * the caller, so that a task removing itself meanwhile cannot free it; null
+ * when there is none. Free it with TaskNodeFree. */
+TUlxTaskNode *TaskListTake(TUlxTaskList *pList, u32 dwThreadId);
+void TaskNodeFree(TUlxTaskNode *pNode);
 void TaskListClear(TUlxTaskList *pList);
 void TaskListDestroy(TUlxTaskList *pList);
 

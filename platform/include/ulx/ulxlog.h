@@ -31,6 +31,15 @@ ULX_API void UlxLogModule(const char *szModule, const char *szFunc, const char *
 ULX_API void UlxLogModuleByNum(const TUlxLogLocation *ptLoc, u32 dwModule, u8 byLevel, const char *szFormat, ...)
     ULX_PRINTF(4, 5);
 
+/* Sets up the error-log and run-log families in szDir and starts writing them. */
+ULX_API BOOL UlxOpenLogFile(const char *szDir, const char *szFileName, u32 dwMaxSizeKB, u32 dwMaxFiles);
+#ifdef ULX_VARIANT_RENDIX
+/* Stops writing the log files and closes both families. */
+ULX_API void UlxCloseLogFile(void);
+#endif
+/* Console command: the log's counters and settings. */
+ULX_API void UlxLogShow(void);
+
 #ifdef __cplusplus
 }
 #endif

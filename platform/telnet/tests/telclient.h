@@ -12,6 +12,8 @@
 #include <string>
 
 #include "core/ulxglobal.h"
+#include "core/ulxinit.h"
+#include "ulx/ulxcore.h"
 #include "ulx/ulxtelnet.h"
 
 // The console task of this test process, started once and stopped at exit.
@@ -23,23 +25,14 @@ public:
     }
 
 private:
-    ULX_TASK_HANDLE m_hThread = nullptr;
+    // A started platform: the console and its task come up with it, and the
+    // log's screen lines reach the console's client.
     CConsoleTask()
     {
-        if (!UlxTelInit(0)) {
-            return;
-        }
-        m_hThread = UlxOsThreadCreate(UlxTeleDeamon, nullptr, 0x5000, nullptr);
+        g_dwUlxQuitPauseMs = 0;
+        UlxInit(FALSE, 0, nullptr, 512, 1024);
     }
-    ~CConsoleTask()
-    {
-        g_tUlx.bQuitting = TRUE;
-        if (m_hThread != nullptr) {
-            UlxOsThreadWait(m_hThread, 3000);
-            UlxOsThreadClose(m_hThread);
-        }
-        g_tUlx.bQuitting = FALSE;
-    }
+    ~CConsoleTask() { UlxQuit(); }
 };
 
 class CTelClient {

@@ -10,6 +10,7 @@
 #include "ulx/ulxcmd.h"
 #include "ulx/ulxlog.h"
 #include "ulx/ulxlogconf.h"
+#include "ulx/ulxlogtap.h"
 
 namespace {
 const std::string kNegotiation("\xFF\xFD\x01\xFF\xFD\x22\xFF\xFD\x21\xFF\xFB\x01\xFF\xFB\x03", 15);
@@ -196,7 +197,9 @@ TEST_F(Console, CtrlSStopsScreenOutputUntilCtrlR)
     tClient.Send("\x13");
     EXPECT_EQ("\n\rScreen log disabled temporarily. Use ^R to resume it if necessary.\n\r\n\r" + kPrompt,
               tClient.ReadUntil(kPrompt));
-    UlxPrintf(TRUE, FALSE, "while stopped\n");
+    // Ordinary lines wait for ^R; lines of UlxPrintf would still be shown.
+    UlxLog(1, "while stopped\n");
+    ASSERT_TRUE(UlxLogWaitIdle(2000));
     tClient.Send("\x12");
     EXPECT_EQ("\n\rScreen log resumed again.\n\r" + kPrompt, tClient.ReadUntil(kPrompt));
     UlxPrintf(TRUE, FALSE, "after resume\n");

@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "timer/ulxtimer.h"
+#include "ulx/ulxlogtap.h"
 
 using namespace apptest;
 using testing::internal::CaptureStdout;
@@ -169,9 +170,10 @@ TEST_F(TimerTest, FullQueueReordersThenDropsAndTheShowSaysSo)
     Pass(100);
     EXPECT_EQ(Counters().dwDropped, 1u);
     EXPECT_EQ(Counters().dwActive, 0u);
+    CUlxScreenTap tTap;  // the show is a screen text
     CaptureStdout();
     UlxTimerShow();
-    EXPECT_EQ(GetCapturedStdout(),
+    EXPECT_EQ(GetCapturedStdout() + tTap.Text(),
               "print timer info:\n"
               "----------------------------------------\n"
               "total active timer 0 \n"
@@ -237,12 +239,13 @@ TEST(TimerModule, StartsCountAndTheLastStopEndsTheTask)
     EXPECT_EQ(UlxTimerQuit(), 0);
     UlxOsSleep(60);
     EXPECT_EQ(TimerModuleState(), static_cast<u32>(TIMERMODULE_RUNNING));
+    CUlxScreenTap tTap;  // some of the texts are screen lines
     CaptureStdout();
     EXPECT_EQ(UlxTimerQuit(), 0);
     for (int i = 0; i < 100 && TimerModuleState() != TIMERMODULE_STOPPED; i++) {
         UlxOsSleep(10);
     }
-    std::string s = GetCapturedStdout();
+    std::string s = GetCapturedStdout() + tTap.Text();
     EXPECT_EQ(TimerModuleState(), static_cast<u32>(TIMERMODULE_STOPPED));
     EXPECT_NE(s.find("m_eTimerState set TIMERMODULE_STOPPING\n"), std::string::npos);
     EXPECT_NE(s.find("[TimerTask] stop beggnig\n"), std::string::npos);

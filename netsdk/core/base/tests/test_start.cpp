@@ -10,6 +10,7 @@
 #include "appbaseinit.h"
 #include "apptesthelp.h"
 #include "ulx/debuglog.h"
+#include "ulx/ulxlogtap.h"
 
 namespace {
 class AppBaseStart : public testing::Test {
@@ -63,9 +64,10 @@ TEST_F(AppBaseStart, EitherMarkerRaisesLevelsAndWarns)
         DebugLogResetForTest();
         AppBaseResetForTest();
         Touch(szMarker);
+        CUlxScreenTap tScreen;  // the warning is forwarded to the console screen as well
         testing::internal::CaptureStdout();
         EXPECT_EQ(AppBaseInit(), 0u);
-        std::string strOut = testing::internal::GetCapturedStdout();
+        std::string strOut = testing::internal::GetCapturedStdout() + tScreen.Text();
         const TDebugLogModule *pt = DebugLogModule(DEBUGLOG_MOD_APPBASE);
         EXPECT_EQ(pt->nForwardLevel, 5);
         EXPECT_EQ(pt->nStdoutLevel, 5);

@@ -1,0 +1,98 @@
+// Hooks of the start-up and shut-down steps. Until a service is in the tree
+// its hook succeeds and does nothing.
+#include "core/ulxinithooks.h"
+
+#include <stdio.h>
+
+#include "app/ulxapp.h"
+#include "app/ulxdispatch.h"
+#include "log/ulxscreen.h"
+#include "node/ulxnode.h"
+#include "ulx/ulxmsg.h"
+#include "ulx/ulxtelnet.h"
+#include "ulx/ulxtimer.h"
+
+BOOL UlxHookNodeAlloc(u32 dwMaxNodeNum, u32 dwMaxDispatchMsg)
+{
+    return NodeTableAlloc(dwMaxNodeNum, dwMaxDispatchMsg);
+}
+
+BOOL UlxHookDispatchInit(u32 dwMaxDispatchMsg)
+{
+    return DispatchPoolInit(dwMaxDispatchMsg);
+}
+
+u16 UlxHookTimerInit(void)
+{
+    return UlxTimerInit();
+}
+
+// The console becomes the log's screen.
+BOOL UlxHookTelInit(u16 wPort)
+{
+    if (!UlxTelInit(wPort)) {
+        return FALSE;
+    }
+    UlxLogSetScreenOut(UlxTelWrite, UlxTelClientConnected);
+    return TRUE;
+}
+
+ULX_TASK_ENTRY UlxHookTelDaemonEntry(void)
+{
+    return UlxTeleDeamon;
+}
+
+void UlxHookTelOpenWindow(void)
+{
+    UlxTelOpenWindow();
+}
+
+ULX_TASK_ENTRY UlxHookPostDaemonEntry(void)
+{
+    return nullptr;
+}
+
+BOOL UlxHookNodeInit(void)
+{
+    return TRUE;
+}
+
+void UlxHookAppsQuit(void)
+{
+    for (u32 dwApp = 1; dwApp <= ULX_MAX_APP_NUM; dwApp++) {
+        if (UlxGetApp(dwApp) != nullptr) {
+            UlxPost(ULX_MAKEID(dwApp, 0), ULX_QUIT, nullptr, 0, 0, 0, 0);
+        }
+    }
+}
+
+void UlxHookDispatchQuit(void)
+{
+    DispatchPoolQuit();
+}
+
+void UlxHookTelClose(void)
+{
+    UlxLogSetScreenOut(nullptr, nullptr);
+    UlxTelClose();
+}
+
+void UlxHookAppsLeft(void)
+{
+    for (u32 dwApp = 1; dwApp <= ULX_MAX_APP_NUM; dwApp++) {
+        CApp *pApp = UlxGetApp(dwApp);
+        if (pApp != nullptr) {
+            printf("this still app :%s not quit\n", pApp->Name());
+            UlxOsSleep(500);
+        }
+    }
+}
+
+void UlxHookTimerQuit(void)
+{
+    UlxTimerQuit();
+}
+
+void UlxHookNodeFree(void) {}
+
+void UlxHookNodeQuit(void) {}

@@ -1,0 +1,358 @@
+// The log engine: start and stop, the queue with its drop rule, and the log
+// task that delivers every line to its outputs in queue order.
+#ifndef ULX_VARIANT_RENDIX
+#include "log/ulxlogeng.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "core/ulxglobal.h"
+#include "log/ulxscreen.h"
+#include "log/ulxsemhold.h"
+
+namespace {
+// Room for far more records than the drop rule lets wait, so a push never
+// fails for lack of space and the stop request always gets in.
+const u32 kQueueCapacity = ULX_LOG_QUEUE_DEPTH * 28 / 8;
+const u32 kLogTaskStack = 40960;
+const u32 kLowestPriority = 255;
+
+}  // namespace
+
+std::atomic<int> g_bUlxPrint2Socket{0};
+
+CUlxLog::CUlxLog()
+{
+    if (!UlxSemBCreate(&hSem)) {
+        UlxPrintf(FALSE, TRUE, "UlxSemBCreate() 调用失败\n");
+    }
+}
+
+// Built at load and never destroyed: a task that outlives the process's
+// static objects must still find it.
+CUlxLog &UlxLogObj(void)
+{
+    static CUlxLog *s_p = new CUlxLog;
+    return *s_p;
+}
+
+namespace {
+struct CLoadTime {
+    CLoadTime() { UlxLogObj(); }
+};
+CLoadTime g_tLoadTime;
+}  // namespace
+
+BOOL CUlxLog::Start()
+{
+    CUlxSemHold g(hSem);
+    if (dwState == ULX_LOG_STATE_RUNNING) {
+        dwStartCount++;
+        return TRUE;
+    }
+    if (dwState == ULX_LOG_STATE_STOPPING) {
+        printf("[ulx]UlxLog moudle is stopping\n");
+        return FALSE;
+    }
+    maxMsgWaiting = ULX_LOG_QUEUE_DEPTH;
+    if (!MemPoolCreate(&pPool, nullptr)) {
+        printf("[ulx]create UlxLogMemPool faile\n");
+        pPool = nullptr;
+        return FALSE;
+    }
+    hQueue = UlxOsFifoCreate(kQueueCapacity);
+    if (hQueue == nullptr) {
+        MemPoolDelete(pPool);
+        pPool = nullptr;
+        return FALSE;
+    }
+    // A refused priority leaves the task at the default one (never a failure here).
+    hTask = UlxTaskCreate(TaskMain, kLogTaskStack, kLowestPriority, this, &dwTaskId);
+    if (hTask == nullptr) {
+        MemPoolDelete(pPool);
+        pPool = nullptr;
+        UlxOsFifoDelete(hQueue);
+        hQueue = nullptr;
+        return FALSE;
+    }
+    if (!TaskListAdd(&g_tUlx.tTaskList, hTask, dwTaskId, "UlxLogTask")) {
+        // Not in the list, so shut-down would not wait for it: hold our own handle.
+        printf("[ulx]UlxLogTask not listed\n");
+    } else {
+        hTask = nullptr;  // the list owns the handle now
+    }
+    bAccepting = true;
+    dwStartCount++;
+    dwState = ULX_LOG_STATE_RUNNING;
+    return TRUE;
+}
+
+// The last stop queues the stop request; it is never dropped, so the task
+// always ends and the log can start again.
+void CUlxLog::Stop()
+{
+    {
+        CUlxSemHold g(hSem);
+        if (dwState != ULX_LOG_STATE_RUNNING || dwStartCount == 0) {
+            return;
+        }
+        if (--dwStartCount > 0) {
+            return;
+        }
+        dwState = ULX_LOG_STATE_STOPPING;
+        printf("szContent is NULL,will quit logtask\n");
+        dwInFlight++;
+    }
+    TUlxLogPlainRec *p = static_cast<TUlxLogPlainRec *>(AllocRec(sizeof(TUlxLogPlainRec), true));
+    if (p == nullptr) {
+        // Without a record the task learns of the stop through a null entry.
+        UlxOsFifoPush(hQueue, nullptr);
+    } else {
+        p->dwKind = ULX_LOG_KIND_PLAIN;
+        p->dwType = 1;
+        p->bScrn = 1;
+        p->bFile = 0;
+        p->dwLen = 0;
+        p->achText[0] = '\0';
+        Push(p, true);
+    }
+    dwInFlight--;
+}
+
+void *CUlxLog::AllocRec(u32 dwSize, bool bOwnPool)
+{
+    void *p = (bOwnPool && pPool != nullptr) ? UlxPoolAlloc(pPool, dwSize) : UlxAllocMem(dwSize);
+    if (p == nullptr) {
+        dwAllocFails++;
+    }
+    return p;
+}
+
+bool CUlxLog::Push(void *pRec, bool bAlways)
+{
+    bool bDrop = false;
+    {
+        CUlxSemHold g(hSem);
+        msgIncome++;
+        u32 dwIn = msgIncome, dwOut = msgProcessed;
+        u32 dwWaiting = dwIn > dwOut ? dwIn - dwOut : 0;
+        if (!bAlways && dwWaiting + ULX_LOG_DROP_MARGIN >= maxMsgWaiting) {
+            bDrop = true;
+            msgDropped++;
+            msgIncome--;
+        }
+    }
+    if (!bDrop && UlxOsFifoPush(hQueue, pRec)) {
+        return true;
+    }
+    if (!bDrop) {
+        CUlxSemHold g(hSem);
+        msgDropped++;
+        msgIncome--;
+    }
+    UlxFreeMem(pRec);
+    return false;
+}
+
+void CUlxLog::LogQueWrite(const char *szText, u32 dwType, BOOL bScrn, BOOL bFile, u32 dwLen)
+{
+    if (szText == nullptr && dwLen == 0) {
+        Stop();
+        return;
+    }
+    if (szText == nullptr) {
+        return;
+    }
+    {
+        CUlxSemHold g(hSem);
+        if (dwLen > ULX_MAX_LOG_MSG_LEN || dwState != ULX_LOG_STATE_RUNNING) {
+            if (dwState == ULX_LOG_STATE_STOPPED) {
+                UlxScreenWrite(szText, dwLen);
+            }
+            return;
+        }
+        dwInFlight++;
+    }
+    TUlxLogPlainRec *p = static_cast<TUlxLogPlainRec *>(AllocRec(sizeof(TUlxLogPlainRec) + dwLen, true));
+    if (p == nullptr) {
+        printf("[%s] mem fail\n", "CUlxLog::LogQueWrite");
+    } else {
+        p->dwKind = ULX_LOG_KIND_PLAIN;
+        p->dwType = dwType;
+        p->bScrn = bScrn ? 1 : 0;
+        p->bFile = bFile ? 1 : 0;
+        p->dwLen = dwLen;
+        memcpy(p->achText, szText, dwLen);
+        p->achText[dwLen] = '\0';
+        Push(p, false);
+    }
+    dwInFlight--;
+}
+
+void CUlxLog::Forward(const char *szModule, u32 dwLevel, const char *szText, u32 dwLen)
+{
+    {
+        CUlxSemHold g(hSem);
+        if (!bAccepting) {
+            return;
+        }
+        dwInFlight++;
+    }
+    TUlxLogModRec *p = static_cast<TUlxLogModRec *>(AllocRec(sizeof(TUlxLogModRec) + dwLen, false));
+    if (p == nullptr) {
+        printf("[%s] mem fail\n", "UlxLogForward1");
+    } else {
+        p->dwKind = ULX_LOG_KIND_MODULE;
+        memset(p->achModule, 0, sizeof(p->achModule));
+        strncpy(p->achModule, szModule == nullptr ? "" : szModule, sizeof(p->achModule) - 1);
+        p->dwLevel = dwLevel;
+        memcpy(p->achText, szText, dwLen);
+        p->achText[dwLen] = '\0';
+        Push(p, false);
+    }
+    dwInFlight--;
+}
+
+void *CUlxLog::TaskMain(void *pParam)
+{
+    static_cast<CUlxLog *>(pParam)->LogQueOut();
+    return nullptr;
+}
+
+void CUlxLog::LogQueOut()
+{
+    for (;;) {
+        void *pRec = nullptr;
+        if (!UlxOsFifoPop(hQueue, &pRec, ULX_WAIT_FOREVER)) {
+            printf("UlxRcvMsg faile\n");
+            continue;
+        }
+        {
+            CUlxSemHold g(hSem);
+            msgProcessed++;
+        }
+        if (pRec == nullptr) {
+            if (dwState == ULX_LOG_STATE_STOPPING) {
+                EndTask(nullptr);
+                return;
+            }
+            printf("[%s] receive null msg\n", "CUlxLog::LogQueOut");
+            continue;
+        }
+        if (!Deliver(pRec)) {
+            EndTask(pRec);
+            return;
+        }
+        UlxFreeMem(pRec);
+        dwDelivered++;
+    }
+}
+
+// False for the stop request.
+bool CUlxLog::Deliver(void *pRec)
+{
+    u32 dwKind = *static_cast<u32 *>(pRec);
+    if (dwKind == ULX_LOG_KIND_PLAIN) {
+        const TUlxLogPlainRec *p = static_cast<TUlxLogPlainRec *>(pRec);
+        if (p->dwType != 0 && p->dwType != 1) {
+            printf("[%s] invalid log type\n", "CUlxLog::LogQueOutSimpleFinal");
+        } else if (p->dwLen > ULX_MAX_LOG_MSG_LEN) {
+            printf("[%s] log len too long\n", "CUlxLog::LogQueOutSimpleFinal");
+        } else if (p->dwLen == 0) {
+            return false;
+        } else {
+            if (p->bScrn) {
+                scrnLogNum++;
+                if (g_tUlxLogSet.bScrnLogEnable == 1 || p->dwType == 1) {
+                    UlxScreenWrite(p->achText, p->dwLen);
+                }
+            }
+            if (p->bFile && logFileOpen == 1) {
+                fileLogNum++;
+                tRunLog.WriteLogFile(p->achText);
+            }
+        }
+        return true;
+    }
+    if (dwKind == ULX_LOG_KIND_MODULE) {
+        const TUlxLogModRec *p = static_cast<TUlxLogModRec *>(pRec);
+        PFUlxLogCallback pfCallback = nullptr;
+        u32 dwOut = UlxLogChooseOutputs(static_cast<u8>(p->dwLevel), p->achModule, logFileOpen == 1, &pfCallback);
+        if (dwOut & ULX_LOGOUT_ERRLOG) {
+            errLogNum++;
+            tErrLog.WriteLogFile(p->achText);
+        }
+        if (dwOut & ULX_LOGOUT_RUNLOG) {
+            fileLogNum++;
+            tRunLog.WriteLogFile(p->achText);
+        }
+        if (dwOut & ULX_LOGOUT_SCRN) {
+            scrnLogNum++;
+            UlxScreenWrite(p->achText, static_cast<u32>(strlen(p->achText)));
+        }
+        if (dwOut & ULX_LOGOUT_CALLBACK) {
+            pfCallback(p->achText);
+        }
+        if (dwOut & ULX_LOGOUT_STDOUT) {
+            fputs(p->achText, stdout);
+            fflush(stdout);
+        }
+        return true;
+    }
+    printf("invalid interface type\n");
+    return true;
+}
+
+void CUlxLog::EndTask(void *pStopRec)
+{
+    {
+        CUlxSemHold g(hSem);
+        bAccepting = false;
+    }
+    // Producers that passed their check still push; let them finish first.
+    while (dwInFlight.load() != 0) {
+        UlxOsSleep(1);
+    }
+    CUlxSemHold g(hSem);
+    printf("[%s] exit log task\n", "CUlxLog::LogQueOut");
+    if (pStopRec != nullptr) {
+        UlxFreeMem(pStopRec);
+    }
+    // Module records queued after the stop request are released, not leaked.
+    UlxOsFifoClose(hQueue);
+    void *pLeft = nullptr;
+    while (UlxOsFifoPop(hQueue, &pLeft, 0)) {
+        if (pLeft != nullptr) {
+            UlxFreeMem(pLeft);
+        }
+    }
+    UlxOsFifoDelete(hQueue);
+    hQueue = nullptr;
+    dwDelivered = msgIncome.load();
+    MemPoolDelete(pPool);
+    pPool = nullptr;
+    tRunLog.Close();
+    tErrLog.Close();
+    logFileOpen = 0;
+    u32 dwId = dwTaskId;
+    TaskListRemove(&g_tUlx.tTaskList, dwId);
+    if (hTask != nullptr) {
+        UlxOsThreadClose(hTask);
+        hTask = nullptr;
+    }
+    printf("[CUlxLog::Quit] del task[%x]\n", dwId);
+    fflush(stdout);
+    dwState = ULX_LOG_STATE_STOPPED;
+}
+
+BOOL UlxLogStart(void)
+{
+    return UlxLogObj().Start();
+}
+
+void UlxLogStop(void)
+{
+    UlxLogObj().Stop();
+}
+
+#endif

@@ -1,0 +1,111 @@
+/*
+ * The log engine (internal): one low-priority task takes line records off a
+ * queue and writes them to the screen, the log files, the callback and
+ * standard output. Producers only format, allocate and queue.
+ */
+#ifndef ULX_LOG_ULXLOGENG_H
+#define ULX_LOG_ULXLOGENG_H
+
+#include <atomic>
+
+#include "log/ulxlogcfg.h"
+#include "log/ulxxlogfile.h"
+#include "ulx/ulxlogtap.h"
+#include "ulx/ulxlog.h"
+
+#define ULX_LOG_STATE_RUNNING 0
+#define ULX_LOG_STATE_STOPPING 1
+#define ULX_LOG_STATE_STOPPED 2
+
+#define ULX_LOG_KIND_PLAIN 1
+#define ULX_LOG_KIND_MODULE 2
+
+#define ULX_LOG_QUEUE_DEPTH 2048
+#ifdef ULX_VARIANT_RENDIX
+#define ULX_LOG_DROP_MARGIN 50
+#else
+#define ULX_LOG_DROP_MARGIN 10
+#endif
+
+// A plain line (type 0 normal, 1 shown even while the screen switch is off).
+struct TUlxLogPlainRec {
+    u32 dwKind;
+    u32 dwType;
+    u32 bScrn;
+    u32 bFile;
+    u32 dwLen;
+    char achText[1];
+};
+
+// A finished module line. The older revision carries a file mask instead of
+// module and level (bit 1 error log, bit 2 run log).
+struct TUlxLogModRec {
+    u32 dwKind;
+    char achModule[ULX_LOG_MOD_NAME_LEN];
+    u32 dwLevel;
+    char achText[1];
+};
+
+class CUlxLog {
+public:
+    CUlxLog();
+    CUlxLog(const CUlxLog &) = delete;
+    CUlxLog &operator=(const CUlxLog &) = delete;
+
+    u32 dwTaskId = 0;
+    ULX_TASK_HANDLE hTask = nullptr;
+    ULX_FIFO_HANDLE hQueue = nullptr;
+    TUlxMemPool *pPool = nullptr;
+    u32 dwState = ULX_LOG_STATE_STOPPED;
+    u32 dwStartCount = 0;
+    u32 maxMsgWaiting = ULX_LOG_QUEUE_DEPTH;
+    CUlxXLogFile tErrLog;
+    CUlxXLogFile tRunLog;
+    std::atomic<u32> msgIncome{0};
+    std::atomic<u32> msgProcessed{0};
+    std::atomic<u32> msgDropped{0};
+    std::atomic<u32> scrnLogNum{0};
+    std::atomic<u32> fileLogNum{0};
+    std::atomic<u32> errLogNum{0};
+    std::atomic<u32> logFileOpen{0};
+    ULX_SEM_HANDLE hSem = nullptr;
+
+    // Producers between their state check and their push; the task's end
+    // waits for them before it frees the queue and the pool.
+    std::atomic<u32> dwInFlight{0};
+    bool bAccepting = false;  // under hSem
+    std::atomic<u32> dwDelivered{0};
+    std::atomic<u32> dwAllocFails{0};
+    std::atomic<u32> bLogQuitting{0};  // the older revision's stop flag
+
+    BOOL Start();
+    void Stop();
+    // A plain record; a null text with length 0 is the stop request.
+    void LogQueWrite(const char *szText, u32 dwType, BOOL bScrn, BOOL bFile, u32 dwLen);
+    // A module record (module, level, finished text).
+    void Forward(const char *szModule, u32 dwLevel, const char *szText, u32 dwLen);
+
+private:
+    static void *TaskMain(void *pParam);
+    void LogQueOut();
+    bool Deliver(void *pRec);
+    void EndTask(void *pStopRec);
+    // Counts the record in, or drops it by the queue's rule; false when dropped.
+    bool Push(void *pRec, bool bAlways);
+    void *AllocRec(u32 dwSize, bool bOwnPool);
+};
+
+CUlxLog &UlxLogObj(void);
+
+BOOL UlxLogStart(void);
+void UlxLogStop(void);
+BOOL LogSysInit(void);
+void LogSysQuit(void);
+
+// Set nowhere in the system; while set, UlxPrintf writes to the screen itself.
+extern std::atomic<int> g_bUlxPrint2Socket;
+
+// For tests: wait until the log has stopped; FALSE on time-out.
+BOOL UlxLogWaitStopped(u32 dwMs);
+
+#endif

@@ -1,0 +1,312 @@
+// The older log engine of the player engine's copy: records from the global
+// pool, a quitting flag in place of a state, a wider drop margin, and file
+// records that carry their destinations.
+#ifdef ULX_VARIANT_RENDIX
+#include "log/ulxlogeng.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/ulxglobal.h"
+#include "log/ulxscreen.h"
+#include "log/ulxsemhold.h"
+
+namespace {
+const u32 kQueueCapacity = ULX_LOG_QUEUE_DEPTH * 28 / 8;
+const u32 kLogTaskStack = 40960;
+const u32 kLowestPriority = 255;
+}  // namespace
+
+std::atomic<int> g_bUlxPrint2Socket{0};
+
+CUlxLog::CUlxLog()
+{
+    if (!UlxSemBCreate(&hSem)) {
+        UlxPrintf(FALSE, TRUE, "UlxSemBCreate() 调用失败\n");
+    }
+}
+
+CUlxLog &UlxLogObj(void)
+{
+    static CUlxLog *s_p = new CUlxLog;
+    return *s_p;
+}
+
+namespace {
+struct CLoadTime {
+    CLoadTime() { UlxLogObj(); }
+};
+CLoadTime g_tLoadTime;
+}  // namespace
+
+BOOL CUlxLog::Start()
+{
+    CUlxSemHold g(hSem);
+    if (dwState == ULX_LOG_STATE_RUNNING) {
+        return TRUE;
+    }
+    maxMsgWaiting = ULX_LOG_QUEUE_DEPTH;
+    hQueue = UlxOsFifoCreate(kQueueCapacity);
+    if (hQueue == nullptr) {
+        return FALSE;
+    }
+    hTask = UlxTaskCreate(TaskMain, kLogTaskStack, kLowestPriority, this, &dwTaskId);
+    if (hTask == nullptr) {
+        UlxOsFifoDelete(hQueue);
+        hQueue = nullptr;
+        return FALSE;
+    }
+    if (TaskListAdd(&g_tUlx.tTaskList, hTask, dwTaskId, "UlxLogTask")) {
+        hTask = nullptr;
+    }
+    bLogQuitting = 0;
+    bAccepting = true;
+    dwState = ULX_LOG_STATE_RUNNING;
+    return TRUE;
+}
+
+void CUlxLog::Stop()
+{
+    LogQueWrite(nullptr, 1, TRUE, FALSE, 0);
+}
+
+void *CUlxLog::AllocRec(u32 dwSize, bool)
+{
+    void *p = UlxAllocMem(dwSize);
+    if (p == nullptr) {
+        dwAllocFails++;
+    }
+    return p;
+}
+
+// Drops by the older margin; the count grows only for a record written. The
+// stop request is never dropped.
+bool CUlxLog::Push(void *pRec, bool bAlways)
+{
+    {
+        CUlxSemHold g(hSem);
+        u32 dwIn = msgIncome, dwOut = msgProcessed;
+        u32 dwWaiting = dwIn > dwOut ? dwIn - dwOut : 0;
+        if (!bAlways && dwWaiting + ULX_LOG_DROP_MARGIN >= maxMsgWaiting) {
+            msgDropped++;
+            UlxFreeMem(pRec);
+            return false;
+        }
+        if (!bAccepting || !UlxOsFifoPush(hQueue, pRec)) {
+            UlxFreeMem(pRec);
+            return false;
+        }
+        msgIncome++;
+    }
+    return true;
+}
+
+void CUlxLog::LogQueWrite(const char *szText, u32 dwType, BOOL bScrn, BOOL bFile, u32 dwLen)
+{
+    bool bStop = szText == nullptr;
+    if (bStop) {
+        CUlxSemHold g(hSem);
+        if (dwState != ULX_LOG_STATE_RUNNING) {
+            return;
+        }
+        bLogQuitting = 1;
+        dwState = ULX_LOG_STATE_STOPPING;
+        printf("szContent is NULL,will quit logtask\n");
+    } else if (dwLen > ULX_MAX_LOG_MSG_LEN || bLogQuitting) {
+        return;
+    }
+    {
+        CUlxSemHold g(hSem);
+        if (!bAccepting) {
+            return;
+        }
+        dwInFlight++;
+    }
+    TUlxLogPlainRec *p = static_cast<TUlxLogPlainRec *>(AllocRec(sizeof(TUlxLogPlainRec) + dwLen, false));
+    if (p == nullptr) {
+        printf("CUlxLog::LogQueWrite mem fail\n");
+    } else {
+        p->dwKind = ULX_LOG_KIND_PLAIN;
+        p->dwType = dwType;
+        p->bScrn = bScrn ? 1 : 0;
+        p->bFile = bFile ? 1 : 0;
+        p->dwLen = bStop ? 0 : dwLen;
+        if (!bStop) {
+            memcpy(p->achText, szText, dwLen);
+        }
+        p->achText[p->dwLen] = '\0';
+        Push(p, bStop);
+    }
+    dwInFlight--;
+}
+
+// A file record: dwLevel carries the destinations (bit 1 error log, bit 2 run log).
+void CUlxLog::Forward(const char *, u32 dwLevel, const char *szText, u32 dwLen)
+{
+    if (bLogQuitting) {
+        return;
+    }
+    {
+        CUlxSemHold g(hSem);
+        if (!bAccepting) {
+            return;
+        }
+        dwInFlight++;
+    }
+    TUlxLogModRec *p = static_cast<TUlxLogModRec *>(AllocRec(sizeof(TUlxLogModRec) + dwLen, false));
+    if (p == nullptr) {
+        printf("UlxLogForward1 mem fail\n");
+    } else {
+        p->dwKind = ULX_LOG_KIND_MODULE;
+        memset(p->achModule, 0, sizeof(p->achModule));
+        p->dwLevel = dwLevel;
+        memcpy(p->achText, szText, dwLen);
+        p->achText[dwLen] = '\0';
+        Push(p, false);
+    }
+    dwInFlight--;
+}
+
+void *CUlxLog::TaskMain(void *pParam)
+{
+    static_cast<CUlxLog *>(pParam)->LogQueOut();
+    return nullptr;
+}
+
+void CUlxLog::LogQueOut()
+{
+    for (;;) {
+        void *pRec = nullptr;
+        if (!UlxOsFifoPop(hQueue, &pRec, ULX_WAIT_FOREVER)) {
+            continue;
+        }
+        if (pRec == nullptr) {
+            printf("CUlxLog::LogQueOut receive null msg \n");
+            continue;
+        }
+        {
+            CUlxSemHold g(hSem);
+            msgProcessed++;
+        }
+        if (!Deliver(pRec)) {
+            EndTask(pRec);
+            return;
+        }
+        UlxFreeMem(pRec);
+        dwDelivered++;
+    }
+}
+
+bool CUlxLog::Deliver(void *pRec)
+{
+    u32 dwKind = *static_cast<u32 *>(pRec);
+    if (dwKind == ULX_LOG_KIND_PLAIN) {
+        const TUlxLogPlainRec *p = static_cast<TUlxLogPlainRec *>(pRec);
+        if (p->dwType != 0 && p->dwType != 1) {
+            printf("CUlxLog::LogQueOutSimpleFinal invalid log type\n");
+        } else if (p->dwLen > ULX_MAX_LOG_MSG_LEN) {
+            printf("CUlxLog::LogQueOutSimpleFinal log len too long\n");
+        } else if (p->dwLen == 0) {
+            return false;
+        } else {
+            if (p->bScrn) {
+                scrnLogNum++;
+                if (g_tUlxLogSet.bScrnLogEnable == 1 || p->dwType == 1) {
+                    UlxScreenWrite(p->achText, p->dwLen);
+                }
+            }
+            if (p->bFile && logFileOpen == 1) {
+                fileLogNum++;
+                tRunLog.WriteLogFile(p->achText);
+            }
+        }
+        return true;
+    }
+    if (dwKind == ULX_LOG_KIND_MODULE) {
+        const TUlxLogModRec *p = static_cast<TUlxLogModRec *>(pRec);
+        if (logFileOpen == 1) {
+            if (p->dwLevel & 1) {
+                errLogNum++;
+                tErrLog.WriteLogFile(p->achText);
+            }
+            if (p->dwLevel & 2) {
+                fileLogNum++;
+                tRunLog.WriteLogFile(p->achText);
+            }
+        }
+        return true;
+    }
+    printf("CUlxLog::LogQueOut invalid interface type\n");
+    return true;
+}
+
+void CUlxLog::EndTask(void *pStopRec)
+{
+    {
+        CUlxSemHold g(hSem);
+        bAccepting = false;
+    }
+    while (dwInFlight.load() != 0) {
+        UlxOsSleep(1);
+    }
+    printf("CUlxLog::LogQueOut exit log task\n");
+    UlxFreeMem(pStopRec);
+    UlxOsFifoClose(hQueue);
+    void *pLeft = nullptr;
+    while (UlxOsFifoPop(hQueue, &pLeft, 0)) {
+        if (pLeft != nullptr) {
+            UlxFreeMem(pLeft);
+        }
+    }
+    UlxCloseLogFile();
+    CUlxSemHold g(hSem);
+    UlxOsFifoDelete(hQueue);
+    hQueue = nullptr;
+    dwDelivered = msgIncome.load();
+    u32 dwId = dwTaskId;
+    TaskListRemove(&g_tUlx.tTaskList, dwId);
+    if (hTask != nullptr) {
+        UlxOsThreadClose(hTask);
+        hTask = nullptr;
+    }
+    printf("[CUlxLog::Quit] del task[%x]\n", dwId);
+    fflush(stdout);
+    dwState = ULX_LOG_STATE_STOPPED;
+}
+
+BOOL UlxLogStart(void)
+{
+    return UlxLogObj().Start();
+}
+
+void UlxLogStop(void)
+{
+    UlxLogObj().Stop();
+}
+
+BOOL LogSysInit(void)
+{
+    if (!UlxLogStart()) {
+        return FALSE;
+    }
+    UlxLogConfStart();
+    UlxLogCmdRegister();
+    return TRUE;
+}
+
+void LogSysQuit(void)
+{
+    UlxLogStop();
+}
+
+void UlxCloseLogFile(void)
+{
+    CUlxLog &t = UlxLogObj();
+    CUlxSemHold g(t.hSem);
+    t.tRunLog.Close();
+    t.tErrLog.Close();
+    t.logFileOpen = 0;
+}
+
+#endif

@@ -1,0 +1,93 @@
+// Opening the log files, the state shown by UlxLogShow, and waits for tests;
+// the same in both log revisions but for a default name and the show's form.
+#include <stdio.h>
+
+#include "log/ulxlogeng.h"
+#include "log/ulxsemhold.h"
+
+#ifdef ULX_VARIANT_RENDIX
+#define ULX_LOG_DEFAULT_NAME "log_"
+#define ULX_SHOW_U "%d"
+#else
+#define ULX_LOG_DEFAULT_NAME "log-"
+#define ULX_SHOW_U "%u"
+#endif
+
+BOOL UlxOpenLogFile(const char *szDir, const char *szFileName, u32 dwMaxSizeKB, u32 dwMaxFiles)
+{
+    CUlxLog &t = UlxLogObj();
+    if (szDir == nullptr || szDir[0] == '\0') {
+        printf("szDir is null, set log dir as ./log/\n");
+        szDir = "./log/";
+    }
+    if (szFileName == nullptr || szFileName[0] == '\0') {
+        printf("szFileName is null, set name as log_xx\n");
+        szFileName = ULX_LOG_DEFAULT_NAME;
+    }
+    CUlxSemHold g(t.hSem);
+    t.tErrLog.SetParam(ULX_LOGFILE_TYPE_ERR, szFileName, szDir, dwMaxSizeKB, dwMaxFiles);
+    t.tRunLog.SetParam(ULX_LOGFILE_TYPE_RUN, szFileName, szDir, dwMaxSizeKB, dwMaxFiles);
+    if (!t.tErrLog.MakeDir()) {
+        return FALSE;
+    }
+    t.logFileOpen = 1;
+    return TRUE;
+}
+
+void UlxLogShow(void)
+{
+    CUlxLog &t = UlxLogObj();
+    char achText[500];
+    size_t n = 0;
+    auto Add = [&](const char *szFormat, auto... args) {
+        if (n < sizeof(achText)) {
+            int nAdd = snprintf(achText + n, sizeof(achText) - n, szFormat, args...);
+            n += nAdd > 0 ? static_cast<size_t>(nAdd) : 0;
+        }
+    };
+#ifndef ULX_VARIANT_RENDIX
+    Add("g_bUlxPrint2Socket :%d\n", g_bUlxPrint2Socket.load());
+#endif
+    Add("------------------------\n");
+    Add("msgIncome=" ULX_SHOW_U ", msgProcessed=" ULX_SHOW_U ", msgDropped=" ULX_SHOW_U ", maxMsgWaiting=" ULX_SHOW_U
+        ", ",
+        t.msgIncome.load(), t.msgProcessed.load(), t.msgDropped.load(), t.maxMsgWaiting);
+    Add("logFileOpen=%d, ", t.logFileOpen == 1 ? 1 : 0);
+    if (t.logFileOpen == 1) {
+        Add("errlog: logFileDir=\"%s\", maxFileSize=" ULX_SHOW_U ", maxFileNum=" ULX_SHOW_U, t.tErrLog.Dir(),
+            t.tErrLog.MaxSizeKB(), t.tErrLog.MaxFiles());
+        Add("runlog: logFileDir=\"%s\", maxFileSize=" ULX_SHOW_U ", maxFileNum=" ULX_SHOW_U, t.tRunLog.Dir(),
+            t.tRunLog.MaxSizeKB(), t.tRunLog.MaxFiles());
+    }
+    Add("scrnLogEnable=%d, longMsgTrcEnable=%d, ", g_tUlxLogSet.bScrnLogEnable == 1 ? 1 : 0,
+        g_tUlxLogSet.bLongMsgTrcEnable == 1 ? 1 : 0);
+    Add("globalScrnLogLevel=%d, globFileLogLevel=%d, ", g_tUlxLogSet.byGlobalScrnLevel.load(),
+        g_tUlxLogSet.byGlobalFileLevel.load());
+    Add("scrnLogNum[" ULX_SHOW_U "], fileLogNum[" ULX_SHOW_U "], errLogNum[" ULX_SHOW_U "]\n", t.scrnLogNum.load(),
+        t.fileLogNum.load(), t.errLogNum.load());
+    UlxPrintf(TRUE, FALSE, "%s\n", achText);
+}
+
+BOOL UlxLogWaitIdle(u32 dwMs)
+{
+    CUlxLog &t = UlxLogObj();
+    for (u32 i = 0; i <= dwMs; i++) {
+        if (t.dwState == ULX_LOG_STATE_STOPPED || (t.dwInFlight == 0 && t.msgIncome == t.dwDelivered)) {
+            return TRUE;
+        }
+        UlxOsSleep(1);
+    }
+    return FALSE;
+}
+
+BOOL UlxLogWaitStopped(u32 dwMs)
+{
+    CUlxLog &t = UlxLogObj();
+    for (u32 i = 0; i <= dwMs; i++) {
+        if (t.dwState == ULX_LOG_STATE_STOPPED) {
+            return TRUE;
+        }
+        UlxOsSleep(1);
+    }
+    return FALSE;
+}
