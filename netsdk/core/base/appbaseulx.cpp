@@ -1,14 +1,9 @@
 // The platform start behind AppBaseUlxInit.
 #include "appbaseinit.h"
+#include "ulx/ulxcore.h"
 
-// The platform's start-up call is not in this tree yet: report that nothing was started.
 int AppBaseStartUlx(int32_t bTelNetEnable, uint16_t wTelnetPort, const char *szModuleName, uint32_t dwMaxNodeNum,
                     uint32_t dwMaxDispatchMsg)
 {
-    (void)bTelNetEnable;
-    (void)wTelnetPort;
-    (void)szModuleName;
-    (void)dwMaxNodeNum;
-    (void)dwMaxDispatchMsg;
-    return 0;
+    return UlxInit(bTelNetEnable, wTelnetPort, szModuleName, dwMaxNodeNum, dwMaxDispatchMsg);
 }

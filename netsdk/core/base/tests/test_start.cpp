@@ -10,6 +10,7 @@
 #include "appbaseinit.h"
 #include "apptesthelp.h"
 #include "ulx/debuglog.h"
+#include "ulx/ulxcore.h"
 #include "ulx/ulxlogtap.h"
 
 namespace {
@@ -111,4 +112,19 @@ TEST_F(AppBaseStart, RefusedRegistrationIsNotCounted)
     std::string strOut = testing::internal::GetCapturedStdout();
     EXPECT_NE(strOut.find("[AppBase] AppBaseInit: DebugLogRegist failed\n"), std::string::npos) << strOut;
     EXPECT_EQ(AppBaseInitTimes(), 0u);
+}
+
+TEST_F(AppBaseStart, UlxInitStartsThePlatformOnceAndLogsARefusal)
+{
+    AppBaseUlxInit(0, 0, "apptest", 16, 64);
+    EXPECT_TRUE(IsUlxInitd());
+    {
+        CAppLogCapture tLog;
+        AppBaseUlxInit(0, 2400, "apptest", 16, 64);  // already started: the platform refuses
+        EXPECT_NE(tLog.Text().find("[AB ERR] AppBaseUlxInit: UlxInit fail, bTelNetEnable 0, wTelnetPort 2400, "
+                                   "szModuleName apptest, dwMaxNodeNum 16, dwMaxDispatchMsg 64\n"),
+                  std::string::npos);
+    }
+    UlxQuit();
+    EXPECT_FALSE(IsUlxInitd());
 }
