@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,13 @@ inline std::string ShellOutput(const std::string &sCmd)
     }
     pclose(p);
     return s;
+}
+
+// Makes a file undeletable (or deletable again); false where that is not possible.
+inline bool Immutable(const std::string &sPath, bool bOn)
+{
+    std::string sCmd = std::string("chattr ") + (bOn ? "+i" : "-i") + " '" + sPath + "' 2>/dev/null";
+    return system(sCmd.c_str()) == 0;
 }
 
 inline std::string ReadFile(const std::string &sPath)

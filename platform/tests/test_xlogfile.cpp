@@ -154,6 +154,25 @@ TEST_F(XLogFileTest, RotationKeepsTheLimitAndSparesOtherFiles)
     EXPECT_EQ(tFile.GetFileNum(), 3u);
 }
 
+// A file that cannot be deleted still counts as removed, so rotation ends.
+TEST_F(XLogFileTest, UndeletableOldestFileCountsAsRemoved)
+{
+    const std::string sFam = Family();
+    const std::string sLocked = sFam + "-2020-01-01-00-00-00-1.runlog";
+    Make(sLocked, "a\n", "2020-01-01 00:00:00");
+    Make(sFam + "-2020-01-02-00-00-00-2.runlog", "b\n", "2020-01-02 00:00:00");
+    Make(sFam + "-2020-01-03-00-00-00-3.runlog", std::string(1024, 'f'), "2020-01-03 00:00:00");
+    if (!Immutable(m_sDir + sLocked, true)) {
+        GTEST_SKIP() << "files cannot be made undeletable here";
+    }
+    CUlxXLogFile tFile;
+    tFile.SetParam(ULX_LOGFILE_TYPE_RUN, "log-", m_sDir.c_str(), 1, 3);
+    std::string sOut = StdoutOf([&] { tFile.WriteLogFile("new\n"); });
+    Immutable(m_sDir + sLocked, false);
+    EXPECT_EQ(sOut, "remove file[" + m_sDir + sLocked + "] fail\n");
+    EXPECT_EQ(List().size(), 4u);  // nothing else was deleted for it
+}
+
 TEST_F(XLogFileTest, RestartContinuesTheNewestFile)
 {
     const std::string sFam = Family();
