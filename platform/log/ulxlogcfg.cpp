@@ -10,56 +10,6 @@
 #include "ulx/ulxlog.h"
 
 namespace {
-struct TLevelRow {
-    u8 byLevel;
-    const char *szDisplay;
-    const char *szSymbol;
-};
-const TLevelRow kLevels[] = {
-    {ULX_NOLOG_LEV, "NOlOG", "ULX_NOLOG_LEV"}, {ULX_FATAL_LEV, "FATAL", "ULX_FATAL_LEV"},
-    {ULX_ERROR_LEV, "ERROR", "ULX_ERROR_LEV"}, {ULX_WARN_LEV, "WARN", "ULX_WARN_LEV"},
-    {ULX_NOTICE_LEV, "NOTICE", "ULX_NOTICE_LEV"}, {ULX_INFO_LEV, "INFO", "ULX_INFO_LEV"},
-    {ULX_DEBUG_LEV, "DEBUG", "ULX_DEBUG_LEV"}, {ULX_ALL_LEV, "ALL", "ULX_ALL_LEV"},
-};
-
-struct TLevelMaps {
-    CXMap<u8, TLogLevelDesc> tNames;
-    CXMap<TLogLevelDesc, u8> tNumbers;
-    TLevelMaps()
-    {
-        for (const TLevelRow &r : kLevels) {
-            TLogLevelDesc *pName = tNames.FindOrInsert(r.byLevel);
-            if (pName != nullptr) {
-                snprintf(pName->achName, sizeof(pName->achName), "%s", r.szDisplay);
-            }
-            TLogLevelDesc tKey{};
-            snprintf(tKey.achName, sizeof(tKey.achName), "%s", r.szSymbol);
-            u8 *pNum = tNumbers.FindOrInsert(tKey);
-            if (pNum != nullptr) {
-                *pNum = r.byLevel;
-            }
-        }
-    }
-};
-
-// Built at load and kept to the end of the process: the log task may still
-// read them while static objects are being destroyed.
-TLevelMaps &Levels()
-{
-    static TLevelMaps *s_p = new TLevelMaps;
-    return *s_p;
-}
-
-struct TRegistry {
-    CXMap<u8, TLogModLevelDesc> tMap;
-    std::shared_mutex tLock;
-};
-TRegistry &Registry()
-{
-    static TRegistry *s_p = new TRegistry;
-    return *s_p;
-}
-
 void MasterDefaults(TUlxLogChannels &t)
 {
     t = TUlxLogChannels();
@@ -152,8 +102,6 @@ TUlxLogChannels *BlockFor(TUlxLogConf &tConf, const char *szModName)
 struct CLoadTime {
     CLoadTime()
     {
-        Levels();
-        Registry();
         UlxLogConf();
     }
 };
@@ -178,36 +126,6 @@ TUlxLogConf &UlxLogConf(void)
 {
     static TUlxLogConf *s_p = new TUlxLogConf;
     return *s_p;
-}
-
-const char *UlxLogLevelName(u8 byLevel)
-{
-    const TLogLevelDesc *p = Levels().tNames.Peek(byLevel);
-    return p == nullptr ? "null" : p->achName;
-}
-
-u8 UlxLogLevelByName(const char *szSymbol)
-{
-    if (szSymbol == nullptr) {
-        return 0;
-    }
-    TLogLevelDesc tKey{};
-    snprintf(tKey.achName, sizeof(tKey.achName), "%s", szSymbol);
-    const u8 *p = Levels().tNumbers.Peek(tKey);
-    return p == nullptr ? 0 : *p;
-}
-
-const TLogModLevelDesc *UlxLogModuleDesc(u8 byModule)
-{
-    TRegistry &r = Registry();
-    std::shared_lock<std::shared_mutex> g(r.tLock);
-    return r.tMap.Peek(byModule);
-}
-
-const char *UlxLogModNameByNum(u8 byModule)
-{
-    const TLogModLevelDesc *p = UlxLogModuleDesc(byModule);
-    return p == nullptr ? "null" : p->achName;
 }
 
 namespace {
@@ -245,7 +163,7 @@ BOOL UlxSetModuleLogLev(u8 byModule, u8 byLevel, const char *szModName)
         ULX_CONF_LOG("null szModName\n");
         return FALSE;
     }
-    TRegistry &r = Registry();
+    TUlxLogRegistry &r = UlxLogRegistry();
     {
         std::unique_lock<std::shared_mutex> g(r.tLock);
         if (r.tMap.Peek(byModule) == nullptr) {

@@ -112,6 +112,11 @@ typedef BOOL (*PFUlxAppLogFields)(u16 wAppId, TUlxAppLogFields *ptFields);
 void UlxSetAppLogAccess(PFUlxAppLogFields pfAccess);
 
 // The registry: module number -> name (and, in the older revision, level).
+struct TUlxLogRegistry {
+    CXMap<u8, TLogModLevelDesc> tMap;
+    std::shared_mutex tLock;  // lets the log task read names while a command registers
+};
+TUlxLogRegistry &UlxLogRegistry(void);
 const TLogModLevelDesc *UlxLogModuleDesc(u8 byModule);
 // Registers the log's console commands (once).
 void UlxLogCmdRegister(void);

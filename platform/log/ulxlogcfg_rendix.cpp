@@ -11,56 +11,9 @@
 #include "ulx/ulxlog.h"
 
 namespace {
-const char *const kLevelNames[] = {"NOlOG", "ERROR", "WARNING", "CRITICAL", "EVENT",
-                                   "PROGRESS", "FREQ_EVENT", "TIMER", "TRIVAL_VALL", "ALL"};
 const u8 kLevelNum = 10;
 const u8 kUnregisteredLevel = 8;
 const size_t kNameMax = 30;
-
-struct TLevelMaps {
-    CXMap<u8, TLogLevelDesc> tNames;
-    CXMap<TLogLevelDesc, u8> tNumbers;
-    TLevelMaps()
-    {
-        for (u8 i = 0; i < kLevelNum; i++) {
-            TLogLevelDesc *p = tNames.FindOrInsert(i);
-            if (p != nullptr) {
-                snprintf(p->achName, sizeof(p->achName), "%s", kLevelNames[i]);
-            }
-            TLogLevelDesc tKey{};
-            snprintf(tKey.achName, sizeof(tKey.achName), "%s", kLevelNames[i]);
-            u8 *pNum = tNumbers.FindOrInsert(tKey);
-            if (pNum != nullptr) {
-                *pNum = i;
-            }
-        }
-    }
-};
-
-TLevelMaps &Levels()
-{
-    static TLevelMaps *s_p = new TLevelMaps;
-    return *s_p;
-}
-
-struct TRegistry {
-    CXMap<u8, TLogModLevelDesc> tMap;
-    std::shared_mutex tLock;
-};
-TRegistry &Registry()
-{
-    static TRegistry *s_p = new TRegistry;
-    return *s_p;
-}
-
-struct CLoadTime {
-    CLoadTime()
-    {
-        Levels();
-        Registry();
-    }
-};
-CLoadTime g_tLoadTime;
 
 void StoreName(TLogModLevelDesc &t, const char *szName)
 {
@@ -75,25 +28,6 @@ void StoreName(TLogModLevelDesc &t, const char *szName)
     } while (0)
 }  // namespace
 
-const char *UlxLogLevelName(u8 byLevel)
-{
-    const TLogLevelDesc *p = Levels().tNames.Peek(byLevel);
-    return p == nullptr ? "null" : p->achName;
-}
-
-const TLogModLevelDesc *UlxLogModuleDesc(u8 byModule)
-{
-    TRegistry &r = Registry();
-    std::shared_lock<std::shared_mutex> g(r.tLock);
-    return r.tMap.Peek(byModule);
-}
-
-const char *UlxLogModNameByNum(u8 byModule)
-{
-    const TLogModLevelDesc *p = UlxLogModuleDesc(byModule);
-    return p == nullptr ? "null" : p->achName;
-}
-
 u8 UlxLogModuleLevel(u8 byModule)
 {
     const TLogModLevelDesc *p = UlxLogModuleDesc(byModule);
@@ -102,7 +36,7 @@ u8 UlxLogModuleLevel(u8 byModule)
 
 BOOL UlxSetModuleLogLev(u8 byModule, u8 byLevel, const char *szModName)
 {
-    TRegistry &r = Registry();
+    TUlxLogRegistry &r = UlxLogRegistry();
     std::unique_lock<std::shared_mutex> g(r.tLock);
     TLogModLevelDesc *pOld = const_cast<TLogModLevelDesc *>(r.tMap.Peek(byModule));
     if (pOld != nullptr) {

@@ -10,39 +10,6 @@
 #include "log/ulxscreen.h"
 #include "log/ulxsemhold.h"
 
-namespace {
-// Room for far more records than the drop rule lets wait, so a push never
-// fails for lack of space and the stop request always gets in.
-const u32 kQueueCapacity = ULX_LOG_QUEUE_DEPTH * 28 / 8;
-const u32 kLogTaskStack = 40960;
-const u32 kLowestPriority = 255;
-
-}  // namespace
-
-std::atomic<int> g_bUlxPrint2Socket{0};
-
-CUlxLog::CUlxLog()
-{
-    if (!UlxSemBCreate(&hSem)) {
-        UlxPrintf(FALSE, TRUE, "UlxSemBCreate() 调用失败\n");
-    }
-}
-
-// Built at load and never destroyed: a task that outlives the process's
-// static objects must still find it.
-CUlxLog &UlxLogObj(void)
-{
-    static CUlxLog *s_p = new CUlxLog;
-    return *s_p;
-}
-
-namespace {
-struct CLoadTime {
-    CLoadTime() { UlxLogObj(); }
-};
-CLoadTime g_tLoadTime;
-}  // namespace
-
 BOOL CUlxLog::Start()
 {
     CUlxSemHold g(hSem);
@@ -60,14 +27,14 @@ BOOL CUlxLog::Start()
         pPool = nullptr;
         return FALSE;
     }
-    hQueue = UlxOsFifoCreate(kQueueCapacity);
+    hQueue = UlxOsFifoCreate(kUlxLogQueueCapacity);
     if (hQueue == nullptr) {
         MemPoolDelete(pPool);
         pPool = nullptr;
         return FALSE;
     }
     // A refused priority leaves the task at the default one (never a failure here).
-    hTask = UlxTaskCreate(TaskMain, kLogTaskStack, kLowestPriority, this, &dwTaskId);
+    hTask = UlxTaskCreate(TaskMain, kUlxLogTaskStack, kUlxLogTaskPriority, this, &dwTaskId);
     if (hTask == nullptr) {
         MemPoolDelete(pPool);
         pPool = nullptr;
@@ -213,12 +180,6 @@ void CUlxLog::Forward(const char *szModule, u32 dwLevel, const char *szText, u32
     dwInFlight--;
 }
 
-void *CUlxLog::TaskMain(void *pParam)
-{
-    static_cast<CUlxLog *>(pParam)->LogQueOut();
-    return nullptr;
-}
-
 void CUlxLog::LogQueOut()
 {
     for (;;) {
@@ -345,14 +306,5 @@ void CUlxLog::EndTask(void *pStopRec)
     dwState = ULX_LOG_STATE_STOPPED;
 }
 
-BOOL UlxLogStart(void)
-{
-    return UlxLogObj().Start();
-}
-
-void UlxLogStop(void)
-{
-    UlxLogObj().Stop();
-}
 
 #endif

@@ -97,6 +97,15 @@ private:
 
 CUlxLog &UlxLogObj(void);
 
+// Room for far more records than the drop rule lets wait, so a push never
+// fails for lack of space and the stop request always gets in.
+const u32 kUlxLogQueueCapacity = ULX_LOG_QUEUE_DEPTH * 28 / 8;
+const u32 kUlxLogTaskStack = 40960;
+const u32 kUlxLogTaskPriority = 255;  // the lowest
+
+// "[time]" of a module line: to the second, or with milliseconds at level 255.
+void UlxLogFormatTime(char *achBuf, size_t nSize, u8 byTimeLevel);
+
 BOOL UlxLogStart(void);
 void UlxLogStop(void);
 BOOL LogSysInit(void);

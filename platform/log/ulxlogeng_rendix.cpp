@@ -12,34 +12,6 @@
 #include "log/ulxscreen.h"
 #include "log/ulxsemhold.h"
 
-namespace {
-const u32 kQueueCapacity = ULX_LOG_QUEUE_DEPTH * 28 / 8;
-const u32 kLogTaskStack = 40960;
-const u32 kLowestPriority = 255;
-}  // namespace
-
-std::atomic<int> g_bUlxPrint2Socket{0};
-
-CUlxLog::CUlxLog()
-{
-    if (!UlxSemBCreate(&hSem)) {
-        UlxPrintf(FALSE, TRUE, "UlxSemBCreate() 调用失败\n");
-    }
-}
-
-CUlxLog &UlxLogObj(void)
-{
-    static CUlxLog *s_p = new CUlxLog;
-    return *s_p;
-}
-
-namespace {
-struct CLoadTime {
-    CLoadTime() { UlxLogObj(); }
-};
-CLoadTime g_tLoadTime;
-}  // namespace
-
 BOOL CUlxLog::Start()
 {
     CUlxSemHold g(hSem);
@@ -47,11 +19,11 @@ BOOL CUlxLog::Start()
         return TRUE;
     }
     maxMsgWaiting = ULX_LOG_QUEUE_DEPTH;
-    hQueue = UlxOsFifoCreate(kQueueCapacity);
+    hQueue = UlxOsFifoCreate(kUlxLogQueueCapacity);
     if (hQueue == nullptr) {
         return FALSE;
     }
-    hTask = UlxTaskCreate(TaskMain, kLogTaskStack, kLowestPriority, this, &dwTaskId);
+    hTask = UlxTaskCreate(TaskMain, kUlxLogTaskStack, kUlxLogTaskPriority, this, &dwTaskId);
     if (hTask == nullptr) {
         UlxOsFifoDelete(hQueue);
         hQueue = nullptr;
@@ -168,12 +140,6 @@ void CUlxLog::Forward(const char *, u32 dwLevel, const char *szText, u32 dwLen)
     dwInFlight--;
 }
 
-void *CUlxLog::TaskMain(void *pParam)
-{
-    static_cast<CUlxLog *>(pParam)->LogQueOut();
-    return nullptr;
-}
-
 void CUlxLog::LogQueOut()
 {
     for (;;) {
@@ -275,15 +241,6 @@ void CUlxLog::EndTask(void *pStopRec)
     dwState = ULX_LOG_STATE_STOPPED;
 }
 
-BOOL UlxLogStart(void)
-{
-    return UlxLogObj().Start();
-}
-
-void UlxLogStop(void)
-{
-    UlxLogObj().Stop();
-}
 
 BOOL LogSysInit(void)
 {

@@ -27,17 +27,7 @@ void BuildPrefix(char *szPrefix, const char *szModule, u8 byLevel)
     szPrefix[0] = '\0';
     u8 byTime = g_tUlxLogSet.byTimeLevel;
     if (byTime != 0) {
-        TUlxTime t;
-        UlxLocalTime(&t);
-        if (byTime == 255) {
-            struct timespec ts;
-            clock_gettime(CLOCK_REALTIME, &ts);
-            snprintf(achPart, sizeof(achPart), "[%04u-%02u-%02u %02u:%02u:%02u-%03u]", t.wYear, t.wMonth, t.wDay,
-                     t.wHour, t.wMinute, t.wSecond, static_cast<unsigned>(ts.tv_nsec / 1000000));
-        } else {
-            snprintf(achPart, sizeof(achPart), "[%04u-%02u-%02u %02u:%02u:%02u]", t.wYear, t.wMonth, t.wDay, t.wHour,
-                     t.wMinute, t.wSecond);
-        }
+        UlxLogFormatTime(achPart, sizeof(achPart), byTime);
         AddPart(szPrefix, achPart);
     }
     snprintf(achPart, sizeof(achPart), "[%6s]", UlxLogLevelName(byLevel));

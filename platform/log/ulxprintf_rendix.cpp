@@ -122,17 +122,7 @@ void UlxLogModuleByNum(const TUlxLogLocation *ptLoc, u32 dwModule, u8 byLevel, c
     char achPart[256];
     u8 byTime = g_tUlxLogSet.byTimeLevel;
     if (byTime != 0) {
-        TUlxTime t;
-        UlxLocalTime(&t);
-        if (byTime == 255) {
-            struct timespec ts;
-            clock_gettime(CLOCK_REALTIME, &ts);
-            snprintf(achPart, sizeof(achPart), "[%04u-%02u-%02u %02u:%02u:%02u-%03u]", t.wYear, t.wMonth, t.wDay,
-                     t.wHour, t.wMinute, t.wSecond, static_cast<unsigned>(ts.tv_nsec / 1000000));
-        } else {
-            snprintf(achPart, sizeof(achPart), "[%04u-%02u-%02u %02u:%02u:%02u]", t.wYear, t.wMonth, t.wDay, t.wHour,
-                     t.wMinute, t.wSecond);
-        }
+        UlxLogFormatTime(achPart, sizeof(achPart), byTime);
         AddPart(sLine, achPart);
     }
     std::string sModule = bKnown ? UlxLogModNameByNum(static_cast<u8>(dwModule)) : "null";

@@ -1,6 +1,8 @@
-// Opening the log files, the state shown by UlxLogShow, and waits for tests;
-// the same in both log revisions but for a default name and the show's form.
+// The log object and what both log revisions share: the start and stop
+// entry points, the time part of module lines, opening the log files, the
+// state shown by UlxLogShow, and waits for tests.
 #include <stdio.h>
+#include <time.h>
 
 #include "log/ulxlogeng.h"
 #include "log/ulxsemhold.h"
@@ -12,6 +14,61 @@
 #define ULX_LOG_DEFAULT_NAME "log-"
 #define ULX_SHOW_U "%u"
 #endif
+
+std::atomic<int> g_bUlxPrint2Socket{0};
+
+CUlxLog::CUlxLog()
+{
+    if (!UlxSemBCreate(&hSem)) {
+        UlxPrintf(FALSE, TRUE, "UlxSemBCreate() 调用失败\n");
+    }
+}
+
+// Built at load and never destroyed: a task that outlives the process's
+// static objects must still find it.
+CUlxLog &UlxLogObj(void)
+{
+    static CUlxLog *s_p = new CUlxLog;
+    return *s_p;
+}
+
+namespace {
+struct CLoadTime {
+    CLoadTime() { UlxLogObj(); }
+};
+CLoadTime g_tLoadTime;
+}  // namespace
+
+void *CUlxLog::TaskMain(void *pParam)
+{
+    static_cast<CUlxLog *>(pParam)->LogQueOut();
+    return nullptr;
+}
+
+BOOL UlxLogStart(void)
+{
+    return UlxLogObj().Start();
+}
+
+void UlxLogStop(void)
+{
+    UlxLogObj().Stop();
+}
+
+void UlxLogFormatTime(char *achBuf, size_t nSize, u8 byTimeLevel)
+{
+    TUlxTime t;
+    UlxLocalTime(&t);
+    if (byTimeLevel == 255) {
+        struct timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        snprintf(achBuf, nSize, "[%04u-%02u-%02u %02u:%02u:%02u-%03u]", t.wYear, t.wMonth, t.wDay, t.wHour,
+                 t.wMinute, t.wSecond, static_cast<unsigned>(ts.tv_nsec / 1000000));
+    } else {
+        snprintf(achBuf, nSize, "[%04u-%02u-%02u %02u:%02u:%02u]", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                 t.wSecond);
+    }
+}
 
 BOOL UlxOpenLogFile(const char *szDir, const char *szFileName, u32 dwMaxSizeKB, u32 dwMaxFiles)
 {
