@@ -19,6 +19,8 @@ const int kBacklog = 15;
 const int kAcceptWaitMs = 1000;
 const int kAcceptTries = 16;
 std::atomic<PFUlxInnerProbe> g_pfProbe{nullptr};
+std::atomic<u16> g_wFirstPort{ULX_INNER_FIRST_PORT};
+std::atomic<u16> g_wLastPort{ULX_INNER_LAST_PORT};
 
 sockaddr_in Loopback(u16 wPort)
 {
@@ -82,6 +84,12 @@ void Fail(const char *szText)
 }
 }  // namespace
 
+void UlxInnerPairSetRange(u16 wFirst, u16 wLast)
+{
+    g_wFirstPort = wFirst == 0 ? ULX_INNER_FIRST_PORT : wFirst;
+    g_wLastPort = wLast == 0 ? ULX_INNER_LAST_PORT : wLast;
+}
+
 void UlxInnerPairSetProbe(PFUlxInnerProbe pfProbe)
 {
     g_pfProbe = pfProbe;
@@ -97,8 +105,9 @@ BOOL UlxInnerPairOpen(ULX_SOCKET *psConn, ULX_SOCKET *psAcc)
         return FALSE;
     }
     ULX_SOCKET sListen = ULX_INVALID_SOCKET;
-    u16 wPort = ULX_INNER_FIRST_PORT;
-    for (; wPort <= ULX_INNER_LAST_PORT; wPort++) {
+    const u16 wLast = g_wLastPort;
+    u16 wPort = g_wFirstPort;
+    for (; wPort <= wLast; wPort++) {
         sListen = ListenOn(wPort);
         if (sListen != ULX_INVALID_SOCKET) {
             break;

@@ -11,6 +11,9 @@
 BOOL UlxInnerPairOpen(ULX_SOCKET *psConn, ULX_SOCKET *psAcc);
 void UlxInnerPairClose(ULX_SOCKET *psConn, ULX_SOCKET *psAcc);
 
+/* For tests: another port range (0, 0 restores the one above), so that a test
+ * that fills the range leaves other processes' start-ups alone. */
+void UlxInnerPairSetRange(u16 wFirst, u16 wLast);
 /* For tests: called with the port while the listener is open. */
 typedef void (*PFUlxInnerProbe)(u16 wPort);
 void UlxInnerPairSetProbe(PFUlxInnerProbe pfProbe);

@@ -90,6 +90,12 @@ private:
     void LogQueOut();
     bool Deliver(void *pRec);
     void EndTask(void *pStopRec);
+    // False for the stop request.
+    bool DeliverPlain(const TUlxLogPlainRec *p);
+    // No producer gets in any more; records left in the queue are released.
+    void CloseIntake();
+    // The queue goes, the task leaves the task list, the log is stopped (under hSem).
+    void ReleaseTask();
     // Counts the record in, or drops it by the queue's rule; false when dropped.
     bool Push(void *pRec, bool bAlways);
     void *AllocRec(u32 dwSize, bool bOwnPool);

@@ -168,26 +168,7 @@ bool CUlxLog::Deliver(void *pRec)
 {
     u32 dwKind = *static_cast<u32 *>(pRec);
     if (dwKind == ULX_LOG_KIND_PLAIN) {
-        const TUlxLogPlainRec *p = static_cast<TUlxLogPlainRec *>(pRec);
-        if (p->dwType != 0 && p->dwType != 1) {
-            printf("CUlxLog::LogQueOutSimpleFinal invalid log type\n");
-        } else if (p->dwLen > ULX_MAX_LOG_MSG_LEN) {
-            printf("CUlxLog::LogQueOutSimpleFinal log len too long\n");
-        } else if (p->dwLen == 0) {
-            return false;
-        } else {
-            if (p->bScrn) {
-                scrnLogNum++;
-                if (g_tUlxLogSet.bScrnLogEnable == 1 || p->dwType == 1) {
-                    UlxScreenWrite(p->achText, p->dwLen);
-                }
-            }
-            if (p->bFile && logFileOpen == 1) {
-                fileLogNum++;
-                tRunLog.WriteLogFile(p->achText);
-            }
-        }
-        return true;
+        return DeliverPlain(static_cast<TUlxLogPlainRec *>(pRec));
     }
     if (dwKind == ULX_LOG_KIND_MODULE) {
         const TUlxLogModRec *p = static_cast<TUlxLogModRec *>(pRec);
@@ -209,38 +190,15 @@ bool CUlxLog::Deliver(void *pRec)
 
 void CUlxLog::EndTask(void *pStopRec)
 {
-    {
-        CUlxSemHold g(hSem);
-        bAccepting = false;
-    }
-    while (dwInFlight.load() != 0) {
-        UlxOsSleep(1);
-    }
+    CloseIntake();
     printf("CUlxLog::LogQueOut exit log task\n");
-    UlxFreeMem(pStopRec);
-    UlxOsFifoClose(hQueue);
-    void *pLeft = nullptr;
-    while (UlxOsFifoPop(hQueue, &pLeft, 0)) {
-        if (pLeft != nullptr) {
-            UlxFreeMem(pLeft);
-        }
+    if (pStopRec != nullptr) {
+        UlxFreeMem(pStopRec);
     }
     UlxCloseLogFile();
     CUlxSemHold g(hSem);
-    UlxOsFifoDelete(hQueue);
-    hQueue = nullptr;
-    dwDelivered = msgIncome.load();
-    u32 dwId = dwTaskId;
-    TaskListRemove(&g_tUlx.tTaskList, dwId);
-    if (hTask != nullptr) {
-        UlxOsThreadClose(hTask);
-        hTask = nullptr;
-    }
-    printf("[CUlxLog::Quit] del task[%x]\n", dwId);
-    fflush(stdout);
-    dwState = ULX_LOG_STATE_STOPPED;
+    ReleaseTask();
 }
-
 
 BOOL LogSysInit(void)
 {

@@ -4,7 +4,9 @@
 #include <stdio.h>
 #include <time.h>
 
+#include "core/ulxglobal.h"
 #include "log/ulxlogeng.h"
+#include "log/ulxscreen.h"
 #include "log/ulxsemhold.h"
 
 #ifdef ULX_VARIANT_RENDIX
@@ -53,6 +55,70 @@ BOOL UlxLogStart(void)
 void UlxLogStop(void)
 {
     UlxLogObj().Stop();
+}
+
+#ifdef ULX_VARIANT_RENDIX
+#define ULX_LOG_TASK_TEXT(szFunc, szText) szFunc " " szText "\n"
+#else
+#define ULX_LOG_TASK_TEXT(szFunc, szText) "[" szFunc "] " szText "\n"
+#endif
+
+bool CUlxLog::DeliverPlain(const TUlxLogPlainRec *p)
+{
+    if (p->dwType != 0 && p->dwType != 1) {
+        printf(ULX_LOG_TASK_TEXT("CUlxLog::LogQueOutSimpleFinal", "invalid log type"));
+    } else if (p->dwLen > ULX_MAX_LOG_MSG_LEN) {
+        printf(ULX_LOG_TASK_TEXT("CUlxLog::LogQueOutSimpleFinal", "log len too long"));
+    } else if (p->dwLen == 0) {
+        return false;
+    } else {
+        if (p->bScrn) {
+            scrnLogNum++;
+            if (g_tUlxLogSet.bScrnLogEnable == 1 || p->dwType == 1) {
+                UlxScreenWrite(p->achText, p->dwLen);
+            }
+        }
+        if (p->bFile && logFileOpen == 1) {
+            fileLogNum++;
+            tRunLog.WriteLogFile(p->achText);
+        }
+    }
+    return true;
+}
+
+void CUlxLog::CloseIntake()
+{
+    {
+        CUlxSemHold g(hSem);
+        bAccepting = false;
+    }
+    // Producers that passed their check still push; let them finish first.
+    while (dwInFlight.load() != 0) {
+        UlxOsSleep(1);
+    }
+    UlxOsFifoClose(hQueue);
+    void *pLeft = nullptr;
+    while (UlxOsFifoPop(hQueue, &pLeft, 0)) {
+        if (pLeft != nullptr) {
+            UlxFreeMem(pLeft);
+        }
+    }
+}
+
+void CUlxLog::ReleaseTask()
+{
+    UlxOsFifoDelete(hQueue);
+    hQueue = nullptr;
+    dwDelivered = msgIncome.load();
+    u32 dwId = dwTaskId;
+    TaskListRemove(&g_tUlx.tTaskList, dwId);
+    if (hTask != nullptr) {
+        UlxOsThreadClose(hTask);
+        hTask = nullptr;
+    }
+    printf("[CUlxLog::Quit] del task[%x]\n", dwId);
+    fflush(stdout);
+    dwState = ULX_LOG_STATE_STOPPED;
 }
 
 void UlxLogFormatTime(char *achBuf, size_t nSize, u8 byTimeLevel)

@@ -30,6 +30,7 @@ protected:
     {
         UlxQuit();
         UlxInnerPairSetProbe(nullptr);
+        UlxInnerPairSetRange(0, 0);
         for (int s : m_tHeld) {
             close(s);
         }
@@ -59,7 +60,20 @@ protected:
     std::vector<int> m_tHeld;
 };
 
-// A started copy has its log task and nothing else of its own.
+// The accepted end's peer is the connecting end (the post daemon may read
+// the pair, so the test does not).
+void ExpectPaired()
+{
+    sockaddr_in tLocal{}, tPeer{};
+    socklen_t n1 = sizeof(tLocal), n2 = sizeof(tPeer);
+    ASSERT_EQ(getsockname(g_tUlx.hInnerConnSock, reinterpret_cast<sockaddr *>(&tLocal), &n1), 0);
+    ASSERT_EQ(getpeername(g_tUlx.hInnerAccSock, reinterpret_cast<sockaddr *>(&tPeer), &n2), 0);
+    EXPECT_EQ(tLocal.sin_port, tPeer.sin_port);
+    EXPECT_EQ(tLocal.sin_addr.s_addr, tPeer.sin_addr.s_addr);
+    EXPECT_EQ(ntohl(tPeer.sin_addr.s_addr), INADDR_LOOPBACK);
+}
+
+// A stopped copy keeps nothing of its own.
 void ExpectClean()
 {
     EXPECT_FALSE(IsUlxInitd());
@@ -116,23 +130,33 @@ TEST_F(CoreTest, ModuleNameLimit)
     EXPECT_EQ(std::string(g_tUlx.achModuleName), s256);
 }
 
+// The tests that fill a range use one of their own (as wide as the real one,
+// 20010 to 20199), so that other programs starting meanwhile are not refused.
+u16 PrivateFirstPort()
+{
+    return static_cast<u16>(10000 + (getpid() % 45) * 200);
+}
+const u16 kRangeWidth = ULX_INNER_LAST_PORT - ULX_INNER_FIRST_PORT;
+
 TEST_F(CoreTest, PairTakesTheFirstFreePortOfItsRange)
 {
-    for (u16 w = ULX_INNER_FIRST_PORT; w < ULX_INNER_LAST_PORT; w++) {
+    EXPECT_EQ(ULX_INNER_FIRST_PORT, 20010);
+    EXPECT_EQ(ULX_INNER_LAST_PORT, 20199);
+    const u16 wFirst = PrivateFirstPort(), wLast = wFirst + kRangeWidth;
+    UlxInnerPairSetRange(wFirst, wLast);
+    for (u16 w = wFirst; w < wLast; w++) {
         Hold(w);  // a port some other program holds already is just as taken
     }
     ASSERT_TRUE(UlxInit(FALSE, 2400, nullptr, 512, 1024));
-    EXPECT_EQ(LocalPort(g_tUlx.hInnerAccSock), ULX_INNER_LAST_PORT);
-    // The pair carries bytes from the connecting end to the accepted end.
-    ASSERT_EQ(send(g_tUlx.hInnerConnSock, "w", 1, 0), 1);
-    char ch = 0;
-    ASSERT_EQ(recv(g_tUlx.hInnerAccSock, &ch, 1, 0), 1);
-    EXPECT_EQ(ch, 'w');
+    EXPECT_EQ(LocalPort(g_tUlx.hInnerAccSock), wLast);
+    ExpectPaired();
 }
 
 TEST_F(CoreTest, NoFreePortFailsAndUndoesTheStart)
 {
-    for (u16 w = ULX_INNER_FIRST_PORT; w <= ULX_INNER_LAST_PORT; w++) {
+    const u16 wFirst = PrivateFirstPort(), wLast = wFirst + kRangeWidth;
+    UlxInnerPairSetRange(wFirst, wLast);
+    for (u16 w = wFirst; w <= wLast; w++) {
         Hold(w);
     }
     std::string sOut = StdoutOf([] { EXPECT_FALSE(UlxInit(FALSE, 2400, nullptr, 512, 1024)); });
@@ -182,12 +206,12 @@ TEST_F(CoreTest, PairRefusesAForeignPeer)
 {
     UlxInnerPairSetProbe(ProbeIntruder);
     ASSERT_TRUE(UlxInit(FALSE, 2400, nullptr, 512, 1024));
+    timeval tWait{5, 0};
+    setsockopt(g_nForeign, SOL_SOCKET, SO_RCVTIMEO, &tWait, sizeof(tWait));
     char ch = 0;
     EXPECT_EQ(recv(g_nForeign, &ch, 1, 0), 0);  // closed on it
     close(g_nForeign);
-    ASSERT_EQ(send(g_tUlx.hInnerConnSock, "p", 1, 0), 1);
-    ASSERT_EQ(recv(g_tUlx.hInnerAccSock, &ch, 1, 0), 1);
-    EXPECT_EQ(ch, 'p');
+    ExpectPaired();
 }
 
 namespace {
