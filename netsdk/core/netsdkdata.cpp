@@ -261,6 +261,92 @@ BOOL CNetSdkData::InvalidateHandle(u32 dwHandle)
     return WithRecord(dwHandle, false, [](TNetHandleInfo &t) { t.bValid = 0; });
 }
 
+u32 CNetSdkData::HandleCount()
+{
+    CSemLock tLock(&m_hTableSem);
+    return static_cast<u32>(m_mapHandle.size());
+}
+
+bool CNetSdkData::TakeDetectTurn(u32 dwHandle)
+{
+    bool bQuery = false;
+    WithRecord(dwHandle, true, [&](TNetHandleInfo &t) {
+        if (t.dwHeartbeatInterval <= 1) {
+            bQuery = true;
+        } else if (++t.dwHeartbeatTick >= t.dwHeartbeatInterval) {
+            t.dwHeartbeatTick = 0;
+            bQuery = true;
+        }
+        if (t.bChangePwd != 0) {
+            bQuery = false;
+        }
+    });
+    return bQuery;
+}
+
+void CNetSdkData::ResetReconTimes(u32 dwHandle)
+{
+    WithRecord(dwHandle, false, [&](TNetHandleInfo &t) {
+        if (t.nReconTimes > 0) {
+            DebugLogPrint(
+                DEBUGLOG_MOD_NETSDK, 2,
+                "[CNetSdkData::QueryNvrState] heartbeat suc, reset nReconTimes, dwHandle=%u, nReconTimes=%d\n",
+                dwHandle, static_cast<int>(t.nReconTimes));
+            t.nReconTimes = 0;
+        }
+    });
+}
+
+namespace {
+
+// Answers by which the device refuses the session for good.
+bool IsRefusal(s32 nRet)
+{
+    switch (nRet) {
+    case ERR_NET_ISUPGRADE:
+    case ERR_NET_PASS_ERR:
+    case ERR_NET_AUTHID_ERR:
+    case ERR_NET_USER_DISABLED:
+    case ERR_NET_NO_GROUP_EXCLUSIVE_USER:
+    case ERR_NET_EXCLUSIVE_USER_ALREADY_LOGIN:
+    case ERR_NET_USER_INEXIST:
+    case ERR_NET_USER_PASS_OVERTIME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const u32 IPC_MAX_FAILURES = 5;
+const u32 NVR_MAX_FAILURES = 3;
+
+}  // namespace
+
+int CNetSdkData::CountQueryFailure(u32 dwHandle, s32 nRet)
+{
+    int nStep = NVRSTATE_STEP_DROP;
+    const bool bFound = WithRecord(dwHandle, false, [&](TNetHandleInfo &t) {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CNetSdkData::QueryNvrState] dwHandle=%u, nRet=%d, nReconTimes=%d\n",
+                      dwHandle, nRet, static_cast<int>(t.nReconTimes));
+        if (IsRefusal(nRet)) {
+            t.bValid = 0;
+            return;
+        }
+        t.nReconTimes++;
+        const bool bIpc = t.eDevType == DEVTYPE_IPC;
+        if (t.nReconTimes < (bIpc ? IPC_MAX_FAILURES : NVR_MAX_FAILURES)) {
+            nStep = bIpc ? NVRSTATE_STEP_QUIET : NVRSTATE_STEP_RETRY;
+            return;
+        }
+        t.bValid = 0;
+        t.nReconTimes = 0;
+    });
+    if (!bFound) {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CNetSdkData::QueryNvrState] discon proc, handle no exist.\n");
+    }
+    return nStep;
+}
+
 BOOL CNetSdkData::Clear()
 {
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CNetSdkData::Clear] begin.\n");

@@ -51,6 +51,13 @@ typedef struct TNetHandleInfo {
 } TNetHandleInfo;
 #pragma pack(pop)
 
+/* What the state thread does after a failed query. */
+enum ENvrStateFailStep {
+    NVRSTATE_STEP_DROP = 0,   /* drop the session and report it lost */
+    NVRSTATE_STEP_QUIET = 1,  /* counted, nothing reported */
+    NVRSTATE_STEP_RETRY = 2,  /* counted, reported as a failed query */
+};
+
 class CNetSdkData {
 public:
     static CNetSdkData *GetInstance();
@@ -77,6 +84,18 @@ public:
     BOOL IsNvrStateDetect(u32 dwHandle);
     /* Marks a session dropped: its record and handle go to the next login (the state thread's step). */
     BOOL InvalidateHandle(u32 dwHandle);
+    /* Number of records, valid or not (handles run from 1 to it). */
+    u32 HandleCount();
+
+    /* The state thread (nvrstatetask.cpp). Start: 1, or 0 when no thread could be made. */
+    BOOL StartNvrStateDetectTask();
+    /* Ends the thread at the top of its next pass and waits for it. */
+    void QuitNvrStateDetectTask();
+    /* One pass over the table: every session due is queried (the thread's body; tests drive it). */
+    void NvrStateDetectPass();
+    /* One query of one session, its failure counting and its report. */
+    void QueryNvrState(u32 dwHandle);
+
     /* Frees every record (cleanup, after the state thread stopped). */
     BOOL Clear();
     void HandleDump();
@@ -89,6 +108,13 @@ public:
 
 private:
     CNetSdkData();
+    static void *NvrStateDetectTask(void *pParam);
+    /* Whether the pass queries the session now; counts its tick. */
+    bool TakeDetectTurn(u32 dwHandle);
+    void ResetReconTimes(u32 dwHandle);
+    /* Counts a failed query: one of ENvrStateFailStep. */
+    int CountQueryFailure(u32 dwHandle, s32 nRet);
+
     /* Runs fn on the record of a found (or only a valid) handle under the table lock; false when none. */
     template <typename F>
     bool WithRecord(u32 dwHandle, bool bValidOnly, F fn);

@@ -16,6 +16,7 @@
 #include "core/netsdkmsg.h"
 #include "netsdkerrno.h"
 #include "recsim_fixture.h"
+#include "recsimlogin.h"
 
 namespace {
 
@@ -49,12 +50,7 @@ protected:
 
     static TConnectParm Target(bool bHttps = false)
     {
-        TConnectParm tParm{};
-        tParm.tIpAddr.eIpVersion = NET_IP_VERSION_V4;
-        tParm.tIpAddr.wPort = htons(bHttps ? s_pRec->HttpsPort() : s_pRec->HttpPort());
-        tParm.tIpAddr.dwIPv4 = htonl(INADDR_LOOPBACK);
-        tParm.bEnableHttps = bHttps ? 1 : 0;
-        return tParm;
+        return RecSimTarget(bHttps ? s_pRec->HttpsPort() : s_pRec->HttpPort(), bHttps);
     }
 
     // A bare POST head, as the pre-login queries send it.
@@ -65,43 +61,10 @@ protected:
         return vBuf;
     }
 
-    static std::string AuthId(bool bHttps = false)
-    {
-        std::vector<char> vBuf = Bare(AUTHID_PATH);
-        CHttpApp tHttp;
-        EXPECT_EQ(NET_OK, tHttp.Post(Target(bHttps), vBuf.data(), BUF_LEN, nullptr, TRUE));
-        char achId[NETSDK_AUTHID_LEN] = {};
-        EXPECT_EQ(1, ParseXmlGetAuthenticationid(vBuf.data(), achId));
-        return achId;
-    }
-
-    // Base64 of md5hex("user,P,authid"), P the password or md5hex(md5hex(password)).
-    static std::string Credential(const char *pszUser, const char *pszPwd, const std::string &strId, bool bDouble)
-    {
-        char achOnce[33], achTwice[33], achJoined[128], achDigest[33], achOut[64];
-        MD5HexString(pszPwd, achOnce);
-        MD5HexString(achOnce, achTwice);
-        snprintf(achJoined, sizeof(achJoined), "%s,%s,%s", pszUser, bDouble ? achTwice : pszPwd, strId.c_str());
-        MD5HexString(achJoined, achDigest);
-        Base64Encode(achOut, reinterpret_cast<const u8 *>(achDigest), 32);
-        return achOut;
-    }
-
     static s32 Login(const char *pszUser, const char *pszPwd, bool bDouble, std::string *pstrBlock,
                      TNetLoginErrInfo *ptErr = nullptr, bool bHttps = false)
     {
-        std::string strId = AuthId(bHttps);
-        char achBlock[512] = {};
-        EXPECT_EQ(1, BuildXmlAuthInfo(Credential(pszUser, pszPwd, strId, bDouble).c_str(), strId.c_str(), achBlock,
-                                      sizeof(achBlock), pszUser));
-        std::vector<char> vBuf(BUF_LEN, 0);
-        EXPECT_EQ(1, BuildMsg(vBuf.data(), BUF_LEN, LOGIN_PATH, "POST", achBlock,
-                              "<LoginReq>\n\t<Language>english</Language>\n</LoginReq>\n"));
-        if (pstrBlock) {
-            *pstrBlock = achBlock;
-        }
-        CHttpApp tHttp;
-        return tHttp.Post(Target(bHttps), vBuf.data(), BUF_LEN, ptErr, TRUE);
+        return RecSimLogin(Target(bHttps), pszUser, pszPwd, bDouble, pstrBlock, ptErr);
     }
 
     static CRecSim *s_pRec;

@@ -281,6 +281,9 @@ class Server:
         return self.render(call, item)
 
     def send(self, conn, answer, mis):
+        if getattr(answer, "silent", False):
+            httpwire.reset(conn)
+            return
         if mis.get("delay_ms") and self.stop_event.wait(mis["delay_ms"] / 1000.0):
             return
         if mis.get("no_answer"):

@@ -125,3 +125,18 @@ class RecsimTest(unittest.TestCase):
     def setUp(self):
         self.rec = Recsim(*self.ARGS)
         self.addCleanup(self.rec.stop)
+
+
+class SharedRecsimTest(unittest.TestCase):
+    """One recorder for the class, reset before each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rec = Recsim()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rec.stop()
+
+    def setUp(self):
+        self.rec.control("reset", {})

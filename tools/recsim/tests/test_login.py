@@ -6,7 +6,7 @@ import http.client
 import unittest
 import xml.etree.ElementTree as ET
 
-from harness import Recsim, RecsimTest
+from harness import Recsim, RecsimTest, SharedRecsimTest
 
 AUTHID_PATH = "//nvrcgi//system//GetAuthenticationid"
 
@@ -62,20 +62,11 @@ class Client:
         return code, root, (user, cred, authid)
 
 
-class LoginTest(unittest.TestCase):
-    """One recorder for the class, reset before each test."""
-
+class LoginTest(SharedRecsimTest):
     @classmethod
     def setUpClass(cls):
-        cls.rec = Recsim()
+        super().setUpClass()
         cls.c = Client(cls.rec.port)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.rec.stop()
-
-    def setUp(self):
-        self.rec.control("reset", {})
 
     def test_login_round_trip_both_password_kinds(self):
         for double in (False, True):

@@ -7,7 +7,7 @@ import socket
 import tempfile
 import unittest
 
-from harness import Recsim, exchange, raw_request
+from harness import Recsim, SharedRecsimTest, exchange, raw_request
 
 CAP = "/nvrcgi/getcap?ChnNum=true"
 
@@ -20,20 +20,7 @@ def content_length(head):
     return None
 
 
-class MisbehaviourTest(unittest.TestCase):
-    """One recorder for the class, reset before each test."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.rec = Recsim()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.rec.stop()
-
-    def setUp(self):
-        self.rec.control("reset", {})
-
+class MisbehaviourTest(SharedRecsimTest):
     def misbehave(self, **item):
         item.setdefault("path", "/nvrcgi/getcap")
         return self.rec.control("misbehave", item)["ids"][0]

@@ -1,0 +1,33 @@
+/*
+ * Hooks of the state thread into subsystems that plug in beside it.
+ * Each is a plain function pointer, set once at start-up; null leaves the
+ * step out.
+ */
+#ifndef NETSDK_CORE_NVRSTATETASK_H
+#define NETSDK_CORE_NVRSTATETASK_H
+
+#include "netsdkstate.h"
+#include "ulx/ulxtypes.h"
+
+/* Closes the WebSocket connection of a session that the state thread dropped. */
+typedef void (*PFNvrStateWsDisConnect)(u32 dwHandle);
+void NvrStateSetWsDisConnectHook(PFNvrStateWsDisConnect pfDisConnect);
+
+/*
+ * The camera requests of camera sessions: the keep-alive and the alarm-state
+ * request into a 4096-byte buffer (0 when the request stands there), and the
+ * parser of the alarm-state answer (1 when understood). Until they are set a
+ * camera session whose keep-alive cannot be built is skipped, uncounted.
+ */
+typedef struct TNvrStateIpcCalls {
+    int (*pfBuildKeepAlive)(char *pszBuf, const char *pszAuthInfo);
+    int (*pfBuildAlarmState)(char *pszBuf, const char *pszAuthInfo);
+    int (*pfParseAlarmState)(const char *pszText, TNetNvrState *ptState);
+} TNvrStateIpcCalls;
+void NvrStateSetIpcCallsHook(const TNvrStateIpcCalls *ptCalls);
+
+/* The thread's sleeps (the pause between passes and the one of a changed port); null: real time. */
+typedef void (*PFNvrStateSleep)(u32 dwMs);
+void NvrStateSetSleepForTest(PFNvrStateSleep pfSleep);
+
+#endif

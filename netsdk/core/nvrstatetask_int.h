@@ -1,0 +1,12 @@
+/* What the state thread's loop and its query share. */
+#ifndef NETSDK_CORE_NVRSTATETASK_INT_H
+#define NETSDK_CORE_NVRSTATETASK_INT_H
+
+#include "core/nvrstatetask.h"
+
+void NvrStateSleep(u32 dwMs);
+/* The camera calls, or null while none are set. */
+const TNvrStateIpcCalls *NvrStateIpcCalls();
+void NvrStateWsDisConnect(u32 dwHandle);
+
+#endif
