@@ -26,8 +26,9 @@ public:
 
     /*
      * Extra trust anchors for HTTPS beside the system store: a PEM file and a
-     * hashed directory (null or "" for none). Init takes them from the
-     * environment (CORVALINK_CA_FILE, CORVALINK_CA_DIR) when they were not set.
+     * directory of PEM files (null or "" for none), read once into one store.
+     * Init takes them from the environment (CORVALINK_CA_FILE,
+     * CORVALINK_CA_DIR) when they were not set.
      * A recorder with a self-signed certificate is trusted only when its
      * certificate is named here.
      */

@@ -1,4 +1,5 @@
 // TLS set-up of the HTTP client: a verified, time-bounded handshake.
+#include <dirent.h>
 #include <errno.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -7,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <mutex>
@@ -81,6 +83,44 @@ long long NowMs()
     return static_cast<long long>(tNow.tv_sec) * 1000 + tNow.tv_nsec / 1000000;
 }
 
+// The system's anchors are read whole, once: a store that looks certificates
+// up in a folder lazily changes under the handshakes of other threads.
+void LoadSystemAnchors(X509_STORE *ptStore)
+{
+    const char *pszFile = getenv(X509_get_default_cert_file_env());
+    if (pszFile == nullptr) {
+        pszFile = X509_get_default_cert_file();
+    }
+    if (X509_STORE_load_file(ptStore, pszFile) != 1) {
+        ERR_clear_error();
+        const char *pszDir = getenv(X509_get_default_cert_dir_env());
+        X509_STORE_load_path(ptStore, pszDir != nullptr ? pszDir : X509_get_default_cert_dir());
+        ERR_clear_error();
+    }
+}
+
+// Every certificate file of the folder, read now for the same reason.
+void LoadFolder(X509_STORE *ptStore, const char *pszDir)
+{
+    DIR *ptDir = opendir(pszDir);
+    if (ptDir == nullptr) {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CHttpApp::CreateSSL] CA dir %s not loaded\n", pszDir);
+        return;
+    }
+    for (const dirent *ptEnt = readdir(ptDir); ptEnt != nullptr; ptEnt = readdir(ptDir)) {
+        if (ptEnt->d_name[0] == '.') {
+            continue;
+        }
+        const std::string strPath = std::string(pszDir) + "/" + ptEnt->d_name;
+        struct stat tSt;
+        if (stat(strPath.c_str(), &tSt) == 0 && S_ISREG(tSt.st_mode)) {
+            X509_STORE_load_file(ptStore, strPath.c_str());
+        }
+    }
+    ERR_clear_error();
+    closedir(ptDir);
+}
+
 }  // namespace
 
 void CHttpApp::SetCaFile(const char *pszCaFile)
@@ -133,13 +173,13 @@ X509_STORE *HttpTlsGetStore(void)
         if (ptStore == nullptr) {
             return nullptr;
         }
-        X509_STORE_set_default_paths(ptStore);
-        const char *pszFile = t.strCaFile.empty() ? nullptr : t.strCaFile.c_str();
-        const char *pszDir = t.strCaDir.empty() ? nullptr : t.strCaDir.c_str();
-        if ((pszFile != nullptr || pszDir != nullptr) && X509_STORE_load_locations(ptStore, pszFile, pszDir) != 1) {
-            DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CHttpApp::CreateSSL] CA file %s or dir %s not loaded\n",
-                          pszFile != nullptr ? pszFile : "-", pszDir != nullptr ? pszDir : "-");
+        LoadSystemAnchors(ptStore);
+        if (!t.strCaFile.empty() && X509_STORE_load_file(ptStore, t.strCaFile.c_str()) != 1) {
+            DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CHttpApp::CreateSSL] CA file %s not loaded\n", t.strCaFile.c_str());
             ERR_clear_error();
+        }
+        if (!t.strCaDir.empty()) {
+            LoadFolder(ptStore, t.strCaDir.c_str());
         }
         t.ptStore = ptStore;
     }

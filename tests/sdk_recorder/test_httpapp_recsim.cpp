@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include <chrono>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "core/httpapp.h"
 #include "netsdkerrno.h"
@@ -205,6 +207,33 @@ TEST_F(HttpRecSimTest, TlsHandshakeStalledOrReset)
     std::vector<char> vBuf = Buf(1024);
     CHttpApp tHttp;
     EXPECT_EQ(ERR_NET_CREATE_SSL_FAILED, tHttp.Post(Https(), vBuf.data(), 1024, nullptr, TRUE));
+}
+
+}  // namespace
+
+namespace {
+
+// Requests on many threads at once share nothing but the trust store.
+TEST_F(HttpRecSimTest, ConcurrentRequestsOverHttpsAndHttp)
+{
+    std::vector<std::thread> vThreads;
+    std::atomic<int> nOk{0};
+    for (int i = 0; i < 8; ++i) {
+        vThreads.emplace_back([&, i] {
+            for (int j = 0; j < 5; ++j) {
+                std::vector<char> vBuf = Buf(1024);
+                CHttpApp tHttp;
+                // Any other path under /nvrcgi/ answers 210 on this recorder.
+                if (tHttp.Post(i % 2 ? Https() : Http(), vBuf.data(), 1024, nullptr, TRUE) == 210) {
+                    ++nOk;
+                }
+            }
+        });
+    }
+    for (std::thread &t : vThreads) {
+        t.join();
+    }
+    EXPECT_EQ(40, nOk.load());
 }
 
 }  // namespace

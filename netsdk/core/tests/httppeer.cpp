@@ -208,7 +208,9 @@ const TTestCerts &TestCerts()
         t.strSelfKey = d + "certs/selfsigned.key";
         t.strOtherCa = d + "other/server.pem";
         t.strOtherCaKey = d + "other/server.key";
-        std::atexit([] { Run("rm -rf " + TestCerts().strDir); });
+        // The certificates object may be gone when this runs: keep the folder's name apart.
+        static const std::string *s_pstrDir = new std::string(t.strDir);
+        std::atexit([] { Run("rm -rf " + *s_pstrDir); });
         return t;
     }();
     return s_tCerts;

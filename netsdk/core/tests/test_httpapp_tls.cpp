@@ -178,6 +178,22 @@ TEST_F(HttpTlsTest, CertificateTableAgainstScriptedPeer)
     }
 }
 
+TEST_F(HttpTlsTest, CaFolderSetting)
+{
+    CHttpApp::SetCaFile(nullptr);
+    const std::string strDir = TestCerts().strDir + "/cadir-" + std::to_string(getpid());
+    ASSERT_EQ(0, system(("mkdir -p " + strDir + " && cp " + TestCerts().strCa + " " + strDir + "/").c_str()));
+    for (const char *pszDir : {strDir.c_str(), static_cast<const char *>(nullptr)}) {
+        CHttpApp::SetCaDir(pszDir);
+        CHttpPeer tPeer;
+        ASSERT_TRUE(tPeer.Start({{{TPeerAction::Send(HttpAnswer("ok"))}}}, TestCerts().strGood, TestCerts().strGoodKey));
+        std::vector<char> vBuf = RequestBuf(PostRequest(), 1024);
+        CHttpApp tHttp;
+        EXPECT_EQ(pszDir != nullptr ? NET_OK : ERR_NET_CREATE_SSL_FAILED,
+                  tHttp.Post(tPeer.Target(true), vBuf.data(), 1024, nullptr, TRUE));
+    }
+}
+
 // A peer that takes the connection and never answers the handshake.
 TEST_F(HttpTlsTest, StalledHandshakeIsBounded)
 {

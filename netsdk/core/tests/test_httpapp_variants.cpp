@@ -209,3 +209,27 @@ TEST_F(HttpVariantTest, PostIpv4AndHeartbeatBuffers)
 }
 
 }  // namespace
+
+namespace {
+
+// A peer that leaves in the middle of an upload: the send fails, the process lives on.
+TEST_F(HttpVariantTest, PeerLeavingDuringUploadFailsTheSend)
+{
+    const std::string strData(8 * 1024 * 1024, 'd');
+    const std::string strHead = "POST /nvrcgi/system/Upgrade HTTP/1.1\r\nContent-Length:" +
+                                std::to_string(strData.size()) + "\r\n\r\n";
+    CHttpApp::SetCaFile(TestCerts().strCa.c_str());
+    for (bool bHttps : {false, true}) {
+        TPeerConn tConn;
+        tConn.bRead = false;  // takes the connection (and the handshake) and closes it
+        CHttpPeer tPeer;
+        ASSERT_TRUE(tPeer.Start({tConn}, bHttps ? TestCerts().strGood : "", TestCerts().strGoodKey));
+        CHttpApp tHttp;
+        EXPECT_EQ(ERR_NET_SEND_FAILED, tHttp.PutFormPostData(tPeer.Target(bHttps), strHead.c_str(), "b",
+                                                             strData.data(), static_cast<int>(strData.size())))
+            << (bHttps ? "https" : "http");
+    }
+    CHttpApp::SetCaFile(nullptr);
+}
+
+}  // namespace
