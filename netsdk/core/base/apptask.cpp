@@ -123,7 +123,9 @@ void *AppTaskThread(void *pvParam)
         if (hTask->eState == APP_TASK_UNINIT) {
             AppLockLeave(hTask->hLock);
             APP_FREE(ptRec);
+            HAppTaskMgr hMgr = hTask->hTaskMgr;
             _AppTaskDestroy(hTask);
+            AppTaskEndingDone(hMgr);
             return nullptr;
         }
         dwWait = _AppTimerMgrRun(hTask);
@@ -188,6 +190,7 @@ int32_t _AppTaskGoForIdleHandler(HAppTask hTask, uint32_t dwType, void *, void *
             hTask->bIdleListed = 1;
             APP_LOG(APP_LOG_DBG, "[AB DBG] %s: go for idle\n", __func__);
         } else {
+            AppTaskEndingAdd(hMgr);
             AppLockEnter(hTask->hLock);
             hTask->eState = APP_TASK_UNINIT;
             AppLockLeave(hTask->hLock);
@@ -223,6 +226,7 @@ int32_t _AppTaskGoForTerminateHandler(HAppTask hTask, uint32_t dwType, void *, v
             AppDoubleListRemove(hMgr->hIdleTaskList, hTask->ptNode, nullptr);
             hTask->ptNode = nullptr;
             hTask->bIdleListed = 0;
+            AppTaskEndingAdd(hMgr);
             hTask->eState = APP_TASK_UNINIT;
             APP_LOG(APP_LOG_DBG, "[AB DBG] %s: go for uninit\n", __func__);
         }
@@ -411,6 +415,7 @@ uint32_t _AppTaskRefreshArg(HAppTask hTask, const char *szName, uint32_t dwMaxEv
 
 void _AppTaskEnd(HAppTask hTask)
 {
+    AppTaskEndingAdd(hTask->hTaskMgr);
     AppLockEnter(hTask->hLock);
     hTask->eState = APP_TASK_UNINIT;
     uint32_t dwRet = _AppTaskSendEvent(hTask, APP_TASK_EVENT_SYS, nullptr, EndHandler, nullptr, APP_TASK_PRIO_QUIT, 1, 1);

@@ -42,6 +42,9 @@ struct TAppTimer {
     uint32_t bActive;
 };
 
+// Tasks that left the manager's lists and are still ending on their own threads.
+typedef struct TAppTaskEnding TAppTaskEnding;
+
 struct TAppTaskMgr {
     uint32_t dwTimeout;
     HAppLock hLock; // guards both lists and bQuit
@@ -49,6 +52,7 @@ struct TAppTaskMgr {
     HAppDoubleList hIdleTaskList;
     HAppMemPool hMemPool;
     uint32_t bQuit;
+    TAppTaskEnding *ptEnding; // the manager's destruction waits for these
 };
 
 struct TAppTask {
@@ -69,6 +73,11 @@ struct TAppTask {
     uint32_t bIdleListed; // the node is in the manager's idle list (guarded by the manager's lock)
     ULX_TASK_HANDLE hThread; // kept so that the manager can wait for the thread's very end
 };
+
+// A task of the manager will end on its own thread; called under the manager's lock.
+void AppTaskEndingAdd(HAppTaskMgr hTaskMgr);
+// The last step of such a thread: nothing of the task or manager is touched afterwards.
+void AppTaskEndingDone(HAppTaskMgr hTaskMgr);
 
 const char *AppTaskStateName(uint32_t eState);
 bool AppTaskStateTakesCalls(uint32_t eState);

@@ -1,10 +1,34 @@
 // The task manager: hands out tasks (reusing idle ones), ends them all on
 // destruction, and shows them.
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
 #include "appbaselog.h"
 #include "applockint.h"
 #include "appmemblock.h"
 #include "appshowtext.h"
 #include "apptaskint.h"
+
+struct TAppTaskEnding {
+    std::mutex tLock;
+    std::condition_variable tCond;
+    uint32_t dwCount = 0;
+};
+
+void AppTaskEndingAdd(HAppTaskMgr hTaskMgr)
+{
+    std::lock_guard<std::mutex> g(hTaskMgr->ptEnding->tLock);
+    hTaskMgr->ptEnding->dwCount++;
+}
+
+void AppTaskEndingDone(HAppTaskMgr hTaskMgr)
+{
+    TAppTaskEnding *pt = hTaskMgr->ptEnding;
+    std::lock_guard<std::mutex> g(pt->tLock);
+    pt->dwCount--;
+    pt->tCond.notify_all();  // under the lock: the waiter cannot free it before this returns
+}
 
 namespace {
 const uint32_t kShowLockWaitMs = 1000;
@@ -152,8 +176,8 @@ uint32_t AppTaskMgrCreate(HAppMemPool hMemPool, uint32_t dwMaxTaskNum, uint32_t 
         APP_LOG(APP_LOG_ERR, "[AB ERR] %s: AppMemPoolMalloc failed\n", __func__);
         return APP_ERR_NO_MEMORY;
     }
-    *hMgr = TAppTaskMgr{dwTimeout, nullptr, nullptr, nullptr, hMemPool, 0};
-    uint32_t dwRet = AppLockCreate(hMemPool, 1, 1, 0, &hMgr->hLock);
+    *hMgr = TAppTaskMgr{dwTimeout, nullptr, nullptr, nullptr, hMemPool, 0, new (std::nothrow) TAppTaskEnding};
+    uint32_t dwRet = hMgr->ptEnding != nullptr ? AppLockCreate(hMemPool, 1, 1, 0, &hMgr->hLock) : APP_ERR_NO_MEMORY;
     if (dwRet != APP_OK) {
         APP_LOG(APP_LOG_ERR, "[AB ERR] %s: AppLockCreate failed %d\n", __func__, static_cast<int>(dwRet));
     } else if ((dwRet = AppDoubleListCreate(hMemPool, dwMaxTaskNum, 0, &hMgr->hTaskList)) != APP_OK) {
@@ -168,6 +192,7 @@ uint32_t AppTaskMgrCreate(HAppMemPool hMemPool, uint32_t dwMaxTaskNum, uint32_t 
     }
     AppDoubleListDestroy(hMgr->hTaskList, nullptr, nullptr);
     AppLockDestroy(hMgr->hLock);
+    delete hMgr->ptEnding;
     APP_FREE(hMgr);
     return dwRet;
 }
@@ -199,6 +224,12 @@ void AppTaskMgrDestroy(HAppTaskMgr hTaskMgr)
     AppLockLeave(hTaskMgr->hLock);
     AppDoubleListDestroy(hTaskMgr->hIdleTaskList, DestroyTaskOfManager, nullptr);
     AppDoubleListDestroy(hTaskMgr->hTaskList, DestroyTaskOfManager, nullptr);
+    {
+        // Tasks that were ending on their own still use the manager's pool and lock.
+        std::unique_lock<std::mutex> g(hTaskMgr->ptEnding->tLock);
+        hTaskMgr->ptEnding->tCond.wait(g, [hTaskMgr] { return hTaskMgr->ptEnding->dwCount == 0; });
+    }
+    delete hTaskMgr->ptEnding;
     AppLockDestroy(hTaskMgr->hLock);
     APP_FREE(hTaskMgr);
 }

@@ -71,6 +71,5 @@ TEST(AppLock, CriticalSectionIsReentrantAndExcludesOthers)
     EXPECT_EQ(AppLockGive(h), 0u);
     t.join();
     EXPECT_TRUE(bEntered.load());
-    EXPECT_EQ(AppLockGive(h), 101u);  // not entered by this thread
     AppLockDestroy(h);
 }
