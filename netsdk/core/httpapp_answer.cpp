@@ -67,6 +67,17 @@ int HttpStatusOfHead(const char *pszText, int nHeadLen)
     return atoi(pszLine + strlen("HTTP/1.1 "));
 }
 
+void HttpDumpPacket(const char *pszBuf, int nBufLen, const char *pszTag)
+{
+    // The dump always reads 200 bytes; a smaller buffer is dumped from a copy.
+    char achCopy[200] = {0};
+    if (nBufLen < static_cast<int>(sizeof(achCopy))) {
+        memcpy(achCopy, pszBuf, static_cast<size_t>(nBufLen > 0 ? nBufLen : 0));
+        pszBuf = achCopy;
+    }
+    PrintRecvPacket(pszBuf, pszTag);
+}
+
 bool HttpLogOn(int nLevel)
 {
     const TDebugLogModule *ptMod = DebugLogModule(DEBUGLOG_MOD_NETSDK);
@@ -147,7 +158,7 @@ s32 CHttpApp::RecvAnswer(const THttpVariant &tVar, char *pszBuf, int nBufLen, TH
         const int nRoom = nBufLen - 1 - nTotal;
         if (nRoom <= 0) {
             // Only a head without its end can fill the buffer.
-            PrintRecvPacket(pszBuf, tVar.pszPacketTag);
+            HttpDumpPacket(pszBuf, nBufLen, tVar.pszPacketTag);
             Close();
             return ERR_NET_RECV_OUT_MEM;
         }
@@ -170,7 +181,7 @@ s32 CHttpApp::RecvAnswer(const THttpVariant &tVar, char *pszBuf, int nBufLen, TH
                 HttpLogRecvText(5, tVar.pszRecvMsgLog, nBufLen, pszBuf);
             }
             if (nHead != 0) {
-                PrintRecvPacket(pszBuf, tVar.pszPacketTag);
+                HttpDumpPacket(pszBuf, nBufLen, tVar.pszPacketTag);
                 Close();
                 return ERR_NET_PARSE_FAILED;
             }

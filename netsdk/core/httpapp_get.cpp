@@ -5,7 +5,6 @@
 #include "core/httpapp.h"
 #include "core/httpapp_int.h"
 #include "core/memmgr.h"
-#include "core/netsdkmsg.h"
 #include "netsdkerrno.h"
 #include "ulx/debuglog.h"
 
@@ -68,7 +67,7 @@ s32 CHttpApp::Get(TConnectParm tConnectParm, const char *pszRequest, int /*nRequ
     while (llTotalLen < 0 || llReceived < llTotalLen) {
         const int nRoom = kGetBufLen - 1 - nStored;
         if (nRoom <= 0) {
-            PrintRecvPacket(pszBuf, kGet.pszPacketTag);
+            HttpDumpPacket(pszBuf, kGetBufLen, kGet.pszPacketTag);
             nRet = ERR_NET_RECV_OUT_MEM;
             break;
         }
@@ -93,7 +92,7 @@ s32 CHttpApp::Get(TConnectParm tConnectParm, const char *pszRequest, int /*nRequ
             }
             HttpLogRecvText(5, kGet.pszRecvMsgLog, kGetBufLen, pszBuf);
             if (nHead != 0) {
-                PrintRecvPacket(pszBuf, kGet.pszPacketTag);
+                HttpDumpPacket(pszBuf, kGetBufLen, kGet.pszPacketTag);
                 nRet = ERR_NET_PARSE_FAILED;
                 break;
             }

@@ -48,6 +48,8 @@ int HttpStatusOfHead(const char *pszText, int nHeadLen);
  */
 int HttpParseStatus(const char *pszBody, int nBodyLen, TNetLoginErrInfo *ptErrInfo, int *pnCode);
 
+/* The packet dump of an answer whose head could not be read, safe for any buffer size. */
+void HttpDumpPacket(const char *pszBuf, int nBufLen, const char *pszTag);
 /* Whether the SDK's log takes lines of this level at all. */
 bool HttpLogOn(int nLevel);
 /* "<owner> recvbuflen=%d, recvmsg=..." with password-like element values masked. */

@@ -139,3 +139,19 @@ TEST_F(HttpPostTest, PeerClosingEarlyOrHeadTooLarge)
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer smaller than the packet dump still gets its dump without reading past its end.
+TEST_F(HttpPostTest, TinyBufferHoldsNoHead)
+{
+    CHttpPeer tPeer;
+    ASSERT_TRUE(tPeer.Start({{{TPeerAction::Send(HttpAnswer("ok")), TPeerAction::Silent()}}}));
+    const std::string strRequest = PostRequest();
+    std::vector<char> vBuf(strRequest.begin(), strRequest.end());
+    vBuf.push_back('\0');
+    CHttpApp tHttp;
+    EXPECT_EQ(ERR_NET_RECV_OUT_MEM, tHttp.Post(tPeer.Target(), vBuf.data(), 16, nullptr, TRUE));
+}
+
+}  // namespace
