@@ -18,6 +18,21 @@
 u32 g_dwUlxQuitPauseMs = 1000;
 u32 g_dwUlxTaskWaitMs = 2000;
 
+// The player engine's copy speaks its older texts.
+#ifdef ULX_VARIANT_RENDIX
+#define ULX_TXT_LOG_FAIL "Ulx: log system init failed.\n"
+#define ULX_TXT_LOG_OK "[UlxInit]init log module success\n"
+#define ULX_TXT_LOG_OK_LINE "init log module success\n"
+#define ULX_TXT_DISPATCH_LINE "init DispatchPool success\n"
+#define ULX_TXT_FINISHED_LINE "init finished\n"
+#else
+#define ULX_TXT_LOG_FAIL "[ulx] LogSysInit fail\n"
+#define ULX_TXT_LOG_OK "[UlxInit] init log success\n"
+#define ULX_TXT_LOG_OK_LINE "[UlxInit] init log success\n"
+#define ULX_TXT_DISPATCH_LINE "[UlxInit]init DispatchPool success\n"
+#define ULX_TXT_FINISHED_LINE "[UlxInit]init finished\n"
+#endif
+
 namespace {
 const u32 kTelDaemonStack = 0x5000;
 const u32 kPostDaemonStack = 0x40000;
@@ -142,19 +157,19 @@ BOOL InitSteps(CUndo &tUndo, BOOL bTelNetEnable, u16 wTelnetPort, const char *sz
     printf("[UlxInit]init mem module success\n");
 
     if (!LogSysInit()) {
-        printf("[ulx] LogSysInit fail\n");
+        printf(ULX_TXT_LOG_FAIL);
         return FALSE;
     }
     tUndo.Add(StopLogAndWait);
-    printf("[UlxInit] init log success\n");
-    ULX_INIT_MODLOG(4, "[UlxInit] init log success\n");
+    printf(ULX_TXT_LOG_OK);
+    ULX_INIT_MODLOG(4, ULX_TXT_LOG_OK_LINE);
 
     if (!UlxHookDispatchInit(dwMaxDispatchMsg)) {
         return FALSE;
     }
     tUndo.Add(UlxHookDispatchQuit);
     printf("[UlxInit]init DispatchPool success\n");
-    ULX_INIT_MODLOG(4, "[UlxInit]init DispatchPool success\n");
+    ULX_INIT_MODLOG(4, ULX_TXT_DISPATCH_LINE);
 
     if (!SockInit()) {
         LogAndPrint("Ulx: socket init failed\n");
@@ -167,7 +182,11 @@ BOOL InitSteps(CUndo &tUndo, BOOL bTelNetEnable, u16 wTelnetPort, const char *sz
 
     u16 wTimer = UlxHookTimerInit();
     if (wTimer != 0) {
+#ifdef ULX_VARIANT_RENDIX
+        printf("Ulx: create Timer task fail\n");
+#else
         printf("[ulx] UlxTimerInit fail return %hu\n", wTimer);
+#endif
         return FALSE;
     }
     tUndo.Add(UlxHookTimerQuit);
@@ -239,7 +258,7 @@ BOOL UlxInit(BOOL bTelNetEnable, u16 wTelnetPort, const char *szModuleName, u32 
         return FALSE;
     }
     printf("[UlxInit]init finished\n");
-    ULX_INIT_MODLOG(4, "[UlxInit]init finished\n");
+    ULX_INIT_MODLOG(4, ULX_TXT_FINISHED_LINE);
     UlxLog(1, "Ulx: initial success!\n");
     fflush(stdout);
     g_tUlx.bInitd = TRUE;

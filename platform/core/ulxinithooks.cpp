@@ -82,7 +82,11 @@ void UlxHookAppsLeft(void)
     for (u32 dwApp = 1; dwApp <= ULX_MAX_APP_NUM; dwApp++) {
         CApp *pApp = UlxGetApp(dwApp);
         if (pApp != nullptr) {
+#ifdef ULX_VARIANT_RENDIX
+            printf("[ulx]warining app :%s still exit when ulx quit\n", pApp->Name());
+#else
             printf("this still app :%s not quit\n", pApp->Name());
+#endif
             UlxOsSleep(500);
         }
     }

@@ -64,7 +64,8 @@ protected:
 
 TEST_F(RendixLogTest, LevelsAndRegistryAtStart)
 {
-    StartWithFiles();
+    std::string sOut = StdoutOf([this] { StartWithFiles(); });
+    EXPECT_NE(sOut.find("[UlxInit]init log module success\n"), std::string::npos) << sOut;
     EXPECT_STREQ(UlxLogLevelName(0), "NOlOG");
     EXPECT_STREQ(UlxLogLevelName(3), "CRITICAL");
     EXPECT_STREQ(UlxLogLevelName(8), "TRIVAL_VALL");
