@@ -170,7 +170,7 @@ void SendPrompt()
 {
     // What the command printed travels through the log queue: let it reach
     // the client before the prompt does (bounded, the log may be busy).
-    UlxLogWaitIdle(500);
+    UlxLogWaitIdle(1000);
     char achPrompt[ULX_TEL_PROMPT_LEN + 4096];
     switch (g_tTel.dwState) {
     case LOGIN_USER:
