@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -504,7 +505,9 @@ TEST_F(StateThread, RealTimeLoopQueriesOnceASecondAndStops)
         EXPECT_LT(dGap, 3.0) << n;
     }
     EXPECT_LT(dQuitS, 3.0);
+    // Once stopped, nothing more is sent.
     const size_t nAfterQuit = s_pRec->Requests(STATE_PATH).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     EXPECT_EQ(nAfterQuit, s_pRec->Requests(STATE_PATH).size());
     // The thread can be started again after a stop.
     ASSERT_TRUE(pData->StartNvrStateDetectTask());
