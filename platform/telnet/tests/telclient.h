@@ -30,7 +30,11 @@ private:
     CConsoleTask()
     {
         g_dwUlxQuitPauseMs = 0;
-        UlxInit(FALSE, 0, nullptr, 512, 1024);
+        // Tests of the start-up occupy the loop-back pair's whole port range for
+        // a moment; a start that meets them is tried again, within 10 s.
+        for (int i = 0; i < 50 && !UlxInit(FALSE, 0, nullptr, 512, 1024); ++i) {
+            UlxOsSleep(200);
+        }
     }
     ~CConsoleTask() { UlxQuit(); }
 };
