@@ -250,7 +250,9 @@ TEST_F(Console, FallsBackToTheFirstFreePortFrom2500)
     EXPECT_LE(wPort, 7999);
     {
         CTelClient tClient(wPort);
-        EXPECT_NE(std::string::npos, tClient.ReadUntil("Username:").find(kBanner));
+        ASSERT_TRUE(tClient.Connected()) << wPort;
+        std::string str = tClient.ReadUntil("Username:");
+        EXPECT_NE(std::string::npos, str.find(kBanner)) << wPort << " " << str;
     }
     close(sTaken);
 
