@@ -55,8 +55,12 @@ TEST_F(Console, GreetsWithNegotiationBannerAndUserPrompt)
     CTelClient tClient(UlxTelPort());
     ASSERT_TRUE(tClient.Connected());
     std::string str = tClient.ReadUntil("Username:");
-    // The negotiation travels through the log, the banner directly: only the
-    // negotiation's position among them may vary.
+    // The negotiation travels through the log, the banner and the prompt
+    // directly: only the negotiation's position among them may vary, and on a
+    // busy machine it may even follow the prompt.
+    if (str.find(kNegotiation) == std::string::npos) {
+        str += tClient.ReadUntil(kNegotiation, 15000);
+    }
     size_t nNeg = str.find(kNegotiation);
     ASSERT_NE(std::string::npos, nNeg);
     str.erase(nNeg, kNegotiation.size());
