@@ -47,7 +47,10 @@ class Entry:
         return fnmatch.fnmatchcase(path, self.path) if self.glob else path == self.path
 
     def rank(self):
-        return (self.element is not None, not self.glob, len(self.path), self.order)
+        # An entry bound to the device kind being played beats every unbound one, so a
+        # camera never answers with the recorder's entries.
+        return (self.device is not None, self.element is not None, not self.glob, len(self.path),
+                self.order)
 
 
 class Table:

@@ -1,0 +1,76 @@
+"""The camera dialect ("//vxsapi//" paths): authentication id, state, capabilities,
+device information and user permissions. Played when the state's device.kind is "ipc"."""
+import copy
+from urllib.parse import parse_qsl, unquote
+
+from . import handler
+from .. import state as state_mod
+
+# What the camera is when the state's "camera" section does not say otherwise.
+DEFAULT_CAMERA = {
+    "authid_by_get": False,
+    "alarm": False,
+    "devicename": "Demo camera",
+    "devicetype": "SCN-C4 demo camera",
+    "deviceserial": "DEMOCAM0000001",
+    "firmwareversion": "1.0.0 demo",
+    "softversion": "1.0.0 demo",
+    "seriesname": "SCN-C",
+    "videosourcenum": 1,
+    "cardnum": 0,
+    "slotnum": 0,
+    "casenum": 0,
+    "multivideo": 2,
+    "capabilities": {
+        "Active": True, "videosourcenum": 1, "ptz": False, "audioenc": 1, "audiodec": True,
+        "newaxessup": False, "AlmInNum": 1, "SerialNum": 0, "Onvif": True, "Isp": True,
+        "AlarmIn": True, "AlarmOut": True, "Https": True, "Websocket": False,
+    },
+    # Camera user levels of the recorder's roles, and the power words of an operator.
+    "levels": {"administrator": "administrator", "operator": "operator", "viewer": "viewer"},
+    "operator_powertype": "view,ptz",
+}
+
+
+def camera(recorder):
+    cam = copy.deepcopy(DEFAULT_CAMERA)
+    return state_mod.merge(cam, recorder.data.get("camera", {}))
+
+
+@handler("camera.info")
+def info(call):
+    return {"cam": camera(call.recorder)}
+
+
+@handler("camera.authid")
+def authid(call):
+    """A camera that hands ids out only by GET refuses the POST with 210; the state
+    thread's keep-alive of such a session (a POST with a block) is answered 0."""
+    rec = call.recorder
+    if call.request.method == "POST" and camera(rec)["authid_by_get"]:
+        if call.envelope.auth is not None:
+            return 0
+        return rec.code("url_not_supported")
+    return {"authid": rec.issue_authid()}
+
+
+@handler("camera.capabilities")
+def capabilities(call):
+    caps = camera(call.recorder)["capabilities"]
+    asked = [name for name, value in parse_qsl(call.request.query, keep_blank_values=True)
+             if value == "true"]
+    return {"capitems": [{"name": n, "value": caps[n]} for n in asked if n in caps]}
+
+
+@handler("camera.userinfo")
+def userinfo(call):
+    rec = call.recorder
+    name = unquote(call.request.path.rstrip("/").rsplit("/", 1)[-1])
+    user = rec.user(name)
+    if user is None:
+        return rec.code("bad_param")
+    cam = camera(rec)
+    role = user.get("role", "")
+    level = user.get("camera_level", cam["levels"].get(role, role))
+    powertype = user.get("powertype", cam["operator_powertype"] if level == "operator" else "")
+    return {"user": {"name": name, "level": level, "powertype": powertype}}
