@@ -57,14 +57,12 @@ s32 Analvze_AuthenticationId(char *pszAnswer, char *pszAuthId)
     if (!XmlSafeParse(&tDoc, pszAnswer)) {
         return ERR_NET_PARSE_FAILED;
     }
+    // The id is copied only when it is there: the caller's text stays otherwise.
     const TXmlNode *ptInfo = tDoc.first_node("authenticationidinfo");
-    const TXmlNode *ptId = ptInfo != nullptr ? ptInfo->first_node("authenticationid") : nullptr;
-    if (ptId == nullptr) {
+    if (ptInfo == nullptr || ptInfo->first_node("authenticationid") == nullptr) {
         return ERR_NET_PARSE_FAILED;
     }
-    const size_t nLen = ptId->value_size() < IPC_AUTHID_LEN - 1 ? ptId->value_size() : IPC_AUTHID_LEN - 1;
-    memcpy(pszAuthId, ptId->value(), nLen);
-    pszAuthId[nLen] = '\0';
+    Analvze_XmlStr(ptInfo, "authenticationid", pszAuthId, IPC_AUTHID_LEN);
     return NET_OK;
 }
 

@@ -131,6 +131,18 @@ u32 Number(const char *pszText)
     return static_cast<u32>(strtoll(pszText, nullptr, 10));
 }
 
+// The number into a field of its width; the field is untouched when the child is missing.
+template <typename T>
+BOOL ReadNumber(const TXmlNode *ptNode, const char *pszName, T *pOut)
+{
+    char achCopy[IPC_READ_COPY_LEN];
+    if (pOut == nullptr || !ReadLowered(ptNode, pszName, achCopy)) {
+        return FALSE;
+    }
+    *pOut = static_cast<T>(Number(achCopy));
+    return TRUE;
+}
+
 BOOL ReadText(const TXmlNode *ptNode, const char *pszName, char *pszOut, int nOutSize, size_t nCopySize)
 {
     if (pszOut == nullptr || nOutSize < 1) {
@@ -188,32 +200,17 @@ BOOL Analvze_XmlU8(const TXmlNode *ptNode, const char *pszName, u8 *pbyOut)
         return FALSE;
     }
     *pbyOut = 0;
-    char achCopy[IPC_READ_COPY_LEN];
-    if (!ReadLowered(ptNode, pszName, achCopy)) {
-        return FALSE;
-    }
-    *pbyOut = static_cast<u8>(Number(achCopy));
-    return TRUE;
+    return ReadNumber(ptNode, pszName, pbyOut);
 }
 
 BOOL Analvze_XmlU16(const TXmlNode *ptNode, const char *pszName, u16 *pwOut)
 {
-    char achCopy[IPC_READ_COPY_LEN];
-    if (pwOut == nullptr || !ReadLowered(ptNode, pszName, achCopy)) {
-        return FALSE;
-    }
-    *pwOut = static_cast<u16>(Number(achCopy));
-    return TRUE;
+    return ReadNumber(ptNode, pszName, pwOut);
 }
 
 BOOL Analvze_XmlU32(const TXmlNode *ptNode, const char *pszName, u32 *pdwOut)
 {
-    char achCopy[IPC_READ_COPY_LEN];
-    if (pdwOut == nullptr || !ReadLowered(ptNode, pszName, achCopy)) {
-        return FALSE;
-    }
-    *pdwOut = Number(achCopy);
-    return TRUE;
+    return ReadNumber(ptNode, pszName, pdwOut);
 }
 
 BOOL Analvze_XmlStartTag(const TXmlNode *ptNode, const char *pszName, char *pszOut, int nOutSize)

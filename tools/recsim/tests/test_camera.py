@@ -72,6 +72,7 @@ class CameraTest(unittest.TestCase):
     def test_authid_by_get_only(self):
         self.rec.control("state", {"camera": {"authid_by_get": True}})
         self.assertEqual(self.code(AUTHID, "<contentroot><authenticationidreq/></contentroot>"), 210)
+        self.assertEqual(self.code(AUTHID, "<contentroot></contentroot>"), 0)
         # the GET form answers
         conn = http.client.HTTPConnection("127.0.0.1", self.rec.port, timeout=5)
         conn.request("GET", AUTHID)

@@ -44,11 +44,11 @@ def info(call):
 
 @handler("camera.authid")
 def authid(call):
-    """A camera that hands ids out only by GET refuses the POST with 210; the state
-    thread's keep-alive of such a session (a POST with a block) is answered 0."""
+    """A camera that hands ids out only by GET refuses the id request by POST with 210;
+    the state thread's keep-alive of such a session (a POST of the bare envelope) gets 0."""
     rec = call.recorder
     if call.request.method == "POST" and camera(rec)["authid_by_get"]:
-        if call.envelope.auth is not None:
+        if call.envelope.element_name != "authenticationidreq":
             return 0
         return rec.code("url_not_supported")
     return {"authid": rec.issue_authid()}
