@@ -169,3 +169,9 @@ BOOL Analvze_IpcAlarmState(const char *pszAnswer, TNetNvrState *ptState)
     }
     return TRUE;
 }
+
+const TNvrStateIpcCalls *IpcStateThreadCalls()
+{
+    static const TNvrStateIpcCalls s_tCalls = {BuildIPCKeepAlive, BuildIpcAlarmState, Analvze_IpcAlarmState};
+    return &s_tCalls;
+}

@@ -7,6 +7,7 @@
 #define NETSDK_CAMERA_IPCSESSION_H
 
 #include "core/connectparm.h"
+#include "core/nvrstatetask.h"
 #include "netsdkstate.h"
 #include "ulx/ulxtypes.h"
 
@@ -36,5 +37,8 @@ s32 BuildIPCKeepAlive(char *pszBuf, const char *pszAuthInfo);
 s32 BuildIpcAlarmState(char *pszBuf, const char *pszAuthInfo);
 /* Clears *ptState and reads a "StateResp" answer: FALSE without one or without its "Chn". */
 BOOL Analvze_IpcAlarmState(const char *pszAnswer, TNetNvrState *ptState);
+
+/* The three state-thread calls above, for NvrStateSetIpcCallsHook at start-up. */
+const TNvrStateIpcCalls *IpcStateThreadCalls();
 
 #endif
