@@ -9,30 +9,6 @@
 namespace {
 const u32 kPrefix = 4;  // original event and length in front of the zlib data
 
-void Put32(u8 *p, u32 dw)
-{
-    p[0] = static_cast<u8>(dw >> 24);
-    p[1] = static_cast<u8>(dw >> 16);
-    p[2] = static_cast<u8>(dw >> 8);
-    p[3] = static_cast<u8>(dw);
-}
-
-void Put16(u8 *p, u16 w)
-{
-    p[0] = static_cast<u8>(w >> 8);
-    p[1] = static_cast<u8>(w);
-}
-
-u32 Get32(const u8 *p)
-{
-    return (static_cast<u32>(p[0]) << 24) | (static_cast<u32>(p[1]) << 16) | (static_cast<u32>(p[2]) << 8) | p[3];
-}
-
-u16 Get16(const u8 *p)
-{
-    return static_cast<u16>((p[0] << 8) | p[1]);
-}
-
 // The prefix keeps the sender's byte order, which was little-endian.
 void PutLe16(u8 *p, u16 w)
 {
@@ -66,30 +42,54 @@ CMessage *Rebuild(const CMessage *pOld, u16 wEvent, u16 wLen)
 }
 }  // namespace
 
+void WirePut32(u8 *p, u32 dw)
+{
+    p[0] = static_cast<u8>(dw >> 24);
+    p[1] = static_cast<u8>(dw >> 16);
+    p[2] = static_cast<u8>(dw >> 8);
+    p[3] = static_cast<u8>(dw);
+}
+
+void WirePut16(u8 *p, u16 w)
+{
+    p[0] = static_cast<u8>(w >> 8);
+    p[1] = static_cast<u8>(w);
+}
+
+u32 WireGet32(const u8 *p)
+{
+    return (static_cast<u32>(p[0]) << 24) | (static_cast<u32>(p[1]) << 16) | (static_cast<u32>(p[2]) << 8) | p[3];
+}
+
+u16 WireGet16(const u8 *p)
+{
+    return static_cast<u16>((p[0] << 8) | p[1]);
+}
+
 void WireHeadEncode(const CMessage *pMsg, u8 *pbyHead)
 {
     memset(pbyHead, 0, ULX_WIRE_HEAD_LEN);
-    Put32(pbyHead + 0, pMsg->srcnode);
-    Put32(pbyHead + 4, pMsg->dstnode);
-    Put32(pbyHead + 8, pMsg->dstid);
-    Put32(pbyHead + 12, pMsg->srcid);
-    Put16(pbyHead + 16, pMsg->type);
-    Put16(pbyHead + 18, pMsg->event);
-    Put16(pbyHead + 20, pMsg->length);
-    Put16(pbyHead + 32, pMsg->outlen);
+    WirePut32(pbyHead + 0, pMsg->srcnode);
+    WirePut32(pbyHead + 4, pMsg->dstnode);
+    WirePut32(pbyHead + 8, pMsg->dstid);
+    WirePut32(pbyHead + 12, pMsg->srcid);
+    WirePut16(pbyHead + 16, pMsg->type);
+    WirePut16(pbyHead + 18, pMsg->event);
+    WirePut16(pbyHead + 20, pMsg->length);
+    WirePut16(pbyHead + 32, pMsg->outlen);
     memcpy(pbyHead + 34, &pMsg->wReserved, sizeof(u16));
 }
 
 void WireHeadDecode(const u8 *pbyHead, CMessage *pMsg)
 {
-    pMsg->srcnode = Get32(pbyHead + 0);
-    pMsg->dstnode = Get32(pbyHead + 4);
-    pMsg->dstid = Get32(pbyHead + 8);
-    pMsg->srcid = Get32(pbyHead + 12);
-    pMsg->type = Get16(pbyHead + 16);
-    pMsg->event = Get16(pbyHead + 18);
-    pMsg->length = Get16(pbyHead + 20);
-    pMsg->outlen = Get16(pbyHead + 32);
+    pMsg->srcnode = WireGet32(pbyHead + 0);
+    pMsg->dstnode = WireGet32(pbyHead + 4);
+    pMsg->dstid = WireGet32(pbyHead + 8);
+    pMsg->srcid = WireGet32(pbyHead + 12);
+    pMsg->type = WireGet16(pbyHead + 16);
+    pMsg->event = WireGet16(pbyHead + 18);
+    pMsg->length = WireGet16(pbyHead + 20);
+    pMsg->outlen = WireGet16(pbyHead + 32);
     memcpy(&pMsg->wReserved, pbyHead + 34, sizeof(u16));
 }
 

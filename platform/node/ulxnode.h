@@ -2,9 +2,11 @@
 #ifndef ULX_NODE_ULXNODE_H
 #define ULX_NODE_ULXNODE_H
 
+#include "app/ulxmessage.h"
 #include "ulx/ulxbase.h"
 
 #define ULX_NODE_MAX_NUM 10240u
+#define ULX_NODEMAN_APP 122u
 #define ULX_NODE_DISC_RCV 32u
 
 /* Why a node was deleted. */
@@ -29,8 +31,10 @@ struct TUlxNode {
     u32 dwEchoAnswered;
     u8 discHBs;
     u8 byEchoMissed;
-    u8 *pRcvBuf;
+    u8 *pRcvBuf;  /* header bytes until the header is complete */
     u32 dwRcvLen;
+    CMessage *pRcvMsg; /* then the message block that receives the content */
+    u32 dwSkip;               /* content bytes of a refused message still to be read past */
     u32 dwCompress;
     u32 MaxSendTime;
     u16 MaxSendEvent;
@@ -52,6 +56,9 @@ struct TUlxNodePool {
     u32 dwLastNode;
     u32 dwMaxSendTime; /* slowest send to any node, ms */
     u32 dwMaxRecvTime; /* slowest receive call, ms */
+    ULX_SOCKET tLocalOutSock; /* written to wake the post daemon */
+    ULX_SOCKET tLocalInSock;  /* the post daemon waits on it */
+    volatile BOOL bDaemonStop;
 };
 
 extern TUlxNodePool g_tNodePool;
@@ -72,6 +79,32 @@ void NodeCountSend(u32 dwNode, BOOL bTakeBack);
 void NodeRecordSend(u32 dwNode, u32 dwMs, u16 wEvent, u16 wLen);
 /* Makes the post daemon build its socket set again. */
 void NodeWakeDaemon(void);
+/* The wake-up pair of the post daemon (start-up's internal loop-back pair). */
+void NodeSetWakePair(ULX_SOCKET tOut, ULX_SOCKET tIn);
+/* Once a second on the node manager: echo checks of the nodes that have a period. */
+void NodeKeepAliveCheck(void);
+/* Frees a half-received message of the node. */
+void NodeClearRcvState(TUlxNode *pNode);
+/* Reads what one readable node socket holds (at most one recv). */
+void NodeMsgRcv(u32 dwNode);
+/* The post daemon: accepts on the server node and reads every node socket. */
+void *UlxPostDaemon(void *pParam);
+/* Runs the post daemon on its own task outside start-up (tests); stop ends it and waits. */
+BOOL NodeDaemonStart(void);
+void NodeDaemonStop(void);
+/* Node manager: frees every node record and starts application 122; TRUE when it runs. */
+BOOL NodeManStart(void);
+/* TCP_NODELAY, 256 KB buffers and keep-alive; failures are logged with the given texts. */
+void NodeSetSockOptions(ULX_SOCKET s, const char *szFail, const char *szKeepFail);
+BOOL NodeAnswerEchoOn(u32 dwNode);
+void NodeSetEchoAnswered(u32 dwNode);
+/* Sets the compression flag; TRUE only when it was off before. */
+BOOL NodeCompressAnnounced(u32 dwNode);
+/* Every record free again, server port cleared (node manager start). */
+void NodeTableReset(void);
+void NodeResetDiscCounters(void);
+/* The longest time the connect waits, in ms (10 s). */
+extern u32 g_dwNodeConnectWaitMs;
 
 /* The address bytes in the order the log lines print them. */
 #define ULX_IPQUAD(a) ((a)&0xFFu), (((a) >> 8) & 0xFFu), (((a) >> 16) & 0xFFu), (((a) >> 24) & 0xFFu)

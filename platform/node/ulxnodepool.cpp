@@ -1,10 +1,13 @@
 // The node table: registration, lookups and deletion, all under the table lock.
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/ulxapp.h"
 #include "node/ulxnode.h"
 #include "ulx/ulxlog.h"
+#include "ulx/ulxnode.h"
 
 TUlxNodePool g_tNodePool;
 
@@ -13,6 +16,8 @@ struct CNodePoolLoader {
     CNodePoolLoader()
     {
         g_tNodePool.tServerSock = ULX_INVALID_SOCKET;
+        g_tNodePool.tLocalOutSock = ULX_INVALID_SOCKET;
+        g_tNodePool.tLocalInSock = ULX_INVALID_SOCKET;
         UlxSemBCreate(&g_tNodePool.hSem);
     }
 };
@@ -121,14 +126,11 @@ BOOL NodeRegister(u32 dwAddr, ULX_SOCKET tSock, u16 wDiscTime, u8 byDiscHBs, u32
     pNode->MaxSendEvent = 0;
     pNode->MaxSendMsgLength = 0;
     g_tNodePool.dwLastNode = dwNode;
-    if (pNode->pRcvBuf != nullptr || pNode->dwRcvLen != 0) {
+    if (pNode->pRcvBuf != nullptr || pNode->pRcvMsg != nullptr || pNode->dwRcvLen != 0) {
         UlxLog(1, "Ulx: Found an corrupted node!\n");
-        if (pNode->pRcvBuf != nullptr) {
-            UlxFreeMem(pNode->pRcvBuf);
-        }
-        pNode->pRcvBuf = nullptr;
-        pNode->dwRcvLen = 0;
+        NodeClearRcvState(pNode);
     }
+    pNode->dwSkip = 0;
     UlxSemGive(g_tNodePool.hSem);
     if (pdwNode != nullptr) {
         *pdwNode = dwNode;
@@ -167,6 +169,8 @@ BOOL NodeDelete(u32 dwNode, u32 dwReason)
         }
     }
     if (pNode->tSock != ULX_INVALID_SOCKET) {
+        // A post daemon waiting on the socket lets go at once.
+        shutdown(pNode->tSock, SHUT_RDWR);
         SockClose(pNode->tSock);
     }
     CountDisconnect(dwReason);
@@ -264,7 +268,146 @@ void NodeRecordSend(u32 dwNode, u32 dwMs, u16 wEvent, u16 wLen)
     UlxSemGive(g_tNodePool.hSem);
 }
 
-// The post daemon is not part of this copy yet: nothing watches node sockets.
 void NodeWakeDaemon(void)
 {
+    ULX_SOCKET tOut = g_tNodePool.tLocalOutSock;
+    if (tOut == ULX_INVALID_SOCKET) {
+        return;
+    }
+    u8 abyWake[sizeof(CMessage)] = {0};  // destination node 0: only a wake-up
+    ssize_t n = send(tOut, abyWake, sizeof(abyWake), MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)n;
+}
+
+void NodeSetWakePair(ULX_SOCKET tOut, ULX_SOCKET tIn)
+{
+    g_tNodePool.tLocalOutSock = tOut;
+    g_tNodePool.tLocalInSock = tIn;
+}
+
+u32 UlxNodeDiscCBReg(u32 dwNode, u16 wAppId, u16 wInsId)
+{
+    if (dwNode == 0 || dwNode > g_tNodePool.dwMaxNode || wAppId == 0 || wAppId > ULX_MAX_APP_NUM) {
+        return 8;
+    }
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = UsedNode(dwNode);
+    if (pNode != nullptr) {
+        pNode->awDiscApp[0] = wAppId;
+        pNode->awDiscIns[0] = wInsId;
+        pNode->discCBNum = 1;
+    }
+    UlxSemGive(g_tNodePool.hSem);
+    if (pNode == nullptr) {
+        u32 dwContent = dwNode;
+        UlxPost(ULX_MAKEID(wAppId, wInsId), ULX_DISCONNECT, &dwContent, sizeof(dwContent), 0, 0, 0);
+        return 7;
+    }
+    return 0;
+}
+
+void NodeKeepAliveCheck(void)
+{
+    if (g_tNodePool.patNode == nullptr) {
+        return;
+    }
+    const u32 dwManId = ULX_MAKEID(ULX_NODEMAN_APP, 1);
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    for (u32 dwNode = 1; dwNode <= g_tNodePool.dwMaxNode; dwNode++) {
+        TUlxNode *pNode = &g_tNodePool.patNode[dwNode];
+        if (pNode->dwInUse == 0 || pNode->discTime == 0) {
+            continue;
+        }
+        if (pNode->tSock == ULX_INVALID_SOCKET) {
+            UlxLog(1, "Ulx: connection with node %d (%u.%u.%u.%u) had errors, delete it.\n", dwNode,
+                   ULX_IPQUAD(pNode->dwAddr));
+            UlxSemGive(g_tNodePool.hSem);
+            NodeDelete(dwNode, ULX_NODE_DISC_SEND);
+            UlxSemTakeByTime(g_tNodePool.hSem);
+            continue;
+        }
+        if (++pNode->wDiscSecs < pNode->discTime) {
+            continue;
+        }
+        pNode->wDiscSecs = 0;
+        BOOL bDelete = FALSE;
+        if (pNode->dwEchoAnswered) {
+            pNode->dwEchoAnswered = 0;
+            pNode->byEchoMissed = 0;
+        } else if (++pNode->byEchoMissed >= pNode->discHBs) {
+            pNode->byEchoMissed = 0;
+            bDelete = TRUE;
+            UlxLog(1, "Ulx: connection daemon checked node %d (%u.%u.%u.%u) disconnect, delete it.\n", dwNode,
+                   ULX_IPQUAD(pNode->dwAddr));
+        }
+        UlxSemGive(g_tNodePool.hSem);
+        if (bDelete) {
+            NodeDelete(dwNode, ULX_NODE_DISC_ECHO);
+        } else {
+            UlxPost(dwManId, ULX_NETBRAECHO, nullptr, 0, dwNode, dwManId, 0);
+        }
+        UlxSemTakeByTime(g_tNodePool.hSem);
+    }
+    UlxSemGive(g_tNodePool.hSem);
+}
+
+BOOL NodeAnswerEchoOn(u32 dwNode)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = UsedNode(dwNode);
+    BOOL b = pNode != nullptr && pNode->dwAnswerEcho != 0 ? TRUE : FALSE;
+    UlxSemGive(g_tNodePool.hSem);
+    return b;
+}
+
+void NodeSetEchoAnswered(u32 dwNode)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = UsedNode(dwNode);
+    if (pNode != nullptr) {
+        pNode->dwEchoAnswered = 1;
+    }
+    UlxSemGive(g_tNodePool.hSem);
+}
+
+BOOL NodeCompressAnnounced(u32 dwNode)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = UsedNode(dwNode);
+    BOOL bChanged = FALSE;
+    if (pNode != nullptr && pNode->dwCompress == 0) {
+        pNode->dwCompress = 1;
+        bChanged = TRUE;
+    }
+    UlxSemGive(g_tNodePool.hSem);
+    return bChanged;
+}
+
+void NodeTableReset(void)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    for (u32 i = 0; g_tNodePool.patNode != nullptr && i <= g_tNodePool.dwMaxNode; i++) {
+        InitFree(&g_tNodePool.patNode[i]);
+    }
+    g_tNodePool.wServerPort = 0;
+    UlxSemGive(g_tNodePool.hSem);
+}
+
+void NodeResetDiscCounters(void)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    g_tNodePool.wDiscAll = g_tNodePool.ConnEcho = g_tNodePool.wDiscApp = 0;
+    g_tNodePool.wDiscSend = g_tNodePool.wDiscRecv = 0;
+    UlxSemGive(g_tNodePool.hSem);
+}
+
+void NodeClearRcvState(TUlxNode *pNode)
+{
+    if (pNode->pRcvBuf != nullptr) {
+        UlxFreeMem(pNode->pRcvBuf);
+    }
+    MsgFree(pNode->pRcvMsg);
+    pNode->pRcvBuf = nullptr;
+    pNode->pRcvMsg = nullptr;
+    pNode->dwRcvLen = 0;
 }

@@ -1,0 +1,462 @@
+// Node connections against real TCP peers on 127.0.0.1: the server node, the
+// post daemon's reassembly, connects, the node manager's echo, ping and
+// compression handshake with an independent Python node, the shows and the
+// test agent.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ulxwire.h"
+#include "app_fixture.h"
+#include "node/ulxnodeman.h"
+#include "timer/ulxtimer.h"
+#include "ulx/ulxnode.h"
+
+using namespace apptest;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+const u16 kApp = 80;
+std::atomic<u32> g_dwTick{0};
+
+u32 FakeTick(void *)
+{
+    return g_dwTick.load();
+}
+
+u16 FreePort()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in t{};
+    t.sin_family = AF_INET;
+    t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr *>(&t), sizeof(t));
+    socklen_t n = sizeof(t);
+    getsockname(s, reinterpret_cast<sockaddr *>(&t), &n);
+    close(s);
+    return ntohs(t.sin_port);
+}
+
+int ConnectTo(u16 wPort)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in t{};
+    t.sin_family = AF_INET;
+    t.sin_port = htons(wPort);
+    t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr *>(&t), sizeof(t)) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+std::string Wire(u32 dwDstId, u16 wEvent, const std::string &sBody, u16 wLenField)
+{
+    CMessage t{};
+    t.dstid = dwDstId;
+    t.srcid = ULX_MAKEID(9, 9);
+    t.event = wEvent;
+    t.length = wLenField;
+    u8 abyHead[ULX_WIRE_HEAD_LEN];
+    WireHeadEncode(&t, abyHead);
+    return std::string(reinterpret_cast<char *>(abyHead), sizeof(abyHead)) + sBody;
+}
+
+std::string Wire(u32 dwDstId, u16 wEvent, const std::string &sBody)
+{
+    return Wire(dwDstId, wEvent, sBody, static_cast<u16>(sBody.size()));
+}
+
+bool WaitFor(const std::function<bool()> &f, int nMs = 3000)
+{
+    for (int i = 0; i < nMs / 5; i++) {
+        if (f()) {
+            return true;
+        }
+        UlxOsSleep(5);
+    }
+    return f();
+}
+
+u32 UsedNodeCount()
+{
+    u32 n = 0;
+    for (u32 i = 1; i <= g_tNodePool.dwMaxNode; i++) {
+        n += NodeInUse(i) ? 1 : 0;
+    }
+    return n;
+}
+
+u32 FirstUsedNode()
+{
+    for (u32 i = 1; i <= g_tNodePool.dwMaxNode; i++) {
+        if (NodeInUse(i)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+class NodeTest : public CUlxFixture {
+protected:
+    void SetUp() override
+    {
+        CUlxFixture::SetUp();
+        g_dwTick = UlxOsTick32();
+        UlxOsSetTickSource(FakeTick, nullptr);
+        ASSERT_EQ(TimerModuleStart(FALSE), 0);
+        ASSERT_TRUE(NodeDaemonStart());
+        m_pApp = NewApp<CTestApp3>("nodeapp", kApp);
+        ASSERT_NE(m_pApp, nullptr);
+    }
+    void TearDown() override
+    {
+        Rec().Open();
+        NodeDaemonStop();
+        for (u32 i = 1; i <= g_tNodePool.dwMaxNode; i++) {
+            NodeDelete(i, ULX_NODE_DISC_APP);
+        }
+        if (UlxGetApp(ULX_NODEMAN_APP) == &NodeManApp()) {
+            StopApp(NodeManApp());
+        }
+        CUlxFixture::TearDown();
+        UlxTimerQuit();
+        TimerModuleShutdown();
+        UlxOsSetTickSource(nullptr, nullptr);
+    }
+    // One second for the node manager: its timer fires, it handles it and sets the timer again.
+    void Second()
+    {
+        CNodeManInstance &tIns = NodeManApp().m_atInst[0];
+        u32 dwBefore = tIns.m_dwReportCount;
+        u32 dwReports = tIns.m_dwReports;
+        // On a tick boundary: the timer, set at the previous second, is due exactly.
+        g_dwTick += 1000;
+        while (TickCount64() % 100 != 0) {
+            g_dwTick++;
+        }
+        TimerTaskPass();
+        u32 dwLevel = 0, dwSlot = 0;
+        auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < tEnd) {
+            bool bHandled = tIns.m_dwReportCount != dwBefore || tIns.m_dwReports != dwReports;
+            if (bHandled && TimerFindQueued(ULX_NODEMAN_APP, 1, 1, &dwLevel, &dwSlot)) {
+                return;
+            }
+            std::this_thread::yield();
+        }
+        ADD_FAILURE() << "the node manager did not take its second";
+    }
+    CTestApp3 *m_pApp = nullptr;
+};
+}  // namespace
+
+TEST_F(NodeTest, ServerNodeOnlyOnceAndConnectToClosedPortFails)
+{
+    u16 wPort = FreePort();
+    u32 dwSock = UlxCreateTcpNode(wPort);
+    ASSERT_NE(dwSock, ULX_NODE_INVALID_SOCK);
+    CaptureStdout();
+    EXPECT_EQ(UlxCreateTcpNode(FreePort()), ULX_NODE_INVALID_SOCK);
+    EXPECT_EQ(UlxConnectTcpNode(htonl(INADDR_LOOPBACK), FreePort()), 0u);
+    std::string s = GetCapturedStdout();
+    EXPECT_NE(s.find("Ulx: UlxCreateTcpNode() failed: create server node twice NOT allowed.\n"), std::string::npos);
+    EXPECT_NE(s.find("\nUlx: UlxConnectTcpNode() Socket Error 10061 !\n"), std::string::npos);
+    EXPECT_EQ(UsedNodeCount(), 0u);
+}
+
+TEST_F(NodeTest, NodeNumbersGoRoundRobin)
+{
+    // A plain listener: the connection completes in its backlog.
+    int nListen = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in t{};
+    t.sin_family = AF_INET;
+    t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(nListen, reinterpret_cast<sockaddr *>(&t), sizeof(t)), 0);
+    ASSERT_EQ(listen(nListen, 4), 0);
+    socklen_t n = sizeof(t);
+    getsockname(nListen, reinterpret_cast<sockaddr *>(&t), &n);
+    u16 wPort = ntohs(t.sin_port);
+    EXPECT_EQ(UlxConnectTcpNode(htonl(INADDR_LOOPBACK), wPort), 1u);
+    EXPECT_TRUE(UlxDisconnectTcpNode(1));
+    EXPECT_FALSE(UlxDisconnectTcpNode(1));
+    EXPECT_EQ(UlxConnectTcpNode(htonl(INADDR_LOOPBACK), wPort), 2u);
+    EXPECT_EQ(g_tNodePool.wDiscApp, 1u);
+    close(nListen);
+}
+
+TEST_F(NodeTest, StreamIsAssembledWhateverTheSegments)
+{
+    u16 wPort = FreePort();
+    ASSERT_NE(UlxCreateTcpNode(wPort), ULX_NODE_INVALID_SOCK);
+    int s = ConnectTo(wPort);
+    ASSERT_GE(s, 0);
+    ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 1; }));
+    u32 dwNode = FirstUsedNode();
+    // A header without content is delivered at once.
+    std::string sEmpty = Wire(ULX_MAKEID(kApp, 1), 500, "");
+    ASSERT_EQ(send(s, sEmpty.data(), sEmpty.size(), 0), static_cast<ssize_t>(sEmpty.size()));
+    ASSERT_TRUE(Rec().WaitCount(1));
+    EXPECT_EQ(Rec().All()[0].wEvent, 500);
+    EXPECT_EQ(Rec().All()[0].dwSrcNode, dwNode);
+    EXPECT_EQ(Rec().All()[0].dwSrcId, ULX_MAKEID(9, 9));
+    // A message in many small pieces.
+    std::string sBody;
+    for (int i = 0; i < 1000; i++) {
+        sBody += static_cast<char>('a' + i % 26);
+    }
+    std::string sMsg = Wire(ULX_MAKEID(kApp, 2), 501, sBody);
+    for (size_t nOff = 0; nOff < sMsg.size(); nOff += 23) {
+        size_t nLen = std::min<size_t>(23, sMsg.size() - nOff);
+        ASSERT_EQ(send(s, sMsg.data() + nOff, nLen, 0), static_cast<ssize_t>(nLen));
+        UlxOsSleep(nOff % 230 == 0 ? 2 : 0);
+    }
+    ASSERT_TRUE(Rec().WaitCount(2));
+    EXPECT_EQ(Rec().All()[1].sContent, sBody);
+    // An oversized length is read past: the message behind it still arrives, the node stays.
+    std::string sBad = Wire(ULX_MAKEID(kApp, 1), 502, std::string(60000, 'x'), 60000);
+    std::string sGood = Wire(ULX_MAKEID(kApp, 3), 503, "after");
+    CaptureStdout();
+    std::string sBoth = sBad + sGood;
+    ASSERT_EQ(send(s, sBoth.data(), sBoth.size(), 0), static_cast<ssize_t>(sBoth.size()));
+    ASSERT_TRUE(Rec().WaitCount(3));
+    std::string sOut = GetCapturedStdout();
+    EXPECT_NE(sOut.find("Ulx: NodeMsgRcv() encountered length error, message from node"), std::string::npos);
+    std::vector<TRecv> v = Rec().All();
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[2].wEvent, 503);
+    EXPECT_EQ(v[2].sContent, "after");
+    EXPECT_TRUE(NodeInUse(dwNode));
+    // The peer closes: the node goes with reason 3.
+    close(s);
+    ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 0; }));
+    EXPECT_EQ(g_tNodePool.wDiscRecv, 1u);
+}
+
+TEST_F(NodeTest, DisconnectReceiverOnUnusedNodeIsToldAtOnce)
+{
+    EXPECT_EQ(UlxNodeDiscCBReg(0, kApp, 1), 8u);
+    EXPECT_EQ(UlxNodeDiscCBReg(17, kApp, 1), 8u);
+    EXPECT_EQ(UlxNodeDiscCBReg(5, 513, 1), 8u);
+    EXPECT_EQ(UlxNodeDiscCBReg(5, kApp, 2), 7u);
+    ASSERT_TRUE(Rec().WaitCount(1));
+    TRecv t = Rec().All()[0];
+    EXPECT_EQ(t.wEvent, ULX_DISCONNECT);
+    EXPECT_EQ(t.wIns, 2);
+    u32 dwNode = 0;
+    ASSERT_EQ(t.sContent.size(), sizeof(dwNode));
+    memcpy(&dwNode, t.sContent.data(), sizeof(dwNode));
+    EXPECT_EQ(dwNode, 5u);
+}
+
+TEST_F(NodeTest, PythonNodeHandshakesPingsAndIsDroppedWhenItStopsAnsweringEchoes)
+{
+    ASSERT_TRUE(NodeManStart());
+    ASSERT_TRUE(WaitFor([] { return NodeManApp().m_atInst[0].CurState() == 1; }));
+    u16 wPort = FreePort();
+    ASSERT_NE(UlxCreateTcpNode(wPort), ULX_NODE_INVALID_SOCK);
+    char achCmd[512];
+    snprintf(achCmd, sizeof(achCmd), "/usr/bin/python3 %s %u %08x", NODE_PEER, wPort, ULX_MAKEID(kApp, 1));
+    std::mutex tLock;
+    std::vector<std::string> vLines;
+    FILE *pPeer = popen(achCmd, "r");
+    ASSERT_NE(pPeer, nullptr);
+    std::thread tReader([&] {
+        char achLine[512];
+        while (fgets(achLine, sizeof(achLine), pPeer) != nullptr) {
+            std::lock_guard<std::mutex> g(tLock);
+            vLines.emplace_back(achLine);
+        }
+    });
+    // However the test ends: close the peer's connection, then collect it.
+    struct CPeerEnd {
+        std::thread &t;
+        FILE *p;
+        ~CPeerEnd()
+        {
+            for (u32 i = 1; i <= g_tNodePool.dwMaxNode; i++) {
+                NodeDelete(i, ULX_NODE_DISC_APP);
+            }
+            if (t.joinable()) {
+                t.join();
+            }
+            pclose(p);
+        }
+    } tEnd{tReader, pPeer};
+    auto Seen = [&](const std::string &s) {
+        std::lock_guard<std::mutex> g(tLock);
+        for (const std::string &l : vLines) {
+            if (l.find(s) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 1; }));
+    u32 dwNode = FirstUsedNode();
+    // Handshake: our flag set, one 546 back, the ping answered, and the peer's compressed message inflated.
+    ASSERT_TRUE(WaitFor([&] { return NodeCompressOn(dwNode) && Seen("got event=290"); }));
+    ASSERT_TRUE(Rec().WaitCount(1));
+    EXPECT_EQ(Rec().All()[0].wEvent, 400);
+    EXPECT_EQ(Rec().All()[0].sContent, std::string(1000, 'P'));
+    // Messages to the peer now travel compressed.
+    std::string sBig(1000, 'C');
+    ASSERT_EQ(UlxPost(ULX_MAKEID(ULX_NODEMAN_APP, 1), 401, sBig.data(), 1000, dwNode, ULX_MAKEID(kApp, 1), 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return Seen("got compressed event=401 len=1000 inflated=1000 first=43"); }));
+    ASSERT_EQ(UlxNodeDiscCBReg(dwNode, kApp, 2), 0u);
+    // Echoes every 10 s; the peer answers the first only and is deleted after three misses.
+    Rec().Reset();
+    auto EchoLines = [&]() {
+        std::lock_guard<std::mutex> g(tLock);
+        size_t n = 0;
+        for (const std::string &l : vLines) {
+            n += l.find(" echo") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    // Each echo goes through the dispatch task and the peer before the next second counts.
+    for (int i = 0; i < 60 && NodeInUse(dwNode); i++) {
+        u32 dwSent = g_tNodePool.patNode[dwNode].msgSend;
+        size_t nEchoes = EchoLines();
+        Second();
+        if (g_tNodePool.patNode[dwNode].msgSend != dwSent && NodeInUse(dwNode)) {
+            ASSERT_TRUE(WaitFor([&] { return EchoLines() > nEchoes; }));
+            if (nEchoes == 0) {
+                ASSERT_TRUE(WaitFor([&] { return g_tNodePool.patNode[dwNode].dwEchoAnswered != 0; }));
+            }
+        }
+    }
+    EXPECT_FALSE(NodeInUse(dwNode));
+    EXPECT_EQ(g_tNodePool.ConnEcho, 1u);
+    ASSERT_TRUE(Rec().WaitCount(1));
+    TRecv t = Rec().All()[0];
+    EXPECT_EQ(t.wEvent, ULX_DISCONNECT);
+    EXPECT_EQ(t.wIns, 2);
+    u32 dwGone = 0;
+    memcpy(&dwGone, t.sContent.data(), sizeof(dwGone));
+    EXPECT_EQ(dwGone, dwNode);
+    tReader.join();
+    std::string sAll;
+    for (const std::string &l : vLines) {
+        sAll += l;
+    }
+    EXPECT_NE(sAll.find("answered echo"), std::string::npos) << sAll;
+    EXPECT_NE(sAll.find("ignored echo"), std::string::npos) << sAll;
+    EXPECT_NE(sAll.find("closed"), std::string::npos) << sAll;
+    // Exactly one 546 came back: the second announcement changed nothing.
+    size_t nAnnounce = 0;
+    for (const std::string &l : vLines) {
+        nAnnounce += l.find("got event=546") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(nAnnounce, 1u) << sAll;
+}
+
+TEST_F(NodeTest, LocalCompressionAnnouncementIsIgnoredAndReportComesAfter3601Seconds)
+{
+    ASSERT_TRUE(NodeManStart());
+    ASSERT_TRUE(WaitFor([] { return NodeManApp().m_atInst[0].CurState() == 1; }));
+    ASSERT_EQ(UlxPost(ULX_MAKEID(ULX_NODEMAN_APP, 1), ULX_COMPRESS_SUPPORT, nullptr, 0, 0, 0, 0), 0);
+    for (int i = 0; i < 3600; i++) {
+        Second();
+    }
+    EXPECT_EQ(NodeManApp().m_atInst[0].m_dwReports, 0u);
+    CaptureStdout();
+    Second();
+    std::string s = GetCapturedStdout();
+    EXPECT_EQ(NodeManApp().m_atInst[0].m_dwReports, 1u);
+    EXPECT_NE(s.find("Ulx: current time and date:\t\t"), std::string::npos);
+    EXPECT_NE(s.find("Ulx version: ULX.MSG_COMPRESS.64Bit.20160308  compile time: "), std::string::npos);
+    EXPECT_NE(s.find("\n*********************************************************************\n"), std::string::npos);
+}
+
+TEST_F(NodeTest, ApplicationShows)
+{
+    CTestApp3 *pLast = NewApp<CTestApp3>(nullptr, 512);
+    ASSERT_NE(pLast, nullptr);
+    ASSERT_EQ(UlxPost(ULX_MAKEID(kApp, 2), kEvBusy, nullptr, 0, 0, 0, 0), 0);
+    ASSERT_TRUE(Rec().WaitCount(1));
+    CaptureStdout();
+    UlxInstShow(0);
+    UlxInstShow(513);
+    EXPECT_EQ(GetCapturedStdout(), "");
+    CaptureStdout();
+    UlxInstShow(kApp);
+    UlxInstShow(300);
+    EXPECT_EQ(GetCapturedStdout(),
+              "application: nodeapp\nInstance num in this application is : 3\n"
+              "App is: 80, instance: 2, instance state: 1\n"
+              "this application is not exist!\n");
+    CaptureStdout();
+    UlxInstShowAll();
+    std::string s = GetCapturedStdout();
+    EXPECT_EQ(s.find("\nprint instance info:\n----------------------------------------\n"), 0u);
+    EXPECT_NE(s.find("the app id is :  512\napplication: \nInstance num in this application is : 3\n\n\n"),
+              std::string::npos);
+    CaptureStdout();
+    UlxAppShow();
+    s = GetCapturedStdout();
+    EXPECT_NE(s.find("app 80 : \"nodeapp\"\n\tmaxWaiting = 100\n\tmsgInCome = 1\n\tmsgProcessed = 1\n"),
+              std::string::npos);
+    EXPECT_NE(s.find("app 512 :\n\tmaxWaiting = 100\n"), std::string::npos);
+    EXPECT_NE(s.find("\tscrnLogLevel = 0x0\n\tscrnTraceFlag = 0x0\n\n"), std::string::npos);
+}
+
+TEST_F(NodeTest, NodeShowListsNodesAndDisconnects)
+{
+    u16 wPort = FreePort();
+    ASSERT_NE(UlxCreateTcpNode(wPort), ULX_NODE_INVALID_SOCK);
+    int s = ConnectTo(wPort);
+    ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 1; }));
+    u32 dwNode = FirstUsedNode();
+    UlxNodeDiscCBReg(dwNode, kApp, 3);
+    CaptureStdout();
+    UlxNodeShow();
+    std::string sOut = GetCapturedStdout();
+    EXPECT_EQ(sOut.find("print CNodePool info:\n"), 0u);
+    EXPECT_NE(sOut.find("current max node num = 16\ncurrent max fdset size = 64\n"), std::string::npos);
+    EXPECT_NE(sOut.find("node server listen Port = " + std::to_string(wPort) + "\n"), std::string::npos);
+    EXPECT_NE(sOut.find("msg compression=FALSE,localAddr(127.0.0.1@" + std::to_string(wPort) + "),peerAddr(127.0.0.1@"),
+              std::string::npos);
+    EXPECT_NE(sOut.find("\tmsgSend=0,msgRecv=0,discCBNum=1,discTime=10,discHBs=3\n"), std::string::npos);
+    EXPECT_NE(sOut.find("Disconnect inform apps: 80,3 \n"), std::string::npos);
+    EXPECT_NE(sOut.find("Total node num listed is 1\nTotal node disconnect times is 0\n"), std::string::npos);
+    close(s);
+}
+
+TEST_F(NodeTest, AgentAnswersStartWithItsIdAndAlias)
+{
+    u16 wPort = UlxAgentStart();
+    EXPECT_EQ(wPort, 20000);
+    ASSERT_NE(UlxGetApp(120), nullptr);
+    ASSERT_NE(UlxGetApp(121), nullptr);
+    EXPECT_STREQ(UlxGetApp(121)->Name(), "UlxTestClient");
+    const u8 abyKind[4] = {0, 0, 0, 8};
+    ASSERT_EQ(UlxSendByAlias("svrInst3", 9, 120, 0, 16, abyKind, 4, 0, 0), static_cast<int>(ULX_SEND_ACK_CONTENT));
+    u8 abyAck[28] = {0};
+    ASSERT_EQ(UlxGetSendAck(abyAck, sizeof(abyAck)), 28u);
+    EXPECT_EQ(abyAck[0], 0);
+    EXPECT_EQ(abyAck[1], 120);
+    EXPECT_EQ(abyAck[3], 3);
+    EXPECT_EQ(abyAck[4], 9);
+    EXPECT_STREQ(reinterpret_cast<char *>(abyAck + 5), "svrInst3");
+    EXPECT_EQ(UlxGetApp(120)->GetInstance(3)->CurState(), 1u);
+    // Results of the message test: 44 bytes, all zero so far.
+    const u8 abyResults[4] = {0, 0, 0, 8};
+    ASSERT_EQ(UlxSendByAlias("svrInst3", 9, 120, 0, 19, abyResults, 4, 0, 0),
+              static_cast<int>(ULX_SEND_ACK_CONTENT));
+    EXPECT_EQ(UlxGetSendAck(nullptr, 0), 44u);
+    for (u16 w : {120, 121}) {
+        StopApp(*UlxGetApp(w));
+    }
+}
