@@ -6,6 +6,7 @@
 
 #include "app/ulxapp.h"
 #include "app/ulxdispatch.h"
+#include "core/ulxglobal.h"
 #include "log/ulxscreen.h"
 #include "node/ulxnode.h"
 #include "ulx/ulxmsg.h"
@@ -47,14 +48,16 @@ void UlxHookTelOpenWindow(void)
     UlxTelOpenWindow();
 }
 
+// The post daemon waits on the internal loop-back pair opened just before.
 ULX_TASK_ENTRY UlxHookPostDaemonEntry(void)
 {
-    return nullptr;
+    NodeSetWakePair(g_tUlx.hInnerConnSock, g_tUlx.hInnerAccSock);
+    return UlxPostDaemon;
 }
 
 BOOL UlxHookNodeInit(void)
 {
-    return TRUE;
+    return NodeManStart();
 }
 
 void UlxHookAppsQuit(void)
@@ -99,4 +102,10 @@ void UlxHookTimerQuit(void)
 
 void UlxHookNodeFree(void) {}
 
-void UlxHookNodeQuit(void) {}
+// A failed start ends the node manager it had started.
+void UlxHookNodeQuit(void)
+{
+    if (UlxGetApp(ULX_NODEMAN_APP) != nullptr) {
+        UlxPostMsg(ULX_MAKEID(ULX_NODEMAN_APP, 1), ULX_QUIT, nullptr, 0, 0, 0, 0, FALSE, ULX_MSGTYPE_POST);
+    }
+}

@@ -13,6 +13,7 @@
 #include "app/ulxwire.h"
 #include "core/ulxglobal.h"
 #include "node/ulxnode.h"
+#include "ulx/ulxcore.h"
 #include "ulx/ulxlog.h"
 #include "ulx/ulxnode.h"
 
@@ -123,6 +124,9 @@ BOOL CreateAgentApp(CUlxAgtApp **ppApp, const char *szName, u16 wAppId, const ch
 
 u16 UlxAgentStart(void)
 {
+    if (!IsUlxInitd()) {
+        UlxInit(FALSE, 0, nullptr, 512, 1024);
+    }
     if (g_tNodePool.tServerSock == ULX_INVALID_SOCKET) {
         UlxCreateTcpNode(kAgentPort);
     }

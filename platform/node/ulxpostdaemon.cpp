@@ -59,7 +59,7 @@ void DrainWake()
     u8 abyBuf[512];
     ssize_t n = recv(g_tNodePool.tLocalInSock, abyBuf, sizeof(abyBuf), MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        close(g_tNodePool.tLocalInSock);
+        // The pair belongs to start-up, which closes it; the daemon only stops watching it.
         g_tNodePool.tLocalInSock = ULX_INVALID_SOCKET;
     }
 }

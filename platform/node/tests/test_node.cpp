@@ -19,6 +19,7 @@
 #include "app_fixture.h"
 #include "node/ulxnodeman.h"
 #include "timer/ulxtimer.h"
+#include "ulx/ulxlogtap.h"
 #include "ulx/ulxnode.h"
 
 using namespace apptest;
@@ -76,6 +77,16 @@ std::string Wire(u32 dwDstId, u16 wEvent, const std::string &sBody, u16 wLenFiel
 std::string Wire(u32 dwDstId, u16 wEvent, const std::string &sBody)
 {
     return Wire(dwDstId, wEvent, sBody, static_cast<u16>(sBody.size()));
+}
+
+// What f printed on standard output and on the log's screen.
+std::string Shown(const std::function<void()> &f)
+{
+    CUlxScreenTap tTap;
+    CaptureStdout();
+    f();
+    std::string s = GetCapturedStdout();
+    return s + tTap.Text();
 }
 
 bool WaitFor(const std::function<bool()> &f, int nMs = 3000)
@@ -167,10 +178,10 @@ TEST_F(NodeTest, ServerNodeOnlyOnceAndConnectToClosedPortFails)
     u16 wPort = FreePort();
     u32 dwSock = UlxCreateTcpNode(wPort);
     ASSERT_NE(dwSock, ULX_NODE_INVALID_SOCK);
-    CaptureStdout();
-    EXPECT_EQ(UlxCreateTcpNode(FreePort()), ULX_NODE_INVALID_SOCK);
-    EXPECT_EQ(UlxConnectTcpNode(htonl(INADDR_LOOPBACK), FreePort()), 0u);
-    std::string s = GetCapturedStdout();
+    std::string s = Shown([] {
+        EXPECT_EQ(UlxCreateTcpNode(FreePort()), ULX_NODE_INVALID_SOCK);
+        EXPECT_EQ(UlxConnectTcpNode(htonl(INADDR_LOOPBACK), FreePort()), 0u);
+    });
     EXPECT_NE(s.find("Ulx: UlxCreateTcpNode() failed: create server node twice NOT allowed.\n"), std::string::npos);
     EXPECT_NE(s.find("\nUlx: UlxConnectTcpNode() Socket Error 10061 !\n"), std::string::npos);
     EXPECT_EQ(UsedNodeCount(), 0u);
@@ -227,11 +238,11 @@ TEST_F(NodeTest, StreamIsAssembledWhateverTheSegments)
     // An oversized length is read past: the message behind it still arrives, the node stays.
     std::string sBad = Wire(ULX_MAKEID(kApp, 1), 502, std::string(60000, 'x'), 60000);
     std::string sGood = Wire(ULX_MAKEID(kApp, 3), 503, "after");
-    CaptureStdout();
     std::string sBoth = sBad + sGood;
-    ASSERT_EQ(send(s, sBoth.data(), sBoth.size(), 0), static_cast<ssize_t>(sBoth.size()));
-    ASSERT_TRUE(Rec().WaitCount(3));
-    std::string sOut = GetCapturedStdout();
+    std::string sOut = Shown([&] {
+        ASSERT_EQ(send(s, sBoth.data(), sBoth.size(), 0), static_cast<ssize_t>(sBoth.size()));
+        ASSERT_TRUE(Rec().WaitCount(3));
+    });
     EXPECT_NE(sOut.find("Ulx: NodeMsgRcv() encountered length error, message from node"), std::string::npos);
     std::vector<TRecv> v = Rec().All();
     ASSERT_EQ(v.size(), 3u);
@@ -371,9 +382,7 @@ TEST_F(NodeTest, LocalCompressionAnnouncementIsIgnoredAndReportComesAfter3601Sec
         Second();
     }
     EXPECT_EQ(NodeManApp().m_atInst[0].m_dwReports, 0u);
-    CaptureStdout();
-    Second();
-    std::string s = GetCapturedStdout();
+    std::string s = Shown([this] { Second(); });
     EXPECT_EQ(NodeManApp().m_atInst[0].m_dwReports, 1u);
     EXPECT_NE(s.find("Ulx: current time and date:\t\t"), std::string::npos);
     EXPECT_NE(s.find("Ulx version: ULX.MSG_COMPRESS.64Bit.20160308  compile time: "), std::string::npos);
@@ -386,26 +395,23 @@ TEST_F(NodeTest, ApplicationShows)
     ASSERT_NE(pLast, nullptr);
     ASSERT_EQ(UlxPost(ULX_MAKEID(kApp, 2), kEvBusy, nullptr, 0, 0, 0, 0), 0);
     ASSERT_TRUE(Rec().WaitCount(1));
-    CaptureStdout();
-    UlxInstShow(0);
-    UlxInstShow(513);
-    EXPECT_EQ(GetCapturedStdout(), "");
-    CaptureStdout();
-    UlxInstShow(kApp);
-    UlxInstShow(300);
-    EXPECT_EQ(GetCapturedStdout(),
+    EXPECT_EQ(Shown([] {
+                  UlxInstShow(0);
+                  UlxInstShow(513);
+              }),
+              "");
+    EXPECT_EQ(Shown([] {
+                  UlxInstShow(kApp);
+                  UlxInstShow(300);
+              }),
               "application: nodeapp\nInstance num in this application is : 3\n"
               "App is: 80, instance: 2, instance state: 1\n"
               "this application is not exist!\n");
-    CaptureStdout();
-    UlxInstShowAll();
-    std::string s = GetCapturedStdout();
+    std::string s = Shown([] { UlxInstShowAll(); });
     EXPECT_EQ(s.find("\nprint instance info:\n----------------------------------------\n"), 0u);
     EXPECT_NE(s.find("the app id is :  512\napplication: \nInstance num in this application is : 3\n\n\n"),
               std::string::npos);
-    CaptureStdout();
-    UlxAppShow();
-    s = GetCapturedStdout();
+    s = Shown([] { UlxAppShow(); });
     EXPECT_NE(s.find("app 80 : \"nodeapp\"\n\tmaxWaiting = 100\n\tmsgInCome = 1\n\tmsgProcessed = 1\n"),
               std::string::npos);
     EXPECT_NE(s.find("app 512 :\n\tmaxWaiting = 100\n"), std::string::npos);
@@ -420,9 +426,7 @@ TEST_F(NodeTest, NodeShowListsNodesAndDisconnects)
     ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 1; }));
     u32 dwNode = FirstUsedNode();
     UlxNodeDiscCBReg(dwNode, kApp, 3);
-    CaptureStdout();
-    UlxNodeShow();
-    std::string sOut = GetCapturedStdout();
+    std::string sOut = Shown([] { UlxNodeShow(); });
     EXPECT_EQ(sOut.find("print CNodePool info:\n"), 0u);
     EXPECT_NE(sOut.find("current max node num = 16\ncurrent max fdset size = 64\n"), std::string::npos);
     EXPECT_NE(sOut.find("node server listen Port = " + std::to_string(wPort) + "\n"), std::string::npos);
