@@ -37,6 +37,11 @@ ULX_SOCKET ListenOn(u16 wPort)
     if (s < 0) {
         return ULX_INVALID_SOCKET;
     }
+    // Every start leaves its pair's port in use or lingering after the quit;
+    // without this, a process that starts and stops often runs out of its range.
+    // A port that another socket listens on still refuses the bind.
+    int nOn = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn));
     sockaddr_in t = Loopback(wPort);
     if (bind(s, reinterpret_cast<sockaddr *>(&t), sizeof(t)) != 0 || listen(s, kBacklog) != 0) {
         close(s);

@@ -115,8 +115,8 @@ void UlxOsThreadSetPriority(ULX_TASK_HANDLE hThread, int nPriority)
     case ULX_THREAD_PRIORITY_HIGHEST: nNice = -5; break;
     case ULX_THREAD_PRIORITY_ABOVE_NORMAL: nNice = -2; break;
     case ULX_THREAD_PRIORITY_NORMAL: nNice = 0; break;
-    case ULX_THREAD_PRIORITY_BELOW_NORMAL: nNice = 5; break;
-    default: nNice = 10; break;
+    case ULX_THREAD_PRIORITY_BELOW_NORMAL: nNice = 2; break;
+    default: nNice = 5; break;  // gentle: a busy machine must not starve the log task
     }
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(hThread->dwTid.load()), nNice) != 0) {
         if (!s_bReported.exchange(true)) {

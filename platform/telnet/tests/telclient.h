@@ -101,6 +101,46 @@ public:
     }
     bool Closed() const { return m_bClosed; }
 
+    // The greeting up to "Username:" with strPart in it. The negotiation
+    // travels through the log task, so it may arrive late or between the
+    // banner's pieces; StripNegotiation() takes it out for comparisons.
+    std::string ReadGreeting(const std::string &strPart, int nMs = 10000)
+    {
+        auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+        std::string str = ReadUntil("Username:", nMs);
+        while (str.find(strPart) == std::string::npos && StripNegotiation(str).find(strPart) == std::string::npos &&
+               NegotiationOf(str) != strPart &&
+               !m_bClosed && std::chrono::steady_clock::now() < tDeadline) {
+            str += ReadUntil(std::string(1, '\0') + "never", 100);
+        }
+        return str;
+    }
+
+    static std::string NegotiationOf(const std::string &str)
+    {
+        std::string strNeg;
+        for (size_t i = 0; i + 2 < str.size(); i++) {
+            if (static_cast<unsigned char>(str[i]) == 0xFF) {
+                strNeg += str.substr(i, 3);
+                i += 2;
+            }
+        }
+        return strNeg;
+    }
+
+    static std::string StripNegotiation(const std::string &str)
+    {
+        std::string strOut;
+        for (size_t i = 0; i < str.size(); i++) {
+            if (static_cast<unsigned char>(str[i]) == 0xFF && i + 2 < str.size()) {
+                i += 2;
+                continue;
+            }
+            strOut += str[i];
+        }
+        return strOut;
+    }
+
     // Connects, reads the greeting and logs in with two lines; returns the prompt text.
     std::string Login(const std::string &strUser = "", const std::string &strPassword = "")
     {

@@ -54,17 +54,11 @@ TEST_F(Console, GreetsWithNegotiationBannerAndUserPrompt)
 {
     CTelClient tClient(UlxTelPort());
     ASSERT_TRUE(tClient.Connected());
-    std::string str = tClient.ReadUntil("Username:");
-    // The negotiation travels through the log, the banner and the prompt
-    // directly: only the negotiation's position among them may vary, and on a
-    // busy machine it may even follow the prompt.
-    if (str.find(kNegotiation) == std::string::npos) {
-        str += tClient.ReadUntil(kNegotiation, 15000);
-    }
-    size_t nNeg = str.find(kNegotiation);
-    ASSERT_NE(std::string::npos, nNeg);
-    str.erase(nNeg, kNegotiation.size());
-    EXPECT_EQ(kBanner + "Username:", str);
+    std::string str = tClient.ReadGreeting(kNegotiation);
+    // The negotiation travels through the log, the banner directly: its
+    // triples may fall anywhere among the banner's pieces, in their order.
+    EXPECT_EQ(kNegotiation, CTelClient::NegotiationOf(str));
+    EXPECT_EQ(kBanner + "Username:", CTelClient::StripNegotiation(str));
 }
 
 TEST_F(Console, LoginChecksTheSettingsAndTheLinesAreNotEchoedForThePassword)
@@ -255,8 +249,8 @@ TEST_F(Console, FallsBackToTheFirstFreePortFrom2500)
     {
         CTelClient tClient(wPort);
         ASSERT_TRUE(tClient.Connected()) << wPort;
-        std::string str = tClient.ReadUntil("Username:");
-        EXPECT_NE(std::string::npos, str.find(kBanner)) << wPort << " " << str;
+        std::string str = tClient.ReadGreeting(kBanner);
+        EXPECT_NE(std::string::npos, CTelClient::StripNegotiation(str).find(kBanner)) << wPort << " " << str;
     }
     close(sTaken);
 
@@ -268,5 +262,5 @@ TEST_F(Console, FallsBackToTheFirstFreePortFrom2500)
     ASSERT_TRUE(UlxTelInit(wFree));
     EXPECT_EQ(wFree, UlxTelPort());
     CTelClient tClient(wFree);
-    EXPECT_NE(std::string::npos, tClient.ReadUntil("Username:").find(kBanner));
+    EXPECT_NE(std::string::npos, CTelClient::StripNegotiation(tClient.ReadGreeting(kBanner)).find(kBanner));
 }

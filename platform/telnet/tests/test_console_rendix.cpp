@@ -26,7 +26,7 @@ protected:
 TEST_F(ConsoleRendix, BannerAndHelpOfThisCopy)
 {
     CTelClient tClient(UlxTelPort());
-    EXPECT_NE(std::string::npos, tClient.ReadUntil("Username:").find(kBanner));
+    EXPECT_NE(std::string::npos, CTelClient::StripNegotiation(tClient.ReadGreeting(kBanner)).find(kBanner));
     tClient.Send("\r\n");
     tClient.ReadUntil("Password:");
     tClient.Send("\r\n");
@@ -74,7 +74,7 @@ TEST_F(ConsoleRendix, ModesCloseReopenAndLiftTheLocalCheck)
     {
         CTelClient tOther(UlxTelPort(), "127.0.0.2");
         ASSERT_TRUE(tOther.Connected());
-        EXPECT_NE(std::string::npos, tOther.ReadUntil("Username:").find(kBanner));
+        EXPECT_NE(std::string::npos, CTelClient::StripNegotiation(tOther.ReadGreeting(kBanner)).find(kBanner));
         // back to local clients only: the client from the other address is dropped
         ASSERT_TRUE(UlxSetTeleMode(1));
         tOther.ReadToClose();
