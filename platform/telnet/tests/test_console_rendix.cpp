@@ -26,7 +26,8 @@ protected:
 TEST_F(ConsoleRendix, BannerAndHelpOfThisCopy)
 {
     CTelClient tClient(UlxTelPort());
-    EXPECT_NE(std::string::npos, CTelClient::StripNegotiation(tClient.ReadGreeting(kBanner)).find(kBanner));
+    std::string strGreeting = tClient.ReadGreeting(kBanner);
+    EXPECT_NE(std::string::npos, CTelClient::StripNegotiation(strGreeting).find(kBanner)) << strGreeting;
     tClient.Send("\r\n");
     tClient.ReadUntil("Password:");
     tClient.Send("\r\n");
