@@ -1,5 +1,8 @@
-// The command-line parser and the telnet negotiation filter, without a socket.
+// The command-line parser, the telnet negotiation filter and the terminal
+// window, without a console client.
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -105,4 +108,16 @@ TEST(ConsoleFilter, ConsumesNegotiationAndReportsIllegalSequences)
         EXPECT_EQ(c.strStdout, GetCapturedStdout()) << c.strKept;
         EXPECT_EQ(c.strKept, strKept);
     }
+}
+
+TEST(ConsoleWindow, ReportsATerminalThatCannotBeStarted)
+{
+    std::string strPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    setenv("PATH", "/nonexistent-ulx-path", 1);
+    CaptureStdout();
+    UlxTelOpenWindow();
+    std::string strOut = GetCapturedStdout();
+    setenv("PATH", strPath.c_str(), 1);
+    EXPECT_NE(std::string::npos, strOut.find("Ulx: create process for shell failed 2.\n")) << strOut;
+    UlxTelClose();  // no window to end: returns at once
 }
