@@ -4,6 +4,7 @@
 #include "log/ulxlogcfg.h"
 #include "ulx/ulxbase.h"
 #include "ulx/ulxcmd.h"
+#include "ulx/ulxnode.h"
 #include "ulx/ulxtimer.h"
 
 void UlxCmdRegisterPlatform(void)
@@ -15,6 +16,10 @@ void UlxCmdRegisterPlatform(void)
     } s_atCmd[] = {
         {"UlxMemShow", ULX_CMD(UlxMemShow), "show the memory pool"},
         {"UlxTimerShow", ULX_CMD(UlxTimerShow), "show the timer counters"},
+        {"UlxNodeShow", ULX_CMD(UlxNodeShow), "show information about all extern nodes"},
+        {"UlxAppShow", ULX_CMD(UlxAppShow), "show information about all apps on this node"},
+        {"UlxInstShow", ULX_CMD(UlxInstShow), "uAppId: show information about all instances in specified app"},
+        {"UlxInstShowAll", ULX_CMD(UlxInstShowAll), "show information about all instances on this node"},
 #ifndef ULX_VARIANT_RENDIX
         {"TimerShowAll", ULX_CMD(TimerShowAll), "show the timer counters and every queued timer"},
         {"UlxTimerDebug", ULX_CMD(UlxTimerDebug), "flag: 1 on, 0 off the timer debug"},

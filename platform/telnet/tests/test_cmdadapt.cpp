@@ -56,7 +56,8 @@ TEST(UlxCmdAdapter, PlatformCommandsAreRegisteredOnce)
     u32 dwCount = UlxCmdCount();
     UlxCmdRegisterPlatform();
     EXPECT_EQ(dwCount, UlxCmdCount());
-    for (const char *sz : {"UlxMemShow", "UlxTimerShow", "TimerShowAll", "UlxTimerDebug", "UlxStopScrnLog"}) {
+    for (const char *sz : {"UlxMemShow", "UlxTimerShow", "TimerShowAll", "UlxTimerDebug", "UlxStopScrnLog", "UlxNodeShow",
+                           "UlxAppShow", "UlxInstShow", "UlxInstShowAll"}) {
         EXPECT_NE(nullptr, UlxCmdFind(ULX_CMD_MODULE_PLATFORM, sz)) << sz;
     }
 }
