@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "camera/ipcsession.h"
 #include "core/netsdkdata.h"
 #include "core/nvrstatetask_int.h"
 #include "ulx/debuglog.h"
@@ -31,7 +32,8 @@ void NvrStateSleep(u32 dwMs)
 
 const TNvrStateIpcCalls *NvrStateIpcCalls()
 {
-    return g_ptIpcCalls.load();
+    const TNvrStateIpcCalls *pt = g_ptIpcCalls.load();
+    return pt != nullptr ? pt : IpcStateThreadCalls();
 }
 
 void NvrStateWsDisConnect(u32 dwHandle)

@@ -16,8 +16,8 @@ void NvrStateSetWsDisConnectHook(PFNvrStateWsDisConnect pfDisConnect);
 /*
  * The camera requests of camera sessions: the keep-alive and the alarm-state
  * request into a 4096-byte buffer (0 when the request stands there), and the
- * parser of the alarm-state answer (1 when understood). Until they are set a
- * camera session whose keep-alive cannot be built is skipped, uncounted.
+ * parser of the alarm-state answer (1 when understood). The camera layer's
+ * own calls serve unless others are set here (null: back to those).
  */
 typedef struct TNvrStateIpcCalls {
     int (*pfBuildKeepAlive)(char *pszBuf, const char *pszAuthInfo);

@@ -5,7 +5,7 @@
 #include "core/nvrstatetask.h"
 
 void NvrStateSleep(u32 dwMs);
-/* The camera calls, or null while none are set. */
+/* The camera calls in use. */
 const TNvrStateIpcCalls *NvrStateIpcCalls();
 void NvrStateWsDisConnect(u32 dwHandle);
 

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "camera/ipcsession.h"
+#include "camera/ipcxml.h"
 #include "core/httpapp.h"
 #include "core/netsdkcodec.h"
 #include "core/netsdkmsg.h"
@@ -74,4 +76,27 @@ s32 RecSimLogin(const TConnectParm &tTarget, const char *pszUser, const char *ps
     }
     CHttpApp tHttp;
     return tHttp.Post(tTarget, vBuf.data(), BUF_LEN, ptErr, TRUE);
+}
+
+s32 RecSimIpcLogin(const TConnectParm &tTarget, const char *pszUser, const char *pszPwd, std::string *pstrBlock,
+                   u32 *pbByGet)
+{
+    char achBuf[IPC_LOGIN_BUF_LEN];
+    char achId[IPC_AUTHID_LEN] = "";
+    char achBlock[512] = "";
+    u32 eDevType = 0;
+    s32 nRet = IPC_GetAuthenticationid(&eDevType, pbByGet, achBuf, &tTarget, achId);
+    if (nRet != NET_OK) {
+        return nRet;
+    }
+    nRet = BuildIpcAuthInfo(pszUser, RecSimCredential(pszUser, pszPwd, achId, false).c_str(), achBlock, achId);
+    if (nRet == NET_OK) {
+        nRet = BuildIPCLogin(achBuf, achBlock);
+    }
+    if (nRet != NET_OK) {
+        return nRet;
+    }
+    *pstrBlock = achBlock;
+    CHttpApp tHttp;
+    return tHttp.Post(tTarget, achBuf, sizeof(achBuf), nullptr, TRUE);
 }

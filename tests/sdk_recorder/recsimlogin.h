@@ -17,5 +17,9 @@ std::string RecSimCredential(const char *pszUser, const char *pszPwd, const std:
 /* Logs in; the result of the login post, and the session's authentication block in *pstrBlock. */
 s32 RecSimLogin(const TConnectParm &tTarget, const char *pszUser, const char *pszPwd, bool bDouble,
                 std::string *pstrBlock, TNetLoginErrInfo *ptErr = nullptr);
+/* Logs in to the recorder's camera mode; the camera session's authentication document in *pstrBlock
+ * and how the camera gave its id in *pbByGet. */
+s32 RecSimIpcLogin(const TConnectParm &tTarget, const char *pszUser, const char *pszPwd, std::string *pstrBlock,
+                   u32 *pbByGet);
 
 #endif

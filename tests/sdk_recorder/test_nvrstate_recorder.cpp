@@ -62,32 +62,6 @@ void OnWsClose(u32 dwHandle)
     g_vWsClosed.push_back(dwHandle);
 }
 
-// Stand-ins for the camera requests: a keep-alive and an alarm-state query on the camera paths.
-int FakeIpcRequest(char *pszBuf, const char *pszPath, const char *pszAuthInfo)
-{
-    return pszAuthInfo != nullptr && BuildMsg(pszBuf, MEMTYPE_4K, pszPath, "POST", pszAuthInfo, nullptr) == 1
-               ? NET_OK
-               : ERR_NET_SEND_OUT_MEM;
-}
-int FakeKeepAlive(char *pszBuf, const char *pszAuthInfo)
-{
-    return FakeIpcRequest(pszBuf, "//vxsapi//system//keepalive", pszAuthInfo);
-}
-int FakeAlarmState(char *pszBuf, const char *pszAuthInfo)
-{
-    FakeIpcRequest(pszBuf, "//vxsapi//system//State", pszAuthInfo);
-    return NET_OK;
-}
-int FakeParseAlarm(const char *pszText, TNetNvrState *ptState)
-{
-    memset(ptState, 0, sizeof(*ptState));
-    if (strstr(pszText, "<NvrAlm>true</NvrAlm>") != nullptr) {
-        ptState->bNvrAlm = 1;
-        ptState->dwNvrStateMask |= NVRSTATE_ALARM;
-    }
-    return strstr(pszText, "<StateResp>") != nullptr ? 1 : 0;
-}
-
 class StateThread : public NetSdkLogTest {
 protected:
     static void SetUpTestSuite()
@@ -135,7 +109,13 @@ protected:
     {
         const TConnectParm tTarget = RecSimTarget(s_pRec->Port());
         std::string strBlock;
-        EXPECT_EQ(NET_OK, RecSimLogin(tTarget, "admin", "Demo@1234", false, &strBlock));
+        if (eDevType == DEVTYPE_IPC) {
+            u32 bByGet = 9;
+            EXPECT_EQ(NET_OK, RecSimIpcLogin(tTarget, "admin", "Demo@1234", &strBlock, &bByGet));
+            EXPECT_EQ(bIpcAuthIdByGet, bByGet);
+        } else {
+            EXPECT_EQ(NET_OK, RecSimLogin(tTarget, "admin", "Demo@1234", false, &strBlock));
+        }
         const size_t nAt = strBlock.find("<authenticationid>") + strlen("<authenticationid>");
         const std::string strId = strBlock.substr(nAt, strBlock.find('<', nAt) - nAt);
         if (pstrAuthId != nullptr) {
@@ -436,53 +416,49 @@ TEST_F(StateThread, UnparsableAnswerIsReportedWithWhatWasFilledAndNotCounted)
 
 TEST_F(StateThread, CameraSessionIsDroppedOnlyAfterTheFifthFailure)
 {
-    const TNvrStateIpcCalls tCalls = {FakeKeepAlive, FakeAlarmState, FakeParseAlarm};
-    NvrStateSetIpcCallsHook(&tCalls);
     for (u32 bByGet : {0u, 1u}) {
         SCOPED_TRACE(bByGet);
         s_pRec->Reset();
         CNetSdkData::GetInstance()->Clear();
+        ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}, {"camera", {{"authid_by_get", bByGet == 1}}}}));
         const u32 dwHandle = Session(true, DEVTYPE_IPC, bByGet);
         ASSERT_EQ(NET_OK, CNetSdkData::GetInstance()->SetHeartbeatInterval(dwHandle, 1));
+        EXPECT_TRUE(MasksOver(dwHandle, 1).empty()) << "a good keep-alive of a quiet camera";
         ASSERT_GT(s_pRec->Misbehave("*", "reset"), 0);
         for (int nPass = 1; nPass <= 4; nPass++) {
-            EXPECT_TRUE(MasksOver(dwHandle, 1).empty()) << "pass " << nPass;
-            EXPECT_TRUE(Valid(dwHandle)) << "pass " << nPass;
+            EXPECT_TRUE(MasksOver(dwHandle, 1).empty()) << "failure " << nPass;
+            EXPECT_TRUE(Valid(dwHandle)) << "failure " << nPass;
         }
         EXPECT_EQ(std::vector<u32>{NVRSTATE_LOST}, MasksOver(dwHandle, 1));
         EXPECT_FALSE(Valid(dwHandle));
+        EXPECT_EQ(std::vector<u32>{dwHandle}, g_vWsClosed);
+        g_vWsClosed.clear();
         const std::string strPath = bByGet ? "/vxsapi/link/authenticationid" : "/vxsapi/system/keepalive";
-        EXPECT_EQ(5u, s_pRec->Requests(strPath).size());
+        EXPECT_EQ(6u + bByGet * 2, s_pRec->Requests(strPath).size()) << "the id requests of the login besides";
+        EXPECT_EQ(1u, s_pRec->Requests("/vxsapi/system/State").size());
     }
 }
 
 TEST_F(StateThread, CameraAlarmIsReportedAfterAGoodKeepAlive)
 {
-    const TNvrStateIpcCalls tCalls = {FakeKeepAlive, FakeAlarmState, FakeParseAlarm};
-    NvrStateSetIpcCallsHook(&tCalls);
-    for (const char *pszPath : {"/vxsapi/system/keepalive", "/vxsapi/system/State"}) {
-        ASSERT_TRUE(s_pRec->AddAnswer(
-            {{"method", "POST"},
-             {"path", pszPath},
-             {"body", "<StateResp><Chn/><AlmStatus><NvrAlm>true</NvrAlm></AlmStatus></StateResp>"}}));
-    }
+    ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}, {"camera", {{"alarm", true}}}}));
     const u32 dwHandle = Session(true, DEVTYPE_IPC, 0);
-    ASSERT_EQ(NET_OK, CNetSdkData::GetInstance()->SetHeartbeatInterval(dwHandle, 1));
+    // A camera whose id came by POST is asked every 30th pass unless told otherwise.
+    EXPECT_TRUE(MasksOver(dwHandle, 29).empty());
     ASSERT_EQ(std::vector<u32>{NVRSTATE_ALARM}, MasksOver(dwHandle, 1));
     EXPECT_EQ(1u, Reports().back().tState.bNvrAlm);
+    EXPECT_EQ(1u, s_pRec->Requests("/vxsapi/system/keepalive").size());
     EXPECT_EQ(1u, s_pRec->Requests("/vxsapi/system/State").size());
 }
 
-TEST_F(StateThread, CameraWithoutItsRequestsIsSkippedUncounted)
+TEST_F(StateThread, CameraThatRefusesTheSessionIsDroppedAtOnce)
 {
+    ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
     const u32 dwHandle = Session(true, DEVTYPE_IPC, 0);
     ASSERT_EQ(NET_OK, CNetSdkData::GetInstance()->SetHeartbeatInterval(dwHandle, 1));
-    CaptureStdout();
-    EXPECT_TRUE(MasksOver(dwHandle, 6).empty());
-    EXPECT_NE(std::string::npos, GetCapturedStdout().find("[CgiLogin::BuildIPCKeepAlive] build xml failed, "
-                                                          "ERR_NET_SEND_OUT_MEM(6013)\n"));
-    EXPECT_TRUE(Valid(dwHandle));
-    EXPECT_TRUE(s_pRec->Requests().size() <= 2u) << "only the login";
+    ASSERT_GT(s_pRec->Misbehave("/vxsapi/system/keepalive", "statuscode", {{"code", ERR_NET_PASS_ERR}}), 0);
+    EXPECT_EQ(std::vector<u32>{NVRSTATE_LOST}, MasksOver(dwHandle, 1));
+    EXPECT_FALSE(Valid(dwHandle));
 }
 
 TEST_F(StateThread, RealTimeLoopQueriesOnceASecondAndStops)
