@@ -2,10 +2,13 @@
 #ifndef NETSDK_CORE_NETSDKGLOBAL_H
 #define NETSDK_CORE_NETSDKGLOBAL_H
 
-#define CHARACTER_ENCODE_GBK 1
-#define CHARACTER_ENCODE_UTF8 2
+#include "netsdk.h"
 
 /* 1: callers' 8-bit text is GBK; any other value: no conversion. */
 extern int g_eCharacterEncode;
+
+/* The process's message callback for pushed messages (NET_RegMsgNty), or null. */
+PFMsgNty NetSdkGetMsgNty(void);
+void NetSdkSetMsgNty(PFMsgNty pfFun);
 
 #endif

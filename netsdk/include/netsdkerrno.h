@@ -37,5 +37,7 @@
 #define ERR_NET_RECV_OUT_MEM 6014
 #define ERR_NET_CREATE_SSL_FAILED 6015
 #define ERR_NET_HANDLE_NOT_IPC 6016
+/* The call behind an asynchronous job is not part of this build. */
+#define ERR_NET_CALL_NOT_BUILT 6017
 
 #endif

@@ -13,6 +13,9 @@ typedef struct TNetLoginErrInfo {
 
 /* Kinds of TNetAsyncResultData.dwKind. */
 #define NET_ASYNC_DATA_PIECE 8
+/* The last call of a download: it succeeded, or it failed (the result code says why). */
+#define NET_ASYNC_DATA_END_OK 16
+#define NET_ASYNC_DATA_END_FAILED 32
 
 /* The result record of a download piece: the data lives only for the call. */
 typedef struct TNetAsyncResultData {

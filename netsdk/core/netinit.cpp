@@ -1,0 +1,82 @@
+// Start-up and clean-up of the SDK.
+#include <mutex>
+
+#include "core/httpapp.h"
+#include "core/memmgr.h"
+#include "core/netdebugcmd.h"
+#include "core/netinithooks.h"
+#include "core/netsdkdata.h"
+#include "core/taskmgr/taskmgr.h"
+#include "netsdk.h"
+#include "ulx/debuglog.h"
+#include "ulx/ulxcore.h"
+#include "ulx/ulxtelnet.h"
+
+namespace {
+std::mutex g_tInitLock;
+bool g_bSdkUp = false;
+
+int InitFailed(const char *pszLine)
+{
+    DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "%s", pszLine);
+    return ERR_NET_INIT_FAILED;
+}
+}  // namespace
+
+int NET_Init(void)
+{
+    std::lock_guard<std::mutex> tGuard(g_tInitLock);
+    // A second start would make a second set of pools and threads.
+    if (g_bSdkUp) {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_Init] already initialised.\n");
+        return NET_OK;
+    }
+    // The host may have started this copy of the platform itself; that start stands.
+    if (!IsUlxInitd()) {
+        NetInitStartUlx();
+    }
+    UlxSetPrompt("netsdk");
+    DebugLogRegist(DEBUGLOG_MOD_NETSDK, "netsdk", "corvalinklog");
+    // Nothing of the SDK reaches the console screen until netsdksetsl asks for it.
+    TDebugLogModule *ptMod = DebugLogModule(DEBUGLOG_MOD_NETSDK);
+    ptMod->dwForward = 0;
+    ptMod->nForwardLevel = 0;
+    NetSdkRegistDebugCmds();
+
+    if (!CMemMgr::GetInstance()->Init()) {
+        return InitFailed("[NET_Init] memmgr init failed.\n");
+    }
+    CNetSdkData::GetInstance();
+    if (!NetInitStartStateTask()) {
+        return InitFailed("[NET_Init] netsdkdata init failed.\n");
+    }
+    if (!CHttpApp::Init()) {
+        return InitFailed("[NET_Init] CHttpApp init failed.\n");
+    }
+    if (!CTaskMgr::GetInstance()->Init()) {
+        return InitFailed("[NET_Init] taskmgr init failed.\n");
+    }
+    g_bSdkUp = true;
+    return NET_OK;
+}
+
+int NET_Cleanup(void)
+{
+    std::lock_guard<std::mutex> tGuard(g_tInitLock);
+    DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_Cleanup] begin.\n");
+    NetCleanupWebSocket();
+    CTaskMgr::GetInstance()->QuitTaskMgr();
+    NetCleanupQuitStateTask();
+    CNetSdkData::GetInstance()->Clear();
+    CHttpApp::Release();
+    CMemMgr::GetInstance()->UnInit();
+    const BOOL bUlxUp = IsUlxInitd();
+    DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_Cleanup] ulx exit begin, IsUlxInitd()=%d\n", bUlxUp);
+    if (bUlxUp) {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_Cleanup] UlxQuit() start \n");
+        NetCleanupQuitUlx();
+    }
+    DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_Cleanup] end.\n");
+    g_bSdkUp = false;
+    return NET_OK;
+}

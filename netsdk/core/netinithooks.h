@@ -1,0 +1,22 @@
+/*
+ * Steps of NET_Init and NET_Cleanup that other parts of the SDK and the
+ * platform provide. Each hook names the call it stands for; a hook whose part
+ * is not built yet does what that part would do when it has nothing to do.
+ */
+#ifndef NETSDK_CORE_NETINITHOOKS_H
+#define NETSDK_CORE_NETINITHOOKS_H
+
+#include "ulx/ulxtypes.h"
+
+/* The platform copy of this library: UlxInit(0, 2400, none, 512, 1024) and UlxQuit. */
+void NetInitStartUlx();
+void NetCleanupQuitUlx();
+/* The state thread: CNetSdkData::StartNvrStateDetectTask (1 or 0) and QuitNvrStateDetectTask. */
+BOOL NetInitStartStateTask();
+void NetCleanupQuitStateTask();
+/* The WebSocket channel, when it was started: heartbeat and connect tasks stopped, clients released. */
+void NetCleanupWebSocket();
+/* The WebSocket channel's list of records (debug command wsdump). */
+void NetDumpWebSocket();
+
+#endif
