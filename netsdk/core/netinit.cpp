@@ -13,6 +13,10 @@
 #include "ulx/ulxtelnet.h"
 
 namespace {
+const u16 kTelnetPort = 2400;
+const u32 kMaxNodeNum = 512;
+const u32 kMaxDispatchMsg = 1024;
+
 std::mutex g_tInitLock;
 bool g_bSdkUp = false;
 
@@ -33,7 +37,8 @@ int NET_Init(void)
     }
     // The host may have started this copy of the platform itself; that start stands.
     if (!IsUlxInitd()) {
-        NetInitStartUlx();
+        // No telnet window; the console listens on 127.0.0.1.
+        UlxInit(FALSE, kTelnetPort, nullptr, kMaxNodeNum, kMaxDispatchMsg);
     }
     UlxSetPrompt("netsdk");
     DebugLogRegist(DEBUGLOG_MOD_NETSDK, "netsdk", "corvalinklog");
@@ -74,7 +79,8 @@ int NET_Cleanup(void)
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_Cleanup] ulx exit begin, IsUlxInitd()=%d\n", bUlxUp);
     if (bUlxUp) {
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_Cleanup] UlxQuit() start \n");
-        NetCleanupQuitUlx();
+        // Whoever started this copy, it stops with the SDK.
+        UlxQuit();
     }
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_Cleanup] end.\n");
     g_bSdkUp = false;

@@ -8,9 +8,6 @@
 
 #include "ulx/ulxtypes.h"
 
-/* The platform copy of this library: UlxInit(0, 2400, none, 512, 1024) and UlxQuit. */
-void NetInitStartUlx();
-void NetCleanupQuitUlx();
 /* The state thread: CNetSdkData::StartNvrStateDetectTask (1 or 0) and QuitNvrStateDetectTask. */
 BOOL NetInitStartStateTask();
 void NetCleanupQuitStateTask();
