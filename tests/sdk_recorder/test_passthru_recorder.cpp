@@ -29,10 +29,11 @@ protected:
         TRecSimOptions tOptions;
         tOptions.bLogSecrets = true;  // the custom settings' Key elements are read back
         s_pRec = new CRecSim(tOptions);
-        s_bStarted = s_pRec->Start();
+        s_bStarted = s_pRec->Start() && NET_Init() == NET_OK;
     }
     static void TearDownTestSuite()
     {
+        NET_Cleanup();
         delete s_pRec;
         s_pRec = nullptr;
     }
@@ -41,14 +42,12 @@ protected:
     {
         ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
         ASSERT_TRUE(s_pRec->Reset());
-        ASSERT_EQ(NET_OK, NET_Init());
         ASSERT_EQ(NET_OK, RecSimOpenSession(s_pRec->Port(), "admin", "Demo@1234", &m_dwHandle));
         ASSERT_TRUE(s_pRec->ClearLog());
     }
     void TearDown() override
     {
         g_eCharacterEncode = CHARACTER_ENCODE_GBK;
-        NET_Cleanup();
     }
 
     static void Answer(const char *pszPath, const std::string &strBody)

@@ -1,0 +1,243 @@
+// Start-up and clean-up of the SDK, its setters and conversions, and its debug
+// commands through a console connection.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "core/memmgr.h"
+#include "core/netsdkdata.h"
+#include "core/netsdkglobal.h"
+#include "core/taskmgr/taskmgr.h"
+#include "netsdk.h"
+#include "telclient.h"
+#include "ulx/debuglog.h"
+#include "ulx/ulxcore.h"
+
+namespace {
+int ThreadCount()
+{
+    int n = 0;
+    DIR *pDir = opendir("/proc/self/task");
+    while (dirent *pt = pDir != nullptr ? readdir(pDir) : nullptr) {
+        n += pt->d_name[0] != '.';
+    }
+    if (pDir != nullptr) {
+        closedir(pDir);
+    }
+    return n;
+}
+
+void *NoMemory(size_t)
+{
+    return nullptr;
+}
+
+u32 NewSession()
+{
+    TConnectParm tParm{};
+    u32 dwHandle = 0;
+    EXPECT_TRUE(CNetSdkData::GetInstance()->CreateHandle(0x0100007F, 80, "admin", nullptr, "<authenticationinfo/>",
+                                                         "id", tParm, &dwHandle, DEVTYPE_NVR, 0));
+    return dwHandle;
+}
+
+int OnState(u32, TNetNvrState)
+{
+    return 0;
+}
+
+void OnMsg(TNetWsMsg)
+{
+}
+
+class NetInit : public testing::Test {
+protected:
+    void SetUp() override { g_dwUlxQuitPauseMs = 0; }
+    void TearDown() override
+    {
+        CMemMgr::SetAllocatorForTest(nullptr);
+        CTaskMgr::SetJobsForTest(nullptr);
+        NET_Cleanup();
+    }
+};
+}  // namespace
+
+TEST_F(NetInit, ASecondStartStartsNothingAndCleanupTakesAllDown)
+{
+    const int nBefore = ThreadCount();
+    ASSERT_EQ(NET_OK, NET_Init());
+    EXPECT_TRUE(IsUlxInitd());
+    EXPECT_TRUE(CTaskMgr::GetInstance()->IsRunning());
+    EXPECT_NE(nullptr, CMemMgr::GetInstance()->Alloc(MEMTYPE_1K));
+    const int nUp = ThreadCount();
+    EXPECT_GE(nUp, nBefore + 2);
+    ASSERT_EQ(NET_OK, NET_Init());
+    EXPECT_EQ(nUp, ThreadCount());
+    // nothing of the SDK goes to the screen until asked
+    EXPECT_EQ(0u, DebugLogModule(DEBUGLOG_MOD_NETSDK)->dwForward);
+
+    EXPECT_EQ(NET_OK, NET_Cleanup());
+    EXPECT_FALSE(IsUlxInitd());
+    EXPECT_FALSE(CTaskMgr::GetInstance()->IsRunning());
+    EXPECT_EQ(nullptr, CMemMgr::GetInstance()->Alloc(MEMTYPE_1K));
+    EXPECT_EQ(NET_OK, NET_Cleanup());  // cleaning up twice is harmless
+}
+
+TEST_F(NetInit, CleanupAfterAFailedStartAndAStartAfterThat)
+{
+    DebugLogRegist(DEBUGLOG_MOD_NETSDK, "netsdk", "corvalinklog");
+    TDebugLogModule *ptMod = DebugLogModule(DEBUGLOG_MOD_NETSDK);
+    ptMod->dwStdout = 1;
+    ptMod->nStdoutLevel = 2;
+    CMemMgr::SetAllocatorForTest(NoMemory);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ERR_NET_INIT_FAILED, NET_Init());
+    const std::string strOut = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, strOut.find("[NET_Init] memmgr init failed.\n")) << strOut;
+    EXPECT_FALSE(CTaskMgr::GetInstance()->IsRunning());
+    EXPECT_EQ(NET_OK, NET_Cleanup());
+    EXPECT_FALSE(IsUlxInitd());
+
+    CMemMgr::SetAllocatorForTest(nullptr);
+    EXPECT_EQ(NET_OK, NET_Init());
+    EXPECT_TRUE(CTaskMgr::GetInstance()->IsRunning());
+    ptMod->dwStdout = 0;
+}
+
+TEST_F(NetInit, CleanupFreesQueuedJobsWithoutTheirCallbacks)
+{
+    static std::atomic<bool> s_bRelease{false};
+    static std::atomic<int> s_nCallbacks{0};
+    static std::atomic<int> s_nBusy{0};
+    static const TTaskJobs s_tJobs = {
+        [](u32, void *) -> s32 {
+            s_nBusy++;
+            while (!s_bRelease) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return NET_OK;
+        },
+        nullptr, nullptr, nullptr};
+    auto pfCount = [](u32, s32, uintptr_t, void *, u32, u32) { s_nCallbacks++; };
+    CTaskMgr::SetJobsForTest(&s_tJobs);
+    ASSERT_EQ(NET_OK, NET_Init());
+    for (int i = 0; i < 5; i++) {
+        ASSERT_EQ(NET_OK, CTaskMgr::QueueTask(1, 1, nullptr, INTERTYPE_GetChnVideoEncAsync, pfCount, 0));
+    }
+    for (int i = 0; i < 200 && s_nBusy < 2; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(2, s_nBusy.load());  // both workers hold a job, three wait
+    std::thread tCleanup([] { NET_Cleanup(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    s_bRelease = true;
+    tCleanup.join();
+    EXPECT_EQ(2, s_nCallbacks.load());
+    EXPECT_EQ(0u, CTaskMgr::TaskCount());
+}
+
+TEST_F(NetInit, SettersOfSessionsAndOfTheProcess)
+{
+    ASSERT_EQ(NET_OK, NET_Init());
+    const u32 dwHandle = NewSession();
+    const u32 dwUnknown = dwHandle + 10;
+    struct {
+        u32 dwInterval;
+        int nRet;
+    } atInterval[] = {{0, ERR_NET_INVALID_PARAM}, {31, ERR_NET_INVALID_PARAM}, {1, NET_OK}, {30, NET_OK}};
+    for (const auto &t : atInterval) {
+        EXPECT_EQ(t.nRet, NET_SetHeartbeatInterval(dwHandle, t.dwInterval)) << t.dwInterval;
+    }
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_SetHeartbeatInterval(dwUnknown, 5));
+
+    u32 dwStamp = 0;
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetRealLogTimeStamp(dwUnknown, &dwStamp));  // not 6001
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetRealLogTimeStamp(dwHandle, nullptr));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_SetRealLogStartTimeStamp(dwUnknown, 1));
+    EXPECT_EQ(NET_OK, NET_SetRealLogStartTimeStamp(dwHandle, 1714530030));
+    EXPECT_EQ(NET_OK, NET_GetRealLogTimeStamp(dwHandle, &dwStamp));
+    EXPECT_EQ(1714530030u, dwStamp);
+
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_SetLoginPort(dwUnknown, 8080));
+    EXPECT_EQ(NET_OK, NET_SetLoginPort(dwHandle, 8080));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_RegNvrStateNty(dwHandle, nullptr));
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_RegNvrStateNty(dwUnknown, OnState));
+    EXPECT_EQ(NET_OK, NET_RegNvrStateNty(dwHandle, OnState));
+    EXPECT_TRUE(CNetSdkData::GetInstance()->IsNvrStateDetect(dwHandle));
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_UnregNvrStateNty(dwUnknown));
+    EXPECT_EQ(NET_OK, NET_UnregNvrStateNty(dwHandle));
+
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_RegMsgNty(nullptr));
+    EXPECT_EQ(NET_OK, NET_RegMsgNty(OnMsg));
+    EXPECT_EQ(OnMsg, NetSdkGetMsgNty());
+    for (int e : {2, 7, -3, 1}) {
+        EXPECT_EQ(NET_OK, NET_SetCharacterEncoding(e));
+        EXPECT_EQ(e, g_eCharacterEncode);
+    }
+}
+
+TEST_F(NetInit, ConversionsIgnoreTheEncodingSetting)
+{
+    NET_SetCharacterEncoding(2);
+    char achOut[64];
+    EXPECT_EQ(NET_OK, NET_GBK2UTF8("a\xD6\xD0\xCE\xC4z", achOut));
+    EXPECT_STREQ("a\xE4\xB8\xAD\xE6\x96\x87z", achOut);
+    EXPECT_EQ(NET_OK, NET_UTF82GBK("a\xE4\xB8\xAD\xE6\x96\x87z", achOut));
+    EXPECT_STREQ("a\xD6\xD0\xCE\xC4z", achOut);
+    EXPECT_EQ(NET_OK, NET_GBK2UTF8("", achOut));
+    EXPECT_STREQ("", achOut);
+    // exactly the converted text and its terminator are written
+    memset(achOut, 'x', sizeof(achOut));
+    EXPECT_EQ(NET_OK, NET_GBK2UTF8("\xD6\xD0", achOut));
+    EXPECT_EQ(std::string("\xE4\xB8\xAD\0x", 5), std::string(achOut, 5));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GBK2UTF8(nullptr, achOut));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_UTF82GBK("a", nullptr));
+    NET_SetCharacterEncoding(1);
+}
+
+TEST_F(NetInit, DebugCommandsThroughTheConsole)
+{
+    ASSERT_EQ(NET_OK, NET_Init());
+    ASSERT_NE(0, UlxTelPort());
+    TDebugLogModule *ptMod = DebugLogModule(DEBUGLOG_MOD_NETSDK);
+    const s32 nRecordBefore = ptMod->nRecordLevel;
+    CTelClient tClient(UlxTelPort());
+    ASSERT_TRUE(tClient.Connected());
+    EXPECT_NE(std::string::npos, tClient.Login().find("netsdk->"));
+
+    tClient.Send("netsdksetsl 7\r\n");
+    std::string str = tClient.ReadUntil("netsdk->");
+    EXPECT_EQ(std::string::npos, str.find("Parameter Error!")) << str;
+    EXPECT_NE(std::string::npos, str.find("value=0")) << str;
+    EXPECT_EQ(1u, ptMod->dwForward);
+    EXPECT_EQ(7, ptMod->nForwardLevel);
+
+    tClient.Send("netsdksetfl 7\r\n");
+    str = tClient.ReadUntil("netsdk->");
+    EXPECT_NE(std::string::npos, str.find("Parameter Error!\n")) << str;
+    EXPECT_EQ(nRecordBefore, ptMod->nRecordLevel);
+    tClient.Send("netsdksetfl 6\r\n");
+    tClient.ReadUntil("netsdk->");
+    EXPECT_EQ(6, ptMod->nRecordLevel);
+    tClient.Send("netsdksetsl 8\r\n");
+    EXPECT_NE(std::string::npos, tClient.ReadUntil("netsdk->").find("Parameter Error!"));
+    EXPECT_EQ(7, ptMod->nForwardLevel);
+
+    tClient.Send("netsdkhelp\r\n");
+    str = tClient.ReadUntil("netsdk->");
+    EXPECT_NE(std::string::npos, str.find("------------------ netsdk 调试命令 ------------------")) << str;
+    EXPECT_NE(std::string::npos, str.find("* 3.netsdksetsl           ------- 设置屏幕打印等级. 参数:u8 byLevel")) << str;
+    EXPECT_EQ(std::string::npos, str.find("httpdump"));
+    tClient.Send("netsdkver\r\n");
+    EXPECT_NE(std::string::npos, tClient.ReadUntil("netsdk->").find("compile time: "));
+    tClient.Send("ulxms\r\n");
+    EXPECT_NE(std::string::npos, tClient.ReadUntil("netsdk->").find("libcorvalink.so"));
+    tClient.Send("bye\r\n");
+    tClient.ReadToClose(2000);
+    ptMod->nRecordLevel = nRecordBefore;
+}
