@@ -1,0 +1,48 @@
+// Runs the C program of the public header against the demo recorder: once
+// with libcorvalink.so as shipped, once with the test kit that adds a login.
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "recsim_fixture.h"
+
+namespace {
+int RunProgram(const std::string &strCmd, std::string *pstrOut)
+{
+    FILE *p = popen((strCmd + " 2>&1").c_str(), "r");
+    if (p == nullptr) {
+        return -1;
+    }
+    char ach[4096];
+    size_t n;
+    while ((n = fread(ach, 1, sizeof(ach), p)) > 0) {
+        pstrOut->append(ach, n);
+    }
+    const int nStatus = pclose(p);
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+}  // namespace
+
+TEST(SdkFromC, ShippedLibraryStartsAndCleansUpWithoutASession)
+{
+    CRecSim tRec;
+    ASSERT_TRUE(tRec.Start()) << tRec.LastError();
+    std::string strOut;
+    EXPECT_EQ(0, RunProgram(std::string(SDK_C_CLIENT) + " " + std::to_string(tRec.Port()), &strOut)) << strOut;
+    EXPECT_TRUE(tRec.Requests().empty());
+}
+
+TEST(SdkFromC, PassThroughCommandReachesTheRecorder)
+{
+    CRecSim tRec;
+    ASSERT_TRUE(tRec.Start()) << tRec.LastError();
+    std::string strOut;
+    EXPECT_EQ(0, RunProgram(std::string(SDK_C_KIT_CLIENT) + " " + std::to_string(tRec.Port()), &strOut)) << strOut;
+    std::vector<nlohmann::json> v = tRec.Requests("/nvrcgi/system/GetCurLang");
+    ASSERT_EQ(1u, v.size());
+    EXPECT_EQ("session", v[0]["auth"]["result"]);
+    EXPECT_NE(std::string::npos, strOut.find("<GetCurLangResp>")) << strOut;
+}
