@@ -51,8 +51,7 @@ int NET_Init(void)
     if (!CMemMgr::GetInstance()->Init()) {
         return InitFailed("[NET_Init] memmgr init failed.\n");
     }
-    CNetSdkData::GetInstance();
-    if (!NetInitStartStateTask()) {
+    if (!CNetSdkData::GetInstance()->StartNvrStateDetectTask()) {
         return InitFailed("[NET_Init] netsdkdata init failed.\n");
     }
     if (!CHttpApp::Init()) {
@@ -71,7 +70,7 @@ int NET_Cleanup(void)
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_Cleanup] begin.\n");
     NetCleanupWebSocket();
     CTaskMgr::GetInstance()->QuitTaskMgr();
-    NetCleanupQuitStateTask();
+    CNetSdkData::GetInstance()->QuitNvrStateDetectTask();
     CNetSdkData::GetInstance()->Clear();
     CHttpApp::Release();
     CMemMgr::GetInstance()->UnInit();

@@ -8,9 +8,6 @@
 
 #include "ulx/ulxtypes.h"
 
-/* The state thread: CNetSdkData::StartNvrStateDetectTask (1 or 0) and QuitNvrStateDetectTask. */
-BOOL NetInitStartStateTask();
-void NetCleanupQuitStateTask();
 /* The WebSocket channel, when it was started: heartbeat and connect tasks stopped, clients released. */
 void NetCleanupWebSocket();
 /* The WebSocket channel's list of records (debug command wsdump). */

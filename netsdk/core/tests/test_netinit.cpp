@@ -73,9 +73,10 @@ TEST_F(NetInit, ASecondStartStartsNothingAndCleanupTakesAllDown)
     ASSERT_EQ(NET_OK, NET_Init());
     EXPECT_TRUE(IsUlxInitd());
     EXPECT_TRUE(CTaskMgr::GetInstance()->IsRunning());
+    EXPECT_NE(nullptr, CNetSdkData::GetInstance()->m_hStateThread);
     EXPECT_NE(nullptr, CMemMgr::GetInstance()->Alloc(MEMTYPE_1K));
     const int nUp = ThreadCount();
-    EXPECT_GE(nUp, nBefore + 2);
+    EXPECT_GE(nUp, nBefore + 3);  // the state thread and two workers beside the platform's tasks
     ASSERT_EQ(NET_OK, NET_Init());
     EXPECT_EQ(nUp, ThreadCount());
     // nothing of the SDK goes to the screen until asked
@@ -84,6 +85,7 @@ TEST_F(NetInit, ASecondStartStartsNothingAndCleanupTakesAllDown)
     EXPECT_EQ(NET_OK, NET_Cleanup());
     EXPECT_FALSE(IsUlxInitd());
     EXPECT_FALSE(CTaskMgr::GetInstance()->IsRunning());
+    EXPECT_EQ(nullptr, CNetSdkData::GetInstance()->m_hStateThread);
     EXPECT_EQ(nullptr, CMemMgr::GetInstance()->Alloc(MEMTYPE_1K));
     EXPECT_EQ(NET_OK, NET_Cleanup());  // cleaning up twice is harmless
 }
