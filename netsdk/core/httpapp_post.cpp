@@ -28,6 +28,22 @@ void MoveBody(char *pszBuf, const THttpAnswer &tAnswer)
     pszBuf[tAnswer.nContentLen] = '\0';
 }
 
+// The status line's verdict: 0 with the body moved to the buffer's start,
+// 302 with *pbRedirect set (the caller reads the target), or 6003.
+s32 TakeStatusLine(char *pszBuf, const THttpAnswer &tAnswer, bool *pbRedirect)
+{
+    const int nStatus = HttpStatusOfHead(pszBuf, tAnswer.nHeadLen);
+    if (nStatus < 0) {
+        return ERR_NET_PARSE_FAILED;
+    }
+    if (nStatus == 302) {
+        *pbRedirect = true;
+        return 302;
+    }
+    MoveBody(pszBuf, tAnswer);
+    return NET_OK;
+}
+
 // The device's own code when the body carries a status block, else 0.
 s32 StatusOfBody(const char *pszBody, int nBodyLen, TNetLoginErrInfo *ptErrInfo, bool bDeviceRule)
 {
@@ -63,15 +79,14 @@ s32 CHttpApp::Post(TConnectParm tConnectParm, char *pszBuf, int nBufLen, TNetLog
     if (nRet != NET_OK) {
         return nRet;
     }
-    const int nStatus = HttpStatusOfHead(pszBuf, tAnswer.nHeadLen);
-    if (nStatus < 0) {
-        return ERR_NET_PARSE_FAILED;
-    }
-    if (nStatus == 302) {
+    bool bRedirect = false;
+    const s32 nLine = TakeStatusLine(pszBuf, tAnswer, &bRedirect);
+    if (bRedirect) {
         ParseRedirect(pszBuf);
-        return 302;
     }
-    MoveBody(pszBuf, tAnswer);
+    if (nLine != NET_OK) {
+        return nLine;
+    }
     if (!bCheckStatus) {
         return NET_OK;
     }
@@ -89,15 +104,14 @@ s32 CHttpApp::PostData(TConnectParm tConnectParm, char *pszBuf, int nBufLen, int
         return nRet;
     }
     *pnBodyLen = tAnswer.nContentLen;
-    const int nStatus = HttpStatusOfHead(pszBuf, tAnswer.nHeadLen);
-    if (nStatus < 0) {
-        return ERR_NET_PARSE_FAILED;
-    }
-    if (nStatus == 302) {
+    bool bRedirect = false;
+    const s32 nLine = TakeStatusLine(pszBuf, tAnswer, &bRedirect);
+    if (bRedirect) {
         ParseRedirect(pszBuf);
-        return 302;
     }
-    MoveBody(pszBuf, tAnswer);
+    if (nLine != NET_OK) {
+        return nLine;
+    }
     return StatusOfBody(pszBuf, tAnswer.nContentLen, nullptr, false);
 }
 
@@ -121,15 +135,14 @@ s32 CHttpApp::HeartbeatPost(TConnectParm tConnectParm, char *pszBuf)
     if (nRet != NET_OK) {
         return nRet;
     }
-    const int nStatus = HttpStatusOfHead(pszBuf, tAnswer.nHeadLen);
-    if (nStatus < 0) {
-        return ERR_NET_PARSE_FAILED;
-    }
-    if (nStatus == 302) {
+    bool bRedirect = false;
+    const s32 nLine = TakeStatusLine(pszBuf, tAnswer, &bRedirect);
+    if (bRedirect) {
         ParseRedirect(pszBuf);
-        return 302;
     }
-    MoveBody(pszBuf, tAnswer);
+    if (nLine != NET_OK) {
+        return nLine;
+    }
     return StatusOfBody(pszBuf, tAnswer.nContentLen, nullptr, false);
 }
 
