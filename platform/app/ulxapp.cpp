@@ -131,6 +131,12 @@ int CApp::CreateApp(const char *szName, u16 wAppId, u8 byPriority, u32 dwMaxWait
 
     // A failed create leaves nothing behind, not even the name block.
     auto fail = [this]() {
+        for (u32 i = 0; i <= GetInstanceNumber(); i++) {
+            CInstance *pIns = GetInstance(i == 0 ? static_cast<u16>(ULX_INS_DAEMON) : static_cast<u16>(i));
+            if (pIns != nullptr) {
+                pIns->Release();  // the semaphores its preparation made
+            }
+        }
         if (m_pszName != nullptr) {
             UlxFreeMem(m_pszName);
             m_pszName = nullptr;
