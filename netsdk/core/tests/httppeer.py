@@ -82,7 +82,7 @@ def serve(script, outdir):
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(script["tls"]["cert"], script["tls"]["key"])
     print("PORT %d" % lsock.getsockname()[1], flush=True)
-    for n, spec in enumerate(script["connections"]):
+    for n, conn_plan in enumerate(script["connections"]):
         lsock.settimeout(max(0.05, deadline - time.monotonic()))
         try:
             raw, _ = lsock.accept()
@@ -92,14 +92,14 @@ def serve(script, outdir):
         conn = raw
         received = b""
         try:
-            if ctx is not None and spec.get("tls", True):
+            if ctx is not None and conn_plan.get("tls", True):
                 raw.settimeout(max(0.05, deadline - time.monotonic()))
                 conn = ctx.wrap_socket(raw, server_side=True)
-            if spec.get("read", True):
+            if conn_plan.get("read", True):
                 received = read_request(conn, deadline)
             # A send may take as long as the peer lives, not a read's short pause.
             conn.settimeout(max(0.05, deadline - time.monotonic()))
-            for act in spec.get("actions", []):
+            for act in conn_plan.get("actions", []):
                 if "send" in act:
                     conn.sendall(act["send"].encode("latin-1"))
                 elif "pattern" in act:
