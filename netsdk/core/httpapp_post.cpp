@@ -93,17 +93,17 @@ s32 CHttpApp::Post(TConnectParm tConnectParm, char *pszBuf, int nBufLen, TNetLog
     return StatusOfBody(pszBuf, tAnswer.nContentLen, ptErrInfo, true);
 }
 
-s32 CHttpApp::PostData(TConnectParm tConnectParm, char *pszBuf, int nBufLen, int *pnBodyLen)
+s32 CHttpApp::PostPlain(const THttpVariant &tVar, TConnectParm tConnectParm, char *pszBuf, int nBufLen,
+                        int *pnBodyLen)
 {
-    if (pszBuf == nullptr || nBufLen <= 0 || pnBodyLen == nullptr) {
-        return ERR_NET_INVALID_PARAM;
-    }
     THttpAnswer tAnswer;
-    const s32 nRet = Exchange(kPostData, tConnectParm, pszBuf, nBufLen, &tAnswer);
+    const s32 nRet = Exchange(tVar, tConnectParm, pszBuf, nBufLen, &tAnswer);
     if (nRet != NET_OK) {
         return nRet;
     }
-    *pnBodyLen = tAnswer.nContentLen;
+    if (pnBodyLen != nullptr) {
+        *pnBodyLen = tAnswer.nContentLen;
+    }
     bool bRedirect = false;
     const s32 nLine = TakeStatusLine(pszBuf, tAnswer, &bRedirect);
     if (bRedirect) {
@@ -113,6 +113,14 @@ s32 CHttpApp::PostData(TConnectParm tConnectParm, char *pszBuf, int nBufLen, int
         return nLine;
     }
     return StatusOfBody(pszBuf, tAnswer.nContentLen, nullptr, false);
+}
+
+s32 CHttpApp::PostData(TConnectParm tConnectParm, char *pszBuf, int nBufLen, int *pnBodyLen)
+{
+    if (pszBuf == nullptr || nBufLen <= 0 || pnBodyLen == nullptr) {
+        return ERR_NET_INVALID_PARAM;
+    }
+    return PostPlain(kPostData, tConnectParm, pszBuf, nBufLen, pnBodyLen);
 }
 
 s32 CHttpApp::PostIpv4(u32 dwIPv4, u16 wPort, char *pszBuf)
@@ -130,20 +138,7 @@ s32 CHttpApp::HeartbeatPost(TConnectParm tConnectParm, char *pszBuf)
     if (pszBuf == nullptr) {
         return ERR_NET_INVALID_PARAM;
     }
-    THttpAnswer tAnswer;
-    const s32 nRet = Exchange(kHeartbeat, tConnectParm, pszBuf, kHeartbeatBufLen, &tAnswer);
-    if (nRet != NET_OK) {
-        return nRet;
-    }
-    bool bRedirect = false;
-    const s32 nLine = TakeStatusLine(pszBuf, tAnswer, &bRedirect);
-    if (bRedirect) {
-        ParseRedirect(pszBuf);
-    }
-    if (nLine != NET_OK) {
-        return nLine;
-    }
-    return StatusOfBody(pszBuf, tAnswer.nContentLen, nullptr, false);
+    return PostPlain(kHeartbeat, tConnectParm, pszBuf, kHeartbeatBufLen, nullptr);
 }
 
 s32 CHttpApp::PutFormPostData(TConnectParm tConnectParm, const char *pszHead, const char *pszBoundary,
