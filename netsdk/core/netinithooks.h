@@ -7,10 +7,18 @@
 #define NETSDK_CORE_NETINITHOOKS_H
 
 #include "ulx/ulxtypes.h"
+#include "core/connectparm.h"
 
 /* The WebSocket channel, when it was started: heartbeat and connect tasks stopped, clients released. */
 void NetCleanupWebSocket();
 /* The WebSocket channel's list of records (debug command wsdump). */
 void NetDumpWebSocket();
+/*
+ * The login's and activation's WebSocket step (WebsocketStart) for a session
+ * that asked for the push channel; its result becomes the login's result.
+ */
+int NetLoginWebSocketStart(u32 dwHandle, const TConnectParm* ptConnectParm, const char* pszAuthInfo);
+/* A logged-out session's push channel is closed (its record is kept). */
+void NetLogoutWebSocket(u32 dwHandle);
 
 #endif
