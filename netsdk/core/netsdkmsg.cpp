@@ -209,6 +209,15 @@ int BuildWsMsg(char *pszDst, int nBufLen, const char *pszAuthInfo, const char *p
     return Compose("BuildWsMsg", pszDst, nBufLen, nullptr, nullptr, t, true);
 }
 
+int BuildWsMsgXml(char *pszDst, int nBufLen, const char *pszAuthInfo, const TXmlNode *ptMessage)
+{
+    if (ptMessage == nullptr) {
+        return 0;
+    }
+    const TEnvelope t{"<WsMsg>", pszAuthInfo, nullptr, ptMessage, "</WsMsg>"};
+    return Compose("BuildWsMsg", pszDst, nBufLen, nullptr, nullptr, t, true);
+}
+
 int BuildFormDataMsg(char *pszDst, int nBufLen, const char *pszPath, const char *pszFileName,
                      const char *pszBoundary, int nDataLen, const char *pszCookie)
 {

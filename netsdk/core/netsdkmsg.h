@@ -35,6 +35,8 @@ int BuildMsgXml(char *pszDst, int nBufLen, const char *pszPath, const char *pszM
 int BuildPostMsg(char *pszDst, int nBufLen, const char *pszPath, const char *pszAuthInfo, const char *pszRequest);
 /* "<WsMsg>" block message "</WsMsg>" (no HTTP head) into a cleared buffer. */
 int BuildWsMsg(char *pszDst, int nBufLen, const char *pszAuthInfo, const char *pszMessage);
+/* The same, printing the message (an element or a whole document) straight into the buffer. */
+int BuildWsMsgXml(char *pszDst, int nBufLen, const char *pszAuthInfo, const TXmlNode *ptMessage);
 /* The head of a multipart file upload; the data and the closing delimiter are sent behind it.
  * 0 when a pointer is missing, the path is unsafe, the file name, boundary or cookie holds CR,
  * LF or '"', or a part does not fit its area or the destination. */

@@ -11,6 +11,7 @@
 #include "netsdkerrno.h"
 #include "netsdkexport.h"
 #include "netsdkstate.h"
+#include "netsdksubscribe.h"
 #include "netsdktypes.h"
 #include "netsdkwsmsg.h"
 
