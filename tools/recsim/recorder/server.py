@@ -24,13 +24,14 @@ def check_loopback(host):
 class Call:
     """One request on its way to an answer; what handlers and templates see."""
 
-    def __init__(self, server, request, env, auth_result, tls):
+    def __init__(self, server, request, env, auth_result, tls, local_host="127.0.0.1"):
         self.server = server
         self.recorder = server.recorder
         self.request = request
         self.envelope = env
         self.auth = auth_result
         self.tls = tls
+        self.local_host = local_host     # the address the client reached the recorder at
         self.vars = {}
 
 
@@ -58,7 +59,9 @@ class Server:
         self.threads = []
         self.conns = set()
         self.conns_lock = threading.Lock()
-        self.services = []      # further listeners (push channel, streams): start(server), stop(), name, port
+        # further listeners (push channel, streams): start(server), stop(), name, port or
+        # ports(); optional control(method, what, body) for /recsim/<name>/... and reset()
+        self.services = []
         self.script = script
         self.script_mtime = None
         load_all()
@@ -77,7 +80,8 @@ class Server:
 
     def ports(self):
         ports = {l.name: l.port for l in self.listeners}
-        ports.update((s.name, s.port) for s in self.services)
+        for s in self.services:
+            ports.update(s.ports() if hasattr(s, "ports") else {s.name: s.port})
         return ports
 
     def start(self):
@@ -182,7 +186,7 @@ class Server:
             return
         self.reload_script()
         env = envelope.parse(request.body)
-        call = Call(self, request, env, auth.check(self.recorder, env), tls)
+        call = Call(self, request, env, auth.check(self.recorder, env), tls, conn.getsockname()[0])
         misbehaviour = self.misbehaviours.take(request.method, request.path)
         error = None
         try:
@@ -377,7 +381,13 @@ class Server:
         if what == "state" and method == "POST":
             self.recorder.update(body)
             return {"ok": True}
+        for service in self.services:
+            if what.startswith(service.name + "/") and hasattr(service, "control"):
+                return service.control(method, what[len(service.name) + 1:], body)
         if what == "reset":
+            for service in self.services:
+                if hasattr(service, "reset"):
+                    service.reset()
             self.recorder.reset()
             self.misbehaviours.clear(source="control")
             self.table.remove_source("control")

@@ -37,6 +37,7 @@ class Session:
         self.logged_in = False
         self.language = None
         self.issued = time.time()
+        self.ws_token = None     # names the session in its push channel's access Url
 
 
 class Recorder:
