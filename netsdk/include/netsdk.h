@@ -10,6 +10,7 @@
 
 #include "netsdkerrno.h"
 #include "netsdkexport.h"
+#include "netsdklogin.h"
 #include "netsdkstate.h"
 #include "netsdksubscribe.h"
 #include "netsdktypes.h"

@@ -126,6 +126,12 @@ class LoginTest(SharedRecsimTest):
             with self.subTest(name):
                 self.assertEqual(self.c.statuscode("/nvrcgi/system/Login", body)[0], code)
                 self.assertEqual(self.rec.log()[-1]["auth"]["result"], result)
+        # the request must be a login, in a language the recorder knows
+        for name, request in (("other element", "<GetCurLangReq/>"),
+                              ("unknown language", "<LoginReq><Language>klingon</Language></LoginReq>")):
+            with self.subTest(name):
+                self.assertEqual(self.c.statuscode("/nvrcgi/system/Login", envelope(
+                    "admin", good, authid, request))[0], 201)
         # a query that needs a session, before the login
         summer = envelope("admin", good, authid, "<GetSummerInfoReq><Year>2026</Year></GetSummerInfoReq>")
         self.assertEqual(self.c.statuscode("/nvrcgi/system/GetSummerInfo", summer)[0], 7)
@@ -171,8 +177,18 @@ class LoginTest(SharedRecsimTest):
         self.assertEqual(cap.findtext("Active"), "false")
         active = ("<contentroot><ActiveReq><AdminPwd>%s</AdminPwd><AdminEmail>a@example.org"
                   "</AdminEmail><Language>english</Language></ActiveReq></contentroot>")
-        short = base64.b64encode(b"Short@1").decode()
-        self.assertEqual(self.c.statuscode("/nvrcgi/system/Active", active % short)[0], 201)
+        good = base64.b64encode(b"New@Pass1").decode()
+        refused = [
+            ("short password", active % base64.b64encode(b"Short@1").decode()),
+            ("not Base64", active % "New@Pass1"),
+            ("with a block", active.replace("<ActiveReq>", envelope("admin", "x", "y")[13:-14] + "<ActiveReq>")
+             % good),
+            ("unknown language", active.replace("english", "klingon") % good),
+            ("other element", active.replace("ActiveReq", "LoginReq") % good),
+        ]
+        for name, body in refused:
+            with self.subTest(name):
+                self.assertEqual(self.c.statuscode("/nvrcgi/system/Active", body)[0], 201)
         status, text = self.c.post("/nvrcgi/system/Active",
                                    active % base64.b64encode(b"New@Pass1").decode())
         authid = ET.fromstring(text).findtext("Authenticationid")

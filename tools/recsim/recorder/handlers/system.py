@@ -14,10 +14,25 @@ def authid(call):
     return {"authid": call.recorder.issue_authid()}
 
 
+# The words a login or an activation may name as its language.
+LANGUAGE_WORDS = ("simplified_chinese", "traditional_chinese", "english", "spain", "turkey",
+                  "russian", "arabic", "czech", "korean")
+
+# The recorder's login request and the camera's.
+LOGIN_ELEMENTS = ("LoginReq", "loginparam")
+
+
+def language_ok(envelope):
+    word = envelope.text("Language")
+    return word is None or word in LANGUAGE_WORDS
+
+
 @handler("system.login")
 def login(call):
     rec, result = call.recorder, call.auth.get("result")
     now = time.time()
+    if call.envelope.element_name not in LOGIN_ELEMENTS or not language_ok(call.envelope):
+        return rec.code("bad_param")
     if result == "session":
         return rec.code("already_login")
     if result in ("none", "unknown_authid", "unknown_user"):
@@ -56,6 +71,10 @@ def active(call):
     rec = call.recorder
     if rec.data.get("device", {}).get("active", True):
         return rec.code("already_active")
+    # The activation names no user yet: a block, another request or an unknown language is refused.
+    env = call.envelope
+    if env.auth is not None or env.element_name != "ActiveReq" or not language_ok(env):
+        return rec.code("bad_param")
     try:
         password = base64.b64decode(call.envelope.text("AdminPwd", default=""),
                                     validate=True).decode("utf-8")

@@ -1,0 +1,116 @@
+// Logins that end up in the camera dialect: the recorder form of the authentication-id request
+// brings no id, so the camera form is asked; and the two ways a camera session logs out.
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "login_fixture.h"
+
+namespace {
+
+const char kNvrAuthIdPath[] = "/nvrcgi/system/GetAuthenticationid";
+const char kIpcAuthIdPath[] = "/vxsapi/link/authenticationid";
+
+class CameraLogin : public LoginTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        TRecSimOptions tOptions;
+        tOptions.strStateFile = RECSIM_CAMERA_STATE;
+        s_pRec = new CRecSim(tOptions);
+        s_bStarted = s_pRec->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pRec;
+        s_pRec = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
+        ASSERT_TRUE(s_pRec->Reset());
+        LoginTest::SetUp();
+        s_vReports.clear();
+    }
+
+    static int OnState(u32 dwHandle, TNetNvrState tState)
+    {
+        s_vReports.push_back({dwHandle, tState});
+        return 0;
+    }
+
+    struct TReport {
+        u32 dwHandle;
+        TNetNvrState tState;
+    };
+    static std::vector<TReport> s_vReports;
+    static CRecSim *s_pRec;
+    static bool s_bStarted;
+};
+std::vector<CameraLogin::TReport> CameraLogin::s_vReports;
+CRecSim *CameraLogin::s_pRec = nullptr;
+bool CameraLogin::s_bStarted = false;
+
+TEST_F(CameraLogin, NoRecorderIdFallsBackToTheCameraFormAndLogsOutThere)
+{
+    const struct {
+        const char *pszWhat;
+        int nNvrCode;  // 0: the camera's own page for an unknown path
+    } atCase[] = {{"page without GetAuthenticationidResp", 0}, {"status 210", 210}};
+    for (const auto &t : atCase) {
+        SCOPED_TRACE(t.pszWhat);
+        ASSERT_TRUE(s_pRec->Reset());
+        if (t.nNvrCode != 0) {
+            ASSERT_GT(s_pRec->Misbehave(kNvrAuthIdPath, "statuscode", {{"code", t.nNvrCode}}), 0);
+        }
+        uint32_t dwHandle = 0;
+        ASSERT_EQ(NET_OK, NET_Login(Info(s_pRec->Port(), "admin", "Demo@1234"), &dwHandle));
+        const TNetHandleInfo tSession = Session(dwHandle);
+        EXPECT_EQ(static_cast<u32>(DEVTYPE_IPC), tSession.eDevType);
+        EXPECT_EQ(0u, tSession.bIpcAuthIdByGet);
+
+        const std::vector<nlohmann::json> vReqs = s_pRec->Requests();
+        ASSERT_EQ(3u, vReqs.size());
+        EXPECT_EQ("POST //nvrcgi//system//GetAuthenticationid HTTP/1.1", vReqs[0]["request_line"]);
+        EXPECT_EQ("POST //vxsapi//link//authenticationid HTTP/1.1", vReqs[1]["request_line"]);
+        EXPECT_EQ("loginparam", vReqs[2]["element"]);
+        ASSERT_EQ(1u, s_pRec->Requests("/vxsapi/security/login").size());
+        EXPECT_EQ("ok", vReqs[2]["auth"]["result"]);
+        EXPECT_EQ("plain", vReqs[2]["auth"]["pwdtype"]);
+        EXPECT_EQ(vReqs[2]["auth"]["authid"], tSession.szAuthenticationId);
+
+        ASSERT_TRUE(s_pRec->ClearLog());
+        EXPECT_EQ(NET_OK, NET_Logout(dwHandle));
+        const std::vector<nlohmann::json> vOut = s_pRec->Requests("/vxsapi/security/logout");
+        ASSERT_EQ(1u, vOut.size());
+        EXPECT_EQ("session", vOut[0]["auth"]["result"]);
+        EXPECT_EQ(1u, Session(dwHandle).dwHeartbeatInterval);
+    }
+}
+
+TEST_F(CameraLogin, SessionWhoseIdCameByGetLogsOutWithoutTraffic)
+{
+    ASSERT_TRUE(s_pRec->SetState({{"camera", {{"authid_by_get", true}}}}));
+    uint32_t dwHandle = 0;
+    ASSERT_EQ(NET_OK, NET_Login(Info(s_pRec->Port(), "admin", "Demo@1234"), &dwHandle));
+    EXPECT_EQ(1u, Session(dwHandle).bIpcAuthIdByGet);
+    EXPECT_EQ("GET", s_pRec->Requests(kIpcAuthIdPath).at(1)["method"]);
+    EXPECT_EQ("ok", s_pRec->Requests("/vxsapi/security/login").at(0)["auth"]["result"]);
+
+    // Without a callback nothing is reported; with one, the session is reported gone at once.
+    ASSERT_TRUE(s_pRec->ClearLog());
+    EXPECT_EQ(NET_OK, NET_Logout(dwHandle));
+    EXPECT_TRUE(s_vReports.empty());
+    ASSERT_EQ(NET_OK, NET_RegNvrStateNty(dwHandle, OnState));
+    EXPECT_EQ(NET_OK, NET_Logout(dwHandle));
+    EXPECT_TRUE(s_pRec->Requests().empty());
+    ASSERT_EQ(1u, s_vReports.size());
+    EXPECT_EQ(dwHandle, s_vReports[0].dwHandle);
+    TNetNvrState tExpect;
+    memset(&tExpect, 0, sizeof(tExpect));
+    tExpect.dwNvrStateMask = NVRSTATE_LOST;
+    EXPECT_EQ(0, memcmp(&tExpect, &s_vReports[0].tState, sizeof(tExpect)));
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// Login, logout, activation and the push channel's access request against the demo recorder,
+// which checks every login's credential by computing it itself.
+#include <arpa/inet.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core/httpapp.h"
+#include "core/login/netlogin.h"
+#include "core/login/wsaccess.h"
+#include "login_fixture.h"
+
+namespace {
+
+const char kAuthIdPath[] = "/nvrcgi/system/GetAuthenticationid";
+const char kLoginPath[] = "/nvrcgi/system/Login";
+const char kActivePath[] = "/nvrcgi/system/Active";
+const char kAccessPath[] = "/nvrcgi/system/GetWebsocketAccess";
+
+class RecorderLogin : public LoginTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        TRecSimOptions tOptions;
+        tOptions.bExtraHttps = true;
+        s_pRec = new CRecSim(tOptions);
+        s_bStarted = s_pRec->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pRec;
+        s_pRec = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
+        ASSERT_TRUE(s_pRec->Reset());
+        LoginTest::SetUp();
+        CHttpApp::SetCaFile(s_pRec->CaFile().c_str());
+    }
+
+    static uint16_t Port(bool bHttps) { return bHttps ? s_pRec->HttpsPort() : s_pRec->HttpPort(); }
+    static TNetLoginInfo Admin(bool bHttps = false, uint32_t eType = 0)
+    {
+        return Info(Port(bHttps), "admin", "Demo@1234", bHttps, eType);
+    }
+
+    static CRecSim *s_pRec;
+    static bool s_bStarted;
+};
+CRecSim *RecorderLogin::s_pRec = nullptr;
+bool RecorderLogin::s_bStarted = false;
+
+TEST_F(RecorderLogin, RequestSequenceOverHttpAndHttpsWithBothPasswordKinds)
+{
+    const struct {
+        bool bHttps;
+        uint32_t eUserPwdType;
+        uint32_t eLanguage;
+        const char *pszPwdType;  // what the recorder found the credential made of
+        const char *pszLanguage; // the login's Language element, or null for none
+    } atCase[] = {
+        {false, 0, 4, "plain", "english"},
+        {false, 1, 16, "double_md5", "turkey"},
+        {true, 2, 256, "plain", "korean"},
+        {true, 1, 3, "double_md5", nullptr},
+    };
+    for (const auto &t : atCase) {
+        SCOPED_TRACE(std::string(t.bHttps ? "https " : "http ") + t.pszPwdType);
+        ASSERT_TRUE(s_pRec->ClearLog());
+        TNetLoginInfo tInfo = Admin(t.bHttps, t.eUserPwdType);
+        tInfo.eLanguage = t.eLanguage;
+        uint32_t dwHandle = 0;
+        TNetLoginErrInfo tErr{-1, -1};
+        ASSERT_EQ(NET_OK, NET_LoginEx(tInfo, &dwHandle, &tErr));
+        EXPECT_EQ(0, tErr.nLoginRetryTimes);
+
+        const std::vector<nlohmann::json> vReqs = s_pRec->Requests();
+        ASSERT_EQ(2u, vReqs.size());
+        EXPECT_EQ("POST //nvrcgi//system//GetAuthenticationid HTTP/1.1", vReqs[0]["request_line"]);
+        EXPECT_EQ("0", Header(vReqs[0], "Content-Length"));
+        EXPECT_EQ(0, vReqs[0]["length"]);
+        EXPECT_EQ("none", vReqs[0]["auth"]["result"]);
+        EXPECT_EQ("POST /nvrcgi/system/Login HTTP/1.1", vReqs[1]["request_line"]);
+        EXPECT_EQ("LoginReq", vReqs[1]["element"]);
+        EXPECT_EQ("ok", vReqs[1]["auth"]["result"]);
+        EXPECT_EQ(t.pszPwdType, vReqs[1]["auth"]["pwdtype"]);
+        EXPECT_EQ(0, vReqs[1]["answer"]["statuscode"]);
+        for (const auto &tReq : vReqs) {
+            EXPECT_EQ(t.bHttps, tReq["tls"].get<bool>());
+        }
+        const std::string strBody = vReqs[1]["body"];
+        if (t.pszLanguage != nullptr) {
+            EXPECT_NE(std::string::npos, strBody.find(std::string("<Language>") + t.pszLanguage + "</Language>"));
+        } else {
+            EXPECT_EQ(std::string::npos, strBody.find("Language")) << strBody;
+        }
+
+        const TNetHandleInfo tSession = Session(dwHandle);
+        EXPECT_EQ(static_cast<u32>(DEVTYPE_NVR), tSession.eDevType);
+        EXPECT_EQ(vReqs[1]["auth"]["authid"], tSession.szAuthenticationId);
+        EXPECT_EQ(t.bHttps ? 1u : 0u, tSession.tConnectParm.bEnableHttps);
+        EXPECT_EQ(htons(Port(t.bHttps)), tSession.tConnectParm.tIpAddr.wPort);
+        EXPECT_STREQ("admin", tSession.szUserName);
+        EXPECT_EQ('\0', tSession.szPassword[0]);
+    }
+}
+
+TEST_F(RecorderLogin, RefusedPasswordReportsTriesLeftAndCreatesNoSession)
+{
+    TNetLoginInfo tInfo = Info(Port(false), "operator", "wrong", false);
+    uint32_t dwHandle = 77;
+    TNetLoginErrInfo tErr{};
+    EXPECT_EQ(ERR_NET_PASS_ERR, NET_LoginEx(tInfo, &dwHandle, &tErr));
+    EXPECT_EQ(4, tErr.nLoginRetryTimes);
+    EXPECT_EQ(77u, dwHandle);
+    EXPECT_EQ(0u, CNetSdkData::GetInstance()->HandleCount());
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_Login(Admin(), nullptr));
+}
+
+TEST_F(RecorderLogin, AuthenticationIdRedirectedToHttpsMovesTheSession)
+{
+    const std::string strTo =
+        "https://127.0.0.1:" + std::to_string(s_pRec->HttpsPort()) + "/nvrcgi/system/GetAuthenticationid";
+    ASSERT_GT(s_pRec->Misbehave(kAuthIdPath, "redirect", {{"location", strTo}, {"times", 1}}), 0);
+    uint32_t dwHandle = 0;
+    ASSERT_EQ(NET_OK, NET_Login(Admin(false), &dwHandle));
+
+    const TNetHandleInfo tSession = Session(dwHandle);
+    EXPECT_EQ(1u, tSession.tConnectParm.bEnableHttps);
+    EXPECT_EQ(htons(s_pRec->HttpsPort()), tSession.tConnectParm.tIpAddr.wPort);
+    const std::vector<nlohmann::json> vReqs = s_pRec->Requests();
+    ASSERT_EQ(3u, vReqs.size());
+    EXPECT_EQ(302, vReqs[0]["answer"]["status"]);
+    EXPECT_FALSE(vReqs[0]["tls"].get<bool>());
+    EXPECT_EQ("POST //nvrcgi//system//GetAuthenticationid HTTP/1.1", vReqs[1]["request_line"]);
+    EXPECT_TRUE(vReqs[1]["tls"].get<bool>());
+    EXPECT_TRUE(vReqs[2]["tls"].get<bool>());
+    EXPECT_EQ("ok", vReqs[2]["auth"]["result"]);
+    // Later requests of the session go where the redirect pointed.
+    ASSERT_EQ(NET_OK, NET_Logout(dwHandle));
+    EXPECT_TRUE(s_pRec->Requests("/nvrcgi/system/Logout").at(0)["tls"].get<bool>());
+}
+
+TEST_F(RecorderLogin, RedirectThatLeadsNowhereOrToNoIdFails)
+{
+    const struct {
+        const char *pszWhat;
+        std::string strLocation;
+        s32 nExpect;
+    } atCase[] = {
+        {"closed port", "http://127.0.0.1:1/", ERR_NET_CONNECT_FAILED},
+        {"answer without an id", "http://127.0.0.1:" + std::to_string(s_pRec->HttpPort()) + "/", ERR_NET_PARSE_FAILED},
+    };
+    for (const auto &t : atCase) {
+        SCOPED_TRACE(t.pszWhat);
+        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_GT(s_pRec->Misbehave(kAuthIdPath, "redirect", {{"location", t.strLocation}, {"times", 1}}), 0);
+        if (t.nExpect == ERR_NET_PARSE_FAILED) {
+            ASSERT_TRUE(s_pRec->AddAnswer({{"method", "POST"}, {"path", kAuthIdPath}, {"auth", "none"},
+                                           {"body", "<Other/>"}}));
+        }
+        uint32_t dwHandle = 0;
+        EXPECT_EQ(t.nExpect, NET_Login(Admin(false), &dwHandle));
+        // No camera form on this path.
+        EXPECT_TRUE(s_pRec->Requests("/vxsapi/link/authenticationid").empty());
+        EXPECT_TRUE(s_pRec->Requests(kLoginPath).empty());
+    }
+}
+
+TEST_F(RecorderLogin, LogoutPostsAndLeavesTheRecordForTheStateThread)
+{
+    uint32_t dwHandle = 0;
+    ASSERT_EQ(NET_OK, NET_Login(Admin(), &dwHandle));
+    ASSERT_EQ(NET_OK, CNetSdkData::GetInstance()->SetHeartbeatInterval(dwHandle, 10));
+    ASSERT_TRUE(s_pRec->ClearLog());
+
+    EXPECT_EQ(NET_OK, NET_Logout(dwHandle));
+    const std::vector<nlohmann::json> vReqs = s_pRec->Requests();
+    ASSERT_EQ(1u, vReqs.size());
+    EXPECT_EQ("POST /nvrcgi/system/Logout HTTP/1.1", vReqs[0]["request_line"]);
+    EXPECT_EQ("session", vReqs[0]["auth"]["result"]);
+    EXPECT_EQ(nullptr, vReqs[0]["element"]);
+    EXPECT_EQ(1u, Session(dwHandle).dwHeartbeatInterval);
+
+    // The device no longer knows the session; its answer comes back and nothing else changes.
+    ASSERT_EQ(NET_OK, CNetSdkData::GetInstance()->SetHeartbeatInterval(dwHandle, 10));
+    EXPECT_EQ(7, NET_Logout(dwHandle));
+    EXPECT_EQ(10u, Session(dwHandle).dwHeartbeatInterval);
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_Logout(dwHandle + 100));
+}
+
+TEST_F(RecorderLogin, ActivationChecksNameAndLengthThenOpensASession)
+{
+    ASSERT_TRUE(s_pRec->SetState({{"device", {{"active", false}}}}));
+    const struct {
+        const char *pszUser;
+        const char *pszPwd;
+        bool bHandle;
+    } atRefused[] = {
+        {"Admin", "New@Pass1", true},
+        {"admin ", "New@Pass1", true},
+        {"operator", "New@Pass1", true},
+        {"admin", "Short@1", true},
+        {"admin", "New@Pass1", false},
+    };
+    for (const auto &t : atRefused) {
+        SCOPED_TRACE(std::string(t.pszUser) + "/" + t.pszPwd);
+        uint32_t dwHandle = 0;
+        EXPECT_EQ(ERR_NET_INVALID_PARAM,
+                  NET_Active(Info(Port(false), t.pszUser, t.pszPwd), t.bHandle ? &dwHandle : nullptr));
+    }
+    EXPECT_TRUE(s_pRec->Requests().empty());
+
+    TNetLoginInfo tInfo = Info(Port(true), "admin", "New@Pass1", true);
+    strcpy(tInfo.szEmail, "owner@example.org");
+    uint32_t dwHandle = 0;
+    ASSERT_EQ(NET_OK, NET_Active(tInfo, &dwHandle));
+    const std::vector<nlohmann::json> vReqs = s_pRec->Requests(kActivePath);
+    ASSERT_EQ(1u, vReqs.size());
+    EXPECT_EQ("ActiveReq", vReqs[0]["element"]);
+    EXPECT_EQ("none", vReqs[0]["auth"]["result"]);
+    EXPECT_EQ(200, vReqs[0]["answer"]["status"]);
+    EXPECT_EQ("owner@example.org", s_pRec->GetState()["device"]["email"]);
+    // The recorder decoded AdminPwd to the new password: a login with it succeeds.
+    uint32_t dwSecond = 0;
+    EXPECT_EQ(NET_OK, NET_Login(Info(Port(false), "admin", "New@Pass1"), &dwSecond));
+    // The activation's own session works: its logout is a logged-in one.
+    const TNetHandleInfo tSession = Session(dwHandle);
+    EXPECT_EQ(static_cast<u32>(DEVTYPE_NVR), tSession.eDevType);
+    EXPECT_EQ(1u, tSession.tConnectParm.bEnableHttps);
+    ASSERT_TRUE(s_pRec->ClearLog());
+    EXPECT_EQ(NET_OK, NET_Logout(dwHandle));
+    EXPECT_EQ("session", s_pRec->Requests("/nvrcgi/system/Logout").at(0)["auth"]["result"]);
+
+    // Answers that name no session.
+    EXPECT_EQ(201, NET_Active(Info(Port(false), "admin", "New@Pass1"), &dwHandle)) << "already active";
+    ASSERT_TRUE(s_pRec->AddAnswer({{"method", "POST"}, {"path", kActivePath}, {"auth", "none"},
+                                   {"body", "<ActiveResp><Other>1</Other></ActiveResp>"}}));
+    EXPECT_EQ(ERR_NET_PARSE_FAILED, NET_Active(Info(Port(false), "admin", "New@Pass1"), &dwHandle));
+}
+
+TEST_F(RecorderLogin, WebsocketAccessAnswer)
+{
+    uint32_t dwHandle = 0;
+    ASSERT_EQ(NET_OK, NET_Login(Admin(), &dwHandle));
+    const TNetHandleInfo tSession = Session(dwHandle);
+    const std::string strUrl = "wss://127.0.0.1:9443/ws/" + std::string(100, 'u');
+    const struct {
+        const char *pszWhat;
+        nlohmann::json tAnswer;  // null: a 210 status
+        s32 nExpect;
+        std::string strUrl;
+        std::string strProto;
+    } atCase[] = {
+        {"answer", {{"body", "<GetWebsocketAccessResp><Url>" + strUrl + "x" + std::string(40, 'y') +
+                                 "</Url><ProtoName>tessel-cgi" + std::string(40, 'p') +
+                                 "</ProtoName></GetWebsocketAccessResp>"}},
+         NET_OK, (strUrl + "x" + std::string(40, 'y')).substr(0, 127), ("tessel-cgi" + std::string(40, 'p')).substr(0, 31)},
+        {"no channel", nullptr, ERR_NET_URL_NO_SUPPORT, "", ""},
+        {"no answer element", {{"body", "<Other/>"}}, ERR_NET_PARSE_FAILED, "", ""},
+    };
+    for (const auto &t : atCase) {
+        SCOPED_TRACE(t.pszWhat);
+        ASSERT_TRUE(s_pRec->ClearLog());
+        ASSERT_TRUE(s_pRec->ClearMisbehaviours());
+        if (t.tAnswer.is_null()) {
+            ASSERT_GT(s_pRec->Misbehave(kAccessPath, "statuscode", {{"code", 210}}), 0);
+        } else {
+            nlohmann::json tEntry = t.tAnswer;
+            tEntry["method"] = "POST";
+            tEntry["path"] = kAccessPath;
+            tEntry["auth"] = "session";
+            ASSERT_TRUE(s_pRec->AddAnswer(tEntry));
+        }
+        char achUrl[WSACCESS_URL_LEN];
+        char achProto[WSACCESS_PROTO_LEN];
+        EXPECT_EQ(t.nExpect, GetWebsocketAccess(tSession.tConnectParm, tSession.szAuthInfo, achUrl, achProto));
+        if (t.nExpect == NET_OK) {
+            EXPECT_EQ(t.strUrl, achUrl);
+            EXPECT_EQ(t.strProto, achProto);
+        }
+        const std::vector<nlohmann::json> vReqs = s_pRec->Requests(kAccessPath);
+        ASSERT_EQ(1u, vReqs.size());
+        EXPECT_EQ("POST //nvrcgi//system//GetWebsocketAccess HTTP/1.1", vReqs[0]["request_line"]);
+        EXPECT_EQ("session", vReqs[0]["auth"]["result"]);
+        EXPECT_EQ(nullptr, vReqs[0]["element"]);
+    }
+    char achUrl[WSACCESS_URL_LEN];
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, GetWebsocketAccess(tSession.tConnectParm, tSession.szAuthInfo, achUrl, nullptr));
+}
+
+}  // namespace
