@@ -18,9 +18,6 @@ def authid(call):
 LANGUAGE_WORDS = ("simplified_chinese", "traditional_chinese", "english", "spain", "turkey",
                   "russian", "arabic", "czech", "korean")
 
-# The recorder's login request and the camera's.
-LOGIN_ELEMENTS = ("LoginReq", "loginparam")
-
 
 def language_ok(envelope):
     word = envelope.text("Language")
@@ -31,7 +28,9 @@ def language_ok(envelope):
 def login(call):
     rec, result = call.recorder, call.auth.get("result")
     now = time.time()
-    if call.envelope.element_name not in LOGIN_ELEMENTS or not language_ok(call.envelope):
+    # The recorder's login names its request; the camera's may be the credential document alone.
+    recorder_login = rec.data.get("device", {}).get("kind", "nvr") != "ipc"
+    if recorder_login and (call.envelope.element_name != "LoginReq" or not language_ok(call.envelope)):
         return rec.code("bad_param")
     if result == "session":
         return rec.code("already_login")
