@@ -1,5 +1,4 @@
-// Runs the C program of the public header against the demo recorder: once
-// with libcorvalink.so as shipped, once with the test kit that adds a login.
+// Runs the C program of the public header against the demo recorder, linked with libcorvalink.so as shipped.
 #include <stdio.h>
 #include <sys/wait.h>
 
@@ -26,21 +25,21 @@ int RunProgram(const std::string &strCmd, std::string *pstrOut)
 }
 }  // namespace
 
-TEST(SdkFromC, ShippedLibraryStartsAndCleansUpWithoutASession)
+TEST(SdkFromC, LoginPassThroughCommandAndLogout)
 {
     CRecSim tRec;
     ASSERT_TRUE(tRec.Start()) << tRec.LastError();
     std::string strOut;
     EXPECT_EQ(0, RunProgram(std::string(SDK_C_CLIENT) + " " + std::to_string(tRec.Port()), &strOut)) << strOut;
-    EXPECT_TRUE(tRec.Requests().empty());
-}
-
-TEST(SdkFromC, PassThroughCommandReachesTheRecorder)
-{
-    CRecSim tRec;
-    ASSERT_TRUE(tRec.Start()) << tRec.LastError();
-    std::string strOut;
-    EXPECT_EQ(0, RunProgram(std::string(SDK_C_KIT_CLIENT) + " " + std::to_string(tRec.Port()), &strOut)) << strOut;
+    std::vector<std::string> vPaths;
+    for (const auto &tReq : tRec.Requests()) {
+        if (tReq["path"] != "/nvrcgi/system/State") {  // the state thread's query may come in between
+            vPaths.push_back(tReq["path"]);
+        }
+    }
+    const std::vector<std::string> vExpect = {"//nvrcgi//system//GetAuthenticationid", "/nvrcgi/system/Login",
+                                              "/nvrcgi/system/GetCurLang", "/nvrcgi/system/Logout"};
+    EXPECT_EQ(vExpect, vPaths);
     std::vector<nlohmann::json> v = tRec.Requests("/nvrcgi/system/GetCurLang");
     ASSERT_EQ(1u, v.size());
     EXPECT_EQ("session", v[0]["auth"]["result"]);

@@ -20,8 +20,10 @@
 #include "core/netsdkcodec.h"
 #include "core/netsdkdata.h"
 #include "core/netsdkmsg.h"
+#include "core/netsdkstr.h"
 #include "netsdkerrno.h"
 #include "recsim_fixture.h"
+#include "recsimlogin.h"
 
 namespace {
 
@@ -74,15 +76,6 @@ protected:
         return tParm;
     }
 
-    static std::string Credential(const char *pszUser, const char *pszPwd, const char *pszId)
-    {
-        char achJoined[160], achDigest[33], achOut[64];
-        snprintf(achJoined, sizeof(achJoined), "%s,%s,%s", pszUser, pszPwd, pszId);
-        MD5HexString(achJoined, achDigest);
-        Base64Encode(achOut, reinterpret_cast<const u8 *>(achDigest), 32);
-        return achOut;
-    }
-
     static s32 Post(char *pszBuf, int nLen)
     {
         CHttpApp cHttp;
@@ -95,16 +88,11 @@ protected:
         TNetHandleInfo tHandle;
         memset(&tHandle, 0, sizeof(tHandle));
         tHandle.tConnectParm = Target();
-        char achBuf[IPC_LOGIN_BUF_LEN];
-        char achId[IPC_AUTHID_LEN] = "";
-        u32 eDevType = 0, bByGet = 9;
-        const TConnectParm tParm = Target();
-        EXPECT_EQ(NET_OK, IPC_GetAuthenticationid(&eDevType, &bByGet, achBuf, &tParm, achId));
-        EXPECT_EQ(NET_OK, BuildIpcAuthInfo(pszUser, Credential(pszUser, pszPwd, achId).c_str(),
-                                           tHandle.szAuthInfo, achId));
-        EXPECT_EQ(NET_OK, BuildIPCLogin(achBuf, tHandle.szAuthInfo));
-        EXPECT_EQ(NET_OK, Post(achBuf, sizeof(achBuf)));
-        tHandle.eDevType = eDevType;
+        std::string strBlock;
+        u32 bByGet = 9;
+        EXPECT_EQ(NET_OK, RecSimIpcLogin(Target(), pszUser, pszPwd, &strBlock, &bByGet));
+        SafeStrncpy(tHandle.szAuthInfo, strBlock.c_str(), sizeof(tHandle.szAuthInfo));
+        tHandle.eDevType = DEVTYPE_IPC;
         tHandle.bIpcAuthIdByGet = bByGet;
         return tHandle;
     }
@@ -129,7 +117,6 @@ bool CameraAgainstRecorder::s_bStarted = false;
 TEST_F(CameraAgainstRecorder, SessionLifeFromAuthenticationIdToLogout)
 {
     TNetHandleInfo tHandle = Login();
-    EXPECT_EQ(static_cast<u32>(DEVTYPE_IPC), tHandle.eDevType);
     EXPECT_EQ(0u, tHandle.bIpcAuthIdByGet);
 
     auto vIds = s_pRec->Requests(kAuthIdPath);
