@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/login/netlogin.h"
 #include "core/netsdkcodec.h"
 #include "core/netsdkmsg.h"
 #include "core/netsdkstr.h"
@@ -210,27 +211,14 @@ BOOL CNetSdkData::UpdateHandlePwd(u32 dwHandle, const char *pszNewPassword)
     }
     BOOL bOk = FALSE;
     const bool bFound = WithRecord(dwHandle, false, [&](TNetHandleInfo &t) {
-        // The digest takes the user name as the device knows it (UTF-8).
-        char achName[2 * NETSDK_USERNAME_LEN];
-        SafeStrncpy(achName, t.szUserName, sizeof(achName));
-        if (!GbkToUtf8StrN(achName, sizeof(achName), FALSE)) {
-            SafeStrncpy(achName, t.szUserName, sizeof(achName));
+        char achCredential[NETLOGIN_CREDENTIAL_LEN];
+        char achAuthInfo[NETSDK_AUTHINFO_LEN];
+        NetLoginCredential(t.szUserName, pszNewPassword, 0, t.szAuthenticationId, achCredential);
+        if (BuildXmlAuthInfo(achCredential, t.szAuthenticationId, achAuthInfo, sizeof(achAuthInfo), t.szUserName)) {
+            memcpy(t.szAuthInfo, achAuthInfo, sizeof(t.szAuthInfo));
+            bOk = TRUE;
         }
-        char achText[2 * NETSDK_USERNAME_LEN + NETSDK_AUTHENTICATIONID_LEN + 256];
-        const int nLen = snprintf(achText, sizeof(achText), "%s,%s,%s", achName, pszNewPassword, t.szAuthenticationId);
-        if (nLen >= 0 && nLen < static_cast<int>(sizeof(achText))) {
-            char achHex[33];
-            char achCredential[64];
-            char achAuthInfo[NETSDK_AUTHINFO_LEN];
-            MD5HexString(achText, achHex);
-            Base64Encode(achCredential, reinterpret_cast<const u8 *>(achHex), 32);
-            if (BuildXmlAuthInfo(achCredential, t.szAuthenticationId, achAuthInfo, sizeof(achAuthInfo),
-                                 t.szUserName)) {
-                memcpy(t.szAuthInfo, achAuthInfo, sizeof(t.szAuthInfo));
-                bOk = TRUE;
-            }
-        }
-        explicit_bzero(achText, sizeof(achText));
+        explicit_bzero(achCredential, sizeof(achCredential));
     });
     return bFound && bOk;
 }
