@@ -74,6 +74,7 @@ TEST_F(LoginLogs, NoSecretInAnyLine)
     const TNetHandleInfo tSession = Session(vHandles[1]);
     char achUrl[WSACCESS_URL_LEN];
     char achProto[WSACCESS_PROTO_LEN];
+    ASSERT_GT(m_cRec.Misbehave("/nvrcgi/system/GetWebsocketAccess", "statuscode", {{"code", 210}}), 0);
     EXPECT_EQ(ERR_NET_URL_NO_SUPPORT, GetWebsocketAccess(tSession.tConnectParm, tSession.szAuthInfo, achUrl, achProto));
     EXPECT_EQ(NET_OK, NET_Logout(vHandles[1]));
     const std::string strScreen = testing::internal::GetCapturedStdout();
