@@ -1,10 +1,10 @@
 // The SDK's log file and screen lines of logins, an activation, a refused password, a logout and
 // the push channel's access request hold no password, no password digest and no credential.
+#include <ctype.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -54,6 +54,27 @@ protected:
         const size_t nBegin = str.find(strOpen);
         const size_t nEnd = nBegin == std::string::npos ? nBegin : str.find(strClose, nBegin);
         return nEnd == std::string::npos ? "" : str.substr(nBegin + strOpen.size(), nEnd - nBegin - strOpen.size());
+    }
+
+    struct TElement {
+        std::string strName;
+        std::string strText;  // up to the next tag
+    };
+    // Every start tag with the text behind it.
+    static std::vector<TElement> Elements(const std::string &str)
+    {
+        std::vector<TElement> v;
+        for (size_t nOpen = str.find('<'); nOpen != std::string::npos; nOpen = str.find('<', nOpen + 1)) {
+            const size_t nClose = str.find('>', nOpen);
+            if (nClose == std::string::npos || str[nOpen + 1] == '/') {
+                continue;
+            }
+            const std::string strTag = str.substr(nOpen + 1, nClose - nOpen - 1);
+            const size_t nNext = str.find('<', nClose);
+            v.push_back({strTag.substr(0, strTag.find(' ')),
+                         str.substr(nClose + 1, nNext == std::string::npos ? std::string::npos : nNext - nClose - 1)});
+        }
+        return v;
     }
 
     CRecSim m_cRec;
@@ -121,10 +142,15 @@ TEST_F(LoginLogs, NoSecretInAnyLine)
         EXPECT_EQ(std::string::npos, strScreen.find(strSecret)) << strSecret;
     }
     // Any password-like element that reached a line was masked.
-    const std::regex tElement("<([A-Za-z]*([Pp]ass|[Pp]wd)[A-Za-z]*)>([^<]*)<");
     for (const std::string *pstr : {&strFile, &strScreen}) {
-        for (std::sregex_iterator it(pstr->begin(), pstr->end(), tElement), end; it != end; ++it) {
-            EXPECT_EQ("***", (*it)[3].str()) << (*it)[0].str();
+        for (const TElement &t : Elements(*pstr)) {
+            std::string strName = t.strName;
+            for (char &ch : strName) {
+                ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+            }
+            if (strName.find("pass") != std::string::npos || strName.find("pwd") != std::string::npos) {
+                EXPECT_EQ("***", t.strText) << t.strName;
+            }
         }
     }
 }
