@@ -241,6 +241,41 @@ TEST_F(RecorderLogin, ActivationChecksNameAndLengthThenOpensASession)
     EXPECT_EQ(ERR_NET_PARSE_FAILED, NET_Active(Info(Port(false), "admin", "New@Pass1"), &dwHandle));
 }
 
+TEST_F(RecorderLogin, UserCheckWithTheAuthenticationBlock)
+{
+    const struct {
+        const char *pszPwd;
+        u32 eUserPwdType;
+        s32 nExpect;
+    } atCase[] = {{"Operator@1234", 0, NET_OK}, {"Operator@1234", 1, NET_OK}, {"wrong", 0, ERR_NET_PASS_ERR}};
+    for (const auto &t : atCase) {
+        SCOPED_TRACE(std::string(t.pszPwd) + " " + std::to_string(t.eUserPwdType));
+        ASSERT_TRUE(s_pRec->ClearLog());
+        TConnectParm tParm = NetLoginConnectParm(Info(Port(false), "operator", t.pszPwd));
+        char achAuthInfo[NETLOGIN_AUTHINFO_LEN];
+        char achId[NETLOGIN_AUTHID_LEN];
+        u32 eDevType = 0, bByGet = 9;
+        ASSERT_EQ(NET_OK, GetAuthInfo(t.pszPwd, &tParm, "operator", t.eUserPwdType, achAuthInfo, achId, &eDevType,
+                                      &bByGet));
+        EXPECT_EQ(static_cast<u32>(DEVTYPE_NVR), eDevType);
+        EXPECT_EQ(0u, bByGet);
+        char achBuf[NETLOGIN_BUF_LEN];
+        ASSERT_TRUE(BuildXmlCheckUserInfo(achBuf, achAuthInfo));
+        CHttpApp cHttp;
+        EXPECT_EQ(t.nExpect, cHttp.Post(tParm, achBuf, sizeof(achBuf), nullptr, TRUE));
+        const std::vector<nlohmann::json> vReqs = s_pRec->Requests(kLoginPath);
+        ASSERT_EQ(1u, vReqs.size());
+        EXPECT_EQ("LoginReq", vReqs[0]["element"]);
+        EXPECT_EQ(std::string::npos, vReqs[0]["body"].get<std::string>().find("Language"));
+        EXPECT_EQ(achId, vReqs[0]["auth"]["authid"]);
+    }
+    TConnectParm tParm = NetLoginConnectParm(Admin());
+    char achAuthInfo[NETLOGIN_AUTHINFO_LEN];
+    u32 eDevType = 0, bByGet = 0;
+    EXPECT_EQ(ERR_NET_INVALID_PARAM,
+              GetAuthInfo("Demo@1234", &tParm, "admin", 0, achAuthInfo, nullptr, &eDevType, &bByGet));
+}
+
 TEST_F(RecorderLogin, WebsocketAccessAnswer)
 {
     uint32_t dwHandle = 0;
