@@ -125,12 +125,7 @@ s32 CHttpApp::PostData(TConnectParm tConnectParm, char *pszBuf, int nBufLen, int
 
 s32 CHttpApp::PostIpv4(u32 dwIPv4, u16 wPort, char *pszBuf)
 {
-    TConnectParm tParm;
-    memset(&tParm, 0, sizeof(tParm));
-    tParm.tIpAddr.eIpVersion = NET_IP_VERSION_V4;
-    tParm.tIpAddr.dwIPv4 = dwIPv4;
-    tParm.tIpAddr.wPort = wPort;
-    return Post(tParm, pszBuf, kSmallBufLen, nullptr, TRUE);
+    return Post(NetIpv4Target(dwIPv4, wPort), pszBuf, kSmallBufLen, nullptr, TRUE);
 }
 
 s32 CHttpApp::HeartbeatPost(TConnectParm tConnectParm, char *pszBuf)

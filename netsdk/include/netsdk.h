@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "netsdkdevinfo.h"
 #include "netsdkerrno.h"
 #include "netsdkexport.h"
 #include "netsdklogin.h"

@@ -128,7 +128,8 @@ class Server:
         try:
             conn.settimeout(HANDSHAKE_TIMEOUT)
             tls = listener.tls_context is not None
-            if tls and self.handshake_misbehaves(conn, peer, listener):
+            if tls and (self.handshake_misbehaves(conn, peer, listener)
+                        or self.plain_text_on_tls(conn, peer, listener)):
                 return
             if tls:
                 try:
@@ -165,6 +166,24 @@ class Server:
             self.hold(conn, mis.get("hold_ms"))
         elif mis.get("reset"):
             httpwire.reset(conn)
+        return True
+
+    def plain_text_on_tls(self, conn, peer, listener):
+        """Plain HTTP sent to a TLS port: like a device that speaks only HTTPS, read the
+        request and close the connection in order, without an answer. True when it did."""
+        try:
+            first = conn.recv(1, socket.MSG_PEEK)
+        except OSError:
+            return False
+        if not first or first[0] == 0x16:   # a TLS handshake record, or nothing
+            return False
+        self.log.write({"time": time.time(), "event": "tls_handshake_failed",
+                        "listener": listener.name, "peer": "%s:%d" % peer[:2],
+                        "error": "plain text on a TLS port"})
+        try:
+            httpwire.read_request(conn)
+        except (httpwire.BadRequest, OSError):
+            pass
         return True
 
     def serve_request(self, conn, peer, listener, tls):
