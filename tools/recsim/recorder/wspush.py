@@ -156,8 +156,7 @@ class PushService:
             return
 
         async def close():
-            for conn in list(self.conns.values()):
-                conn.ws.transport.abort()
+            await self.abort_all()
             for srv in self.ws_servers:
                 srv.close()
             await asyncio.wait_for(asyncio.gather(*(srv.wait_closed() for srv in self.ws_servers)), 2.0)
@@ -332,10 +331,20 @@ class PushService:
             return self.call(self.connections())
         return None
 
+    async def abort_all(self):
+        """Aborts every connection and waits until each has logged its close, so that
+        nothing of them reaches the log after a reset has emptied it."""
+        for conn in list(self.conns.values()):
+            conn.ws.transport.abort()
+        for _ in range(100):
+            if not self.conns:
+                return
+            await asyncio.sleep(0.01)
+
     def reset(self):
         """Back to the start: no refusal and no connections (their sessions are gone)."""
         self.refuse_until = 0.0
-        self.call(self.drop({"how": "abort"}))
+        self.call(self.abort_all())
 
 
 class PushProtocol(websockets.legacy.server.WebSocketServerProtocol):

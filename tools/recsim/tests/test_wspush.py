@@ -195,6 +195,12 @@ class PushChannelTest(unittest.TestCase):
         self.rec.control("ws/drop", {"how": "abort"})
         self.assertEqual(again.recv(), (None, 1006))
         self.assertEqual(len(self.wait_events("ws_close", 3)), 3)
+        # a reset ends the connections before it empties the log: none of them shows up after it
+        last = self.connect()
+        self.rec.control("reset", {})
+        self.assertEqual(last.recv(), (None, 1006))
+        time.sleep(0.2)
+        self.assertEqual(self.rec.log(), [])
 
 
 if __name__ == "__main__":
