@@ -1,6 +1,7 @@
 // The SDK's debug commands. Their texts go to the console screen only.
 #include "core/netdebugcmd.h"
 
+#include "core/lws/lwshelperint.h"
 #include "core/netsdkdata.h"
 #include "core/netinithooks.h"
 #include "netsdk.h"
@@ -87,5 +88,6 @@ void NetSdkRegistDebugCmds()
     UlxCmdRegister(NETSDK_MODULE_NAME, "netsdksetfl", ULX_CMD(netsdksetfl), "file level of the SDK's lines, 0-6");
     UlxCmdRegister(NETSDK_MODULE_NAME, "httpdump", ULX_CMD(httpdump), "list of all sessions");
     UlxCmdRegister(NETSDK_MODULE_NAME, "wsdump", ULX_CMD(wsdump), "list of all WebSocket records");
+    LwsHelperRegistDebugCmds();
     UlxRegistModule(NETSDK_MODULE_NAME);
 }
