@@ -71,6 +71,21 @@ int _LwsHelperClientCB_Timer(struct lws *wsi, TLwsHelperConnUser *ptUser)
     return 0;
 }
 
+// Moves the slot to eNewState and tells the user; a refusal by the user closes the connection.
+int DeliverConnEvent(TLwsHelperWsiInf *ptWsi, const TLwsHelperConnUser *ptUser, int32_t eNewState, int32_t eEvent,
+                     int32_t bConnectedAfter, const char *szEvent)
+{
+    LwsHelperSetState(ptUser->ptStack, ptWsi, eNewState);
+    int32_t nRet = LwsHelperCallUser(ptUser->ptStack, ptWsi, eEvent, nullptr, 0, 0);
+    if (nRet == 0) {
+        ptWsi->bConnected = bConnectedAfter;
+    } else {
+        LWSH_ERR(LWSH_CONN_FMT "cb failed, %s\n", static_cast<void *>(ptUser->ptStack), ptWsi->nID, szEvent);
+    }
+    LeaveSlot(ptUser);
+    return nRet == 0 ? 0 : 1;
+}
+
 int _LwsHelperClientCB_ConnErr(TLwsHelperConnUser *ptUser, const void *pvIn, size_t dwLen)
 {
     TLwsHelperWsiInf *ptWsi = EnterSlot(ptUser, -1);
@@ -79,16 +94,8 @@ int _LwsHelperClientCB_ConnErr(TLwsHelperConnUser *ptUser, const void *pvIn, siz
     }
     LWSH_ERR(LWSH_CONN_FMT "connection error {%.*s}\n", static_cast<void *>(ptUser->ptStack), ptWsi->nID,
              pvIn != nullptr ? static_cast<int>(dwLen) : 0, pvIn != nullptr ? static_cast<const char *>(pvIn) : "");
-    LwsHelperSetState(ptUser->ptStack, ptWsi, LWSH_STATE_CONN_ERR);
-    int32_t nRet = LwsHelperCallUser(ptUser->ptStack, ptWsi, LWS_HELPER_C_EVENT_CONN_ERR, nullptr, 0, 0);
-    if (nRet == 0) {
-        ptWsi->bConnected = 0;
-    } else {
-        LWSH_ERR(LWSH_CONN_FMT "cb failed, LWS_HELPER_C_EVENT_CONN_ERR\n", static_cast<void *>(ptUser->ptStack),
-                 ptWsi->nID);
-    }
-    LeaveSlot(ptUser);
-    return nRet == 0 ? 0 : 1;
+    return DeliverConnEvent(ptWsi, ptUser, LWSH_STATE_CONN_ERR, LWS_HELPER_C_EVENT_CONN_ERR, 0,
+                            "LWS_HELPER_C_EVENT_CONN_ERR");
 }
 
 int _LwsHelperClientCB_Established(TLwsHelperConnUser *ptUser)
@@ -97,16 +104,8 @@ int _LwsHelperClientCB_Established(TLwsHelperConnUser *ptUser)
     if (ptWsi == nullptr) {
         return 1;
     }
-    LwsHelperSetState(ptUser->ptStack, ptWsi, LWSH_STATE_ESTABLISHED);
-    int32_t nRet = LwsHelperCallUser(ptUser->ptStack, ptWsi, LWS_HELPER_C_EVENT_CONN_OK, nullptr, 0, 0);
-    if (nRet == 0) {
-        ptWsi->bConnected = 1;
-    } else {
-        LWSH_ERR(LWSH_CONN_FMT "cb failed, LWS_HELPER_C_EVENT_CONN_OK\n", static_cast<void *>(ptUser->ptStack),
-                 ptWsi->nID);
-    }
-    LeaveSlot(ptUser);
-    return nRet == 0 ? 0 : 1;
+    return DeliverConnEvent(ptWsi, ptUser, LWSH_STATE_ESTABLISHED, LWS_HELPER_C_EVENT_CONN_OK, 1,
+                            "LWS_HELPER_C_EVENT_CONN_OK");
 }
 
 int _LwsHelperClientCB_Closed(TLwsHelperConnUser *ptUser)
