@@ -203,11 +203,11 @@ int32_t LwsHelperClientEvent_DriveWebsockets(HAppTask hTask, uint32_t dwType, vo
     }
     LwsHelperLockTake(ptStack->hNeedStopLock);
     bool bAgain = false;
-    if (!ptStack->bNeedStop) {
+    if (!__atomic_load_n(&ptStack->bNeedStop, __ATOMIC_SEQ_CST)) {
         LWSH_INF("[C]#nCltStackIndex:%d | ptLwsContext:%p | protoName:%s\n", static_cast<int>(ptStack->nCltStackIndex),
                  static_cast<void *>(ptStack->ptLwsContext), ptStack->WsiInf[kSlot].achProtoName);
     }
-    if (ptStack->bNeedStop) {
+    if (__atomic_load_n(&ptStack->bNeedStop, __ATOMIC_SEQ_CST)) {
         LWSH_INF("[C]need stop\n");
     } else if (ptStack->ptLwsContext == nullptr) {
         LWSH_ERR1("[C]#########Index[%d]ptLwsContext is null.\n", static_cast<int>(ptStack->nCltStackIndex));
@@ -289,7 +289,11 @@ int32_t LwsHelperClientConnPrepareImpl(HLwsHelperClient hInst, const char *szSer
         LWSH_ERR("[C]cstack[%p] no idle wsi info found\n", static_cast<void *>(ptStack));
         return APP_ERR_NO_MEMORY;
     }
+    // A context rebuild still owed for the last connection must survive the clearing, or the service
+    // loop would go on sleeping in the library's wait instead of ending.
+    int32_t bRebuildContext = ptWsi->bRebuildContext;
     memset(ptWsi, 0, sizeof(*ptWsi));
+    ptWsi->bRebuildContext = bRebuildContext;
     ptWsi->nID = kSlot;
     uint32_t dwRet = AppDoubleListCreate(ptStack->hMemPool, LWS_HELPER_MAX_MSG_TO_SEND, 0, &ptWsi->hMsgToSend);
     if (dwRet != APP_OK) {
@@ -369,6 +373,8 @@ int32_t LwsHelperClientConnStart(HLwsHelperClient hInst, int32_t nConnID)
         DeliverConnErr(ptStack);
         return static_cast<int32_t>(dwRet);
     }
+    // A service step asleep in the library's wait would hold the connect event back.
+    LwsHelperWakeService(ptStack);
     return APP_OK;
 }
 

@@ -228,7 +228,9 @@ void LwsHelperClientUninit(HLwsHelperClient hInst)
     char achProto[LWS_HELPER_PROTO_NAME_LEN];
     AppSnprintf(achProto, sizeof(achProto), "%s", ptStack->tParam.atProtos[0].achProtoName);
     LWSH_L1("[C][%d][%s]lwsclt[%d] uninit begin.\n", static_cast<int>(nIndex), achProto, static_cast<int>(nIndex));
-    // The service step may be asleep in the library's wait: wake it so that it can see the flag.
+    // The flag is published before the wake-up so that the step that wakes sees it and does not
+    // post itself again: otherwise it could win the lock back and sleep in the library's wait.
+    __atomic_store_n(&ptStack->bNeedStop, 1, __ATOMIC_SEQ_CST);
     LwsHelperWakeService(ptStack);
     LwsHelperLockTake(ptStack->hNeedStopLock);
     ptStack->bNeedStop = 1;
