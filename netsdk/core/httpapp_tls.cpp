@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -160,6 +161,16 @@ void HttpTlsReleaseStore(void)
     TTrustSettings &t = Trust();
     std::lock_guard<std::mutex> tGuard(t.tLock);
     DropStoreLocked(t);
+}
+
+void HttpTlsGetCaFile(char *pszOut, int nSize)
+{
+    if (pszOut == nullptr || nSize < 1) {
+        return;
+    }
+    TTrustSettings &t = Trust();
+    std::lock_guard<std::mutex> tGuard(t.tLock);
+    snprintf(pszOut, static_cast<size_t>(nSize), "%s", t.strCaFile.c_str());
 }
 
 X509_STORE *HttpTlsGetStore(void)

@@ -8,6 +8,8 @@ typedef struct x509_store_st X509_STORE;
 /* Takes the CA settings from the environment where none were set. */
 void HttpTlsInitSettings(void);
 void HttpTlsReleaseStore(void);
+/* The extra CA file of the current settings into pszOut (nSize bytes, "" for none). */
+void HttpTlsGetCaFile(char *pszOut, int nSize);
 /* The trust store of the current settings, with a reference for the caller; null on failure. */
 X509_STORE *HttpTlsGetStore(void);
 
