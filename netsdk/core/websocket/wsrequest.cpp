@@ -2,6 +2,7 @@
 #include "core/websocket/wsrequest.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <exception>
 
@@ -137,7 +138,10 @@ int CgiLogin::BuildXmlSubscribeMsg(char *pszOut, const char *pszAuthInfo, const 
             FormChnText(tItem, achChn);
             DebugLogPrint(DEBUGLOG_MOD_NETSDK, 4, "[CgiLogin::BuildXmlSubscribeMsg] szNeedChn=%s\n", achChn);
             const TSubscribeElem *ptElems = nullptr;
-            const int nElems = ElemsOfType(static_cast<int>(tItem.eMsgType), &ptElems);
+            // Callers may put any number in the field, not only the enumeration's values.
+            int32_t nMsgType = 0;
+            memcpy(&nMsgType, &tItem.eMsgType, sizeof(nMsgType));
+            const int nElems = ElemsOfType(nMsgType, &ptElems);
             for (int j = 0; j < nElems; j++) {
                 TXmlNode *ptNode =
                     XmlAddNodeStr(&tDoc, ptReq, ptElems[j].pszName, ptElems[j].bChnText ? achChn : "true");

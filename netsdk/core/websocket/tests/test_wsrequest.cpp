@@ -64,7 +64,9 @@ TNetSubscribeItem Item(int eMsgType, std::vector<int> vecChn = {})
 {
     TNetSubscribeItem t;
     memset(&t, 0, sizeof(t));
-    t.eMsgType = static_cast<EWsMsgType>(eMsgType);
+    // Any number may stand in the field, also one that is no value of the enumeration.
+    const int32_t nType = eMsgType;
+    memcpy(&t.eMsgType, &nType, sizeof(nType));
     t.nChnNum = static_cast<int32_t>(vecChn.size());
     for (size_t i = 0; i < vecChn.size(); i++) {
         t.anChnId[i] = vecChn[i];
