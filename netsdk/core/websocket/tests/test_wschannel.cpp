@@ -180,14 +180,6 @@ TEST_F(WsChannel, RecordsAreKeptAndReused)
                 HasSubstr("[CWebSocket::CreateHandle] IpVersion not support, tConnectParm.tIpAddr.eIpVersion = 2.\n"));
     EXPECT_EQ(1u, pWs->HandleCount());
 
-    // An IPv6 recorder is reached at the text of its address.
-    TConnectParm tV6 = Loopback(9);
-    tV6.tIpAddr.eIpVersion = NET_IP_VERSION_V6;
-    tV6.tIpAddr.abyIPv6[15] = 1;
-    ASSERT_TRUE(pWs->CreateHandle(7004, tV6, 9, kAuth, "ws://[::1]:9/websocket/d"));
-    EXPECT_STREQ("::1", Record(7004).szNvrIp);
-    pWs->DisConnect(7004);
-
     // Sending needs a connection; a missing buffer or handle is refused.
     EXPECT_EQ(ERR_NET_INVALID_PARAM, pWs->Post(dwHandle, nullptr, 0));
     EXPECT_EQ(ERR_NET_INVALID_HANDLE, pWs->Post(7003, static_cast<u8 *>(calloc(1, 32)), 4));
@@ -200,6 +192,15 @@ TEST_F(WsChannel, RecordsAreKeptAndReused)
                                                "eConState=0, bSubscribeMsg=0, szHttpUrlPath=wss://127.0.0.1:9/"
                                                "websocket/a, pWsStackIns=0x(nil)\n"));
     EXPECT_EQ(ERR_NET_INVALID_HANDLE, pWs->Post(dwHandle, static_cast<u8 *>(calloc(1, 32)), 4));
+
+    // One stack at a time: the TLS library leaks when several of its contexts end together.
+    // An IPv6 recorder is reached at the text of its address.
+    TConnectParm tV6 = Loopback(9);
+    tV6.tIpAddr.eIpVersion = NET_IP_VERSION_V6;
+    tV6.tIpAddr.abyIPv6[15] = 1;
+    ASSERT_TRUE(pWs->CreateHandle(7004, tV6, 9, kAuth, "ws://[::1]:9/websocket/d"));
+    EXPECT_STREQ("::1", Record(7004).szNvrIp);
+    pWs->DisConnect(7004);
 
     CaptureStdout();
     ASSERT_TRUE(pWs->CreateHandle(dwHandle, Loopback(11), 11, kAuth, "ws://127.0.0.1:11/websocket/c"));
