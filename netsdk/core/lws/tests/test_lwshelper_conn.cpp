@@ -52,6 +52,13 @@ protected:
         }
         return false;
     }
+    // Starts the peer and connects a new stack to the path on it.
+    void PeerAndConnect(CLwsPeer &tPeer, const char *szPath, const std::vector<std::string> &vArgs = {})
+    {
+        ASSERT_TRUE(tPeer.Start(vArgs));
+        MakeStack();
+        Connect(tPeer.Port(), szPath);
+    }
     void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
     CLwsEvents m_tEvents;
@@ -89,9 +96,7 @@ TEST_F(LwsConn, ConnectsWithTheSubprotocolAndPathAndQueuedMessagesArriveInOrder)
 TEST_F(LwsConn, CloseAskedForEndsTheConnectionWithoutAClosedEventAndFreesTheSlot)
 {
     CLwsPeer tPeer;
-    ASSERT_TRUE(tPeer.Start());
-    MakeStack();
-    Connect(tPeer.Port(), "/echo");
+    PeerAndConnect(tPeer, "/echo");
     ASSERT_TRUE(m_tEvents.WaitCount(LWS_HELPER_C_EVENT_CONN_OK, 1));
     int32_t nID = -1;
     EXPECT_EQ(APP_ERR_NO_MEMORY, LwsHelperClientConnPrepare(m_hInst, "127.0.0.1", tPeer.Port(), "/", kProto, &nID));
@@ -110,9 +115,7 @@ TEST_F(LwsConn, CloseAskedForEndsTheConnectionWithoutAClosedEventAndFreesTheSlot
 TEST_F(LwsConn, ServerCloseGivesOneClosedEventAndTheSlotCanConnectAgain)
 {
     CLwsPeer tPeer;
-    ASSERT_TRUE(tPeer.Start());
-    MakeStack();
-    Connect(tPeer.Port(), "/drop");
+    PeerAndConnect(tPeer, "/drop");
     ASSERT_TRUE(m_tEvents.WaitCount(LWS_HELPER_C_EVENT_CONN_CLOSED, 1));
     ASSERT_TRUE(PrepareSucceedsWithin(3000));
     LwsHelperClientConnClose(m_hInst, 0);  // gives the prepared slot back unused
@@ -144,9 +147,7 @@ class LwsRecv : public LwsConn, public ::testing::WithParamInterface<TRecvCase> 
 TEST_P(LwsRecv, MessageIsDeliveredOnceWhole)
 {
     CLwsPeer tPeer;
-    ASSERT_TRUE(tPeer.Start());
-    MakeStack();
-    Connect(tPeer.Port(), GetParam().szPath);
+    PeerAndConnect(tPeer, GetParam().szPath);
     ASSERT_TRUE(m_tEvents.WaitCount(LWS_HELPER_C_EVENT_RECEIVE_DATA, 1));
     Settle();
     std::vector<TLwsEvent> vData;
@@ -189,9 +190,7 @@ class LwsBadFrames : public LwsConn, public ::testing::WithParamInterface<const 
 TEST_P(LwsBadFrames, ClosesTheConnectionWithoutDelivering)
 {
     CLwsPeer tPeer;
-    ASSERT_TRUE(tPeer.Start({"--raw"}));
-    MakeStack();
-    Connect(tPeer.Port(), GetParam());
+    PeerAndConnect(tPeer, GetParam(), {"--raw"});
     ASSERT_TRUE(m_tEvents.WaitCount(LWS_HELPER_C_EVENT_CONN_OK, 1));
     EXPECT_TRUE(tPeer.WaitEvent("close", GetParam()));
     EXPECT_EQ(0u, m_tEvents.Count(LWS_HELPER_C_EVENT_RECEIVE_DATA));
@@ -203,9 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Raw, LwsBadFrames, ::testing::Values("/badfrag", "/badc
 TEST_F(LwsConn, SendListHoldsAtMost2048Messages)
 {
     CLwsPeer tPeer;
-    ASSERT_TRUE(tPeer.Start());
-    MakeStack();
-    Connect(tPeer.Port(), "/stall");
+    PeerAndConnect(tPeer, "/stall");
     ASSERT_TRUE(m_tEvents.WaitCount(LWS_HELPER_C_EVENT_CONN_OK, 1));
     // The peer reads everything; the queue only fills faster than the task can write when the
     // messages are queued in a burst, so count the refusals of a burst well above the limit.
