@@ -11,7 +11,7 @@ What it does on a connection is chosen by the request path:
   /pushfragbin  the same as binary frames
   /pushbig/N    sends a text message of three frames of N bytes each
   /drop         closes the connection after 300 ms
-  /ping/N       answers every message (from a client in this script) and ends after N
+  /stall        reads nothing
 anything else   only records what it receives.
 --raw serves a hand-made handshake and then malformed frame sequences:
   /badfrag      a text frame without FIN followed by a new text frame (no continuation)
@@ -24,6 +24,7 @@ import asyncio
 import base64
 import hashlib
 import json
+import os
 import ssl
 import struct
 import sys
@@ -59,6 +60,8 @@ async def serve_ws(ws, path=None):
         elif path.startswith("/pushbig/"):
             n = int(path.split("/")[2])
             await ws.send(["a" * n, "b" * n, "c" * n])
+        elif path == "/stall":
+            await asyncio.sleep(3600)  # never reads: the client's writes back up
         elif path == "/drop":
             await asyncio.sleep(0.3)
             await ws.close()
@@ -148,7 +151,9 @@ async def main():
         await asyncio.wait_for(stdin_closed, args.lifetime)
     except asyncio.TimeoutError:
         pass
-    server.close()
+    # Connections still open (a stalled one, say) must not hold the end back.
+    sys.stdout.flush()
+    os._exit(0)
 
 
 if __name__ == "__main__":

@@ -204,12 +204,12 @@ TEST_F(LwsConn, SendListHoldsAtMost2048Messages)
     CLwsPeer tPeer;
     PeerAndConnect(tPeer, "/stall");
     ASSERT_TRUE(m_tEvents.WaitCount(LWS_HELPER_C_EVENT_CONN_OK, 1));
-    // The peer reads everything; the queue only fills faster than the task can write when the
-    // messages are queued in a burst, so count the refusals of a burst well above the limit.
+    // The peer reads nothing, so once the socket's buffers are full the task can write no more and
+    // every further message waits in the list.
     int nAccepted = 0;
     int nFull = 0;
-    for (int i = 0; i < 20000 && nFull == 0; i++) {
-        TLwsHelperMsg *pt = LwsTestMsg(m_hInst, std::string(64, 'q'));
+    for (int i = 0; i < 10000 && nFull == 0; i++) {
+        TLwsHelperMsg *pt = LwsTestMsg(m_hInst, std::string(16384, 'q'));
         ASSERT_NE(nullptr, pt);
         int32_t nRet = LwsHelperClientAddMsgToSendList(m_hInst, 0, pt);
         if (nRet == APP_OK) {
@@ -222,6 +222,10 @@ TEST_F(LwsConn, SendListHoldsAtMost2048Messages)
     }
     EXPECT_EQ(1, nFull);
     EXPECT_GE(nAccepted, LWS_HELPER_MAX_MSG_TO_SEND);
-    EXPECT_TRUE(tPeer.WaitCount("recv", static_cast<size_t>(nAccepted), 15000));
+    // Still full a moment later: the refusal is the list's bound, not a passing race with the task.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    TLwsHelperMsg *pt = LwsTestMsg(m_hInst, "one more");
+    EXPECT_EQ(APP_ERR_NO_MEMORY, LwsHelperClientAddMsgToSendList(m_hInst, 0, pt));
+    LwsHelperClientDestroyMsgToSend(pt);
 }
 }  // namespace
