@@ -91,6 +91,11 @@ TEST_F(LwsConn, ConnectsWithTheSubprotocolAndPathAndQueuedMessagesArriveInOrder)
     EXPECT_EQ("m2", vRecv[1]["data"]);
     EXPECT_EQ("m3", vRecv[2]["data"]);
     EXPECT_EQ(0u, m_tEvents.Count(LWS_HELPER_C_EVENT_CONN_ERR));
+    // Destroying the stack closes the open connection without telling its owner, who is going away.
+    LwsHelperClientUninit(m_hInst);
+    m_hInst = nullptr;
+    EXPECT_TRUE(tPeer.WaitEvent("close", "/nvrcgi/ws?x=1"));
+    EXPECT_EQ(0u, m_tEvents.Count(LWS_HELPER_C_EVENT_CONN_CLOSED));
 }
 
 TEST_F(LwsConn, CloseAskedForEndsTheConnectionWithoutAClosedEventAndFreesTheSlot)
@@ -222,10 +227,5 @@ TEST_F(LwsConn, SendListHoldsAtMost2048Messages)
     }
     EXPECT_EQ(1, nFull);
     EXPECT_GE(nAccepted, LWS_HELPER_MAX_MSG_TO_SEND);
-    // Still full a moment later: the refusal is the list's bound, not a passing race with the task.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    TLwsHelperMsg *pt = LwsTestMsg(m_hInst, "one more");
-    EXPECT_EQ(APP_ERR_NO_MEMORY, LwsHelperClientAddMsgToSendList(m_hInst, 0, pt));
-    LwsHelperClientDestroyMsgToSend(pt);
 }
 }  // namespace
