@@ -6,30 +6,24 @@
 #include <vector>
 
 #include "login_fixture.h"
+#include "recsim_suite.h"
 
 namespace {
 
 const char kNvrAuthIdPath[] = "/nvrcgi/system/GetAuthenticationid";
 const char kIpcAuthIdPath[] = "/vxsapi/link/authenticationid";
 
-class CameraLogin : public LoginTest {
+class CameraLogin : public CRecSimSuite<LoginTest> {
 protected:
     static void SetUpTestSuite()
     {
         TRecSimOptions tOptions;
         tOptions.strStateFile = RECSIM_CAMERA_STATE;
-        s_pRec = new CRecSim(tOptions);
-        s_bStarted = s_pRec->Start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_pRec;
-        s_pRec = nullptr;
+        StartRecorder(tOptions);
     }
     void SetUp() override
     {
-        ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
-        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(RecorderReady());
         LoginTest::SetUp();
         s_vReports.clear();
     }
@@ -45,12 +39,8 @@ protected:
         TNetNvrState tState;
     };
     static std::vector<TReport> s_vReports;
-    static CRecSim *s_pRec;
-    static bool s_bStarted;
 };
 std::vector<CameraLogin::TReport> CameraLogin::s_vReports;
-CRecSim *CameraLogin::s_pRec = nullptr;
-bool CameraLogin::s_bStarted = false;
 
 TEST_F(CameraLogin, NoRecorderIdFallsBackToTheCameraFormAndLogsOutThere)
 {

@@ -10,6 +10,7 @@
 #include "core/login/netlogin.h"
 #include "core/login/wsaccess.h"
 #include "login_fixture.h"
+#include "recsim_suite.h"
 
 namespace {
 
@@ -18,24 +19,17 @@ const char kLoginPath[] = "/nvrcgi/system/Login";
 const char kActivePath[] = "/nvrcgi/system/Active";
 const char kAccessPath[] = "/nvrcgi/system/GetWebsocketAccess";
 
-class RecorderLogin : public LoginTest {
+class RecorderLogin : public CRecSimSuite<LoginTest> {
 protected:
     static void SetUpTestSuite()
     {
         TRecSimOptions tOptions;
         tOptions.bExtraHttps = true;
-        s_pRec = new CRecSim(tOptions);
-        s_bStarted = s_pRec->Start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_pRec;
-        s_pRec = nullptr;
+        StartRecorder(tOptions);
     }
     void SetUp() override
     {
-        ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
-        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(RecorderReady());
         LoginTest::SetUp();
         CHttpApp::SetCaFile(s_pRec->CaFile().c_str());
     }
@@ -46,11 +40,7 @@ protected:
         return Info(Port(bHttps), "admin", "Demo@1234", bHttps, eType);
     }
 
-    static CRecSim *s_pRec;
-    static bool s_bStarted;
 };
-CRecSim *RecorderLogin::s_pRec = nullptr;
-bool RecorderLogin::s_bStarted = false;
 
 TEST_F(RecorderLogin, RequestSequenceOverHttpAndHttpsWithBothPasswordKinds)
 {

@@ -14,7 +14,7 @@
 #include "core/httpapp.h"
 #include "core/memmgr.h"
 #include "netsdk.h"
-#include "recsim_fixture.h"
+#include "recsim_suite.h"
 #include "recsimlogin.h"
 
 namespace {
@@ -43,27 +43,24 @@ void ExpectBareHead(const nlohmann::json &tEntry)
     EXPECT_EQ("none", tEntry["auth"]["result"]);
 }
 
-class DevInfoRecorder : public ::testing::Test {
+class DevInfoRecorder : public CRecSimSuite<::testing::Test> {
 protected:
     static void SetUpTestSuite()
     {
         TRecSimOptions tOptions;
         tOptions.bExtraHttps = true;
-        s_pRec = new CRecSim(tOptions);
-        s_bStarted = s_pRec->Start() && NET_Init() == NET_OK;
+        s_bStarted = StartRecorder(tOptions) && NET_Init() == NET_OK;
         CHttpApp::SetCaFile(s_pRec->CaFile().c_str());
     }
     static void TearDownTestSuite()
     {
         CHttpApp::SetCaFile(nullptr);
         NET_Cleanup();
-        delete s_pRec;
-        s_pRec = nullptr;
+        StopRecorder();
     }
     void SetUp() override
     {
-        ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
-        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(RecorderReady());
     }
 
     static TConnectParm Target(bool bHttps)
@@ -72,11 +69,7 @@ protected:
     }
     static const char *Name(bool bHttps) { return bHttps ? "https" : "http"; }
 
-    static CRecSim *s_pRec;
-    static bool s_bStarted;
 };
-CRecSim *DevInfoRecorder::s_pRec = nullptr;
-bool DevInfoRecorder::s_bStarted = false;
 
 TEST_F(DevInfoRecorder, CapabilitiesOfARecorder)
 {

@@ -15,7 +15,7 @@
 #include "core/netsdkcodec.h"
 #include "core/netsdkmsg.h"
 #include "netsdkerrno.h"
-#include "recsim_fixture.h"
+#include "recsim_suite.h"
 #include "recsimlogin.h"
 
 namespace {
@@ -24,26 +24,19 @@ const char *const AUTHID_PATH = "//nvrcgi//system//GetAuthenticationid";
 const char *const LOGIN_PATH = "/nvrcgi/system/Login";
 const int BUF_LEN = 1024;
 
-class SdkAgainstRecorder : public ::testing::Test {
+class SdkAgainstRecorder : public CRecSimSuite<::testing::Test> {
 protected:
     static void SetUpTestSuite()
     {
         TRecSimOptions tOptions;
         tOptions.bExtraHttps = true;
-        s_pRec = new CRecSim(tOptions);
-        s_bStarted = s_pRec->Start();
+        StartRecorder(tOptions);
     }
 
-    static void TearDownTestSuite()
-    {
-        delete s_pRec;
-        s_pRec = nullptr;
-    }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
-        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(RecorderReady());
         CHttpApp::Init();
         CHttpApp::SetTimeScaleForTest(100);
     }
@@ -67,12 +60,8 @@ protected:
         return RecSimLogin(Target(bHttps), pszUser, pszPwd, bDouble, pstrBlock, ptErr);
     }
 
-    static CRecSim *s_pRec;
-    static bool s_bStarted;
 };
 
-CRecSim *SdkAgainstRecorder::s_pRec = nullptr;
-bool SdkAgainstRecorder::s_bStarted = false;
 
 TEST_F(SdkAgainstRecorder, LoginWithBothPasswordKindsThenLogout)
 {

@@ -11,7 +11,7 @@
 
 #include "core/httpapp.h"
 #include "netsdkerrno.h"
-#include "recsim_fixture.h"
+#include "recsim_suite.h"
 
 namespace {
 
@@ -45,24 +45,17 @@ TConnectParm Target(uint16_t wPort, bool bHttps)
     return t;
 }
 
-class HttpRecSimTest : public ::testing::Test {
+class HttpRecSimTest : public CRecSimSuite<::testing::Test> {
 protected:
     static void SetUpTestSuite()
     {
         TRecSimOptions tOpt;
         tOpt.bExtraHttps = true;
-        s_pRec = new CRecSim(tOpt);
-        ASSERT_TRUE(s_pRec->Start()) << s_pRec->LastError();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_pRec;
-        s_pRec = nullptr;
+        StartRecorder(tOpt);
     }
     void SetUp() override
     {
-        ASSERT_NE(nullptr, s_pRec);
-        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(RecorderReady());
         CHttpApp::Init();
         CHttpApp::SetCaFile(s_pRec->CaFile().c_str());
         CHttpApp::SetTimeScaleForTest(100);
@@ -75,10 +68,8 @@ protected:
     TConnectParm Http() const { return Target(s_pRec->Port(), false); }
     TConnectParm Https() const { return Target(s_pRec->HttpsPort(), true); }
 
-    static CRecSim *s_pRec;
 };
 
-CRecSim *HttpRecSimTest::s_pRec = nullptr;
 
 struct TStatusCase {
     const char *pszKind;

@@ -18,7 +18,7 @@
 #include "core/nvrstatetask.h"
 #include "netsdkerrno.h"
 #include "netsdklogcapture.h"
-#include "recsim_fixture.h"
+#include "recsim_suite.h"
 #include "recsimlogin.h"
 
 using testing::internal::CaptureStdout;
@@ -62,12 +62,11 @@ void OnWsClose(u32 dwHandle)
     g_vWsClosed.push_back(dwHandle);
 }
 
-class StateThread : public NetSdkLogTest {
+class StateThread : public CRecSimSuite<NetSdkLogTest> {
 protected:
     static void SetUpTestSuite()
     {
-        s_pRec = new CRecSim();
-        s_bStarted = s_pRec->Start();
+        StartRecorder();
         CMemMgr::GetInstance()->Init();
         CHttpApp::Init();
     }
@@ -76,14 +75,12 @@ protected:
     {
         CNetSdkData::GetInstance()->Clear();
         CMemMgr::GetInstance()->UnInit();
-        delete s_pRec;
-        s_pRec = nullptr;
+        StopRecorder();
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
-        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(RecorderReady());
         NetSdkLogTest::SetUp();
         CNetSdkData::GetInstance()->Clear();
         NvrStateSetSleepForTest(FakeSleep);
@@ -176,12 +173,8 @@ protected:
         return n;
     }
 
-    static CRecSim *s_pRec;
-    static bool s_bStarted;
 };
 
-CRecSim *StateThread::s_pRec = nullptr;
-bool StateThread::s_bStarted = false;
 
 TEST_F(StateThread, SessionWithoutCallbackIsNeverQueriedNorDropped)
 {

@@ -12,7 +12,7 @@
 #include "core/netsdkcodec.h"
 #include "core/netsdkglobal.h"
 #include "netsdk.h"
-#include "recsim_fixture.h"
+#include "recsim_suite.h"
 #include "recsim_session.h"
 
 namespace {
@@ -22,26 +22,23 @@ const char *const kGetCustomCfg = "/nvrcgi/system/GetCustomCfg";
 const char *const kSetCustomCfg = "/nvrcgi/system/SetCustomCfg";
 const char *const kSwitchSysTime = "/nvrcgi/system/SwitchSysTime";
 
-class PassThrough : public ::testing::Test {
+class PassThrough : public CRecSimSuite<::testing::Test> {
 protected:
     static void SetUpTestSuite()
     {
         TRecSimOptions tOptions;
         tOptions.bLogSecrets = true;  // the custom settings' Key elements are read back
-        s_pRec = new CRecSim(tOptions);
-        s_bStarted = s_pRec->Start() && NET_Init() == NET_OK;
+        s_bStarted = StartRecorder(tOptions) && NET_Init() == NET_OK;
     }
     static void TearDownTestSuite()
     {
         NET_Cleanup();
-        delete s_pRec;
-        s_pRec = nullptr;
+        StopRecorder();
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
-        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(RecorderReady());
         ASSERT_EQ(NET_OK, RecSimOpenSession(s_pRec->Port(), "admin", "Demo@1234", &m_dwHandle));
         ASSERT_TRUE(s_pRec->ClearLog());
     }
@@ -73,12 +70,8 @@ protected:
         return str;
     }
 
-    static CRecSim *s_pRec;
-    static bool s_bStarted;
     u32 m_dwHandle = 0;
 };
-CRecSim *PassThrough::s_pRec = nullptr;
-bool PassThrough::s_bStarted = false;
 
 TEST_F(PassThrough, CgiCmdSizeLimitsAndOutputArea)
 {

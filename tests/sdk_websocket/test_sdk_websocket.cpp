@@ -19,7 +19,7 @@
 #include "lwshelper.h"
 #include "netsdk.h"
 #include "netsdklogin.h"
-#include "recsim_fixture.h"
+#include "recsim_suite.h"
 #include "ulx/debuglog.h"
 
 using testing::internal::CaptureStdout;
@@ -139,15 +139,14 @@ double Seconds(const nlohmann::json &tEntry)
     return tEntry["time"].get<double>();
 }
 
-class SdkWebSocket : public testing::Test {
+class SdkWebSocket : public CRecSimSuite<testing::Test> {
 protected:
     static void SetUpTestSuite()
     {
         TRecSimOptions tOptions;
         tOptions.bExtraHttps = true;  // certificates, so the push channel has its TLS port too
         tOptions.bLogSecrets = true;  // frames are logged exactly as they came
-        s_pRec = new CRecSim(tOptions);
-        s_bStarted = s_pRec->Start();
+        StartRecorder(tOptions);
         NET_Init();
         LwsHelperSetCaFilePath(s_pRec->CaFile().c_str());
         NET_RegMsgNty(OnMsg);
@@ -160,8 +159,7 @@ protected:
     {
         NET_Cleanup();
         LwsHelperSetCaFilePath(nullptr);
-        delete s_pRec;
-        s_pRec = nullptr;
+        StopRecorder();
     }
 
     void SetUp() override
@@ -237,13 +235,9 @@ protected:
         return n == std::string::npos ? "" : strDump.substr(n, strDump.find('\n', n) - n);
     }
 
-    static CRecSim *s_pRec;
-    static bool s_bStarted;
     std::vector<uint32_t> m_vecHandles;
 };
 
-CRecSim *SdkWebSocket::s_pRec = nullptr;
-bool SdkWebSocket::s_bStarted = false;
 
 TNetSubscribeItem Item(EWsMsgType eType, std::vector<int32_t> vecChn = {})
 {

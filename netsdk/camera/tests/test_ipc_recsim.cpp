@@ -22,7 +22,7 @@
 #include "core/netsdkmsg.h"
 #include "core/netsdkstr.h"
 #include "netsdkerrno.h"
-#include "recsim_fixture.h"
+#include "recsim_suite.h"
 #include "recsimlogin.h"
 
 namespace {
@@ -41,26 +41,19 @@ const char kCapQuery[] =
     "CarSnapIll=true&ChnGroup=true&ProfeIntel=true&ProfeFaceDetect=true&CarSnap=true&FaceDeploy=true&"
     "CarDeploy=true&ScenaraProShow=true&ptz=true&audioenc=true&audiodec=true&newaxessup=true";
 
-class CameraAgainstRecorder : public testing::Test {
+class CameraAgainstRecorder : public CRecSimSuite<testing::Test> {
 protected:
     static void SetUpTestSuite()
     {
         TRecSimOptions tOptions;
         tOptions.strStateFile = RECSIM_CAMERA_STATE;
-        s_pRec = new CRecSim(tOptions);
-        s_bStarted = s_pRec->Start();
+        StartRecorder(tOptions);
     }
 
-    static void TearDownTestSuite()
-    {
-        delete s_pRec;
-        s_pRec = nullptr;
-    }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
-        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(RecorderReady());
         ASSERT_TRUE(CMemMgr::GetInstance()->Init());
         CHttpApp::Init();
     }
@@ -107,12 +100,8 @@ protected:
         return "<none>";
     }
 
-    static CRecSim *s_pRec;
-    static bool s_bStarted;
 };
 
-CRecSim *CameraAgainstRecorder::s_pRec = nullptr;
-bool CameraAgainstRecorder::s_bStarted = false;
 
 TEST_F(CameraAgainstRecorder, SessionLifeFromAuthenticationIdToLogout)
 {

@@ -25,7 +25,7 @@
 #include "core/websocket/websocket.h"
 #include "netsdk.h"
 #include "netsdklogcapture.h"
-#include "recsim_fixture.h"
+#include "recsim_suite.h"
 #include "recsimlogin.h"
 
 using testing::HasSubstr;
@@ -255,12 +255,11 @@ TEST_F(WsChannel, AConnectThatNeverReportsIsClosedAndRetried)
 }
 
 // Against the demo recorder: a session's channel made from its access Url.
-class WsChannelRecorder : public WsChannel {
+class WsChannelRecorder : public CRecSimSuite<WsChannel> {
 protected:
     static void SetUpTestSuite()
     {
-        s_pRec = new CRecSim();
-        s_bStarted = s_pRec->Start();
+        StartRecorder();
         CMemMgr::GetInstance()->Init();
         CHttpApp::Init();
     }
@@ -268,14 +267,12 @@ protected:
     {
         CHttpApp::Release();
         CMemMgr::GetInstance()->UnInit();
-        delete s_pRec;
-        s_pRec = nullptr;
+        StopRecorder();
     }
     void SetUp() override
     {
         WsChannel::SetUp();
-        ASSERT_TRUE(s_bStarted) << s_pRec->LastError();
-        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(RecorderReady());
         std::lock_guard<std::mutex> tGuard(g_tMsgLock);
         g_vecMsgs.clear();
         g_vecSnaps.clear();
@@ -294,14 +291,10 @@ protected:
                                                             achUrl));
     }
 
-    static CRecSim *s_pRec;
-    static bool s_bStarted;
     std::string m_strBlock;
     std::string m_strUrl;
 };
 
-CRecSim *WsChannelRecorder::s_pRec = nullptr;
-bool WsChannelRecorder::s_bStarted = false;
 
 TEST_F(WsChannelRecorder, HeartBeatsGoOutOnTheSessionsConnection)
 {
