@@ -1,27 +1,96 @@
-# scenara_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>])
-# One GoogleTest executable, its cases registered with CTest one by one.
-function(scenara_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  set(props "")
-  if(T_ENV)
-    set(props ENVIRONMENT "${T_ENV}")
+# Test code (test executables and the libraries only tests link) is built the
+# same way in every build tree: without sanitizer instrumentation, at -O0, and
+# with one shared precompiled header. Its objects are then identical in the
+# plain and the sanitizer tree, so the compile cache builds them once; the
+# sanitizers still check the system's own code that the tests drive, and their
+# run-time (allocator, leak check) covers the whole process.
+set(SCENARA_TEST_PCH_HEADERS
+  <gtest/gtest.h> <nlohmann/json.hpp>
+  <algorithm> <atomic> <chrono> <condition_variable> <cstring> <fstream> <functional>
+  <map> <memory> <mutex> <set> <sstream> <string> <thread> <vector>)
+
+function(scenara_mark_test_code target)
+  # Position independence is left to the compiler's default (PIE on Debian) so
+  # that executables and libraries of test code share one precompiled header.
+  set_target_properties(${target} PROPERTIES
+    SCENARA_TEST_CODE ON
+    POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O0>)
+  target_link_libraries(${target} PRIVATE GTest::gtest Threads::Threads)
+  if(NOT SCENARA_TSAN AND NOT target STREQUAL scenara_test_pch)
+    target_precompile_headers(${target} REUSE_FROM scenara_test_pch)
+    # The shared header is C++; C sources of test code compile without it.
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.c$")
+    if(sources)
+      set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endif()
+endfunction()
+
+# The holder of the shared precompiled header.
+function(scenara_define_test_pch)
+  set(src ${PROJECT_BINARY_DIR}/scenara_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// holds the test code's precompiled header\n")
+  add_library(scenara_test_pch STATIC ${src})
+  target_link_libraries(scenara_test_pch PRIVATE nlohmann_json::nlohmann_json)
+  scenara_mark_test_code(scenara_test_pch)
+  if(NOT SCENARA_TSAN)
+    target_precompile_headers(scenara_test_pch PRIVATE ${SCENARA_TEST_PCH_HEADERS})
+  endif()
+endfunction()
+
+# scenara_add_test_library(<name> SOURCES <files...> [LIBS <libs...>])
+# A static library that only tests link (fixtures, test peers). LIBS are public.
+function(scenara_add_test_library name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${T_SOURCES})
+  scenara_mark_test_code(${name})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(T_LIBS)
+    target_link_libraries(${name} PUBLIC ${T_LIBS})
+  endif()
+endfunction()
+
+# scenara_add_test(<name> SOURCES <files...> [LIBS <libs...>])
+# One GoogleTest executable, its cases registered with CTest one by one. Cases
+# whose name holds "RealTime" assert a wall-clock margin; they carry the label
+# "realtime" so that a pass can pick them (or leave them) by label.
+# Every test finds the trees through SCENARA_BINARY_DIR (the build tree's
+# CMakeCache.txt names the source tree; tests/fixtures/testpaths.h), never
+# through paths compiled in. (Discovered tests keep one ENVIRONMENT entry only.)
+function(scenara_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  scenara_mark_test_code(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main scenara_testpaths)
+  set(props TIMEOUT 300 ENVIRONMENT "SCENARA_BINARY_DIR=${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name}
+    TEST_FILTER "-*RealTime*"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ${props})
+    PROPERTIES ${props})
+  gtest_discover_tests(${name}
+    TEST_FILTER "*RealTime*"
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props} LABELS realtime)
 endfunction()
 
 # A shared library that exports only what its sources mark for export and
 # binds its own symbols to itself, so that several libraries that each carry
 # a copy of the platform library never bind to one another's copy.
+# EXPORTS names a version script: then only the names it lists are exported.
 function(scenara_add_deliverable_library name)
-  add_library(${name} SHARED ${ARGN})
+  cmake_parse_arguments(D "" "EXPORTS" "" ${ARGN})
+  add_library(${name} SHARED ${D_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic)
+  if(D_EXPORTS)
+    target_link_options(${name} PRIVATE -Wl,--version-script=${D_EXPORTS} -Wl,--no-undefined)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${D_EXPORTS})
+  endif()
 endfunction()

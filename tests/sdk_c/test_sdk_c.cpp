@@ -2,11 +2,14 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "recsim_fixture.h"
+#include "testpaths.h"
 
 namespace {
 int RunProgram(const std::string &strCmd, std::string *pstrOut)
@@ -30,7 +33,7 @@ TEST(SdkFromC, LoginPassThroughCommandAndLogout)
     CRecSim tRec;
     ASSERT_TRUE(tRec.Start()) << tRec.LastError();
     std::string strOut;
-    EXPECT_EQ(0, RunProgram(std::string(SDK_C_CLIENT) + " " + std::to_string(tRec.Port()), &strOut)) << strOut;
+    EXPECT_EQ(0, RunProgram(BinaryPath("tests/sdk_c/sdk_c_client") + " " + std::to_string(tRec.Port()), &strOut)) << strOut;
     std::vector<std::string> vPaths;
     for (const auto &tReq : tRec.Requests()) {
         if (tReq["path"] != "/nvrcgi/system/State") {  // the state thread's query may come in between
@@ -44,4 +47,32 @@ TEST(SdkFromC, LoginPassThroughCommandAndLogout)
     ASSERT_EQ(1u, v.size());
     EXPECT_EQ("session", v[0]["auth"]["result"]);
     EXPECT_NE(std::string::npos, strOut.find("<GetCurLangResp>")) << strOut;
+}
+
+// The shared library gives its callers the API and the debug commands, nothing
+// of its insides (no C++ symbols, no template instances).
+TEST(SdkFromC, ExportsOnlyTheApiAndTheDebugCommands)
+{
+    std::string strOut;
+    ASSERT_EQ(0, RunProgram("nm -D --defined-only " + BinaryPath("netsdk/libcorvalink.so"), &strOut)) << strOut;
+    const auto bAllowed = [](const std::string &s) {
+        for (const char *pszPrefix : {"NET_", "App", "_App", "LwsHelper", "Ulx", "ulx", "netsdk", "lws"}) {
+            if (s.rfind(pszPrefix, 0) == 0) {
+                return true;
+            }
+        }
+        return s == "IsUlxInitd" || s == "TimerShowAll" || s == "httpdump" || s == "wsdump";
+    };
+    std::set<std::string> setNames;
+    std::istringstream tIn(strOut);
+    std::string strAddr, strKind, strName;
+    while (tIn >> strAddr >> strKind >> strName) {
+        setNames.insert(strName);
+        EXPECT_TRUE(bAllowed(strName)) << strName;
+    }
+    for (const char *psz : {"NET_Init", "NET_Cleanup", "NET_LoginEx", "NET_Logout", "NET_SubscribeMsg", "AppBaseInit",
+                            "LwsHelperClientInit", "UlxInit", "UlxMemShow", "ulxsetloglev", "netsdkhelp", "wsdump",
+                            "httpdump"}) {
+        EXPECT_EQ(1u, setNames.count(psz)) << psz;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "login_fixture.h"
 #include "recsim_suite.h"
+#include "testpaths.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
     static void SetUpTestSuite()
     {
         TRecSimOptions tOptions;
-        tOptions.strStateFile = RECSIM_CAMERA_STATE;
+        tOptions.strStateFile = SourcePath("tools/recsim/state/camera.json");
         StartRecorder(tOptions);
     }
     void SetUp() override

@@ -24,6 +24,7 @@
 #include "netsdkerrno.h"
 #include "recsim_suite.h"
 #include "recsimlogin.h"
+#include "testpaths.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ protected:
     static void SetUpTestSuite()
     {
         TRecSimOptions tOptions;
-        tOptions.strStateFile = RECSIM_CAMERA_STATE;
+        tOptions.strStateFile = SourcePath("tools/recsim/state/camera.json");
         StartRecorder(tOptions);
     }
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include "testpaths.h"
 
 extern char **environ;
 
@@ -104,7 +105,7 @@ bool CHttpPeer::Start(const std::vector<TPeerConn> &vConns, const std::string &s
     posix_spawn_file_actions_t tActions;
     posix_spawn_file_actions_init(&tActions);
     posix_spawn_file_actions_adddup2(&tActions, anPipe[1], 1);
-    const std::string strPeer = HTTPPEER_PY;
+    const std::string strPeer = SourcePath("netsdk/core/tests/httppeer.py");
     const char *apszArgv[] = {"/usr/bin/python3", strPeer.c_str(), strScript.c_str(), m_strDir.c_str(), nullptr};
     pid_t nPid = -1;
     const int nRet = posix_spawn(&nPid, apszArgv[0], &tActions, nullptr, const_cast<char **>(apszArgv), environ);
@@ -197,8 +198,8 @@ const TTestCerts &TestCerts()
         t.strDir = MakeTempDir();
         const std::string d = t.strDir + "/";
         // A second run of the helper in another folder gives a CA that nobody trusts.
-        Run(std::string("sh ") + MAKE_CERTS_SH + " " + d + "certs");
-        Run(std::string("sh ") + MAKE_CERTS_SH + " " + d + "other");
+        Run("sh " + SourcePath("tools/recsim/make-certs.sh") + " " + d + "certs");
+        Run("sh " + SourcePath("tools/recsim/make-certs.sh") + " " + d + "other");
         t.strCa = d + "certs/ca.pem";
         t.strGood = d + "certs/server.pem";
         t.strGoodKey = d + "certs/server.key";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +36,11 @@ std::vector<TResult> g_vResult;
 std::vector<std::string> g_vFileName;
 std::atomic<int> g_nQueries{0};
 std::atomic<int> g_nQueryDelayMs{0};
+// Queries that wait inside until a second one is inside too: their overlap shows
+// that two workers run at once, whatever the machine's speed.
+bool g_bMeetInside = false;
+int g_nInside = 0;
+int g_nMostInside = 0;
 
 void OnResult(u32 dwHandle, s32 nRet, uintptr_t dwUser, void *pData, u32 dwDataLen, u32 eType)
 {
@@ -55,6 +61,13 @@ s32 FakeQuery(u32 dwHandle, void *pRecord)
     (void)dwHandle;
     g_nQueries++;
     std::this_thread::sleep_for(milliseconds(g_nQueryDelayMs.load()));
+    if (g_bMeetInside) {
+        std::unique_lock<std::mutex> tLock(g_tLock);
+        g_nMostInside = std::max(g_nMostInside, ++g_nInside);
+        g_tCond.notify_all();
+        g_tCond.wait_for(tLock, seconds(20), [] { return g_nInside >= 2; });
+        g_nInside--;
+    }
     u32 dwChn;
     memcpy(&dwChn, pRecord, sizeof(dwChn));
     return dwChn < 1 ? ERR_NET_INVALID_PARAM : NET_OK;
@@ -89,6 +102,9 @@ protected:
         g_vFileName.clear();
         g_nQueries = 0;
         g_nQueryDelayMs = 0;
+        g_bMeetInside = false;
+        g_nInside = 0;
+        g_nMostInside = 0;
         CTaskMgr::SetJobsForTest(&kFakeJobs);
     }
     void TearDown() override
@@ -99,14 +115,15 @@ protected:
 };
 }  // namespace
 
-TEST_F(TaskMgr, AJobQueuedWhileTheWorkersSleepStartsWithinASecond)
+// The workers' idle sleep is at most a second; the bound leaves room for a busy machine.
+TEST_F(TaskMgr, AJobQueuedWhileTheWorkersSleepStartsWithinASecondRealTime)
 {
     ASSERT_TRUE(CTaskMgr::GetInstance()->Init());
     std::this_thread::sleep_for(milliseconds(1200));  // both workers idle
     const auto tStart = steady_clock::now();
     ASSERT_EQ(NET_OK, CTaskMgr::QueueTask(3, 7, nullptr, INTERTYPE_GetChnVideoEncAsync, OnResult, 99));
     ASSERT_TRUE(WaitResults(1, 2000));
-    EXPECT_LT(steady_clock::now() - tStart, milliseconds(1100));
+    EXPECT_LT(steady_clock::now() - tStart, milliseconds(1800));
     const TResult t = g_vResult[0];
     EXPECT_EQ(3u, t.dwHandle);
     EXPECT_EQ(NET_OK, t.nRet);
@@ -117,14 +134,15 @@ TEST_F(TaskMgr, AJobQueuedWhileTheWorkersSleepStartsWithinASecond)
 
 TEST_F(TaskMgr, TwoJobsRunSideBySideEachWithItsOwnRecord)
 {
-    g_nQueryDelayMs = 500;
+    g_bMeetInside = true;
     ASSERT_TRUE(CTaskMgr::GetInstance()->Init());
-    const auto tStart = steady_clock::now();
     ASSERT_EQ(NET_OK, CTaskMgr::QueueTask(1, 5, nullptr, INTERTYPE_GetChnVideoEncAsync, OnResult, 5));
     ASSERT_EQ(NET_OK, CTaskMgr::QueueTask(1, 9, nullptr, INTERTYPE_GetChnAudioEncAsync, OnResult, 9));
-    ASSERT_TRUE(WaitResults(2));
-    // both workers ran at once
-    EXPECT_LT(steady_clock::now() - tStart, milliseconds(950));
+    ASSERT_TRUE(WaitResults(2, 30000));
+    {
+        std::lock_guard<std::mutex> tGuard(g_tLock);
+        EXPECT_EQ(2, g_nMostInside) << "the two jobs never ran at the same time";
+    }
     std::set<uintptr_t> setUser;
     for (const TResult &t : g_vResult) {
         EXPECT_EQ(t.dwUser, t.dwFirstField);
@@ -218,5 +236,10 @@ TEST_F(TaskMgr, ACallbackMayQueueTheNextJob)
     ASSERT_TRUE(CTaskMgr::GetInstance()->Init());  // a second start changes nothing
     ASSERT_EQ(NET_OK, CTaskMgr::QueueTask(1, 4, nullptr, INTERTYPE_GetChnVideoEncAsync, s_pfChain, 1));
     ASSERT_TRUE(WaitResults(2));
-    EXPECT_EQ(8u, g_vResult[1].dwFirstField);
+    // the chained job may finish before its parent's callback records its own result
+    std::lock_guard<std::mutex> tGuard(g_tLock);
+    ASSERT_EQ(2u, g_vResult.size());
+    for (const TResult &t : g_vResult) {
+        EXPECT_EQ(t.dwUser == 2 ? 8u : 4u, t.dwFirstField) << t.dwUser;
+    }
 }

@@ -12,6 +12,7 @@
 
 #include "app/ulxwire.h"
 #include "app_fixture.h"
+#include "testpaths.h"
 
 using namespace apptest;
 using testing::internal::CaptureStdout;
@@ -75,7 +76,7 @@ std::vector<std::string> ReadWithPython(const std::string &sBytes)
     EXPECT_GE(fd, 0);
     EXPECT_EQ(write(fd, sBytes.data(), sBytes.size()), static_cast<ssize_t>(sBytes.size()));
     close(fd);
-    std::string sCmd = std::string("/usr/bin/python3 ") + WIRE_READER + " " + achPath;
+    std::string sCmd = std::string("/usr/bin/python3 ") + SourcePath("platform/app/tests/wire_reader.py") + " " + achPath;
     FILE *p = popen(sCmd.c_str(), "r");
     std::vector<std::string> vLines;
     char achLine[4096];

@@ -21,6 +21,7 @@
 #include "timer/ulxtimer.h"
 #include "ulx/ulxlogtap.h"
 #include "ulx/ulxnode.h"
+#include "testpaths.h"
 
 using namespace apptest;
 using testing::internal::CaptureStdout;
@@ -278,7 +279,7 @@ TEST_F(NodeTest, PythonNodeHandshakesPingsAndIsDroppedWhenItStopsAnsweringEchoes
     u16 wPort = FreePort();
     ASSERT_NE(UlxCreateTcpNode(wPort), ULX_NODE_INVALID_SOCK);
     char achCmd[512];
-    snprintf(achCmd, sizeof(achCmd), "/usr/bin/python3 %s %u %08x", NODE_PEER, wPort, ULX_MAKEID(kApp, 1));
+    snprintf(achCmd, sizeof(achCmd), "/usr/bin/python3 %s %u %08x", SourcePath("platform/node/tests/node_peer.py").c_str(), wPort, ULX_MAKEID(kApp, 1));
     std::mutex tLock;
     std::vector<std::string> vLines;
     FILE *pPeer = popen(achCmd, "r");

@@ -2,6 +2,7 @@
 // several copies with the same exported names share one process.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include "testpaths.h"
 
 namespace {
 using PrepareFn = int (*)();
@@ -17,8 +18,8 @@ void *Load(const char *szPath)
 
 TEST(PlatformCopies, EachCopyKeepsItsOwnPool)
 {
-    void *hA = Load(COPY_A_PATH);
-    void *hB = Load(COPY_B_PATH);
+    void *hA = Load(BinaryPath("platform/tests/libulxcopy_a.so").c_str());
+    void *hB = Load(BinaryPath("platform/tests/libulxcopy_b.so").c_str());
     ASSERT_NE(hA, nullptr);
     ASSERT_NE(hB, nullptr);
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include "testpaths.h"
 
 namespace {
 const char *const kPython = "/usr/bin/python3";
@@ -21,7 +22,7 @@ int Spawn(const std::vector<std::string> &vArgs, int *pnStdin, int *pnStdout)
     if ((pnStdin != nullptr && pipe(anIn) != 0) || (pnStdout != nullptr && pipe(anOut) != 0)) {
         return -1;
     }
-    std::vector<std::string> vAll = {kPython, LWSPEER_PY};
+    std::vector<std::string> vAll = {kPython, SourcePath("netsdk/core/lws/tests/lwspeer.py")};
     vAll.insert(vAll.end(), vArgs.begin(), vArgs.end());
     int nPid = fork();
     if (nPid == 0) {

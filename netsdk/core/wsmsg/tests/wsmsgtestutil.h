@@ -14,6 +14,7 @@
 #include "core/tests/netsdklogcapture.h"
 #include "core/tests/netsdktoolrun.h"
 #include "core/wsmsg/wsmsgparse.h"
+#include "testpaths.h"
 
 namespace wsmsgtest {
 
@@ -29,7 +30,7 @@ inline std::string Base64Of(const std::string &strBytes) { return RunWithInput("
 inline std::string GbkOf(const std::string &strUtf8) { return RunWithInput("iconv -f UTF-8 -t GBK", strUtf8); }
 
 // The small picture that the documents carry, and its Base64 text.
-inline std::string Picture() { return ReadFile(WSMSG_TEST_DATA_DIR "/snapshot.bin"); }
+inline std::string Picture() { return ReadFile(SourcePath("netsdk/core/wsmsg/tests/data/snapshot.bin")); }
 inline const std::string &PictureB64()
 {
     static const std::string s = Base64Of(Picture());
