@@ -15,7 +15,8 @@ parameters, or the parameters alone (several combine):
   delay       "delay_ms" before the answer
   raw         "raw": exact text sent instead of the answer
 The path "@tls-handshake" takes no_answer (hold the connection without a handshake)
-and close_early/reset (close it at once) for the next connections of a TLS listener.
+and close_early/reset (reset it once the client hello arrived) for the next connections
+of a TLS listener.
 """
 import fnmatch
 import threading

@@ -165,6 +165,13 @@ class Server:
         if mis.get("no_answer"):
             self.hold(conn, mis.get("hold_ms"))
         elif mis.get("reset"):
+            # Reset inside the handshake: once the client's hello is here its
+            # connect has completed, however late the client looks at it.
+            try:
+                conn.settimeout(5)
+                conn.recv(1, socket.MSG_PEEK)
+            except OSError:
+                pass
             httpwire.reset(conn)
         return True
 
