@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "core/httpapp.h"
+#include "core/http/httpapp.h"
 #include "netsdkerrno.h"
 #include "recsim_fixture.h"
 

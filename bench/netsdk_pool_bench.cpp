@@ -1,7 +1,7 @@
 // Request buffer pools: take-and-give-back pairs per second, one thread and eight at once.
 #include <benchmark/benchmark.h>
 
-#include "core/memmgr.h"
+#include "core/memory/memmgr.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/charconv.h"
-#include "core/netsdkmsg.h"
-#include "core/xmlhelper.h"
+#include "core/text/charconv.h"
+#include "core/xml/netsdkmsg.h"
+#include "core/xml/xmlhelper.h"
 
 namespace {
 std::atomic<long> g_lNews{0};

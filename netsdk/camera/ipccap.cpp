@@ -8,8 +8,8 @@
 #include "camera/ipchttp.h"
 #include "camera/ipcop.h"
 #include "camera/ipcxml.h"
-#include "core/memmgr.h"
-#include "core/netsdkdata.h"
+#include "core/memory/memmgr.h"
+#include "core/session/netsdkdata.h"
 #include "netsdkerrno.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #ifndef NETSDK_CAMERA_IPCCAP_H
 #define NETSDK_CAMERA_IPCCAP_H
 
-#include "core/connectparm.h"
+#include "core/http/connectparm.h"
 #include "netsdkcap.h"
 #include "ulx/ulxtypes.h"
 

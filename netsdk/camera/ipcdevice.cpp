@@ -9,8 +9,8 @@
 #include "camera/ipcop.h"
 #include "camera/ipctext.h"
 #include "camera/ipcxml.h"
-#include "core/memmgr.h"
-#include "core/netsdkstr.h"
+#include "core/memory/memmgr.h"
+#include "core/text/netsdkstr.h"
 #include "netsdkerrno.h"
 #include "ulx/debuglog.h"
 

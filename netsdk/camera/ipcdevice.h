@@ -2,7 +2,7 @@
 #ifndef NETSDK_CAMERA_IPCDEVICE_H
 #define NETSDK_CAMERA_IPCDEVICE_H
 
-#include "core/netsdkdata.h"
+#include "core/session/netsdkdata.h"
 #include "netsdkchn.h"
 #include "netsdkuser.h"
 #include "ulx/ulxtypes.h"

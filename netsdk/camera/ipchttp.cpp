@@ -5,7 +5,7 @@
 
 #include "camera/ipcsettings.h"
 #include "camera/ipcxml.h"
-#include "core/netsdkmsg.h"
+#include "core/xml/netsdkmsg.h"
 
 namespace {
 

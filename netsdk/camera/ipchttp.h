@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "core/xmlhelper.h"
+#include "core/xml/xmlhelper.h"
 #include "ulx/ulxtypes.h"
 
 /*

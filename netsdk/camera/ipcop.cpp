@@ -1,8 +1,8 @@
 #include "camera/ipcop.h"
 
 #include "camera/ipcsettings.h"
-#include "core/httpapp.h"
-#include "core/memmgr.h"
+#include "core/http/httpapp.h"
+#include "core/memory/memmgr.h"
 #include "netsdkerrno.h"
 #include "ulx/debuglog.h"
 

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "core/connectparm.h"
+#include "core/http/connectparm.h"
 #include "ulx/ulxtypes.h"
 
 struct TIpcOpSpec {

@@ -7,9 +7,9 @@
 #include "camera/ipchttp.h"
 #include "camera/ipcsettings.h"
 #include "camera/ipcxml.h"
-#include "core/httpapp.h"
-#include "core/netsdkdata.h"
-#include "core/netsdkstr.h"
+#include "core/http/httpapp.h"
+#include "core/session/netsdkdata.h"
+#include "core/text/netsdkstr.h"
 #include "netsdkerrno.h"
 #include "ulx/debuglog.h"
 

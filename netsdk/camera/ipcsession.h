@@ -6,7 +6,7 @@
 #ifndef NETSDK_CAMERA_IPCSESSION_H
 #define NETSDK_CAMERA_IPCSESSION_H
 
-#include "core/connectparm.h"
+#include "core/http/connectparm.h"
 #include "core/nvrstatetask.h"
 #include "netsdkstate.h"
 #include "ulx/ulxtypes.h"

@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "camera/ipctext.h"
-#include "core/netsdkmsg.h"
-#include "core/netsdkstr.h"
+#include "core/text/netsdkstr.h"
+#include "core/xml/netsdkmsg.h"
 #include "netsdkerrno.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #ifndef NETSDK_CAMERA_IPCSETTINGS_H
 #define NETSDK_CAMERA_IPCSETTINGS_H
 
-#include "core/connectparm.h"
+#include "core/http/connectparm.h"
 #include "ulx/ulxtypes.h"
 
 #define IPC_HOST_MAX 128

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "core/netsdkstr.h"
+#include "core/text/netsdkstr.h"
 
 std::string Ipv4ToStr(u32 dwIp)
 {

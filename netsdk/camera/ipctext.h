@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/connectparm.h"
+#include "core/http/connectparm.h"
 #include "ulx/ulxtypes.h"
 
 /* Dotted decimal of an IPv4 address in network byte order (first octet in the low byte). */

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "camera/ipcsettings.h"
-#include "core/netsdkstr.h"
+#include "core/text/netsdkstr.h"
 #include "netsdkerrno.h"
 #include "ulx/debuglog.h"
 

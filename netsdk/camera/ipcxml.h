@@ -6,7 +6,7 @@
 #ifndef NETSDK_CAMERA_IPCXML_H
 #define NETSDK_CAMERA_IPCXML_H
 
-#include "core/xmlhelper.h"
+#include "core/xml/xmlhelper.h"
 #include "ulx/ulxtypes.h"
 
 #define IPC_AUTHINFO_LEN 512  /* the credential document with its terminator */

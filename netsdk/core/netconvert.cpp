@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/netsdkcall.h"
+#include "core/session/netsdkcall.h"
 #include "netsdk.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "core/netdebugcmd.h"
 
 #include "core/lws/lwshelperint.h"
-#include "core/netsdkdata.h"
 #include "core/netinithooks.h"
+#include "core/session/netsdkdata.h"
 #include "netsdk.h"
 #include "ulx/debuglog.h"
 #include "ulx/ulxcmd.h"

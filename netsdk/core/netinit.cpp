@@ -1,12 +1,12 @@
 // Start-up and clean-up of the SDK.
 #include <mutex>
 
-#include "core/httpapp.h"
-#include "core/memmgr.h"
+#include "core/http/httpapp.h"
+#include "core/memory/memmgr.h"
 #include "core/netdebugcmd.h"
 #include "core/netinithooks.h"
-#include "core/netsdkdata.h"
-#include "core/taskmgr/taskmgr.h"
+#include "core/session/netsdkdata.h"
+#include "core/task/taskmgr.h"
 #include "netsdk.h"
 #include "ulx/debuglog.h"
 #include "ulx/ulxcore.h"

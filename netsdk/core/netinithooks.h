@@ -6,8 +6,8 @@
 #ifndef NETSDK_CORE_NETINITHOOKS_H
 #define NETSDK_CORE_NETINITHOOKS_H
 
+#include "core/http/connectparm.h"
 #include "ulx/ulxtypes.h"
-#include "core/connectparm.h"
 
 /* The WebSocket channel, when it was started: heartbeat and connect tasks stopped, clients released. */
 void NetCleanupWebSocket();

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "core/logmask.h"
-#include "core/memmgr.h"
-#include "core/netsdkcall.h"
-#include "core/netsdkmsg.h"
-#include "core/netsdkstr.h"
+#include "core/memory/memmgr.h"
+#include "core/session/netsdkcall.h"
+#include "core/text/netsdkstr.h"
+#include "core/xml/logmask.h"
+#include "core/xml/netsdkmsg.h"
 #include "netsdk.h"
 #include "ulx/debuglog.h"
 

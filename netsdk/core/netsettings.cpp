@@ -1,6 +1,6 @@
 // Process-wide settings and per-session setters.
-#include "core/netsdkdata.h"
-#include "core/netsdkglobal.h"
+#include "core/session/netsdkdata.h"
+#include "core/settings/netsdkglobal.h"
 #include "netsdk.h"
 #include "ulx/debuglog.h"
 

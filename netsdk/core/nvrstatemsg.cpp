@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "core/netsdkmsg.h"
-#include "core/netsdkstr.h"
-#include "core/xmlhelper.h"
+#include "core/text/netsdkstr.h"
+#include "core/xml/netsdkmsg.h"
+#include "core/xml/xmlhelper.h"
 #include "ulx/debuglog.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // One state query of one session: the request, the answer, failure counting and the report.
 #include <string.h>
 
-#include "core/httpapp.h"
-#include "core/memmgr.h"
-#include "core/netsdkdata.h"
-#include "core/netsdkmsg.h"
+#include "core/http/httpapp.h"
+#include "core/memory/memmgr.h"
 #include "core/nvrstatemsg.h"
 #include "core/nvrstatetask_int.h"
+#include "core/session/netsdkdata.h"
+#include "core/xml/netsdkmsg.h"
 #include "netsdkerrno.h"
 #include "ulx/debuglog.h"
 

@@ -4,8 +4,8 @@
 #include <atomic>
 
 #include "camera/ipcsession.h"
-#include "core/netsdkdata.h"
 #include "core/nvrstatetask_int.h"
+#include "core/session/netsdkdata.h"
 #include "ulx/debuglog.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <netinet/in.h>
 #include <string.h>
 
-#include "core/httpapp.h"
-#include "core/memmgr.h"
-#include "core/netsdkglobal.h"
+#include "core/http/httpapp.h"
+#include "core/memory/memmgr.h"
+#include "core/settings/netsdkglobal.h"
 
 void LoginTest::SetUp()
 {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/netsdkdata.h"
+#include "core/session/netsdkdata.h"
 #include "netsdk.h"
 #include "recsim_fixture.h"
 

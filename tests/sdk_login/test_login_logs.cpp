@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/login/wsaccess.h"
-#include "core/netsdkcodec.h"
+#include "core/text/netsdkcodec.h"
 #include "login_fixture.h"
 #include "recsimlogin.h"
 #include "ulx/debuglog.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/httpapp.h"
+#include "core/http/httpapp.h"
 #include "core/login/netlogin.h"
 #include "core/login/wsaccess.h"
 #include "login_fixture.h"

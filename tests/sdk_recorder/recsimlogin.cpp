@@ -9,9 +9,9 @@
 
 #include "camera/ipcsession.h"
 #include "camera/ipcxml.h"
-#include "core/httpapp.h"
-#include "core/netsdkcodec.h"
-#include "core/netsdkmsg.h"
+#include "core/http/httpapp.h"
+#include "core/text/netsdkcodec.h"
+#include "core/xml/netsdkmsg.h"
 #include "netsdkerrno.h"
 
 namespace {

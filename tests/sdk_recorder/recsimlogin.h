@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/connectparm.h"
+#include "core/http/connectparm.h"
 #include "netsdktypes.h"
 #include "ulx/ulxtypes.h"
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "core/devinfo/devinfoxml.h"
-#include "core/httpapp.h"
-#include "core/memmgr.h"
+#include "core/http/httpapp.h"
+#include "core/memory/memmgr.h"
 #include "netsdk.h"
 #include "recsim_suite.h"
 #include "recsimlogin.h"

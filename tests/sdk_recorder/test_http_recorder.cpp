@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/httpapp.h"
-#include "core/netsdkcodec.h"
-#include "core/netsdkmsg.h"
+#include "core/http/httpapp.h"
+#include "core/text/netsdkcodec.h"
+#include "core/xml/netsdkmsg.h"
 #include "netsdkerrno.h"
 #include "recsim_suite.h"
 #include "recsimlogin.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/httpapp.h"
+#include "core/http/httpapp.h"
 #include "netsdkerrno.h"
 #include "recsim_suite.h"
 

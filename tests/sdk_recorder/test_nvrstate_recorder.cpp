@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/httpapp.h"
-#include "core/memmgr.h"
-#include "core/netsdkdata.h"
-#include "core/netsdkmsg.h"
+#include "core/http/httpapp.h"
+#include "core/memory/memmgr.h"
 #include "core/nvrstatetask.h"
+#include "core/session/netsdkdata.h"
+#include "core/xml/netsdkmsg.h"
 #include "netsdkerrno.h"
 #include "netsdklogcapture.h"
 #include "recsim_suite.h"

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/netsdkcodec.h"
-#include "core/netsdkglobal.h"
+#include "core/settings/netsdkglobal.h"
+#include "core/text/netsdkcodec.h"
 #include "netsdk.h"
-#include "recsim_suite.h"
 #include "recsim_session.h"
+#include "recsim_suite.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/netsdkdata.h"
+#include "core/session/netsdkdata.h"
 #include "lwshelper.h"
 #include "netsdk.h"
 #include "netsdklogin.h"

@@ -13,7 +13,7 @@
 #include "camera/ipcsettings.h"
 #include "camera/ipctext.h"
 #include "camera/ipcxml.h"
-#include "core/memmgr.h"
+#include "core/memory/memmgr.h"
 #include "netsdkerrno.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Character-set wrappers: the SDK's converters, silent, with the base
 // library's result codes.
 #include "appbase.h"
-#include "core/charconv.h"
+#include "core/text/charconv.h"
 
 namespace {
 uint32_t ToUnicode(const TCharsetDesc *ptDesc, const char *szSrc, uint16_t *pwDst, uint32_t *pdwLen)

@@ -2,8 +2,8 @@
 #include <string.h>
 
 #include "core/devinfo/devinfoxml.h"
-#include "core/netlang.h"
-#include "core/xmlhelper.h"
+#include "core/xml/netlang.h"
+#include "core/xml/xmlhelper.h"
 
 namespace {
 

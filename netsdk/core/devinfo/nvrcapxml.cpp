@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/devinfo/devinfoxml.h"
-#include "core/xmlhelper.h"
+#include "core/xml/xmlhelper.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The recorder's summer-time request and answer.
 #include "core/devinfo/devinfoxml.h"
-#include "core/memmgr.h"
-#include "core/netsdkmsg.h"
-#include "core/xmlhelper.h"
+#include "core/memory/memmgr.h"
+#include "core/xml/netsdkmsg.h"
+#include "core/xml/xmlhelper.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include "camera/ipcsession.h"
 #include "camera/ipcxml.h"
-#include "core/httpapp.h"
+#include "core/http/httpapp.h"
 #include "core/login/netlogin.h"
-#include "core/memmgr.h"
-#include "core/netsdkdata.h"
-#include "core/netsdkmsg.h"
+#include "core/memory/memmgr.h"
+#include "core/session/netsdkdata.h"
+#include "core/xml/netsdkmsg.h"
 #include "netsdkerrno.h"
 #include "ulx/debuglog.h"
 

@@ -3,9 +3,9 @@
 #include <string.h>
 
 #include "core/login/netlogin.h"
-#include "core/netsdkcodec.h"
-#include "core/netsdkdata.h"
-#include "core/netsdkstr.h"
+#include "core/session/netsdkdata.h"
+#include "core/text/netsdkcodec.h"
+#include "core/text/netsdkstr.h"
 
 namespace {
 // The device joins "user,secret,id" in an area of this size and hashes what fits.

@@ -1,14 +1,14 @@
 // NET_Login, NET_LoginEx and NET_Active: a session begins here.
 #include <string.h>
 
-#include "core/httpapp.h"
-#include "core/logmask.h"
+#include "core/http/httpapp.h"
 #include "core/login/netlogin.h"
-#include "core/memmgr.h"
+#include "core/memory/memmgr.h"
 #include "core/netinithooks.h"
-#include "core/netsdkdata.h"
-#include "core/netsdkmsg.h"
-#include "core/xmlhelper.h"
+#include "core/session/netsdkdata.h"
+#include "core/xml/logmask.h"
+#include "core/xml/netsdkmsg.h"
+#include "core/xml/xmlhelper.h"
 #include "netsdk.h"
 #include "ulx/debuglog.h"
 

@@ -6,7 +6,7 @@
 #ifndef NETSDK_CORE_LOGIN_NETLOGIN_H
 #define NETSDK_CORE_LOGIN_NETLOGIN_H
 
-#include "core/connectparm.h"
+#include "core/http/connectparm.h"
 #include "netsdklogin.h"
 #include "ulx/ulxtypes.h"
 

@@ -3,11 +3,11 @@
 
 #include "camera/ipcsession.h"
 #include "core/login/netlogin.h"
-#include "core/netlang.h"
-#include "core/netsdkcodec.h"
-#include "core/netsdkdata.h"
-#include "core/netsdkmsg.h"
-#include "core/xmlhelper.h"
+#include "core/session/netsdkdata.h"
+#include "core/text/netsdkcodec.h"
+#include "core/xml/netlang.h"
+#include "core/xml/netsdkmsg.h"
+#include "core/xml/xmlhelper.h"
 #include "netsdkerrno.h"
 #include "ulx/debuglog.h"
 

@@ -2,12 +2,12 @@
 #include <string.h>
 
 #include "camera/ipcsession.h"
-#include "core/httpapp.h"
+#include "core/http/httpapp.h"
 #include "core/login/netlogin.h"
-#include "core/memmgr.h"
+#include "core/memory/memmgr.h"
 #include "core/netinithooks.h"
-#include "core/netsdkdata.h"
-#include "core/netsdkmsg.h"
+#include "core/session/netsdkdata.h"
+#include "core/xml/netsdkmsg.h"
 #include "netsdk.h"
 #include "ulx/debuglog.h"
 

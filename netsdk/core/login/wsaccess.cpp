@@ -1,12 +1,12 @@
 // Where a session's push channel is: the device's answer to the access request.
 #include <string.h>
 
-#include "core/httpapp.h"
+#include "core/http/httpapp.h"
 #include "core/login/netlogin.h"
 #include "core/login/wsaccess.h"
-#include "core/memmgr.h"
-#include "core/netsdkmsg.h"
-#include "core/xmlhelper.h"
+#include "core/memory/memmgr.h"
+#include "core/xml/netsdkmsg.h"
+#include "core/xml/xmlhelper.h"
 #include "netsdkerrno.h"
 
 namespace {

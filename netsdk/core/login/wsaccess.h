@@ -5,7 +5,7 @@
 #ifndef NETSDK_CORE_LOGIN_WSACCESS_H
 #define NETSDK_CORE_LOGIN_WSACCESS_H
 
-#include "core/connectparm.h"
+#include "core/http/connectparm.h"
 #include "ulx/ulxtypes.h"
 
 #define WSACCESS_URL_LEN 128

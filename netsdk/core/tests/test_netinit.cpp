@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "core/memmgr.h"
-#include "core/netsdkdata.h"
-#include "core/netsdkglobal.h"
-#include "core/taskmgr/taskmgr.h"
+#include "core/memory/memmgr.h"
+#include "core/session/netsdkdata.h"
+#include "core/settings/netsdkglobal.h"
+#include "core/task/taskmgr.h"
 #include "netsdk.h"
 #include "telclient.h"
 #include "ulx/debuglog.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/nvrstatemsg.h"
-#include "core/xmlhelper.h"
+#include "core/xml/xmlhelper.h"
 #include "netsdklogcapture.h"
 
 using testing::internal::CaptureStdout;

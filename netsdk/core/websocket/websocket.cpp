@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "camera/ipctext.h"
-#include "core/httptls.h"
-#include "core/netsdkstr.h"
+#include "core/http/httptls.h"
+#include "core/text/netsdkstr.h"
 #include "ulx/debuglog.h"
 
 #define WSLOG(...) DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, __VA_ARGS__)

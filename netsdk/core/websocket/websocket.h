@@ -16,7 +16,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "core/connectparm.h"
+#include "core/http/connectparm.h"
 #include "lwshelper.h"
 #include "netsdksubscribe.h"
 #include "ulx/ulxos.h"

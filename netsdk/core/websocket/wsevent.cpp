@@ -2,8 +2,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/memmgr.h"
-#include "core/netsdkglobal.h"
+#include "core/memory/memmgr.h"
+#include "core/settings/netsdkglobal.h"
 #include "core/websocket/websocket.h"
 #include "core/wsmsg/wsmsgparse.h"
 #include "ulx/debuglog.h"

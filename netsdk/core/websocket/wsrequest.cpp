@@ -6,8 +6,8 @@
 
 #include <exception>
 
-#include "core/netsdkmsg.h"
-#include "core/xmlhelper.h"
+#include "core/xml/netsdkmsg.h"
+#include "core/xml/xmlhelper.h"
 #include "ulx/debuglog.h"
 
 namespace {

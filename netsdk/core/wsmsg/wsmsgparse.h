@@ -7,7 +7,7 @@
 #ifndef NETSDK_CORE_WSMSG_WSMSGPARSE_H
 #define NETSDK_CORE_WSMSG_WSMSGPARSE_H
 
-#include "core/xmlhelper.h"
+#include "core/xml/xmlhelper.h"
 #include "netsdkwsmsg.h"
 
 /*

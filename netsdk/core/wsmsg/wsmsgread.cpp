@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/memmgr.h"
-#include "core/netsdkstr.h"
+#include "core/memory/memmgr.h"
+#include "core/text/netsdkstr.h"
 
 namespace {
 // Longer than every table text, so a cut text never equals one.

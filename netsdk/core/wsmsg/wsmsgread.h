@@ -8,7 +8,7 @@
 
 #include <stddef.h>
 
-#include "core/xmlhelper.h"
+#include "core/xml/xmlhelper.h"
 #include "netsdkwsmsg.h"
 #include "ulx/ulxtypes.h"
 

@@ -17,11 +17,11 @@
 
 #include <gmock/gmock.h>
 
-#include "core/httpapp.h"
+#include "core/http/httpapp.h"
 #include "core/login/wsaccess.h"
-#include "core/memmgr.h"
+#include "core/memory/memmgr.h"
 #include "core/netinithooks.h"
-#include "core/netsdkglobal.h"
+#include "core/settings/netsdkglobal.h"
 #include "core/websocket/websocket.h"
 #include "netsdk.h"
 #include "netsdklogcapture.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/netsdkglobal.h"
-#include "core/tests/netsdklogcapture.h"
-#include "core/tests/netsdktoolrun.h"
+#include "core/settings/netsdkglobal.h"
 #include "core/wsmsg/wsmsgparse.h"
+#include "netsdklogcapture.h"
+#include "netsdktoolrun.h"
 #include "testpaths.h"
 
 namespace wsmsgtest {

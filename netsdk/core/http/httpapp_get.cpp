@@ -1,0 +1,118 @@
+// The download: the body goes to the caller's callback piece by piece.
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/http/httpapp.h"
+#include "core/http/httpapp_int.h"
+#include "core/memory/memmgr.h"
+#include "netsdkerrno.h"
+#include "ulx/debuglog.h"
+
+namespace {
+
+const THttpVariant kGet = {"[CHttpApp::Post]", "[CHttpApp::Post]", "[CHttpApp::Get]", nullptr,
+                           "GET", 1000, 30000, false};
+
+enum { kGetBufLen = 1048576 };
+
+void HandOver(PFAsyncResultNty pfFun, u32 dwHandle, u32 eType, uintptr_t dwUser, char *pData, int nLen, int nLine,
+              bool bFirst)
+{
+    DebugLogPrint(DEBUGLOG_MOD_NETSDK, 4, "[CHttpApp::Get] pfFun = %p, line %d\n", reinterpret_cast<void *>(pfFun),
+                  nLine);
+    if (pfFun == nullptr) {
+        return;
+    }
+    TNetAsyncResultData tCallBackInfo;
+    tCallBackInfo.dwKind = NET_ASYNC_DATA_PIECE;
+    tCallBackInfo.pData = pData;
+    tCallBackInfo.dwDataLen = static_cast<u32>(nLen);
+    if (bFirst) {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 4, "[CHttpApp::Get] pfFun(tCallBackInfo) tCallBackInfo.nResultLen = %d line %d\n",
+                      static_cast<int>(sizeof(tCallBackInfo)), nLine);
+    } else {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 4, "[CHttpApp::Get] pfFun(tCallBackInfo) tCallBackInfo.nResultLen = %d\n",
+                      static_cast<int>(sizeof(tCallBackInfo)));
+    }
+    pfFun(dwHandle, NET_OK, dwUser, &tCallBackInfo, sizeof(tCallBackInfo), eType);
+}
+
+}  // namespace
+
+s32 CHttpApp::Get(TConnectParm tConnectParm, const char *pszRequest, int /*nRequestBufLen*/, PFAsyncResultNty pfFun,
+                  u32 dwHandle, u32 eType, uintptr_t dwUser)
+{
+    if (pszRequest == nullptr) {
+        return ERR_NET_INVALID_PARAM;
+    }
+    s32 nRet = Open(kGet, tConnectParm);
+    if (nRet == NET_OK) {
+        nRet = SendPart(kGet, pszRequest, static_cast<int>(strlen(pszRequest)));
+    }
+    if (nRet != NET_OK) {
+        return nRet;
+    }
+    char *pszBuf = static_cast<char *>(ZeroMalloc(kGetBufLen));
+    if (pszBuf == nullptr) {
+        Close();
+        return ERR_NET_ALLOC_MEM_FAILED;
+    }
+    // The buffer is reused after every hand-over, so a download of any size
+    // completes; only the head has to fit in it.
+    int nStored = 0;
+    long long llReceived = 0;
+    long long llTotalLen = -1;
+    int nHeadLen = 0;
+    int nContentLen = 0;
+    while (llTotalLen < 0 || llReceived < llTotalLen) {
+        const int nRoom = kGetBufLen - 1 - nStored;
+        if (nRoom <= 0) {
+            HttpDumpPacket(pszBuf, kGetBufLen, kGet.pszPacketTag);
+            nRet = ERR_NET_RECV_OUT_MEM;
+            break;
+        }
+        const int nRead = Recv(pszBuf + nStored, nRoom);
+        if (nRead == 0) {
+            nRet = ERR_NET_CONNECT_CLOSED;
+            break;
+        }
+        if (nRead < 0) {
+            nRet = ERR_NET_RECV_FAILED;
+            break;
+        }
+        char *pszPiece = pszBuf + nStored;
+        bool bFirst = false;
+        nStored += nRead;
+        llReceived += nRead;
+        if (llTotalLen < 0) {
+            pszBuf[nStored] = '\0';
+            const int nHead = HttpParseHead(pszBuf, nStored, &nHeadLen, &nContentLen);
+            if (nHead == HTTP_HEAD_INCOMPLETE) {
+                continue;
+            }
+            HttpLogRecvText(5, kGet.pszRecvMsgLog, kGetBufLen, pszBuf);
+            if (nHead != 0) {
+                HttpDumpPacket(pszBuf, kGetBufLen, kGet.pszPacketTag);
+                nRet = ERR_NET_PARSE_FAILED;
+                break;
+            }
+            llTotalLen = static_cast<long long>(nHeadLen) + nContentLen;
+            pszPiece = pszBuf + nHeadLen;
+            bFirst = true;
+        }
+        // Bytes beyond the announced length are not the download's.
+        const long long llPieceEnd = llReceived < llTotalLen ? llReceived : llTotalLen;
+        const long long llPieceStart = llReceived - (pszBuf + nStored - pszPiece);
+        const int nPieceLen = static_cast<int>(llPieceEnd - llPieceStart);
+        if (nPieceLen > 0) {
+            HandOver(pfFun, dwHandle, eType, dwUser, pszPiece, nPieceLen, __LINE__, bFirst);
+        }
+        nStored = 0;
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 4, "[CHttpApp::Get] nTotalLen = %u, nContentLen = %u, nCurLen = %u\n",
+                      static_cast<unsigned>(llTotalLen), static_cast<unsigned>(nContentLen),
+                      static_cast<unsigned>(llReceived));
+    }
+    free(pszBuf);
+    Close();
+    return nRet;
+}

@@ -1,0 +1,45 @@
+// The calls behind the job kinds. Until the channel and intelligent-analysis
+// APIs are built, each reports ERR_NET_CALL_NOT_BUILT the way its call would
+// report a failure, so that no job ends without word to its caller.
+#include "core/task/taskjobs.h"
+
+#include "core/task/taskmgr.h"
+#include "netsdkerrno.h"
+
+namespace {
+// A download reports its end through the callback itself; so does this stand-in.
+s32 ExportNotBuilt(u32 dwHandle, PFAsyncResultNty pfCallBack, uintptr_t dwUser, u32 eType)
+{
+    if (pfCallBack != nullptr) {
+        TNetAsyncResultData tEnd = {NET_ASYNC_DATA_END_FAILED, nullptr, 0};
+        pfCallBack(dwHandle, ERR_NET_CALL_NOT_BUILT, dwUser, &tEnd, sizeof(tEnd), eType);
+    }
+    return ERR_NET_CALL_NOT_BUILT;
+}
+}  // namespace
+
+s32 TaskJobGetChnVideoEnc(u32 dwHandle, void *pRecord)
+{
+    (void)dwHandle, (void)pRecord;
+    return ERR_NET_CALL_NOT_BUILT;
+}
+
+s32 TaskJobGetChnAudioEnc(u32 dwHandle, void *pRecord)
+{
+    (void)dwHandle, (void)pRecord;
+    return ERR_NET_CALL_NOT_BUILT;
+}
+
+s32 TaskJobCtrlLibExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
+                                uintptr_t dwUser)
+{
+    (void)pszFileName;
+    return ExportNotBuilt(dwHandle, pfCallBack, dwUser, INTERTYPE_CtrlLibExportGetFileAsync);
+}
+
+s32 TaskJobCarPlateExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
+                                 uintptr_t dwUser)
+{
+    (void)pszFileName;
+    return ExportNotBuilt(dwHandle, pfCallBack, dwUser, INTERTYPE_CarPlateExportGetFileAsync);
+}

@@ -1,0 +1,22 @@
+/*
+ * The calls that jobs of kinds 1 to 4 run. They belong to the channel API
+ * (encoder queries) and to the intelligent-analysis API (file exports); the
+ * bodies in taskjobs.cpp call them once those APIs are part of the build.
+ */
+#ifndef NETSDK_CORE_TASK_TASKJOBS_H
+#define NETSDK_CORE_TASK_TASKJOBS_H
+
+#include "netsdktypes.h"
+#include "ulx/ulxtypes.h"
+
+/* Kind 1: fills the video-encoder record (channel id first); an SDK result code. */
+s32 TaskJobGetChnVideoEnc(u32 dwHandle, void *pRecord);
+/* Kind 2: the same for the audio-encoder record. */
+s32 TaskJobGetChnAudioEnc(u32 dwHandle, void *pRecord);
+/* Kinds 3 and 4: download the exported file, reporting pieces and the end record to the callback. */
+s32 TaskJobCtrlLibExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
+                                uintptr_t dwUser);
+s32 TaskJobCarPlateExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
+                                 uintptr_t dwUser);
+
+#endif

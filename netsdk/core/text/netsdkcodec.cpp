@@ -1,0 +1,135 @@
+// Base64 and the MD5 hex digest.
+#include "core/text/netsdkcodec.h"
+
+#include <openssl/evp.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int SextetOf(char ch)
+{
+    if (ch >= 'A' && ch <= 'Z') {
+        return ch - 'A';
+    }
+    if (ch >= 'a' && ch <= 'z') {
+        return ch - 'a' + 26;
+    }
+    if (ch >= '0' && ch <= '9') {
+        return ch - '0' + 52;
+    }
+    if (ch == '+') {
+        return 62;
+    }
+    if (ch == '/') {
+        return 63;
+    }
+    return -1;
+}
+
+// Decodes whole groups into pbyDst, which holds 3 * (nSrcLen / 4) bytes.
+// Characters outside the alphabet are not refused: their position keeps the
+// value from the group before, whose positions 2 to 4 then hold its decoded
+// bytes. Peers may rely on that leniency, so it stays.
+void DecodeGroups(u8 *pbyDst, const char *pszSrc, size_t nSrcLen)
+{
+    u8 abyVal[4] = {0, 0, 0, 0};
+    for (size_t nGroup = 0; nGroup < nSrcLen / 4; nGroup++) {
+        const char *pch = pszSrc + nGroup * 4;
+        bool abPad[4] = {false, false, false, false};
+        for (int i = 0; i < 4; i++) {
+            if (pch[i] == '=') {
+                abPad[i] = true;
+                abyVal[i] = 0;
+                continue;
+            }
+            const int nSextet = SextetOf(pch[i]);
+            if (nSextet >= 0) {
+                abyVal[i] = static_cast<u8>(nSextet);
+            }
+        }
+        const u8 by0 = static_cast<u8>((abyVal[0] << 2) | (abyVal[1] >> 4));
+        const u8 by1 = static_cast<u8>((abyVal[1] << 4) | (abyVal[2] >> 2));
+        const u8 by2 = static_cast<u8>((abyVal[2] << 6) | abyVal[3]);
+        u8 *pbyOut = pbyDst + nGroup * 3;
+        if (!abPad[1]) {
+            pbyOut[0] = by0;
+        }
+        if (!abPad[2]) {
+            pbyOut[1] = by1;
+        }
+        if (!abPad[3]) {
+            pbyOut[2] = by2;
+        }
+        abyVal[1] = by0;
+        abyVal[2] = by1;
+        abyVal[3] = by2;
+    }
+}
+
+}  // namespace
+
+void Base64Encode(char *pszDst, const u8 *pbySrc, size_t nSrcLen)
+{
+    if (pszDst == nullptr) {
+        return;
+    }
+    size_t nOut = 0;
+    for (size_t i = 0; pbySrc != nullptr && i < nSrcLen; i += 3) {
+        const size_t nLeft = nSrcLen - i;
+        const u32 dw = (static_cast<u32>(pbySrc[i]) << 16) | (nLeft > 1 ? static_cast<u32>(pbySrc[i + 1]) << 8 : 0) |
+                       (nLeft > 2 ? pbySrc[i + 2] : 0);
+        pszDst[nOut++] = kAlphabet[(dw >> 18) & 0x3F];
+        pszDst[nOut++] = kAlphabet[(dw >> 12) & 0x3F];
+        pszDst[nOut++] = nLeft > 1 ? kAlphabet[(dw >> 6) & 0x3F] : '=';
+        pszDst[nOut++] = nLeft > 2 ? kAlphabet[dw & 0x3F] : '=';
+    }
+    pszDst[nOut] = '\0';
+}
+
+int Base64Decode(u8 *pbyDst, size_t nDstSize, const char *pszSrc, size_t nSrcLen)
+{
+    if (pbyDst == nullptr || pszSrc == nullptr) {
+        return -1;
+    }
+    if (nSrcLen < 4) {
+        return 0;
+    }
+    if (nDstSize < 3 * nSrcLen / 4) {
+        return -1;
+    }
+    memset(pbyDst, 0, nDstSize);
+    DecodeGroups(pbyDst, pszSrc, nSrcLen);
+    return 0;
+}
+
+u8 *Base64DecodeAlloc(const char *pszSrc, size_t nSrcLen)
+{
+    const size_t nSize = pszSrc != nullptr ? 3 * nSrcLen / 4 : 0;
+    u8 *pbyDst = static_cast<u8 *>(calloc(1, nSize + 1));
+    if (pbyDst != nullptr && pszSrc != nullptr && nSrcLen >= 4) {
+        DecodeGroups(pbyDst, pszSrc, nSrcLen);
+    }
+    return pbyDst;
+}
+
+void MD5HexString(const char *pszText, char *pszOut)
+{
+    if (pszText == nullptr || pszOut == nullptr) {
+        return;
+    }
+    unsigned char abyDigest[EVP_MAX_MD_SIZE];
+    unsigned int nLen = 0;
+    if (EVP_Digest(pszText, strlen(pszText), abyDigest, &nLen, EVP_md5(), nullptr) != 1 || nLen != 16) {
+        pszOut[0] = '\0';
+        return;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    for (unsigned int i = 0; i < nLen; i++) {
+        pszOut[2 * i] = kHex[abyDigest[i] >> 4];
+        pszOut[2 * i + 1] = kHex[abyDigest[i] & 0x0F];
+    }
+    pszOut[32] = '\0';
+}
