@@ -31,7 +31,7 @@ bool BuildAuthIdRequest(char *pszBuf)
     return IpcBuildDocRequest(pszBuf, IPC_LOGIN_BUF_LEN, "POST", kAuthIdPath, &tDoc) == TRUE;
 }
 
-// A credential-only or parameter request for the core's fixed-size buffers.
+// A credential-only or parameter request for the callers' fixed-size buffers.
 s32 BuildSessionRequest(char *pszBuf, int nBufLen, const char *pszAuthInfo, const char *pszPath,
                         const char *pszParamName, const char *pszFailLog,
                         const FIpcParamChildren &fnChildren = nullptr)
@@ -168,10 +168,4 @@ BOOL Analvze_IpcAlarmState(const char *pszAnswer, TNetNvrState *ptState)
         ptState->dwNvrStateMask |= kAlarmStateMask;
     }
     return TRUE;
-}
-
-const TNvrStateIpcCalls *IpcStateThreadCalls()
-{
-    static const TNvrStateIpcCalls s_tCalls = {BuildIPCKeepAlive, BuildIpcAlarmState, Analvze_IpcAlarmState};
-    return &s_tCalls;
 }

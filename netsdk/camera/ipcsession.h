@@ -1,13 +1,13 @@
 /*
  * A camera session's life: the authentication id, login, logout, and the
- * keep-alive and alarm-state requests of the state thread. The SDK core
- * calls these at fixed points; the builders write into its buffers.
+ * keep-alive and alarm-state requests of the state thread. The login and
+ * the state thread call these at fixed points; the builders write into their
+ * buffers.
  */
 #ifndef NETSDK_CAMERA_IPCSESSION_H
 #define NETSDK_CAMERA_IPCSESSION_H
 
 #include "core/http/connectparm.h"
-#include "core/nvrstatetask.h"
 #include "netsdkstate.h"
 #include "ulx/ulxtypes.h"
 
@@ -37,8 +37,5 @@ s32 BuildIPCKeepAlive(char *pszBuf, const char *pszAuthInfo);
 s32 BuildIpcAlarmState(char *pszBuf, const char *pszAuthInfo);
 /* Clears *ptState and reads a "StateResp" answer: FALSE without one or without its "Chn". */
 BOOL Analvze_IpcAlarmState(const char *pszAnswer, TNetNvrState *ptState);
-
-/* The three state-thread calls above, for NvrStateSetIpcCallsHook at start-up. */
-const TNvrStateIpcCalls *IpcStateThreadCalls();
 
 #endif

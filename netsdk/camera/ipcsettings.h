@@ -33,8 +33,8 @@ void IpcGetAuthIdNamespace(char *pszOut, int nSize);
 
 /*
  * Names the device that the requests built on this thread go to, for the
- * Host line, until the scope ends. Camera operations open one; the SDK core
- * opens one around the camera builders it calls (login, logout, state thread).
+ * Host line, until the scope ends. Camera operations open one; a request built
+ * outside any scope carries the SDK's own Host setting.
  */
 class CIpcHostScope {
 public:

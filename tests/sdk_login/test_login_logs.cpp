@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/login/wsaccess.h"
+#include "api/push/wsaccess.h"
 #include "core/text/netsdkcodec.h"
 #include "login_fixture.h"
 #include "recsimlogin.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "api/login/netlogin.h"
+#include "api/push/wsaccess.h"
 #include "core/http/httpapp.h"
-#include "core/login/netlogin.h"
-#include "core/login/wsaccess.h"
 #include "login_fixture.h"
 #include "recsim_suite.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/devinfo/devinfoxml.h"
+#include "api/devinfo/devinfoxml.h"
 #include "core/http/httpapp.h"
 #include "core/memory/memmgr.h"
 #include "netsdk.h"

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "api/state/nvrstatetask.h"
 #include "core/http/httpapp.h"
 #include "core/memory/memmgr.h"
-#include "core/nvrstatetask.h"
 #include "core/session/netsdkdata.h"
 #include "core/xml/netsdkmsg.h"
 #include "netsdkerrno.h"

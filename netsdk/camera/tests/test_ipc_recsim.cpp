@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -416,40 +415,6 @@ TEST_F(CameraAgainstRecorder, UserPermissionsByLevel)
     strcpy(tPerm.szUserName, "nobody");
     EXPECT_EQ(201, IPC_GetUserPermInfo(tHandle, &tPerm));
     EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_GetUserPermInfo(tHandle, nullptr));
-}
-
-std::mutex g_tStateLock;
-std::vector<TNetNvrState> g_vStates;
-
-int OnState(u32, TNetNvrState tState)
-{
-    std::lock_guard<std::mutex> tGuard(g_tStateLock);
-    g_vStates.push_back(tState);
-    return 0;
-}
-
-TEST_F(CameraAgainstRecorder, StateQueryOfACameraSessionReportsItsAlarm)
-{
-    NvrStateSetIpcCallsHook(IpcStateThreadCalls());
-    CNetSdkData *pData = CNetSdkData::GetInstance();
-    pData->Clear();
-    const TNetHandleInfo tLogin = Login();
-    u32 dwHandle = 0;
-    ASSERT_TRUE(pData->CreateHandle(tLogin.tConnectParm.tIpAddr.dwIPv4, s_pRec->Port(), "admin", nullptr,
-                                    tLogin.szAuthInfo, "", tLogin.tConnectParm, &dwHandle, DEVTYPE_IPC, 0));
-    ASSERT_EQ(NET_OK, pData->RegNvrStateNty(dwHandle, OnState));
-    ASSERT_TRUE(s_pRec->SetState({{"camera", {{"alarm", true}}}}));
-    pData->QueryNvrState(dwHandle);
-    NvrStateSetIpcCallsHook(nullptr);
-    pData->Clear();
-    EXPECT_EQ(1u, s_pRec->Requests("/vxsapi/system/keepalive").size());
-    auto vAlarm = s_pRec->Requests("/vxsapi/system/State");
-    ASSERT_EQ(1u, vAlarm.size());
-    EXPECT_EQ("session", vAlarm[0]["auth"]["result"]);
-    std::lock_guard<std::mutex> tGuard(g_tStateLock);
-    ASSERT_EQ(1u, g_vStates.size());
-    EXPECT_EQ(1u, g_vStates[0].bNvrAlm);
-    EXPECT_NE(0u, g_vStates[0].dwNvrStateMask & 0x1000u);
 }
 
 }  // namespace

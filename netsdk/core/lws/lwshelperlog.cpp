@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "core/lws/lwshelperint.h"
-#include "core/netdebugcmd.h"
+#include "core/settings/netsdkglobal.h"
 #include "ulx/ulxcmd.h"
 
 namespace {

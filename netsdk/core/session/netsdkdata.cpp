@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/login/netlogin.h"
+#include "core/session/netcredential.h"
 #include "core/task/semlock.h"
 #include "core/text/netsdkcodec.h"
 #include "core/text/netsdkstr.h"

@@ -87,7 +87,11 @@ public:
     /* Number of records, valid or not (handles run from 1 to it). */
     u32 HandleCount();
 
-    /* The state thread (nvrstatetask.cpp). Start: 1, or 0 when no thread could be made. */
+    /*
+     * The state thread. It is defined on the floor above, with the state query
+     * (api/state/): nothing in the core calls these members.
+     * Start: 1, or 0 when no thread could be made.
+     */
     BOOL StartNvrStateDetectTask();
     /* Ends the thread at the top of its next pass and waits for it. */
     void QuitNvrStateDetectTask();

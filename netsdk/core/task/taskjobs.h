@@ -1,7 +1,9 @@
 /*
  * The calls that jobs of kinds 1 to 4 run. They belong to the channel API
- * (encoder queries) and to the intelligent-analysis API (file exports); the
- * bodies in taskjobs.cpp call them once those APIs are part of the build.
+ * (encoder queries) and to the intelligent-analysis API (file exports), which
+ * stand above the core: once those areas are built they define these
+ * functions and the stand-ins in taskjobs.cpp go, so the task manager never
+ * includes from them.
  */
 #ifndef NETSDK_CORE_TASK_TASKJOBS_H
 #define NETSDK_CORE_TASK_TASKJOBS_H

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/netdebugcmd.h"
+#include "core/settings/netsdkglobal.h"
 #include "httppeer.h"
 #include "lwspeer_fixture.h"
 #include "ulx/debuglog.h"

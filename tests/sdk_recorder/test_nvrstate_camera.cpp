@@ -1,0 +1,91 @@
+// The state query of a camera session against the demo recorder in camera mode: the
+// keep-alive, then the alarm state through the camera layer's calls, and the report.
+#include <string.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/state/nvrstatetask.h"
+#include "core/http/httpapp.h"
+#include "core/memory/memmgr.h"
+#include "core/session/netsdkdata.h"
+#include "core/text/netsdkstr.h"
+#include "netsdkerrno.h"
+#include "recsim_suite.h"
+#include "recsimlogin.h"
+#include "testpaths.h"
+
+namespace {
+
+class CameraAgainstRecorder : public CRecSimSuite<testing::Test> {
+protected:
+    static void SetUpTestSuite()
+    {
+        TRecSimOptions tOptions;
+        tOptions.strStateFile = SourcePath("tools/recsim/state/camera.json");
+        StartRecorder(tOptions);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(RecorderReady());
+        ASSERT_TRUE(CMemMgr::GetInstance()->Init());
+        CHttpApp::Init();
+    }
+
+    void TearDown() override { CMemMgr::GetInstance()->UnInit(); }
+
+    // A logged-in camera session record, as the SDK core keeps it.
+    static TNetHandleInfo Login()
+    {
+        TNetHandleInfo tHandle;
+        memset(&tHandle, 0, sizeof(tHandle));
+        tHandle.tConnectParm = RecSimTarget(s_pRec->Port());
+        std::string strBlock;
+        u32 bByGet = 9;
+        EXPECT_EQ(NET_OK, RecSimIpcLogin(tHandle.tConnectParm, "admin", "Demo@1234", &strBlock, &bByGet));
+        SafeStrncpy(tHandle.szAuthInfo, strBlock.c_str(), sizeof(tHandle.szAuthInfo));
+        tHandle.eDevType = DEVTYPE_IPC;
+        tHandle.bIpcAuthIdByGet = bByGet;
+        return tHandle;
+    }
+};
+
+std::mutex g_tStateLock;
+std::vector<TNetNvrState> g_vStates;
+
+int OnState(u32, TNetNvrState tState)
+{
+    std::lock_guard<std::mutex> tGuard(g_tStateLock);
+    g_vStates.push_back(tState);
+    return 0;
+}
+
+TEST_F(CameraAgainstRecorder, StateQueryOfACameraSessionReportsItsAlarm)
+{
+    NvrStateSetIpcCallsHook(IpcStateThreadCalls());
+    CNetSdkData *pData = CNetSdkData::GetInstance();
+    pData->Clear();
+    const TNetHandleInfo tLogin = Login();
+    u32 dwHandle = 0;
+    ASSERT_TRUE(pData->CreateHandle(tLogin.tConnectParm.tIpAddr.dwIPv4, s_pRec->Port(), "admin", nullptr,
+                                    tLogin.szAuthInfo, "", tLogin.tConnectParm, &dwHandle, DEVTYPE_IPC, 0));
+    ASSERT_EQ(NET_OK, pData->RegNvrStateNty(dwHandle, OnState));
+    ASSERT_TRUE(s_pRec->SetState({{"camera", {{"alarm", true}}}}));
+    pData->QueryNvrState(dwHandle);
+    NvrStateSetIpcCallsHook(nullptr);
+    pData->Clear();
+    EXPECT_EQ(1u, s_pRec->Requests("/vxsapi/system/keepalive").size());
+    auto vAlarm = s_pRec->Requests("/vxsapi/system/State");
+    ASSERT_EQ(1u, vAlarm.size());
+    EXPECT_EQ("session", vAlarm[0]["auth"]["result"]);
+    std::lock_guard<std::mutex> tGuard(g_tStateLock);
+    ASSERT_EQ(1u, g_vStates.size());
+    EXPECT_EQ(1u, g_vStates[0].bNvrAlm);
+    EXPECT_NE(0u, g_vStates[0].dwNvrStateMask & 0x1000u);
+}
+
+}  // namespace
