@@ -1,0 +1,249 @@
+// The file layer in stream mode: open modes, codes, 64-bit positions.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/mfdebug.h"
+#include "disc_fixture.h"
+#include "file/zidefile.h"
+#include "mediafile/mfcodes.h"
+#include "ulx/ulxlogtap.h"
+
+namespace {
+
+void WriteFile(const std::string &strPath, const std::string &strData)
+{
+    FILE *pf = fopen(strPath.c_str(), "wb");
+    fwrite(strData.data(), 1, strData.size(), pf);
+    fclose(pf);
+}
+
+std::string ReadFile(const std::string &strPath)
+{
+    std::string str;
+    FILE *pf = fopen(strPath.c_str(), "rb");
+    if (!pf) {
+        return "<missing>";
+    }
+    char ach[4096];
+    size_t n;
+    while ((n = fread(ach, 1, sizeof(ach), pf)) > 0) {
+        str.append(ach, n);
+    }
+    fclose(pf);
+    return str;
+}
+
+std::unique_ptr<CZideFile> NewFile()
+{
+    return std::unique_ptr<CZideFile>(new CZideFile());
+}
+
+} // namespace
+
+TEST(ZideFileTest, DiscPathTestReadsTheModeWord)
+{
+    struct {
+        const char *szPath;
+        BOOL bDisc;
+    } atCase[] = {
+        {"/media/cd/rec/a.mp4?mode=dvdencrypt", TRUE},
+        {"/media/cd/a.mp4?mode=xdvdencrypty&z=1", TRUE},
+        {"/media/cd/a.mp4?mode=plain", FALSE},
+        {"/media/cd/a.mp4?kind=dvdencrypt", FALSE},
+        {"/media/cd/a.mp4? mode=dvdencrypt", FALSE},
+        {"/media/cd/a.mp4?mode=abc dvdencrypt", FALSE}, // white space ends the word
+        {"/media/cd/a.mp4", FALSE},
+        {"/media/cd/a?b.mp4?mode=dvdencrypt", FALSE},   // the first '?' decides
+    };
+    for (const auto &t : atCase) {
+        EXPECT_EQ(t.bDisc, CZideFile::IsDiscPath(t.szPath)) << t.szPath;
+    }
+    // Only the first 127 characters of the word are looked at.
+    std::string strLong = "/x.mp4?mode=" + std::string(120, 'a') + "dvdencrypt";
+    EXPECT_FALSE(CZideFile::IsDiscPath(strLong.c_str()));
+    std::string strFits = "/x.mp4?mode=" + std::string(117, 'a') + "dvdencrypt";
+    EXPECT_TRUE(CZideFile::IsDiscPath(strFits.c_str()));
+}
+
+TEST(ZideFileTest, OpenModes)
+{
+    CTempDir tDir;
+    std::string strFile = tDir / "a.bin";
+    auto pFile = NewFile();
+
+    // Read and read-write need the file; any other mode creates or truncates.
+    EXPECT_EQ(MF_ERR_OPEN, pFile->Open(1, strFile.c_str()));
+    EXPECT_EQ(MF_ERR_OPEN, pFile->Open(3, strFile.c_str()));
+    WriteFile(strFile, "old contents");
+    for (u32 dwMode : {0u, 2u, 7u}) {
+        WriteFile(strFile, "old contents");
+        ASSERT_EQ(MF_OK, pFile->Open(dwMode, strFile.c_str())) << dwMode;
+        EXPECT_EQ(MF_OK, pFile->Write("new", 3));
+        pFile->Close();
+        EXPECT_EQ("new", ReadFile(strFile)) << dwMode;
+    }
+
+    // Read-write keeps the contents and writes in place.
+    WriteFile(strFile, "0123456789");
+    ASSERT_EQ(MF_OK, pFile->Open(3, strFile.c_str()));
+    ASSERT_TRUE(pFile->SeekToBegin(4));
+    EXPECT_EQ(MF_OK, pFile->Write("xy", 2));
+    char ach[3] = {0};
+    ASSERT_TRUE(pFile->SeekToBegin(0));
+    EXPECT_EQ(MF_OK, pFile->Read(ach, 2));
+    EXPECT_STREQ("01", ach);
+    pFile->Close();
+    EXPECT_EQ("0123xy6789", ReadFile(strFile));
+
+    // Read-only refuses writes through the stream.
+    ASSERT_EQ(MF_OK, pFile->Open(1, strFile.c_str()));
+    EXPECT_EQ(MF_ERR_WRITE, pFile->Write("zz", 2));
+    pFile->Close();
+    EXPECT_EQ("0123xy6789", ReadFile(strFile));
+
+    // The object opens again after Close, and Close of a closed file is fine.
+    EXPECT_TRUE(pFile->Close());
+    EXPECT_EQ(MF_ERR_OPEN, pFile->Open(1, (tDir / "no/such/dir").c_str()));
+}
+
+TEST(ZideFileTest, OpenAndFailureLines)
+{
+    CTempDir tDir;
+    std::string strFile = tDir / "b.bin";
+    auto pFile = NewFile();
+    CUlxScreenTap tTap;
+    ASSERT_EQ(MF_OK, pFile->Open(2, strFile.c_str()));
+    EXPECT_NE(std::string::npos, tTap.Text().find("[FILE]open file " + strFile + " suc\n"));
+    pFile->Close();
+    ASSERT_EQ(MF_ERR_OPEN, pFile->Open(1, (tDir / "none").c_str()));
+    EXPECT_NE(std::string::npos, tTap.Text().find("[FILE]open file " + (tDir / "none") + " error 2 "));
+}
+
+TEST(ZideFileTest, ModeWordWithoutDvdencryptIsAPlainFileName)
+{
+    CTempDir tDir;
+    std::string strOdd = tDir / "rec.mp4?mode=plain";
+    WriteFile(strOdd, "plain file");
+    auto pFile = NewFile();
+    ASSERT_EQ(MF_OK, pFile->Open(1, strOdd.c_str()));
+    EXPECT_FALSE(pFile->IsDiscMode());
+    char ach[6] = {0};
+    EXPECT_EQ(MF_OK, pFile->Read(ach, 5));
+    EXPECT_STREQ("plain", ach);
+}
+
+TEST(ZideFileTest, LongDiscFilePartIsRefused)
+{
+    auto pFile = NewFile();
+    std::string str600 = "/" + std::string(599, 'a') + "?mode=dvdencrypt";
+    std::string str512 = "/" + std::string(511, 'a') + "?mode=dvdencrypt";
+    EXPECT_EQ(MF_ERR_BAD_ARG, pFile->Open(1, str600.c_str()));
+    EXPECT_EQ(MF_ERR_BAD_ARG, pFile->Open(1, str512.c_str()));
+    // Below the limit the path goes to the disc reader (which finds no drive).
+    EXPECT_EQ(MF_ERR_OPEN, pFile->Open(1, ("/" + std::string(510, 'a') + "?mode=dvdencrypt").c_str()));
+}
+
+TEST(ZideFileTest, WriteOfZeroBytesWritesNothing)
+{
+    CTempDir tDir;
+    auto pFile = NewFile();
+    CUlxScreenTap tTap;
+    ASSERT_EQ(MF_OK, pFile->Open(2, (tDir / "z").c_str()));
+    EXPECT_EQ(MF_OK, pFile->Write("abc", 0));
+    EXPECT_NE(std::string::npos, tTap.Text().find("[CZideFile::Write][mp4lib][FILE] cBytes is 0, return \n"));
+    pFile->Close();
+    EXPECT_EQ("", ReadFile(tDir / "z"));
+    // Zero bytes succeed even on a closed object; any other size is refused.
+    EXPECT_EQ(MF_OK, pFile->Write("abc", 0));
+    EXPECT_EQ(MF_ERR_BAD_ARG, pFile->Write("abc", 3));
+}
+
+TEST(ZideFileTest, FullDiskIsToldApart)
+{
+    auto pFile = NewFile();
+    ASSERT_EQ(MF_OK, pFile->Open(2, "/dev/full"));
+    // Larger than the stream's buffer: the bytes go to the device at once.
+    std::vector<char> ach(ZIDE_FILE_BUFFER_SIZE + 1000, 'x');
+    EXPECT_EQ(MF_ERR_DISK_FULL, pFile->Write(ach.data(), (u32)ach.size()));
+    // A small write sits in the buffer; flushing it reports the full disk.
+    EXPECT_EQ(MF_OK, pFile->Write("abc", 3));
+    EXPECT_EQ(MF_ERR_DISK_FULL, pFile->Flush());
+    pFile->Close();
+}
+
+TEST(ZideFileTest, SizeAndPositions)
+{
+    CTempDir tDir;
+    std::string strFile = tDir / "s.bin";
+    WriteFile(strFile, "abcdefghij");
+    auto pFile = NewFile();
+    ASSERT_EQ(MF_OK, pFile->Open(1, strFile.c_str()));
+    ASSERT_TRUE(pFile->SeekToBegin(3));
+    u64 qwSize = 0;
+    ASSERT_TRUE(pFile->GetFileSize(&qwSize));
+    EXPECT_EQ(10u, qwSize);
+    char ach[3] = {0};
+    EXPECT_EQ(MF_OK, pFile->Read(ach, 2)); // where it was before the size was asked
+    EXPECT_STREQ("de", ach);
+    EXPECT_EQ(5, pFile->Seek(0, SEEK_CUR));
+    EXPECT_EQ(10, pFile->Seek(0, SEEK_END));
+    EXPECT_EQ(-1, pFile->Seek(-20, SEEK_SET));
+
+    // More than remains: end of data; the file can still be read afterwards.
+    ASSERT_TRUE(pFile->SeekToBegin(8));
+    char achBig[10];
+    EXPECT_EQ(MF_ERR_END_OF_DATA, pFile->Read(achBig, 3));
+    ASSERT_TRUE(pFile->SeekToBegin(8));
+    EXPECT_EQ(MF_OK, pFile->Read(achBig, 2));
+    pFile->Close();
+
+    // A closed object touches no stream.
+    EXPECT_EQ(MF_ERR_BAD_ARG, pFile->Read(achBig, 1));
+    EXPECT_FALSE(pFile->GetFileSize(&qwSize));
+    EXPECT_FALSE(pFile->SeekToBegin(0));
+}
+
+TEST(ZideFileTest, PositionsBeyondFourGigabytes)
+{
+    CTempDir tDir;
+    std::string strFile = tDir / "sparse.bin";
+    auto pFile = NewFile();
+    ASSERT_EQ(MF_OK, pFile->Open(2, strFile.c_str()));
+    const u64 qwFar = 5ull << 30;
+    ASSERT_TRUE(pFile->SeekToBegin(qwFar));
+    ASSERT_EQ(MF_OK, pFile->Write("Z", 1));
+    u64 qwSize = 0;
+    ASSERT_TRUE(pFile->GetFileSize(&qwSize));
+    EXPECT_EQ(qwFar + 1, qwSize);
+    pFile->Close();
+
+    ASSERT_EQ(MF_OK, pFile->Open(1, strFile.c_str()));
+    ASSERT_TRUE(pFile->SeekToBegin(qwFar - 1));
+    char ach[2];
+    ASSERT_EQ(MF_OK, pFile->Read(ach, 2));
+    EXPECT_EQ(0, ach[0]);
+    EXPECT_EQ('Z', ach[1]);
+}
+
+TEST(ZideFileTest, TimingLinesFollowTheDebugLevel)
+{
+    CTempDir tDir;
+    auto pFile = NewFile();
+    ASSERT_EQ(MF_OK, pFile->Open(2, (tDir / "t").c_str()));
+    CUlxScreenTap tTap;
+    g_dwVxmFileDebugLevel = 2;
+    g_bVxmFileDebug = TRUE;
+    EXPECT_EQ(MF_OK, pFile->Write("abcd", 4));
+    g_dwVxmFileDebugLevel = 0;
+    g_bVxmFileDebug = FALSE;
+    EXPECT_EQ(MF_OK, pFile->Write("efgh", 4));
+    std::string strText = tTap.Text();
+    EXPECT_NE(std::string::npos, strText.find("[FILE] cBytes 4 ++++"));
+    EXPECT_NE(std::string::npos, strText.find("[FILE]fwrite 4 bytes 1, time cost "));
+    EXPECT_EQ(strText.find("[FILE]fwrite"), strText.rfind("[FILE]fwrite"));
+}

@@ -1,0 +1,53 @@
+/*
+ * The file under the MP4 library: a buffered standard stream with a 512 KB
+ * buffer of its own, or, for a path whose query asks for "dvdencrypt", a
+ * recording read raw from an encrypted disc.
+ */
+#ifndef MEDIAFILE_ZIDEFILE_H
+#define MEDIAFILE_ZIDEFILE_H
+
+#include <stdio.h>
+
+#include "file/discreader.h"
+#include "ulx/ulxtypes.h"
+
+#define ZIDE_FILE_BUFFER_SIZE 0x80000u
+
+enum EZideOpenMode {
+    ZIDE_OPEN_READ = 1,
+    ZIDE_OPEN_READ_WRITE = 3,
+    ZIDE_OPEN_CREATE = 2 /* any other value creates for writing */
+};
+
+class CZideFile {
+public:
+    CZideFile();
+    ~CZideFile();
+    CZideFile(const CZideFile &) = delete;
+    CZideFile &operator=(const CZideFile &) = delete;
+
+    u16 Open(u32 dwMode, const char *szPath);
+    BOOL Close();
+    BOOL GetFileSize(u64 *pqwSize);
+    s64 Seek(s64 llOffset, int nOrigin);
+    BOOL SeekToBegin(u64 qwOffset);
+    u16 Read(void *pBuf, u32 dwSize);
+    u16 Write(const void *pBuf, u32 dwSize);
+    /* Pushes buffered bytes to the system: 0, 21 disk full, 11 other failure. */
+    u16 Flush();
+
+    BOOL IsOpen() const { return m_pFile != nullptr || m_tDisc.m_hFile != nullptr; }
+    BOOL IsDiscMode() const { return m_bDiscMode; }
+    const TDiscState &DiscState() const { return m_tDisc; }
+
+    /* Whether szPath asks for the encrypted-disc reader. */
+    static BOOL IsDiscPath(const char *szPath);
+
+private:
+    FILE *m_pFile;
+    char m_achBuffer[ZIDE_FILE_BUFFER_SIZE];
+    BOOL m_bDiscMode;
+    TDiscState m_tDisc;
+};
+
+#endif
