@@ -161,6 +161,12 @@ u32 CVxmTimerMgr::GetLiveCount()
     return m_tList.m_dwLiveCount;
 }
 
+u32 CVxmTimerMgr::GetWaitMs()
+{
+    std::lock_guard<std::mutex> tGuard(m_tLock);
+    return m_tList.WaitMs(Elapsed());
+}
+
 BOOL CVxmTimerMgr::AddTimer(u32 dwDelay, PFTimerHandler pfHandler, void *pOwner)
 {
     if (!pfHandler) {

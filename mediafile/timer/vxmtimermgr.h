@@ -72,6 +72,8 @@ public:
     u16 GetControlPort() const { return m_wControlPort; }
     ULX_SOCKET GetControlSocket() const { return m_sControl; }
     u32 GetLiveCount();
+    /* The wait the next pass would start with (ULX_WAIT_FOREVER: none). */
+    u32 GetWaitMs();
     u32 GetForeignDatagrams() const { return m_dwForeign; }
 
 private:
