@@ -50,11 +50,13 @@ u32 CVxmBaseFileReader::Tick() const
     return m_pTimerMgr->Now();
 }
 
-void CVxmBaseFileReader::CancelTimers()
+BOOL CVxmBaseFileReader::CancelTimers()
 {
     /* Waits for a delivery of this reader that is running on the timer
      * thread, so it must never be called with the semaphore held. */
-    m_pTimerMgr->CancelTimers(this);
+    BOOL bRunning = FALSE;
+    m_pTimerMgr->CancelTimers(this, TIMER_CANCEL_WAIT_MS, &bRunning);
+    return bRunning;
 }
 
 u16 CVxmBaseFileReader::SetFrameCallback(void *pUser, TFrameCallback pfCallback)
@@ -279,9 +281,9 @@ u16 CVxmBaseFileReader::Stop()
     MfPrint("[mediastow]stop\n");
     m_bRunning = 0;
     /* The cancel returns once no timer of this reader is left and no
-     * delivery of it is running, so one call is enough. */
-    CancelTimers();
-    MfPrint("[mediastow]stop end, count:%u\n", 0u);
+     * delivery of it is running (or the wait ran out), so one call is enough. */
+    BOOL bRunning = CancelTimers();
+    MfPrint("[mediastow]stop end, count:%u\n", bRunning ? 1u : 0u);
     m_bTimerPending = 0;
     m_wPlayState = VXM_PLAY_STOPPED;
     return MF_OK;

@@ -53,7 +53,8 @@ private:
     void DeliverFrames();
     void RestartPacing();
     u32 Tick() const;
-    void CancelTimers();
+    /* TRUE when a delivery of this reader was still running at the end of the wait. */
+    BOOL CancelTimers();
 
     TFrameCallback m_pfCallback;
     void *m_pUser;

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <chrono>
+
 #include "common/mfdebug.h"
 
 namespace {
@@ -136,11 +138,16 @@ bool CVxmTimerMgr::OnTimerThread() const
     return m_tThreadId == std::this_thread::get_id();
 }
 
-BOOL CVxmTimerMgr::CancelTimers(void *pReader)
+BOOL CVxmTimerMgr::CancelTimers(void *pReader, u32 dwWaitMs, BOOL *pbRunning)
 {
     std::unique_lock<std::mutex> tLock(m_tLock);
+    bool bRunning = false;
     if (!OnTimerThread()) {
-        m_tHandlerDone.wait(tLock, [&] { return m_pRunningOwner != pReader; });
+        bRunning = !m_tHandlerDone.wait_for(tLock, std::chrono::milliseconds(dwWaitMs),
+                                            [&] { return m_pRunningOwner != pReader; });
+    }
+    if (pbRunning) {
+        *pbRunning = bRunning ? TRUE : FALSE;
     }
     u32 dwRemoved = 0;
     for (auto it = m_atQueue.begin(); it != m_atQueue.end();) {

@@ -34,6 +34,9 @@ struct TTimerCommand {
 #define VXM_TIMER_FIRST_PORT 20900
 #define VXM_TIMER_LAST_PORT 20949
 #define TIMER_THREAD_STACK 0x20000u
+/* As long as a reader's stop kept retrying (99 times 40 ms): a handler
+ * blocked on a lock of the canceller must not hang it for good. */
+#define TIMER_CANCEL_WAIT_MS 3960u
 
 class CVxmTimerMgr {
 public:
@@ -48,9 +51,11 @@ public:
     void Preempt(const TTimerCommand &tCmd);
     BOOL PostTimer(u32 dwDelay, void *pReader, PFTimerHandler pfHandler);
     /* Removes every timer of pReader, queued or live. Away from the timer
-     * thread it also waits until no handler of pReader is running, so the
-     * reader may be destroyed when it returns. TRUE when a timer was removed. */
-    BOOL CancelTimers(void *pReader);
+     * thread it first waits (up to dwWaitMs) until no handler of pReader is
+     * running, so the reader may be destroyed when it returns; *pbRunning
+     * tells when a handler was still running at the end of the wait. TRUE
+     * when a timer was removed. */
+    BOOL CancelTimers(void *pReader, u32 dwWaitMs = TIMER_CANCEL_WAIT_MS, BOOL *pbRunning = nullptr);
 
     /* The timer thread's body (VxmTimerThreadProc); runs Poll until quit. */
     void ThreadLoop();

@@ -232,6 +232,11 @@ TEST_F(VxmTimerTest, CancelWaitsForARunningHandler)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(bCancelled.load());
+    // A bounded cancel gives up on a handler that does not finish, and says so.
+    BOOL bRunning = FALSE;
+    m_pMgr->CancelTimers(&m_anOwner[0], 20, &bRunning);
+    EXPECT_TRUE(bRunning);
+    EXPECT_FALSE(bCancelled.load());
     {
         std::lock_guard<std::mutex> t(tGate.tLock);
         tGate.bRelease = true;
