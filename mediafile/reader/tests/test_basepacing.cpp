@@ -150,7 +150,7 @@ TEST_F(PacingTest, DeliveryFailuresAndTheFinalCallback)
     EXPECT_EQ(1u, at[2].dwFrameId); // with the last frame's record
 }
 
-TEST(PacingRealtimeTest, RealtimeFramesFollowTheirTimeStamps)
+TEST(PacingThreadTest, RealTimeFramesFollowTheirTimeStamps)
 {
     CVxmTimerMgr tMgr;
     ASSERT_TRUE(tMgr.Create());
@@ -193,7 +193,7 @@ TEST(PacingRealtimeTest, RealtimeFramesFollowTheirTimeStamps)
 
 // Close from another thread while frames are being delivered: when it
 // returns no delivery of the reader runs, so the reader can go.
-TEST(PacingRealtimeTest, CloseDuringDeliveryLeavesNothingRunning)
+TEST(PacingThreadTest, CloseDuringDeliveryLeavesNothingRunning)
 {
     CVxmTimerMgr tMgr;
     ASSERT_TRUE(tMgr.Create());

@@ -95,7 +95,7 @@ TEST_F(AsfTimerTest, NodeLimit)
     EXPECT_NE(nullptr, m_pMgr->AsfAddTimer(&m_anOwner[1], 5, TRUE));
 }
 
-TEST_F(AsfTimerTest, RealtimeAnEarlierHeadIsNotHeldBehindALaterOne)
+TEST_F(AsfTimerTest, RealTimeAnEarlierHeadIsNotHeldBehindALaterOne)
 {
     ASSERT_TRUE(m_pMgr->StartThread());
     ASSERT_NE(nullptr, m_pMgr->AsfAddTimer(&m_anOwner[0], 3000, TRUE));

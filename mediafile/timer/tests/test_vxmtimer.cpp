@@ -279,7 +279,7 @@ TEST_F(VxmTimerTest, NothingRunsAfterCancelReturns)
     EXPECT_TRUE(m_pMgr->StopThread(5000));
 }
 
-TEST_F(VxmTimerTest, RealtimeDelayAndOverdueWait)
+TEST_F(VxmTimerTest, RealTimeDelayAndOverdueWait)
 {
     m_pMgr->SetTickSource(nullptr, nullptr);
     static std::chrono::steady_clock::time_point s_tFired;
