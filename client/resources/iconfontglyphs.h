@@ -1,0 +1,34 @@
+/*
+ * The glyphs of the client's icon font, by name and code point. The font is
+ * generated from this table at build time (make_iconfont.py reads the X(...)
+ * rows), so a glyph added here needs a shape there.
+ */
+#ifndef SCENARA_ICONFONTGLYPHS_H
+#define SCENARA_ICONFONTGLYPHS_H
+
+#define SCENARA_ICONFONT_GLYPHS(X) \
+    X(Preview, 0xE7F5)             \
+    X(Playback, 0xE873)            \
+    X(WebConfig, 0xE868)           \
+    X(LocalConfig, 0xE802)         \
+    X(Minimize, 0xE8F2)            \
+    X(Maximize, 0xE8F3)            \
+    X(Restore, 0xE91D)             \
+    X(Close, 0xE837)               \
+    X(PwdShown, 0xEA89)            \
+    X(PwdHidden, 0xEA8A)           \
+    X(ArrowDown, 0xE816)           \
+    X(ArrowRight, 0xE817)          \
+    X(ArrowUp, 0xE813)             \
+    X(User, 0xE81B)                \
+    X(Logout, 0xE814)              \
+    X(Update, 0xE885)              \
+    X(About, 0xE872)
+
+enum EIconfontGlyph {
+#define SCENARA_ICONFONT_ENUM(name, code) ICONFONT_##name = code,
+    SCENARA_ICONFONT_GLYPHS(SCENARA_ICONFONT_ENUM)
+#undef SCENARA_ICONFONT_ENUM
+};
+
+#endif

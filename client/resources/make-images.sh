@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Draws the client's bitmap images into image/ (ImageMagick). The results are
+# kept in the repository; run this again only to change them.
+set -euo pipefail
+cd "$(dirname "$0")/image"
+
+# Logo: a camera lens on a rounded blue tile.
+convert -size 256x256 xc:none \
+  -fill '#2F5FC4' -draw 'roundrectangle 8,8 247,247 48,48' \
+  -fill '#FFFFFF' -draw 'circle 128,128 128,40' \
+  -fill '#1B2B4F' -draw 'circle 128,128 128,66' \
+  -fill '#3D77DA' -draw 'circle 128,128 128,96' \
+  -fill '#FFFFFF' -draw 'circle 108,108 108,98' \
+  logo-256.png
+convert logo-256.png -resize 64x64 scenara.png
+convert logo-256.png -define icon:auto-resize=256,48,32,16 scenarapro.ico
+rm logo-256.png
+
+# Busy indicator: twelve frames of a turning arc.
+frames=()
+for i in $(seq 0 11); do
+  start=$((i * 30))
+  convert -size 48x48 xc:none -stroke '#D4D4D4' -strokewidth 5 -fill none -draw 'circle 24,24 24,6' \
+    -stroke '#3D77DA' -draw "arc 6,6 42,42 $start,$((start + 90))" "frame-$i.png"
+  frames+=("frame-$i.png")
+done
+convert -dispose background -delay 8 -loop 0 "${frames[@]}" wait.gif
+rm "${frames[@]}"
+
+# Tool-bar tips: a green check and a red cross in 16-pixel discs.
+convert -size 16x16 xc:none -fill '#2FA84F' -draw 'circle 7.5,7.5 7.5,0' \
+  -stroke '#FFFFFF' -strokewidth 2 -fill none -draw 'polyline 4,8 7,11 12,5' pv_toolbar_tip_success.png
+convert -size 16x16 xc:none -fill '#D9363E' -draw 'circle 7.5,7.5 7.5,0' \
+  -stroke '#FFFFFF' -strokewidth 2 -draw 'line 5,5 10,10' -draw 'line 10,5 5,10' pv_toolbar_tip_error.png

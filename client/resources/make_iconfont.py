@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""Builds the client's icon font: one outline glyph at each code point of
+iconfontglyphs.h, drawn from the shapes below.
+
+usage: make_iconfont.py GLYPH_HEADER OUTPUT_TTF
+"""
+import math
+import re
+import sys
+
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+
+EM = 1024
+ASCENT = 896
+DESCENT = -128
+# Icons fill a square centred on the middle of the line.
+CX, CY = 512, 384
+
+
+def area(pts):
+    return sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(pts, pts[1:] + pts[:1])) / 2
+
+
+def oriented(pts, outer=True):
+    """TrueType fills clockwise contours; counter-clockwise ones cut holes."""
+    clockwise = area(pts) < 0
+    return pts if clockwise == outer else list(reversed(pts))
+
+
+def rect(x0, y0, x1, y1, outer=True):
+    return [oriented([(x0, y0), (x0, y1), (x1, y1), (x1, y0)], outer)]
+
+
+def ellipse(cx, cy, rx, ry, outer=True, n=64):
+    pts = [(cx + rx * math.cos(2 * math.pi * i / n), cy + ry * math.sin(2 * math.pi * i / n)) for i in range(n)]
+    return [oriented(pts, outer)]
+
+
+def circle(cx, cy, r, outer=True):
+    return ellipse(cx, cy, r, r, outer)
+
+
+def ring(cx, cy, r_out, r_in):
+    return circle(cx, cy, r_out) + circle(cx, cy, r_in, outer=False)
+
+
+def arc_band(cx, cy, r_out, r_in, a0, a1, n=48):
+    """A ring from angle a0 to a1 (degrees, counter-clockwise)."""
+    angles = [math.radians(a0 + (a1 - a0) * i / n) for i in range(n + 1)]
+    outer = [(cx + r_out * math.cos(a), cy + r_out * math.sin(a)) for a in angles]
+    inner = [(cx + r_in * math.cos(a), cy + r_in * math.sin(a)) for a in reversed(angles)]
+    return [oriented(outer + inner)]
+
+
+def frame(x0, y0, x1, y1, t):
+    return rect(x0, y0, x1, y1) + rect(x0 + t, y0 + t, x1 - t, y1 - t, outer=False)
+
+
+def bar(x0, y0, x1, y1, w):
+    """A stroke of width w from (x0, y0) to (x1, y1)."""
+    dx, dy = x1 - x0, y1 - y0
+    length = math.hypot(dx, dy)
+    nx, ny = -dy / length * w / 2, dx / length * w / 2
+    return [oriented([(x0 + nx, y0 + ny), (x1 + nx, y1 + ny), (x1 - nx, y1 - ny), (x0 - nx, y0 - ny)])]
+
+
+def polygon(*pts):
+    return [oriented(list(pts))]
+
+
+def chevron(direction):
+    w = 110
+    if direction == "down":
+        return bar(232, 544, 512, 264, w) + bar(512, 264, 792, 544, w)
+    if direction == "up":
+        return bar(232, 224, 512, 504, w) + bar(512, 504, 792, 224, w)
+    return bar(372, 104, 652, 384, w) + bar(652, 384, 372, 664, w)
+
+
+def eye():
+    return ellipse(CX, CY, 440, 260) + ellipse(CX, CY, 360, 190, outer=False) + circle(CX, CY, 120)
+
+
+def gear():
+    teeth = []
+    for i in range(8):
+        a = 2 * math.pi * i / 8
+        teeth += bar(CX + 250 * math.cos(a), CY + 250 * math.sin(a), CX + 430 * math.cos(a), CY + 430 * math.sin(a), 130)
+    return teeth + ring(CX, CY, 330, 150)
+
+
+SHAPES = {
+    # live view: a video camera
+    "Preview": lambda: rect(96, 184, 680, 584) + polygon((700, 384), (928, 204), (928, 564)),
+    # playback: a play mark in a ring
+    "Playback": lambda: ring(CX, CY, 440, 370) + polygon((400, 164), (400, 604), (720, 384)),
+    "WebConfig": gear,
+    # local settings: three sliders
+    "LocalConfig": lambda: (bar(96, 664, 928, 664, 70) + rect(280, 584, 440, 744)
+                            + bar(96, 384, 928, 384, 70) + rect(600, 304, 760, 464)
+                            + bar(96, 104, 928, 104, 70) + rect(360, 24, 520, 184)),
+    "Minimize": lambda: rect(232, 350, 792, 418),
+    "Maximize": lambda: frame(232, 104, 792, 664, 64),
+    "Restore": lambda: frame(232, 104, 672, 544, 64) + frame(352, 224, 792, 664, 64),
+    "Close": lambda: bar(252, 124, 772, 644, 76) + bar(252, 644, 772, 124, 76),
+    "PwdShown": eye,
+    "PwdHidden": lambda: eye() + bar(192, 24, 832, 744, 80),
+    "ArrowDown": lambda: chevron("down"),
+    "ArrowRight": lambda: chevron("right"),
+    "ArrowUp": lambda: chevron("up"),
+    # user: head and shoulders
+    "User": lambda: circle(CX, 604, 200) + polygon((152, -56), (872, -56), (792, 240), (232, 240)),
+    # log out: a power mark
+    "Logout": lambda: arc_band(CX, 344, 400, 320, 120, 420) + bar(512, 384, 512, 864, 90),
+    # update: an arrow up onto a tray
+    "Update": lambda: polygon((512, 824), (792, 504), (612, 504), (612, 184), (412, 184), (412, 504), (232, 504))
+    + rect(152, -56, 872, 44),
+    # about: an "i" in a ring
+    "About": lambda: ring(CX, CY, 440, 370) + circle(CX, 594, 60) + rect(462, 134, 562, 484),
+}
+
+
+def draw(contours):
+    pen = TTGlyphPen(None)
+    for contour in contours:
+        pen.moveTo(tuple(round(v) for v in contour[0]))
+        for pt in contour[1:]:
+            pen.lineTo(tuple(round(v) for v in pt))
+        pen.closePath()
+    return pen.glyph()
+
+
+def main():
+    header, output = sys.argv[1], sys.argv[2]
+    with open(header, encoding="utf-8") as f:
+        table = [(name, int(code, 16)) for name, code in re.findall(r"X\((\w+),\s*(0x[0-9A-Fa-f]+)\)", f.read())]
+    missing = [name for name, _ in table if name not in SHAPES]
+    if not table or missing:
+        sys.exit(f"make_iconfont: no shape for {missing}" if missing else "make_iconfont: empty glyph table")
+
+    glyphs = {".notdef": draw(frame(128, 0, 896, 768, 64))}
+    cmap = {}
+    for name, code in table:
+        glyphs[name] = draw(SHAPES[name]())
+        cmap[code] = name
+    order = list(glyphs)
+
+    fb = FontBuilder(EM, isTTF=True)
+    fb.updateHead(created=0, modified=0)  # the same bytes on every build
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap(cmap)
+    fb.setupGlyf(glyphs)
+    glyf = fb.font["glyf"]
+    fb.setupHorizontalMetrics({n: (EM, getattr(glyf[n], "xMin", 0)) for n in order})
+    fb.setupHorizontalHeader(ascent=ASCENT, descent=DESCENT)
+    fb.setupNameTable({"familyName": "scenara", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=ASCENT, sTypoDescender=DESCENT, usWinAscent=ASCENT, usWinDescent=-DESCENT)
+    fb.setupPost()
+    fb.save(output)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,86 @@
+#include "clienttestenv.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void EnsureQtApp()
+{
+    if (QApplication::instance() != nullptr) {
+        return;
+    }
+    static int s_nArgc = 1;
+    static char s_achName[] = "scenara-test";
+    static char *s_apArgv[] = {s_achName, nullptr};
+    // Kept for the whole run: Qt objects of later tests need it alive.
+    static QApplication *s_pApp = new QApplication(s_nArgc, s_apArgv);
+    (void)s_pApp;
+}
+
+namespace {
+// The build tree: SCENARA_BINARY_DIR, else the nearest folder above the test
+// executable that holds a CMakeCache.txt.
+QString BuildTreeDir()
+{
+    QString strDir = qEnvironmentVariable("SCENARA_BINARY_DIR");
+    if (!strDir.isEmpty()) {
+        return strDir;
+    }
+    QDir tDir = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).dir();
+    do {
+        if (tDir.exists("CMakeCache.txt")) {
+            return tDir.path();
+        }
+    } while (tDir.cdUp());
+    return QDir::tempPath();
+}
+}  // namespace
+
+QString ArtefactPath(const QString &strName)
+{
+    QString strDir = qEnvironmentVariable("SCENARA_ARTEFACT_DIR", BuildTreeDir() + "/test-artefacts");
+    QDir().mkpath(strDir);
+    QString strPath = strDir + "/" + strName;
+    printf("artefact: %s\n", qPrintable(strPath));
+    return strPath;
+}
+
+CScopedDocuments::CScopedDocuments()
+{
+    m_bHadOld = qEnvironmentVariableIsSet("XDG_DOCUMENTS_DIR");
+    m_byteOld = qgetenv("XDG_DOCUMENTS_DIR");
+    qputenv("XDG_DOCUMENTS_DIR", m_tDir.path().toLocal8Bit());
+}
+
+CScopedDocuments::~CScopedDocuments()
+{
+    if (m_bHadOld) {
+        qputenv("XDG_DOCUMENTS_DIR", m_byteOld);
+    } else {
+        qunsetenv("XDG_DOCUMENTS_DIR");
+    }
+}
+
+int RunCommand(const QString &strCommand, QString *pstrOut)
+{
+    FILE *pPipe = popen(strCommand.toLocal8Bit().constData(), "r");
+    if (pPipe == nullptr) {
+        return -1;
+    }
+    QByteArray byteOut;
+    char achBuf[4096];
+    size_t n;
+    while ((n = fread(achBuf, 1, sizeof(achBuf), pPipe)) > 0) {
+        byteOut.append(achBuf, static_cast<int>(n));
+    }
+    int nStatus = pclose(pPipe);
+    if (pstrOut != nullptr) {
+        *pstrOut = QString::fromLocal8Bit(byteOut);
+    }
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
