@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+
+#include "testpaths.h"
 
 void EnsureQtApp()
 {
@@ -22,28 +22,9 @@ void EnsureQtApp()
     (void)s_pApp;
 }
 
-namespace {
-// The build tree: SCENARA_BINARY_DIR, else the nearest folder above the test
-// executable that holds a CMakeCache.txt.
-QString BuildTreeDir()
-{
-    QString strDir = qEnvironmentVariable("SCENARA_BINARY_DIR");
-    if (!strDir.isEmpty()) {
-        return strDir;
-    }
-    QDir tDir = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).dir();
-    do {
-        if (tDir.exists("CMakeCache.txt")) {
-            return tDir.path();
-        }
-    } while (tDir.cdUp());
-    return QDir::tempPath();
-}
-}  // namespace
-
 QString ArtefactPath(const QString &strName)
 {
-    QString strDir = qEnvironmentVariable("SCENARA_ARTEFACT_DIR", BuildTreeDir() + "/test-artefacts");
+    QString strDir = qEnvironmentVariable("SCENARA_ARTEFACT_DIR", QString::fromStdString(BinaryPath("test-artefacts")));
     QDir().mkpath(strDir);
     QString strPath = strDir + "/" + strName;
     printf("artefact: %s\n", qPrintable(strPath));
