@@ -10,12 +10,13 @@ set(SCENARA_TEST_PCH_HEADERS
   <map> <memory> <mutex> <set> <sstream> <string> <thread> <vector>)
 
 function(scenara_mark_test_code target)
-  # Position independence is left to the compiler's default (PIE on Debian) so
-  # that executables and libraries of test code share one precompiled header.
+  # Executables and libraries of test code alike compile with -fPIC (which Qt
+  # asks for), so that they share one precompiled header.
   set_target_properties(${target} PROPERTIES
     SCENARA_TEST_CODE ON
     POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O0>)
+  # A header that cannot be used (flags or definitions differ) is an error, not a silent slow path.
+  target_compile_options(${target} PRIVATE -fPIC $<$<COMPILE_LANGUAGE:CXX>:-O0 -Werror=invalid-pch>)
   target_link_libraries(${target} PRIVATE GTest::gtest Threads::Threads)
   if(NOT SCENARA_TSAN AND NOT target STREQUAL scenara_test_pch)
     target_precompile_headers(${target} REUSE_FROM scenara_test_pch)
@@ -37,6 +38,15 @@ function(scenara_define_test_pch)
   scenara_mark_test_code(scenara_test_pch)
   if(NOT SCENARA_TSAN)
     target_precompile_headers(scenara_test_pch PRIVATE ${SCENARA_TEST_PCH_HEADERS})
+    # The sum the compile cache hashes in place of the header (CCACHE_PCH_EXTSUM).
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/scenara_test_pch.dir)
+    add_custom_command(OUTPUT ${dir}/cmake_pch.hxx.gch.sum
+      COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/pch-sum.sh ${CMAKE_CXX_COMPILER} ${dir}/cmake_pch.hxx
+              ${dir}/cmake_pch.hxx.gch.sum ${dir}/cmake_pch.hxx.gch.sum.d
+      DEPENDS ${PROJECT_SOURCE_DIR}/cmake/pch-sum.sh
+      DEPFILE ${dir}/cmake_pch.hxx.gch.sum.d
+      COMMENT "Sum of the test code's precompiled header")
+    target_sources(scenara_test_pch PRIVATE ${dir}/cmake_pch.hxx.gch.sum)
   endif()
 endfunction()
 
@@ -69,11 +79,13 @@ function(scenara_add_test name)
     TEST_FILTER "-*RealTime*"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES ${props})
   gtest_discover_tests(${name}
     TEST_FILTER "*RealTime*"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES ${props} LABELS realtime)
 endfunction()
 
