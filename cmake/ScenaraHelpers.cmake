@@ -62,31 +62,54 @@ function(scenara_add_test_library name)
   endif()
 endfunction()
 
-# scenara_add_test(<name> SOURCES <files...> [LIBS <libs...>])
-# One GoogleTest executable, its cases registered with CTest one by one. Cases
-# whose name holds "RealTime" assert a wall-clock margin; they carry the label
-# "realtime" so that a pass can pick them (or leave them) by label.
+# scenara_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ISOLATED])
+# One GoogleTest executable. CTest runs it one test suite per process (see
+# ScenaraSuiteTests.cmake), so a suite's fixture starts once for all its cases;
+# ISOLATED runs every case in a process of its own, for executables whose cases
+# leave process-wide state behind. Cases whose name holds "RealTime" assert a
+# wall-clock margin; they run apart and carry the label "realtime", so that a
+# pass can pick them (or leave them) by label.
 # Every test finds the trees through SCENARA_BINARY_DIR (the build tree's
 # CMakeCache.txt names the source tree; tests/fixtures/testpaths.h), never
-# through paths compiled in. (Discovered tests keep one ENVIRONMENT entry only.)
+# through paths compiled in. A target's CROSSCOMPILING_EMULATOR, set before this
+# call, launches its tests (the client's tests run under their display this way).
 function(scenara_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "ISOLATED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   scenara_mark_test_code(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main scenara_testpaths)
-  set(props TIMEOUT 300 ENVIRONMENT "SCENARA_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name}
-    TEST_FILTER "-*RealTime*"
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES
-    PROPERTIES ${props})
-  gtest_discover_tests(${name}
-    TEST_FILTER "*RealTime*"
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES
-    PROPERTIES ${props} LABELS realtime)
+  if(T_ISOLATED)
+    set(props TIMEOUT 300 ENVIRONMENT "SCENARA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${name}
+      TEST_FILTER "-*RealTime*"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES
+      PROPERTIES ${props})
+    gtest_discover_tests(${name}
+      TEST_FILTER "*RealTime*"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES
+      PROPERTIES ${props} LABELS realtime)
+    return()
+  endif()
+  # At test time, before the tests run: list the executable's suites (again
+  # whenever the executable is newer than the list) and register them.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(launcher "$<TARGET_PROPERTY:${name},CROSSCOMPILING_EMULATOR>")
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"if(NOT EXISTS [==[${ctest_file}]==] OR [==[$<TARGET_FILE:${name}>]==] IS_NEWER_THAN [==[${ctest_file}]==]
+   OR [==[${PROJECT_SOURCE_DIR}/cmake/ScenaraSuiteTests.cmake]==] IS_NEWER_THAN [==[${ctest_file}]==])
+  include([==[${PROJECT_SOURCE_DIR}/cmake/ScenaraSuiteTests.cmake]==])
+  scenara_register_suites(EXE [==[$<TARGET_FILE:${name}>]==] DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+    OUT [==[${ctest_file}]==] LAUNCHER \"${launcher}\"
+    PROPERTIES TIMEOUT 900 ENVIRONMENT [==[SCENARA_BINARY_DIR=${PROJECT_BINARY_DIR}]==])
+endif()
+include([==[${ctest_file}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # A shared library that exports only what its sources mark for export and

@@ -299,8 +299,8 @@ TEST_F(SdkWebSocket, ChannelFollowsTheAccessUrl)
 
 TEST_F(SdkWebSocket, SubscriptionWaitsForTheChannelAndIsSentAgainAfterADrop)
 {
-    // The recorder refuses the channel longer than NET_SubscribeMsg waits.
-    ASSERT_EQ(200, s_pRec->Control("POST", "ws/refuse", "{\"ms\": 7000}"));
+    // The recorder refuses the channel until told otherwise, however long the login takes.
+    ASSERT_EQ(200, s_pRec->Control("POST", "ws/refuse", "{\"ms\": 600000}"));
     const uint32_t dwHandle = Login();
     ASSERT_NE(0u, dwHandle);
     const TNetSubscribeMsg tSub = Subscription({Item(WSMSG_FACE_DETECT_SNAP)});
@@ -310,6 +310,7 @@ TEST_F(SdkWebSocket, SubscriptionWaitsForTheChannelAndIsSentAgainAfterADrop)
     EXPECT_GE(nWaitedMs, 4500);
     EXPECT_LE(nWaitedMs, 8000);
     EXPECT_TRUE(s_pRec->WsFrames().empty());
+    ASSERT_EQ(200, s_pRec->Control("POST", "ws/refuse", "{\"ms\": 0}"));
 
     // Once the channel is up, the kept subscription goes out unasked, soon after the connection.
     std::vector<nlohmann::json> vecSubs = s_pRec->WaitForWsFrames(1, "SubscribeAisMsgReq", 12000);

@@ -208,14 +208,15 @@ TEST_F(HttpTlsTest, StalledHandshakeIsBounded)
     Clock::time_point t0 = Clock::now();
     EXPECT_EQ(ERR_NET_CREATE_SSL_FAILED, tHttp.Post(tPeer.Target(true), vBuf.data(), 1024, nullptr, TRUE));
     long long llMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    // Bounded at the scaled time-out, with room for a busy machine (the real-time case checks the margin).
     EXPECT_GE(llMs, 900);
-    EXPECT_LT(llMs, 3000);
+    EXPECT_LT(llMs, 8000);
     // The keep-alive of the state thread is bounded the same way.
     vBuf = RequestBuf(PostRequest(), 4096);
     t0 = Clock::now();
     EXPECT_EQ(ERR_NET_CREATE_SSL_FAILED, tHttp.HeartbeatPost(tPeer.Target(true), vBuf.data()));
     llMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-    EXPECT_LT(llMs, 3000);
+    EXPECT_LT(llMs, 8000);
 }
 
 TEST_F(HttpTlsTest, StalledHandshakeRealTime)

@@ -65,7 +65,7 @@ s32 FakeQuery(u32 dwHandle, void *pRecord)
         std::unique_lock<std::mutex> tLock(g_tLock);
         g_nMostInside = std::max(g_nMostInside, ++g_nInside);
         g_tCond.notify_all();
-        g_tCond.wait_for(tLock, seconds(20), [] { return g_nInside >= 2; });
+        g_tCond.wait_for(tLock, seconds(20), [] { return g_nMostInside >= 2; });
         g_nInside--;
     }
     u32 dwChn;
