@@ -13,7 +13,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RECSIM = os.path.join(os.path.dirname(HERE), "recsim.py")
 MAKE_CERTS = os.path.join(os.path.dirname(HERE), "make-certs.sh")
 PYTHON = "/usr/bin/python3"
-START_TIMEOUT = 10.0
+START_TIMEOUT = 30.0  # a busy machine makes its certificates slowly
 
 
 class Recsim:
