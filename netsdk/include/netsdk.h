@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "netsdkchn.h"
 #include "netsdkdevinfo.h"
 #include "netsdkerrno.h"
 #include "netsdkexport.h"

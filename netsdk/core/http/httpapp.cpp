@@ -43,7 +43,7 @@ void CHttpApp::SetTimeScaleForTest(int nPercent)
     g_nTimeScalePercent.store(nPercent > 0 ? nPercent : 100);
 }
 
-CHttpApp::CHttpApp() : m_ptSsl(nullptr), m_ptSslCtx(nullptr), m_hSocket(-1), m_nLastErr(0)
+CHttpApp::CHttpApp() : m_nHttpStatus(-1), m_ptSsl(nullptr), m_ptSslCtx(nullptr), m_hSocket(-1), m_nLastErr(0)
 {
     memset(&m_tConnectParm, 0, sizeof(m_tConnectParm));
     memset(&m_tRedirectParm, 0, sizeof(m_tRedirectParm));

@@ -60,6 +60,8 @@ public:
     TConnectParm m_tConnectParm;
     /* The target that the last 302 answer named; kept for the caller after the call. */
     TConnectParm m_tRedirectParm;
+    /* The number in the status line of the last answer received whole; -1 before one came. */
+    int m_nHttpStatus;
 
 private:
     s32 Open(const THttpVariant &tVar, TConnectParm tConnectParm);

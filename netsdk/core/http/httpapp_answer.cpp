@@ -211,6 +211,7 @@ s32 CHttpApp::Exchange(const THttpVariant &tVar, TConnectParm tConnectParm, char
         nRet = RecvAnswer(tVar, pszBuf, nBufLen, ptAnswer);
     }
     if (nRet == NET_OK) {
+        m_nHttpStatus = HttpStatusOfHead(pszBuf, ptAnswer->nHeadLen);
         Close();
     }
     return nRet;

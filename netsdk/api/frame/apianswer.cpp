@@ -1,0 +1,178 @@
+// Answer reading of the device calls.
+#include "api/frame/apianswer.h"
+
+#include <arpa/inet.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/text/netsdkstr.h"
+
+namespace {
+
+bool IsElement(const TXmlNode *ptNode, const char *pszName)
+{
+    return ptNode->type() == rapidxml::node_element && (pszName == nullptr || strcmp(ptNode->name(), pszName) == 0);
+}
+
+void CopyField(const char *pszText, char *pszField, size_t nFieldSize)
+{
+    if (nFieldSize > 0) {
+        const size_t nLen = strnlen(pszText, nFieldSize - 1);
+        memcpy(pszField, pszText, nLen);
+        pszField[nLen] = '\0';
+    }
+}
+
+}  // namespace
+
+int ApiParse(char *pszAnswer, const char *pszRoot, TApiFn<bool(const TXmlNode *)> fnRead)
+{
+    if (pszAnswer == nullptr || pszRoot == nullptr) {
+        return 0;
+    }
+    try {
+        TXmlDoc tDoc;
+        if (!XmlSafeParse(&tDoc, pszAnswer)) {
+            return 0;
+        }
+        const TXmlNode *ptRoot = ApiChild(&tDoc, pszRoot);
+        return ptRoot != nullptr && fnRead(ptRoot) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+const TXmlNode *ApiChild(const TXmlNode *ptParent, const char *pszName)
+{
+    if (ptParent == nullptr || pszName == nullptr) {
+        return nullptr;
+    }
+    for (const TXmlNode *pt = ptParent->first_node(); pt != nullptr; pt = pt->next_sibling()) {
+        if (IsElement(pt, pszName)) {
+            return pt;
+        }
+    }
+    return nullptr;
+}
+
+const TXmlNode *ApiFirstChild(const TXmlNode *ptParent)
+{
+    if (ptParent == nullptr) {
+        return nullptr;
+    }
+    const TXmlNode *pt = ptParent->first_node();
+    return pt == nullptr || IsElement(pt, nullptr) ? pt : ApiNextSibling(pt);
+}
+
+const TXmlNode *ApiNextSibling(const TXmlNode *ptNode, const char *pszName)
+{
+    for (const TXmlNode *pt = ptNode != nullptr ? ptNode->next_sibling() : nullptr; pt != nullptr;
+         pt = pt->next_sibling()) {
+        if (IsElement(pt, pszName)) {
+            return pt;
+        }
+    }
+    return nullptr;
+}
+
+const char *ApiFirstAttr(const TXmlNode *ptNode)
+{
+    const rapidxml::xml_attribute<char> *ptAttr = ptNode != nullptr ? ptNode->first_attribute() : nullptr;
+    return ptAttr != nullptr ? ptAttr->value() : nullptr;
+}
+
+bool ApiGetFlag(const TXmlNode *ptParent, const char *pszName, u32 *pbField)
+{
+    const TXmlNode *ptChild = ApiChild(ptParent, pszName);
+    if (ptChild == nullptr || pbField == nullptr) {
+        return false;
+    }
+    *pbField = strcmp(ptChild->value(), "true") == 0 ? 1 : 0;
+    return true;
+}
+
+void ApiCopyText(const TXmlNode *ptNode, char *pszField, size_t nFieldSize)
+{
+    if (ptNode == nullptr || pszField == nullptr) {
+        return;
+    }
+    // The answer is ours to change: GBK never takes more bytes than the UTF-8 it comes from.
+    char *pszText = ptNode->value();
+    if (ptNode->value_size() > 0) {
+        Utf8ToGbkStr(pszText, FALSE);
+    }
+    CopyField(pszText, pszField, nFieldSize);
+}
+
+bool ApiGetText(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize)
+{
+    const TXmlNode *ptChild = ApiChild(ptParent, pszName);
+    if (ptChild == nullptr || pszField == nullptr) {
+        return false;
+    }
+    ApiCopyText(ptChild, pszField, nFieldSize);
+    return true;
+}
+
+bool ApiGetRawText(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize)
+{
+    const TXmlNode *ptChild = ApiChild(ptParent, pszName);
+    if (ptChild == nullptr || pszField == nullptr) {
+        return false;
+    }
+    CopyField(ptChild->value(), pszField, nFieldSize);
+    return true;
+}
+
+bool ApiGetWord(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 *pdwField)
+{
+    const TXmlNode *ptChild = ApiChild(ptParent, pszName);
+    if (ptChild == nullptr || pdwField == nullptr) {
+        return false;
+    }
+    tWords.Code(ptChild->value(), pdwField);
+    return true;
+}
+
+u32 ApiInetAddr(const char *pszText)
+{
+    return pszText != nullptr ? static_cast<u32>(inet_addr(pszText)) : INADDR_NONE;
+}
+
+u16 ApiListCount(const TXmlNode *ptList)
+{
+    const char *pszCount = ApiFirstAttr(ptList);
+    return pszCount != nullptr ? static_cast<u16>(atoi(pszCount)) : 0;
+}
+
+bool ApiReadEntries(const TXmlNode *ptList, u32 dwCount, TApiFn<bool(const TXmlNode *, u32)> fnEntry, bool bEmptyOk)
+{
+    const TXmlNode *ptEntry = ApiFirstChild(ptList);
+    if (ptEntry == nullptr) {
+        return ptList != nullptr && (dwCount == 0 || bEmptyOk);
+    }
+    for (u32 i = 0; i < dwCount; i++, ptEntry = ApiNextSibling(ptEntry)) {
+        if (ptEntry == nullptr || !fnEntry(ptEntry, i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ApiReadSiblings(const TXmlNode *ptFirst, const char *pszName, u32 dwCapacity, u32 *pdwRead,
+                     TApiFn<bool(const TXmlNode *, u32)> fnEntry)
+{
+    u32 dwRead = 0;
+    bool bOk = true;
+    for (const TXmlNode *pt = ptFirst; pt != nullptr && dwRead < dwCapacity; pt = ApiNextSibling(pt, pszName)) {
+        if (!fnEntry(pt, dwRead)) {
+            bOk = false;
+            break;
+        }
+        dwRead++;
+    }
+    if (pdwRead != nullptr) {
+        *pdwRead = dwRead;
+    }
+    return bOk;
+}

@@ -1,0 +1,99 @@
+/*
+ * The one path of every session-bound device call:
+ *
+ *   begin line (when the call logs) -> argument check (ERR_NET_INVALID_PARAM)
+ *   -> copy of the session (ERR_NET_INVALID_HANDLE) -> camera operation on a
+ *   camera session (its result is returned as it is) -> pooled buffer of the
+ *   operation's size class (ERR_NET_ALLOC_MEM_FAILED) -> build
+ *   (ERR_NET_SEND_OUT_MEM) -> CHttpApp::Post with the session's connection
+ *   (a non-zero result is returned as it is) -> parse (ERR_NET_PARSE_FAILED),
+ *   or, for a call that reads nothing, the refusal check below -> end line ->
+ *   the buffer goes back on every path.
+ *
+ * A call that reads nothing from the answer (a setter or a command) fails
+ * when the device answered HTTP 400 or above without a status document:
+ * ERR_NET_URL_NO_SUPPORT for 404, 405 and 501, ERR_NET_UNKNOW for the others
+ * (CHttpApp::Post reports such an answer as 0).
+ *
+ * An exported call is one expression:
+ *
+ *   int NET_GetX(uint32_t dwHandle, int nChnId, TNetX *ptX)
+ *   {
+ *       return CApiCall("NET_GetX", dwHandle)
+ *           .Logged(", nChnId=%d", nChnId)                  // only when the call logs
+ *           .Check(ptX != nullptr && nChnId >= 1)
+ *           .Camera([&](const TNetHandleInfo &t) { return IPC_GetX(t, nChnId, ptX); })  // only with a camera path
+ *           .Get(kOpGetX,
+ *                [&](const char *pszAuth, char *pszBuf, int nLen) { return BuildXmlGetX(pszAuth, pszBuf, nLen, nChnId); },
+ *                [&](char *pszAnswer) { return ParseXmlGetX(pszAnswer, ptX); });
+ *   }
+ *
+ * and a setter ends in .Set(kOpSetX, builder); an operation whose request is
+ * the bare envelope passes no builder. The builder gets the session's
+ * block and the buffer with its size (the operation's class); builders and
+ * parsers return non-zero on success.
+ */
+#ifndef NETSDK_API_FRAME_APICALL_H
+#define NETSDK_API_FRAME_APICALL_H
+
+#include <functional>
+
+#include "api/frame/apifn.h"
+#include "api/frame/apireq.h"
+#include "core/session/netsdkdata.h"
+#include "ulx/debuglog.h"
+#include "ulx/ulxtypes.h"
+
+typedef TApiFn<int(const char *pszAuthInfo, char *pszBuf, int nBufLen)> TApiBuildFn;
+typedef TApiFn<int(char *pszAnswer)> TApiParseFn;
+
+class CApiCall {
+public:
+    /* pszName: the exported call's name, for its log lines and dumps. */
+    CApiCall(const char *pszName, u32 dwHandle);
+    CApiCall(const CApiCall &) = delete;
+    CApiCall &operator=(const CApiCall &) = delete;
+
+    /* Writes "[NAME] begin, dwHandle=%u" and the formatted extra text now, and "[NAME] end, nRet=%d" once
+     * the exchange is done (not when the call stops before it, nor on the camera path). */
+    CApiCall &Logged(const char *pszExtraFmt = "", ...) ULX_PRINTF(2, 3);
+    /* The same with the call's own texts: pszBeginFmt formatted with the arguments now, pszEndFmt with nRet. */
+    CApiCall &LoggedAs(const char *pszEndFmt, const char *pszBeginFmt, ...) ULX_PRINTF(3, 4);
+    /* False: the call returns ERR_NET_INVALID_PARAM before it looks at the session. */
+    CApiCall &Check(bool bArgsOk);
+    /* On a camera session the call returns what fnCamera returns; it gets the copy of the session record. */
+    CApiCall &Camera(std::function<s32(const TNetHandleInfo &)> fnCamera);
+    /* The call serves camera sessions only: ERR_NET_HANDLE_NOT_IPC on a recorder. */
+    CApiCall &CameraOnly();
+    /* A failed exchange logs the first bytes of the buffer (secrets masked) under the call's name. */
+    CApiCall &DumpFailedPost();
+
+    /* A call that reads the answer into the caller's record. */
+    s32 Get(const TApiOp &tOp, TApiBuildFn fnBuild, TApiParseFn fnParse) { return Run(tOp, fnBuild, &fnParse); }
+    /* A call that reads nothing from the answer. */
+    s32 Set(const TApiOp &tOp, TApiBuildFn fnBuild) { return Run(tOp, fnBuild, nullptr); }
+    /* The same for an operation whose request is the envelope with the session's block alone. */
+    s32 Get(const TApiOp &tOp, TApiParseFn fnParse);
+    s32 Set(const TApiOp &tOp);
+
+private:
+    s32 Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse);
+    s32 End(s32 nRet);
+
+    const char *m_pszName;
+    u32 m_dwHandle;
+    const char *m_pszEndFmt;
+    bool m_bArgsOk;
+    bool m_bCameraOnly;
+    bool m_bDump;
+    std::function<s32(const TNetHandleInfo &)> m_fnCamera;
+};
+
+/* The result of an exchange that reported 0: what a call that reads nothing makes of the answer's HTTP
+ * status and body (0, ERR_NET_URL_NO_SUPPORT or ERR_NET_UNKNOW). */
+s32 ApiRefusal(int nHttpStatus, const char *pszBody);
+
+/* Logs the first 200 bytes of a buffer as text and hex under pszTag, password-like element texts masked. */
+void ApiDumpPacket(const char *pszBuf, int nBufLen, const char *pszTag);
+
+#endif
