@@ -1,8 +1,8 @@
 /*
  * A C program of the SDK's public header alone: it starts the SDK, logs in to
- * the recorder at 127.0.0.1:PORT, sends one pass-through command, logs out
- * and cleans up. Exit 0 when every step gave what it should; each failure
- * prints one line.
+ * the recorder at 127.0.0.1:PORT, sends one pass-through command, reads the
+ * channel list, logs out and cleans up. Exit 0 when every step gave what it
+ * should; each failure prints one line.
  */
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -54,6 +54,19 @@ int main(int argc, char **argv)
     Check(nRet == NET_OK, "NET_CgiCmd", nRet);
     Check(nOutLen == (int)strlen(achOut) && strstr(achOut, "<GetCurLangResp>") != NULL, "answer body", nOutLen);
     printf("%s\n", achOut);
+
+    TNetNvrChnListParam tParam;
+    memset(&tParam, 0, sizeof(tParam));
+    tParam.dwNeedMask = NET_CHNLIST_NEED_ALL;
+    tParam.nChnIdStart = 1;
+    tParam.nChnIdEnd = 16;
+    TNetNvrChnInfo atChn[16];
+    TNetNvrChnList tList = {16, atChn};
+    nRet = NET_GetNvrChnList(dwHandle, tParam, &tList);
+    Check(nRet == NET_OK, "NET_GetNvrChnList", nRet);
+    Check(tList.wChnNum == 16 && atChn[15].nChnId == 16, "channel list", tList.wChnNum);
+    printf("channel 1: %s\n", atChn[0].szChnAlias);
+
     nRet = NET_Logout(dwHandle);
     Check(nRet == NET_OK, "NET_Logout", nRet);
 

@@ -41,12 +41,14 @@ TEST(SdkFromC, LoginPassThroughCommandAndLogout)
         }
     }
     const std::vector<std::string> vExpect = {"//nvrcgi//system//GetAuthenticationid", "/nvrcgi/system/Login",
-                                              "/nvrcgi/system/GetCurLang", "/nvrcgi/system/Logout"};
+                                              "/nvrcgi/system/GetCurLang", "/nvrcgi/chnmange/GetNvrChnList",
+                                              "/nvrcgi/system/Logout"};
     EXPECT_EQ(vExpect, vPaths);
     std::vector<nlohmann::json> v = tRec.Requests("/nvrcgi/system/GetCurLang");
     ASSERT_EQ(1u, v.size());
     EXPECT_EQ("session", v[0]["auth"]["result"]);
     EXPECT_NE(std::string::npos, strOut.find("<GetCurLangResp>")) << strOut;
+    EXPECT_NE(std::string::npos, strOut.find("channel 1: Entrance")) << strOut;
 }
 
 // The shared library gives its callers the API and the debug commands, nothing
@@ -70,7 +72,8 @@ TEST(SdkFromC, ExportsOnlyTheApiAndTheDebugCommands)
         setNames.insert(strName);
         EXPECT_TRUE(bAllowed(strName)) << strName;
     }
-    for (const char *psz : {"NET_Init", "NET_Cleanup", "NET_LoginEx", "NET_Logout", "NET_SubscribeMsg", "AppBaseInit",
+    for (const char *psz : {"NET_Init", "NET_Cleanup", "NET_LoginEx", "NET_Logout", "NET_SubscribeMsg", "NET_GetNvrChnList",
+                            "NET_ChnStr2ChnId", "AppBaseInit",
                             "LwsHelperClientInit", "UlxInit", "UlxMemShow", "ulxsetloglev", "netsdkhelp", "wsdump",
                             "httpdump"}) {
         EXPECT_EQ(1u, setNames.count(psz)) << psz;
