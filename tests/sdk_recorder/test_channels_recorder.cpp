@@ -178,10 +178,11 @@ TEST_F(ChannelsRecorder, ChannelListOverHttpAndHttps)
         const nlohmann::json tReq = Only(kChnListPath);
         EXPECT_EQ(bHttps, tReq["tls"].get<bool>());
         EXPECT_EQ("session", tReq["auth"]["result"]);
-        EXPECT_EQ("<GetNvrChnListReq>\n\t<ChnIDStart>1</ChnIDStart>\n\t<ChnIDEnd>32</ChnIDEnd>\n\t<NeedMask>\n"
-                  "\t\t<ChnAlias>true</ChnAlias>\n\t\t<ChnState>true</ChnState>\n\t\t<DevInfo>true</DevInfo>\n"
-                  "\t\t<DevSrcID>true</DevSrcID>\n\t\t<DevCfg>false</DevCfg>\n\t</NeedMask>\n</GetNvrChnListReq>\n",
-                  Request(tReq));
+        EXPECT_EQ(
+            "<GetNvrChnListReq>\n\t<ChnIDStart>1</ChnIDStart>\n\t<ChnIDEnd>32</ChnIDEnd>\n\t<NeedMask>\n"
+            "\t\t<ChnAlias>true</ChnAlias>\n\t\t<ChnState>true</ChnState>\n\t\t<DevInfo>true</DevInfo>\n"
+            "\t\t<DevSrcID>true</DevSrcID>\n\t\t<DevCfg>false</DevCfg>\n\t</NeedMask>\n</GetNvrChnListReq>\n",
+            Request(tReq));
         EXPECT_TRUE(WellFormed(Body(tReq)));
         ASSERT_TRUE(s_pRec->Reset());
     }
@@ -215,11 +216,12 @@ TEST_F(ChannelsRecorder, ClientReadsFortyChannelsInBatchesOfThirtyTwo)
     ASSERT_EQ(NET_OK, NET_GetNvrChnList(dwHandle, ListParam(1, 0, 0, "3,5,9"), &tList));
     EXPECT_EQ(3, tList.wChnNum);
     EXPECT_STREQ("Camera 9", vec[2].szChnAlias);
-    EXPECT_EQ("<GetNvrChnListReq>\n\t<NvrChnIDs>3,5,9</NvrChnIDs>\n\t<ChnIDStart>0</ChnIDStart>\n"
-              "\t<ChnIDEnd>0</ChnIDEnd>\n\t<NeedMask>\n\t\t<ChnAlias>true</ChnAlias>\n\t\t<ChnState>false</ChnState>\n"
-              "\t\t<DevInfo>false</DevInfo>\n\t\t<DevSrcID>true</DevSrcID>\n\t\t<DevCfg>false</DevCfg>\n"
-              "\t</NeedMask>\n</GetNvrChnListReq>\n",
-              Request(Only(kChnListPath)));
+    EXPECT_EQ(
+        "<GetNvrChnListReq>\n\t<NvrChnIDs>3,5,9</NvrChnIDs>\n\t<ChnIDStart>0</ChnIDStart>\n"
+        "\t<ChnIDEnd>0</ChnIDEnd>\n\t<NeedMask>\n\t\t<ChnAlias>true</ChnAlias>\n\t\t<ChnState>false</ChnState>\n"
+        "\t\t<DevInfo>false</DevInfo>\n\t\t<DevSrcID>true</DevSrcID>\n\t\t<DevCfg>false</DevCfg>\n"
+        "\t</NeedMask>\n</GetNvrChnListReq>\n",
+        Request(Only(kChnListPath)));
 }
 
 TEST_F(ChannelsRecorder, BadArgumentsSendNothing)
@@ -230,9 +232,10 @@ TEST_F(ChannelsRecorder, BadArgumentsSendNothing)
     EXPECT_EQ(NET_OK, NET_GetNvrChnList(dwHandle, ListParam(255, 1, 33), &tList));
     EXPECT_EQ(NET_OK, NET_GetNvrChnList(dwHandle, ListParam(255, 7, 7), &tList));
     ASSERT_TRUE(s_pRec->ClearLog());
-    for (const auto &tRange : std::vector<std::pair<int, int>>{{1, 34}, {0, 5}, {5, 4}, {-3, 1}, {1, -2147483647 - 1},
-                                                               {2, 2147483647}}) {
-        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetNvrChnList(dwHandle, ListParam(255, tRange.first, tRange.second), &tList))
+    for (const auto &tRange :
+         std::vector<std::pair<int, int>>{{1, 34}, {0, 5}, {5, 4}, {-3, 1}, {1, -2147483647 - 1}, {2, 2147483647}}) {
+        EXPECT_EQ(ERR_NET_INVALID_PARAM,
+                  NET_GetNvrChnList(dwHandle, ListParam(255, tRange.first, tRange.second), &tList))
             << tRange.first << ".." << tRange.second;
     }
     EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetNvrChnList(dwHandle, ListParam(255, 1, 2), nullptr));
@@ -288,21 +291,23 @@ TEST_F(ChannelsRecorder, AliasesAreWrittenAndReadBackInTheCallersSet)
     ptAliases->atChnAlias[1].bSetDevName = 1;
     ASSERT_EQ(NET_OK, NET_SetChnAlias(dwHandle, *ptAliases));
     const nlohmann::json tSet = Only(kSetAliasPath);
-    EXPECT_EQ("<SetNvrChnAliasReq>\n\t<ChnList num=\"2\">\n"
-              "\t\t<ChnInfo>\n\t\t\t<ChnID>1</ChnID>\n\t\t\t<ChnAlias>大门</ChnAlias>\n"
-              "\t\t\t<SetDevOsd>true</SetDevOsd>\n\t\t\t<SetDevName>false</SetDevName>\n\t\t</ChnInfo>\n"
-              "\t\t<ChnInfo>\n\t\t\t<ChnID>2</ChnID>\n\t\t\t<ChnAlias>Lobby &lt;east&gt;</ChnAlias>\n"
-              "\t\t\t<SetDevOsd>false</SetDevOsd>\n\t\t\t<SetDevName>true</SetDevName>\n\t\t</ChnInfo>\n"
-              "\t</ChnList>\n</SetNvrChnAliasReq>\n",
-              Request(tSet));
+    EXPECT_EQ(
+        "<SetNvrChnAliasReq>\n\t<ChnList num=\"2\">\n"
+        "\t\t<ChnInfo>\n\t\t\t<ChnID>1</ChnID>\n\t\t\t<ChnAlias>大门</ChnAlias>\n"
+        "\t\t\t<SetDevOsd>true</SetDevOsd>\n\t\t\t<SetDevName>false</SetDevName>\n\t\t</ChnInfo>\n"
+        "\t\t<ChnInfo>\n\t\t\t<ChnID>2</ChnID>\n\t\t\t<ChnAlias>Lobby &lt;east&gt;</ChnAlias>\n"
+        "\t\t\t<SetDevOsd>false</SetDevOsd>\n\t\t\t<SetDevName>true</SetDevName>\n\t\t</ChnInfo>\n"
+        "\t</ChnList>\n</SetNvrChnAliasReq>\n",
+        Request(tSet));
     EXPECT_TRUE(WellFormed(Body(tSet)));
     EXPECT_EQ(0, tSet["answer"]["statuscode"].get<int>());
 
     ASSERT_TRUE(s_pRec->ClearLog());
     ASSERT_EQ(NET_OK, NET_SetChnAliasEx(dwHandle, 3, Gbk("北停车场").c_str()));
-    EXPECT_EQ("<SetNvrChnAliasReq>\n\t<ChnList num=\"1\">\n\t\t<ChnInfo>\n\t\t\t<ChnID>3</ChnID>\n"
-              "\t\t\t<ChnAlias>北停车场</ChnAlias>\n\t\t</ChnInfo>\n\t</ChnList>\n</SetNvrChnAliasReq>\n",
-              Request(Only(kSetAliasPath)));
+    EXPECT_EQ(
+        "<SetNvrChnAliasReq>\n\t<ChnList num=\"1\">\n\t\t<ChnInfo>\n\t\t\t<ChnID>3</ChnID>\n"
+        "\t\t\t<ChnAlias>北停车场</ChnAlias>\n\t\t</ChnInfo>\n\t</ChnList>\n</SetNvrChnAliasReq>\n",
+        Request(Only(kSetAliasPath)));
 
     // channels 1 to 200 give the recorder's 16, names back in GBK
     memset(ptAliases.get(), 0x5A, sizeof(*ptAliases));
@@ -338,9 +343,10 @@ TEST_F(ChannelsRecorder, GroupsAreWrittenAndReadBack)
     EXPECT_EQ(4, ptGroups->atGroup[0].wChnNum);
     EXPECT_EQ(7, ptGroups->atGroup[0].anChnId[3]);
     EXPECT_EQ(0, ptGroups->atGroup[2].nGroupId);
-    EXPECT_EQ("<GetChnGroupListReq>\n\t<GroupIDStart>1</GroupIDStart>\n\t<GroupIDEnd>16</GroupIDEnd>\n"
-              "</GetChnGroupListReq>\n",
-              Request(Only(kGetGroupsPath)));
+    EXPECT_EQ(
+        "<GetChnGroupListReq>\n\t<GroupIDStart>1</GroupIDStart>\n\t<GroupIDEnd>16</GroupIDEnd>\n"
+        "</GetChnGroupListReq>\n",
+        Request(Only(kGetGroupsPath)));
 
     memset(ptGroups.get(), 0, sizeof(*ptGroups));
     ptGroups->wGroupNum = 1;
@@ -352,11 +358,12 @@ TEST_F(ChannelsRecorder, GroupsAreWrittenAndReadBack)
     ptGroups->atGroup[0].anChnId[2] = 16;
     ASSERT_EQ(NET_OK, NET_SetChnGroupList(dwHandle, *ptGroups));
     const nlohmann::json tSet = Only(kSetGroupsPath);
-    EXPECT_EQ("<SetChnGroupListReq>\n\t<GroupList num=\"1\">\n\t\t<Group>\n\t\t\t<GroupID>3</GroupID>\n"
-              "\t\t\t<GroupAlias>仓库</GroupAlias>\n\t\t\t<ChnIDList num=\"3\">\n\t\t\t\t<ChnID>9</ChnID>\n"
-              "\t\t\t\t<ChnID>8</ChnID>\n\t\t\t\t<ChnID>16</ChnID>\n\t\t\t</ChnIDList>\n\t\t</Group>\n"
-              "\t</GroupList>\n</SetChnGroupListReq>\n",
-              Request(tSet));
+    EXPECT_EQ(
+        "<SetChnGroupListReq>\n\t<GroupList num=\"1\">\n\t\t<Group>\n\t\t\t<GroupID>3</GroupID>\n"
+        "\t\t\t<GroupAlias>仓库</GroupAlias>\n\t\t\t<ChnIDList num=\"3\">\n\t\t\t\t<ChnID>9</ChnID>\n"
+        "\t\t\t\t<ChnID>8</ChnID>\n\t\t\t\t<ChnID>16</ChnID>\n\t\t\t</ChnIDList>\n\t\t</Group>\n"
+        "\t</GroupList>\n</SetChnGroupListReq>\n",
+        Request(tSet));
     EXPECT_TRUE(WellFormed(Body(tSet)));
     memset(ptGroups.get(), 0x5A, sizeof(*ptGroups));
     ASSERT_EQ(NET_OK, NET_GetChnGroupList(dwHandle, 3, 3, ptGroups.get()));
@@ -420,8 +427,8 @@ TEST_F(ChannelsRecorder, RefusedWritesAreNotReportedAsDone)
         {200, "", NET_OK},
     };
     for (const auto &t : atCases) {
-        ASSERT_NE(0, s_pRec->Misbehave(kSetAliasPath, "status",
-                                       {{"status", t.nStatus}, {"body", t.pszBody}, {"times", 1}}));
+        ASSERT_NE(
+            0, s_pRec->Misbehave(kSetAliasPath, "status", {{"status", t.nStatus}, {"body", t.pszBody}, {"times", 1}}));
         EXPECT_EQ(t.nRet, NET_SetChnAliasEx(dwHandle, 1, "Gate")) << t.nStatus;
     }
     // the recorder's status document stands as it is
@@ -503,13 +510,11 @@ TEST_F(ChannelsRecorder, LogLinesCarryNoCredential)
     const std::string strLog = GetCapturedStdout();
     // in order: the first call's lines, the refused call's begin line alone, the failed call's dump and end
     const std::string strBegin = "begin, dwHandle=" + std::to_string(dwHandle) + ", szChnId=";
-    const std::vector<std::string> vecLines = {strBegin + "\n",
-                                               "NET_GetNvrChnList, wChnNum=4, ptNvrChnList->wChnNum=4\n",
-                                               "end, nRet=0\n",
-                                               strBegin + "\n",
-                                               strBegin + "1,2\n",
-                                               "[PrintRecvPacket] NET_GetNvrChnList",
-                                               "end, nRet=60"};
+    const std::vector<std::string> vecLines = {
+        strBegin + "\n",    "NET_GetNvrChnList, wChnNum=4, ptNvrChnList->wChnNum=4\n",
+        "end, nRet=0\n",    strBegin + "\n",
+        strBegin + "1,2\n", "[PrintRecvPacket] NET_GetNvrChnList",
+        "end, nRet=60"};
     size_t nPos = 0;
     for (const std::string &strLine : vecLines) {
         const size_t nAt = strLog.find(strLine, nPos);

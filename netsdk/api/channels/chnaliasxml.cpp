@@ -28,19 +28,18 @@ int ParseXmlGetChnAlias(char *pszAnswer, TNetChnAliasList *ptList)
         return 0;
     }
     return ApiParse(pszAnswer, "GetNvrChnListResp", [&](const TXmlNode *ptRoot) {
-        return ApiReadList(ApiChild(ptRoot, "ChnList"), NET_MAX_CHN_ALIAS_NUM, &ptList->wChnNum,
-                           [&](const TXmlNode *ptChn, u32 i) {
-                               TNetChnAliasInfo *pt = &ptList->atChnAlias[i];
-                               const TXmlNode *ptCfg = ApiChild(ptChn, "ChnDevCfg");
-                               if (!XmlGetInt(ptChn, "ChnID", &pt->nChnId) ||
-                                   !ApiGetText(ptChn, "ChnAlias", pt->szChnAlias, sizeof(pt->szChnAlias)) ||
-                                   ptCfg == nullptr) {
-                                   return false;
-                               }
-                               ApiGetFlag(ptCfg, "SetDevOsd", &pt->bSetDevOsd);
-                               ApiGetFlag(ptCfg, "SetDevName", &pt->bSetDevName);
-                               return true;
-                           });
+        return ApiReadList(
+            ApiChild(ptRoot, "ChnList"), NET_MAX_CHN_ALIAS_NUM, &ptList->wChnNum, [&](const TXmlNode *ptChn, u32 i) {
+                TNetChnAliasInfo *pt = &ptList->atChnAlias[i];
+                const TXmlNode *ptCfg = ApiChild(ptChn, "ChnDevCfg");
+                if (!XmlGetInt(ptChn, "ChnID", &pt->nChnId) ||
+                    !ApiGetText(ptChn, "ChnAlias", pt->szChnAlias, sizeof(pt->szChnAlias)) || ptCfg == nullptr) {
+                    return false;
+                }
+                ApiGetFlag(ptCfg, "SetDevOsd", &pt->bSetDevOsd);
+                ApiGetFlag(ptCfg, "SetDevName", &pt->bSetDevName);
+                return true;
+            });
     });
 }
 

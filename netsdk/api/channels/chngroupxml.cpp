@@ -50,7 +50,9 @@ int ParseXmlGetChnGroupList(char *pszAnswer, TNetChnGroupList *ptList)
     memset(ptList, 0, sizeof(*ptList));
     return ApiParse(pszAnswer, "GetChnGroupListResp", [&](const TXmlNode *ptRoot) {
         return ApiReadList(ApiChild(ptRoot, "GroupList"), NET_MAX_CHN_GROUP_NUM, &ptList->wGroupNum,
-                           [&](const TXmlNode *ptGroup, u32 i) { return ReadGroup(ptGroup, &ptList->atGroup[i]); });
+                           [&](const TXmlNode *ptGroup, u32 i) {
+                               return ReadGroup(ptGroup, &ptList->atGroup[i]);
+                           });
     });
 }
 

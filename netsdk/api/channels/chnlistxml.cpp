@@ -33,8 +33,10 @@ const TApiWord kDevTypes[] = {
     {NET_CHNDEVTYPE_SINGLE_SRC_UNICASTOV, "SINGLE_SRC_UNICASTOV"},
 };
 const TApiWord kChnTypes[] = {
-    {NET_CHNTYPE_COMPOSITE, "composite"}, {NET_CHNTYPE_COMPOSITE_EXTENC, "composite_extenc"},
-    {NET_CHNTYPE_FROM_REMOTE, "from_remote"}, {NET_CHNTYPE_TO_REMOTE, "to_remote"},
+    {NET_CHNTYPE_COMPOSITE, "composite"},
+    {NET_CHNTYPE_COMPOSITE_EXTENC, "composite_extenc"},
+    {NET_CHNTYPE_FROM_REMOTE, "from_remote"},
+    {NET_CHNTYPE_TO_REMOTE, "to_remote"},
     {NET_CHNTYPE_IP, "ip"},
 };
 
@@ -162,8 +164,8 @@ int ParseXmlGetNvrChnList(char *pszAnswer, TNetNvrChnList *ptList, u32 dwNeedMas
             return false;
         }
         const u16 wAnnounced = ApiListCount(ptChnList);
-        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "NET_GetNvrChnList, wChnNum=%u, ptNvrChnList->wChnNum=%u\n",
-                      wAnnounced, ptList->wChnNum);
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "NET_GetNvrChnList, wChnNum=%u, ptNvrChnList->wChnNum=%u\n", wAnnounced,
+                      ptList->wChnNum);
         if (wAnnounced < ptList->wChnNum) {
             ptList->wChnNum = wAnnounced;
         }

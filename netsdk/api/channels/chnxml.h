@@ -40,8 +40,7 @@ int ParseXmlGetChnAlias(char *pszAnswer, TNetChnAliasList *ptList);
 int BuildXmlSetNvrChnAlias(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetChnAliasList *ptList);
 int BuildXmlSetChnAliasEx(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nChnId, const char *pszAlias);
 
-int BuildXmlGetChnGroupList(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nGroupIdStart,
-                            s32 nGroupIdEnd);
+int BuildXmlGetChnGroupList(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nGroupIdStart, s32 nGroupIdEnd);
 /* Clears the record first. */
 int ParseXmlGetChnGroupList(char *pszAnswer, TNetChnGroupList *ptList);
 /* 0 for more groups, or more channels in a group, than the record holds. */

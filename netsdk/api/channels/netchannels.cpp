@@ -17,19 +17,27 @@ int NET_GetNvrChnList(uint32_t dwHandle, TNetNvrChnListParam tParam, TNetNvrChnL
     return CApiCall("NET_GetNvrChnList", dwHandle)
         .LoggedAs("end, nRet=%d\n", "begin, dwHandle=%u, szChnId=%s\n", dwHandle, achChnId)
         .Check(bRangeOk && ptChnList != nullptr && ptChnList->ptChnInfo != nullptr)
-        .Camera([ptChnList](const TNetHandleInfo &tInfo) { return IPC_GetDeviceInfo(tInfo, ptChnList); })
+        .Camera([ptChnList](const TNetHandleInfo &tInfo) {
+            return IPC_GetDeviceInfo(tInfo, ptChnList);
+        })
         .DumpFailedPost()
         .Get(
             kOpGetNvrChnList,
-            [&](const char *pszAuth, char *pszBuf, int nLen) { return BuildXmlGetNvrChnList(pszAuth, pszBuf, nLen, &tParam); },
-            [&](char *pszAnswer) { return ParseXmlGetNvrChnList(pszAnswer, ptChnList, tParam.dwNeedMask); });
+            [&](const char *pszAuth, char *pszBuf, int nLen) {
+                return BuildXmlGetNvrChnList(pszAuth, pszBuf, nLen, &tParam);
+            },
+            [&](char *pszAnswer) {
+                return ParseXmlGetNvrChnList(pszAnswer, ptChnList, tParam.dwNeedMask);
+            });
 }
 
 int NET_GetNvrCompositeChnCap(uint32_t dwHandle, TNetCompositeChnCap *ptCap)
 {
     return CApiCall("NET_GetNvrCompositeChnCap", dwHandle)
         .Check(ptCap != nullptr)
-        .Get(kOpGetCompositeChnCap, [&](char *pszAnswer) { return ParseXmlGetNvrCompositeChnCap(pszAnswer, ptCap); });
+        .Get(kOpGetCompositeChnCap, [&](char *pszAnswer) {
+            return ParseXmlGetNvrCompositeChnCap(pszAnswer, ptCap);
+        });
 }
 
 int NET_GetChnGroupList(uint32_t dwHandle, int nGroupIdStart, int nGroupIdEnd, TNetChnGroupList *ptGroupList)
@@ -41,7 +49,9 @@ int NET_GetChnGroupList(uint32_t dwHandle, int nGroupIdStart, int nGroupIdEnd, T
             [&](const char *pszAuth, char *pszBuf, int nLen) {
                 return BuildXmlGetChnGroupList(pszAuth, pszBuf, nLen, nGroupIdStart, nGroupIdEnd);
             },
-            [&](char *pszAnswer) { return ParseXmlGetChnGroupList(pszAnswer, ptGroupList); });
+            [&](char *pszAnswer) {
+                return ParseXmlGetChnGroupList(pszAnswer, ptGroupList);
+            });
 }
 
 int NET_SetChnGroupList(uint32_t dwHandle, TNetChnGroupList tGroupList)
@@ -50,9 +60,11 @@ int NET_SetChnGroupList(uint32_t dwHandle, TNetChnGroupList tGroupList)
     for (u32 i = 0; bOk && i < tGroupList.wGroupNum; i++) {
         bOk = tGroupList.atGroup[i].wChnNum <= NET_MAX_GROUP_CHN_NUM;
     }
-    return CApiCall("NET_SetChnGroupList", dwHandle).Check(bOk).Set(kOpSetChnGroupList, [&](const char *pszAuth, char *pszBuf, int nLen) {
-        return BuildXmlSetChnGroupList(pszAuth, pszBuf, nLen, &tGroupList);
-    });
+    return CApiCall("NET_SetChnGroupList", dwHandle)
+        .Check(bOk)
+        .Set(kOpSetChnGroupList, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlSetChnGroupList(pszAuth, pszBuf, nLen, &tGroupList);
+        });
 }
 
 int NET_GetChnAlias(uint32_t dwHandle, int nChnIdStart, int nChnIdEnd, TNetChnAliasList *ptAliasList)
@@ -64,7 +76,9 @@ int NET_GetChnAlias(uint32_t dwHandle, int nChnIdStart, int nChnIdEnd, TNetChnAl
             [&](const char *pszAuth, char *pszBuf, int nLen) {
                 return BuildXmlGetChnAlias(pszAuth, pszBuf, nLen, nChnIdStart, nChnIdEnd);
             },
-            [&](char *pszAnswer) { return ParseXmlGetChnAlias(pszAnswer, ptAliasList); });
+            [&](char *pszAnswer) {
+                return ParseXmlGetChnAlias(pszAnswer, ptAliasList);
+            });
 }
 
 int NET_SetChnAlias(uint32_t dwHandle, TNetChnAliasList tAliasList)
@@ -91,6 +105,10 @@ int NET_ChnStr2ChnId(uint32_t dwHandle, const char *pszChnStr, int *pnChnId)
         .Check(pszChnStr != nullptr && pnChnId != nullptr)
         .Get(
             kOpChnStr2ChnId,
-            [&](const char *pszAuth, char *pszBuf, int nLen) { return BuildXmlChnStr2ChnId(pszAuth, pszBuf, nLen, pszChnStr); },
-            [&](char *pszAnswer) { return ParseXmlChnStr2ChnId(pszAnswer, pnChnId); });
+            [&](const char *pszAuth, char *pszBuf, int nLen) {
+                return BuildXmlChnStr2ChnId(pszAuth, pszBuf, nLen, pszChnStr);
+            },
+            [&](char *pszAnswer) {
+                return ParseXmlChnStr2ChnId(pszAnswer, pnChnId);
+            });
 }

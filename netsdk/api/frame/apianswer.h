@@ -82,8 +82,8 @@ bool ApiReadEntries(const TXmlNode *ptList, u32 dwCount, TApiFn<bool(const TXmlN
  * read, then the entries are read as ApiReadEntries does.
  */
 template <class TCount>
-bool ApiReadList(const TXmlNode *ptList, u32 dwCapacity, TCount *ptCount,
-                 TApiFn<bool(const TXmlNode *, u32)> fnEntry, bool bEmptyOk = true)
+bool ApiReadList(const TXmlNode *ptList, u32 dwCapacity, TCount *ptCount, TApiFn<bool(const TXmlNode *, u32)> fnEntry,
+                 bool bEmptyOk = true)
 {
     if (ptList == nullptr || ptCount == nullptr) {
         return false;

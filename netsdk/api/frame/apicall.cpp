@@ -165,8 +165,7 @@ s32 ApiRefusal(int nHttpStatus, const char *pszBody)
     if (nHttpStatus < 400 || (pszBody != nullptr && strstr(pszBody, "responsestatus") != nullptr)) {
         return NET_OK;
     }
-    return (nHttpStatus == 404 || nHttpStatus == 405 || nHttpStatus == 501) ? ERR_NET_URL_NO_SUPPORT
-                                                                              : ERR_NET_UNKNOW;
+    return (nHttpStatus == 404 || nHttpStatus == 405 || nHttpStatus == 501) ? ERR_NET_URL_NO_SUPPORT : ERR_NET_UNKNOW;
 }
 
 void ApiDumpPacket(const char *pszBuf, int nBufLen, const char *pszTag)

@@ -20,11 +20,13 @@
  *   int NET_GetX(uint32_t dwHandle, int nChnId, TNetX *ptX)
  *   {
  *       return CApiCall("NET_GetX", dwHandle)
- *           .Logged(", nChnId=%d", nChnId)                  // only when the call logs
+ *           .Logged(", nChnId=%d", nChnId)       // only when the call logs
  *           .Check(ptX != nullptr && nChnId >= 1)
- *           .Camera([&](const TNetHandleInfo &t) { return IPC_GetX(t, nChnId, ptX); })  // only with a camera path
+ *           .Camera([&](const TNetHandleInfo &t) { return IPC_GetX(t, nChnId, ptX); })  // with a camera path
  *           .Get(kOpGetX,
- *                [&](const char *pszAuth, char *pszBuf, int nLen) { return BuildXmlGetX(pszAuth, pszBuf, nLen, nChnId); },
+ *                [&](const char *pszAuth, char *pszBuf, int nLen) {
+ *                    return BuildXmlGetX(pszAuth, pszBuf, nLen, nChnId);
+ *                },
  *                [&](char *pszAnswer) { return ParseXmlGetX(pszAnswer, ptX); });
  *   }
  *

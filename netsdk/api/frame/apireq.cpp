@@ -54,8 +54,8 @@ void CApiReq::Attr(TXmlNode *ptNode, const char *pszName, s32 nValue)
     }
     char achText[16];
     const int nLen = snprintf(achText, sizeof(achText), "%d", nValue);
-    ptNode->append_attribute(m_ptDoc->allocate_attribute(pszName, Copy(achText, static_cast<size_t>(nLen),
-                                                                       static_cast<size_t>(nLen) + 1)));
+    ptNode->append_attribute(
+        m_ptDoc->allocate_attribute(pszName, Copy(achText, static_cast<size_t>(nLen), static_cast<size_t>(nLen) + 1)));
 }
 
 TXmlNode *CApiReq::Int(TXmlNode *ptParent, const char *pszName, s32 nValue)

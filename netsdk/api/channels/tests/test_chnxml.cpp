@@ -86,10 +86,10 @@ std::string ChnListRequest(const char *pszIds, const char *pszStart, const char 
                            const char *pszState, const char *pszDevInfo)
 {
     return std::string("<GetNvrChnListReq>\n") +
-           (pszIds != nullptr ? std::string("\t<NvrChnIDs>") + pszIds + "</NvrChnIDs>\n" : "") +
-           "\t<ChnIDStart>" + pszStart + "</ChnIDStart>\n\t<ChnIDEnd>" + pszEnd + "</ChnIDEnd>\n\t<NeedMask>\n" +
-           "\t\t<ChnAlias>" + pszAlias + "</ChnAlias>\n\t\t<ChnState>" + pszState + "</ChnState>\n" +
-           "\t\t<DevInfo>" + pszDevInfo + "</DevInfo>\n\t\t<DevSrcID>true</DevSrcID>\n\t\t<DevCfg>false</DevCfg>\n" +
+           (pszIds != nullptr ? std::string("\t<NvrChnIDs>") + pszIds + "</NvrChnIDs>\n" : "") + "\t<ChnIDStart>" +
+           pszStart + "</ChnIDStart>\n\t<ChnIDEnd>" + pszEnd + "</ChnIDEnd>\n\t<NeedMask>\n" + "\t\t<ChnAlias>" +
+           pszAlias + "</ChnAlias>\n\t\t<ChnState>" + pszState + "</ChnState>\n" + "\t\t<DevInfo>" + pszDevInfo +
+           "</DevInfo>\n\t\t<DevSrcID>true</DevSrcID>\n\t\t<DevCfg>false</DevCfg>\n" +
            "\t</NeedMask>\n</GetNvrChnListReq>\n";
 }
 
@@ -99,8 +99,8 @@ TEST_F(ChnXml, ChannelListRequestAsksWhatTheMaskSays)
         u32 dwMask;
         const char *pszAlias, *pszState, *pszDevInfo;
     } atCases[] = {
-        {0, "false", "false", "false"}, {1, "true", "false", "false"},  {2, "false", "true", "false"},
-        {3, "true", "true", "false"},   {255, "true", "true", "true"},  {0x1FF, "true", "true", "false"},
+        {0, "false", "false", "false"},  {1, "true", "false", "false"}, {2, "false", "true", "false"},
+        {3, "true", "true", "false"},    {255, "true", "true", "true"}, {0x1FF, "true", "true", "false"},
         {254, "false", "true", "false"},
     };
     for (const auto &t : atCases) {
@@ -109,7 +109,9 @@ TEST_F(ChnXml, ChannelListRequestAsksWhatTheMaskSays)
         tParam.dwNeedMask = t.dwMask;
         tParam.nChnIdStart = 1;
         tParam.nChnIdEnd = 32;
-        const TMsg tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) { return BuildXmlGetNvrChnList(kBlock, psz, n, &tParam); });
+        const TMsg tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) {
+            return BuildXmlGetNvrChnList(kBlock, psz, n, &tParam);
+        });
         ASSERT_EQ(1, tMsg.nRet);
         EXPECT_EQ(ChnListRequest(nullptr, "1", "32", t.pszAlias, t.pszState, t.pszDevInfo), tMsg.Request()) << t.dwMask;
     }
@@ -117,23 +119,30 @@ TEST_F(ChnXml, ChannelListRequestAsksWhatTheMaskSays)
     memset(&tParam, 0, sizeof(tParam));
     tParam.dwNeedMask = 255;
     strcpy(tParam.szChnId, "3,5,9");
-    TMsg tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) { return BuildXmlGetNvrChnList(kBlock, psz, n, &tParam); });
+    TMsg tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) {
+        return BuildXmlGetNvrChnList(kBlock, psz, n, &tParam);
+    });
     EXPECT_EQ(ChnListRequest("3,5,9", "0", "0", "true", "true", "true"), tMsg.Request());
     EXPECT_EQ("POST /nvrcgi/chnmange/GetNvrChnList HTTP/1.1", tMsg.Head());
     EXPECT_TRUE(WellFormed(tMsg.Body()));
     // a text that fills its field without a terminator is sent up to the field's end
     memset(tParam.szChnId, '7', sizeof(tParam.szChnId));
-    tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) { return BuildXmlGetNvrChnList(kBlock, psz, n, &tParam); });
+    tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) {
+        return BuildXmlGetNvrChnList(kBlock, psz, n, &tParam);
+    });
     EXPECT_THAT(tMsg.Request(), HasSubstr("<NvrChnIDs>" + std::string(256, '7') + "</NvrChnIDs>"));
     EXPECT_EQ(0, BuildXmlGetNvrChnList(kBlock, tMsg.vBuf.data(), MEMTYPE_40K, nullptr));
 }
 
 TEST_F(ChnXml, AliasRequests)
 {
-    TMsg tMsg = Build(MEMTYPE_40K, [](char *psz, int n) { return BuildXmlGetChnAlias(kBlock, psz, n, 1, 200); });
-    EXPECT_EQ("<GetNvrChnListReq>\n\t<ChnIDStart>1</ChnIDStart>\n\t<ChnIDEnd>200</ChnIDEnd>\n\t<NeedMask>\n"
-              "\t\t<ChnAlias>true</ChnAlias>\n\t\t<ChnDevCfg>true</ChnDevCfg>\n\t</NeedMask>\n</GetNvrChnListReq>\n",
-              tMsg.Request());
+    TMsg tMsg = Build(MEMTYPE_40K, [](char *psz, int n) {
+        return BuildXmlGetChnAlias(kBlock, psz, n, 1, 200);
+    });
+    EXPECT_EQ(
+        "<GetNvrChnListReq>\n\t<ChnIDStart>1</ChnIDStart>\n\t<ChnIDEnd>200</ChnIDEnd>\n\t<NeedMask>\n"
+        "\t\t<ChnAlias>true</ChnAlias>\n\t\t<ChnDevCfg>true</ChnDevCfg>\n\t</NeedMask>\n</GetNvrChnListReq>\n",
+        tMsg.Request());
 
     auto ptList = std::make_unique<TNetChnAliasList>();
     memset(ptList.get(), 0, sizeof(*ptList));
@@ -142,20 +151,26 @@ TEST_F(ChnXml, AliasRequests)
     strcpy(ptList->atChnAlias[0].szChnAlias, Gbk("大门").c_str());
     ptList->atChnAlias[1] = {4, "A&B", 0, 7};
     ptList->atChnAlias[2] = {5, "never sent", 1, 1};
-    tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) { return BuildXmlSetNvrChnAlias(kBlock, psz, n, ptList.get()); });
-    EXPECT_EQ("<SetNvrChnAliasReq>\n\t<ChnList num=\"2\">\n"
-              "\t\t<ChnInfo>\n\t\t\t<ChnID>3</ChnID>\n\t\t\t<ChnAlias>大门</ChnAlias>\n"
-              "\t\t\t<SetDevOsd>true</SetDevOsd>\n\t\t\t<SetDevName>false</SetDevName>\n\t\t</ChnInfo>\n"
-              "\t\t<ChnInfo>\n\t\t\t<ChnID>4</ChnID>\n\t\t\t<ChnAlias>A&amp;B</ChnAlias>\n"
-              "\t\t\t<SetDevOsd>false</SetDevOsd>\n\t\t\t<SetDevName>true</SetDevName>\n\t\t</ChnInfo>\n"
-              "\t</ChnList>\n</SetNvrChnAliasReq>\n",
-              tMsg.Request());
+    tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) {
+        return BuildXmlSetNvrChnAlias(kBlock, psz, n, ptList.get());
+    });
+    EXPECT_EQ(
+        "<SetNvrChnAliasReq>\n\t<ChnList num=\"2\">\n"
+        "\t\t<ChnInfo>\n\t\t\t<ChnID>3</ChnID>\n\t\t\t<ChnAlias>大门</ChnAlias>\n"
+        "\t\t\t<SetDevOsd>true</SetDevOsd>\n\t\t\t<SetDevName>false</SetDevName>\n\t\t</ChnInfo>\n"
+        "\t\t<ChnInfo>\n\t\t\t<ChnID>4</ChnID>\n\t\t\t<ChnAlias>A&amp;B</ChnAlias>\n"
+        "\t\t\t<SetDevOsd>false</SetDevOsd>\n\t\t\t<SetDevName>true</SetDevName>\n\t\t</ChnInfo>\n"
+        "\t</ChnList>\n</SetNvrChnAliasReq>\n",
+        tMsg.Request());
     EXPECT_EQ("POST /nvrcgi/chnmange/SetNvrChnAlias HTTP/1.1", tMsg.Head());
 
-    tMsg = Build(MEMTYPE_1K, [](char *psz, int n) { return BuildXmlSetChnAliasEx(kBlock, psz, n, 9, "Gate"); });
-    EXPECT_EQ("<SetNvrChnAliasReq>\n\t<ChnList num=\"1\">\n\t\t<ChnInfo>\n\t\t\t<ChnID>9</ChnID>\n"
-              "\t\t\t<ChnAlias>Gate</ChnAlias>\n\t\t</ChnInfo>\n\t</ChnList>\n</SetNvrChnAliasReq>\n",
-              tMsg.Request());
+    tMsg = Build(MEMTYPE_1K, [](char *psz, int n) {
+        return BuildXmlSetChnAliasEx(kBlock, psz, n, 9, "Gate");
+    });
+    EXPECT_EQ(
+        "<SetNvrChnAliasReq>\n\t<ChnList num=\"1\">\n\t\t<ChnInfo>\n\t\t\t<ChnID>9</ChnID>\n"
+        "\t\t\t<ChnAlias>Gate</ChnAlias>\n\t\t</ChnInfo>\n\t</ChnList>\n</SetNvrChnAliasReq>\n",
+        tMsg.Request());
     // a name too long for the 1 KB class is refused, not cut
     EXPECT_EQ(0, BuildXmlSetChnAliasEx(kBlock, tMsg.vBuf.data(), MEMTYPE_1K, 9, std::string(1000, 'n').c_str()));
     EXPECT_EQ(0, BuildXmlSetChnAliasEx(kBlock, tMsg.vBuf.data(), MEMTYPE_1K, 9, nullptr));
@@ -177,7 +192,9 @@ TEST_F(ChnXml, FullAliasListFitsItsClassAndAnOverlongOneIsRefused)
         ptList->atChnAlias[i].nChnId = i + 1;
         memcpy(ptList->atChnAlias[i].szChnAlias, strGbk.c_str(), 97);
     }
-    TMsg tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) { return BuildXmlSetNvrChnAlias(kBlock, psz, n, ptList.get()); });
+    TMsg tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) {
+        return BuildXmlSetNvrChnAlias(kBlock, psz, n, ptList.get());
+    });
     ASSERT_EQ(1, tMsg.nRet);
     EXPECT_GT(tMsg.Body().size(), 30000u);
     EXPECT_TRUE(WellFormed(tMsg.Body()));
@@ -188,7 +205,9 @@ TEST_F(ChnXml, FullAliasListFitsItsClassAndAnOverlongOneIsRefused)
         memset(ptList->atChnAlias[i].szChnAlias, '&', 96);
     }
     CaptureStdout();
-    tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) { return BuildXmlSetNvrChnAlias(kBlock, psz, n, ptList.get()); });
+    tMsg = Build(MEMTYPE_40K, [&](char *psz, int n) {
+        return BuildXmlSetNvrChnAlias(kBlock, psz, n, ptList.get());
+    });
     EXPECT_THAT(GetCapturedStdout(), HasSubstr("[BuildMsg] pszXmlOut too small, nBufLen=40960"));
     EXPECT_EQ(0, tMsg.nRet);
     ptList->wChnNum = NET_MAX_CHN_ALIAS_NUM + 1;
@@ -197,10 +216,13 @@ TEST_F(ChnXml, FullAliasListFitsItsClassAndAnOverlongOneIsRefused)
 
 TEST_F(ChnXml, GroupAndChannelTextRequests)
 {
-    TMsg tMsg = Build(MEMTYPE_40K, [](char *psz, int n) { return BuildXmlGetChnGroupList(kBlock, psz, n, 2, 5); });
-    EXPECT_EQ("<GetChnGroupListReq>\n\t<GroupIDStart>2</GroupIDStart>\n\t<GroupIDEnd>5</GroupIDEnd>\n"
-              "</GetChnGroupListReq>\n",
-              tMsg.Request());
+    TMsg tMsg = Build(MEMTYPE_40K, [](char *psz, int n) {
+        return BuildXmlGetChnGroupList(kBlock, psz, n, 2, 5);
+    });
+    EXPECT_EQ(
+        "<GetChnGroupListReq>\n\t<GroupIDStart>2</GroupIDStart>\n\t<GroupIDEnd>5</GroupIDEnd>\n"
+        "</GetChnGroupListReq>\n",
+        tMsg.Request());
     EXPECT_EQ("POST /nvrcgi/chnmange/GetChnGroupList HTTP/1.1", tMsg.Head());
 
     auto ptList = std::make_unique<TNetChnGroupList>();
@@ -212,14 +234,17 @@ TEST_F(ChnXml, GroupAndChannelTextRequests)
     ptList->atGroup[0].anChnId[0] = 5;
     ptList->atGroup[0].anChnId[1] = 3;
     ptList->atGroup[1].nGroupId = 2;
-    tMsg = Build(MEMTYPE_4K, [&](char *psz, int n) { return BuildXmlSetChnGroupList(kBlock, psz, n, ptList.get()); });
-    EXPECT_EQ("<SetChnGroupListReq>\n\t<GroupList num=\"2\">\n"
-              "\t\t<Group>\n\t\t\t<GroupID>1</GroupID>\n\t\t\t<GroupAlias>楼</GroupAlias>\n"
-              "\t\t\t<ChnIDList num=\"2\">\n\t\t\t\t<ChnID>5</ChnID>\n\t\t\t\t<ChnID>3</ChnID>\n\t\t\t</ChnIDList>\n"
-              "\t\t</Group>\n"
-              "\t\t<Group>\n\t\t\t<GroupID>2</GroupID>\n\t\t\t<GroupAlias/>\n\t\t\t<ChnIDList num=\"0\"/>\n"
-              "\t\t</Group>\n\t</GroupList>\n</SetChnGroupListReq>\n",
-              tMsg.Request());
+    tMsg = Build(MEMTYPE_4K, [&](char *psz, int n) {
+        return BuildXmlSetChnGroupList(kBlock, psz, n, ptList.get());
+    });
+    EXPECT_EQ(
+        "<SetChnGroupListReq>\n\t<GroupList num=\"2\">\n"
+        "\t\t<Group>\n\t\t\t<GroupID>1</GroupID>\n\t\t\t<GroupAlias>楼</GroupAlias>\n"
+        "\t\t\t<ChnIDList num=\"2\">\n\t\t\t\t<ChnID>5</ChnID>\n\t\t\t\t<ChnID>3</ChnID>\n\t\t\t</ChnIDList>\n"
+        "\t\t</Group>\n"
+        "\t\t<Group>\n\t\t\t<GroupID>2</GroupID>\n\t\t\t<GroupAlias/>\n\t\t\t<ChnIDList num=\"0\"/>\n"
+        "\t\t</Group>\n\t</GroupList>\n</SetChnGroupListReq>\n",
+        tMsg.Request());
     EXPECT_TRUE(WellFormed(tMsg.Body()));
     // counts above the record's arrays are refused; what does not fit 4 KB is refused
     ptList->atGroup[1].wChnNum = NET_MAX_GROUP_CHN_NUM + 1;
@@ -232,9 +257,10 @@ TEST_F(ChnXml, GroupAndChannelTextRequests)
 
     // the channel text goes byte for byte whatever the encoding setting
     const std::string strGbk = Gbk("通道");
-    tMsg = Build(MEMTYPE_1K, [&](char *psz, int n) { return BuildXmlChnStr2ChnId(kBlock, psz, n, strGbk.c_str()); });
-    EXPECT_EQ("<GetChnStrConvertIDReq>\n\t<ChnStr>" + strGbk + "</ChnStr>\n</GetChnStrConvertIDReq>\n",
-              tMsg.Request());
+    tMsg = Build(MEMTYPE_1K, [&](char *psz, int n) {
+        return BuildXmlChnStr2ChnId(kBlock, psz, n, strGbk.c_str());
+    });
+    EXPECT_EQ("<GetChnStrConvertIDReq>\n\t<ChnStr>" + strGbk + "</ChnStr>\n</GetChnStrConvertIDReq>\n", tMsg.Request());
     EXPECT_EQ("POST /nvrcgi/ais/GetChnStrConvertID HTTP/1.1", tMsg.Head());
 }
 
@@ -271,10 +297,10 @@ TEST_F(ChnXml, ChannelListWithEverythingClearsEachEntryFirst)
 {
     auto pt = Entries(3);
     TNetNvrChnList tList = {3, pt.get()};
-    const std::string strAnswer = ChnListAnswer(
-        "2", ChnEntry(1, std::string("<DevId>11</DevId><ChnAlias>Gate</ChnAlias><DevSrcID>2</DevSrcID>") + kState +
-                             kDevInfo) +
-                 ChnEntry(2, std::string("<ChnAlias>Hall</ChnAlias>") + kState));
+    const std::string strAnswer =
+        ChnListAnswer("2", ChnEntry(1, std::string("<DevId>11</DevId><ChnAlias>Gate</ChnAlias><DevSrcID>2</DevSrcID>") +
+                                           kState + kDevInfo) +
+                               ChnEntry(2, std::string("<ChnAlias>Hall</ChnAlias>") + kState));
     ASSERT_EQ(1, ParseXmlGetNvrChnList(Text(strAnswer), &tList, 255));
     EXPECT_EQ(2, tList.wChnNum);
     const TNetNvrChnInfo &t = pt[0];
@@ -337,19 +363,19 @@ TEST_F(ChnXml, ChannelListWithoutDeviceInformationKeepsTheCallersFields)
     // an entry whose first attribute is "true" carries no state, which then is not looked for
     pt = Entries(1);
     tList = {1, pt.get()};
-    ASSERT_EQ(1, ParseXmlGetNvrChnList(
-                     Text(ChnListAnswer("1", ChnEntry(4, "<ChnAlias>E</ChnAlias><DevSrcID>1</DevSrcID>",
-                                                      " nostateinfo=\"true\" x=\"false\""))),
-                     &tList, 3));
+    ASSERT_EQ(1,
+              ParseXmlGetNvrChnList(Text(ChnListAnswer("1", ChnEntry(4, "<ChnAlias>E</ChnAlias><DevSrcID>1</DevSrcID>",
+                                                                     " nostateinfo=\"true\" x=\"false\""))),
+                                    &tList, 3));
     EXPECT_EQ(1u, pt[0].bNoStateInfo);
     EXPECT_STREQ("E", pt[0].szChnAlias);
     EXPECT_EQ(0x5A5A5A5Au, pt[0].bOnline);
     EXPECT_EQ(0x5A5A5A5Au, pt[0].bRec);
     // only the first attribute counts
-    ASSERT_EQ(1, ParseXmlGetNvrChnList(
-                     Text(ChnListAnswer("1", ChnEntry(4, std::string("<ChnAlias>E</ChnAlias>") + kState,
-                                                      " a=\"false\" nostateinfo=\"true\""))),
-                     &tList, 3));
+    ASSERT_EQ(1,
+              ParseXmlGetNvrChnList(Text(ChnListAnswer("1", ChnEntry(4, std::string("<ChnAlias>E</ChnAlias>") + kState,
+                                                                     " a=\"false\" nostateinfo=\"true\""))),
+                                    &tList, 3));
     EXPECT_EQ(0u, pt[0].bNoStateInfo);
     EXPECT_EQ(1u, pt[0].bOnline);
 }
@@ -361,10 +387,9 @@ TEST_F(ChnXml, ConnectionWordsSetOnlineAndTheOfflineReason)
         u32 bOnline;
         u32 eOffReason;
     } atCases[] = {
-        {"online", 1, 77},          {"off_unknown", 0, 0},      {"off_linking", 0, 1}, {"off_unreach", 0, 2},
-        {"off_autherr", 0, 3},      {"off_paramerr", 0, 4},     {"off_abnormal_err", 0, 5},
-        {"no_stream_err", 0, 6},    {"no_register", 0, 7},      {"off_forbidden", 0, 8},
-        {"Online", 0, 77},          {"", 0, 77},
+        {"online", 1, 77},     {"off_unknown", 0, 0},   {"off_linking", 0, 1},      {"off_unreach", 0, 2},
+        {"off_autherr", 0, 3}, {"off_paramerr", 0, 4},  {"off_abnormal_err", 0, 5}, {"no_stream_err", 0, 6},
+        {"no_register", 0, 7}, {"off_forbidden", 0, 8}, {"Online", 0, 77},          {"", 0, 77},
     };
     for (const auto &t : atCases) {
         TNetNvrChnInfo tInfo;
@@ -384,10 +409,10 @@ TEST_F(ChnXml, ChannelDeviceTextsAndWords)
     auto fnParse = [&](const std::string &strDevInfo) {
         auto pt = Entries(1);
         TNetNvrChnList tList = {1, pt.get()};
-        EXPECT_EQ(1, ParseXmlGetNvrChnList(Text(ChnListAnswer("1", ChnEntry(1, "<ChnAlias/>" + std::string(kState) +
-                                                                                  "<DevInfo>" + strDevInfo +
-                                                                                  "</DevInfo>"))),
-                                           &tList, 255));
+        EXPECT_EQ(
+            1, ParseXmlGetNvrChnList(Text(ChnListAnswer("1", ChnEntry(1, "<ChnAlias/>" + std::string(kState) +
+                                                                             "<DevInfo>" + strDevInfo + "</DevInfo>"))),
+                                     &tList, 255));
         return pt[0];
     };
     TNetNvrChnInfo t = fnParse("<Ip>camera.local</Ip><Proto>ipcsearch</Proto><DevType>ipc</DevType>");
@@ -505,9 +530,9 @@ TEST_F(ChnXml, CompositeCapabilities)
     TNetCompositeChnCap tCap;
     memset(&tCap, 0x5A, sizeof(tCap));
     CaptureStdout();
-    ASSERT_EQ(1, ParseXmlGetNvrCompositeChnCap(
-                     Text("<GetCompositeChnCapResp><ChnList num=\"20\">" + strEntries + "</ChnList></GetCompositeChnCapResp>"),
-                     &tCap));
+    ASSERT_EQ(1, ParseXmlGetNvrCompositeChnCap(Text("<GetCompositeChnCapResp><ChnList num=\"20\">" + strEntries +
+                                                    "</ChnList></GetCompositeChnCapResp>"),
+                                               &tCap));
     EXPECT_THAT(GetCapturedStdout(), HasSubstr("[GetCompositeChnCapResp] wChnNum=20"));
     EXPECT_EQ(16, tCap.wChnNum);
     EXPECT_EQ(32, tCap.atChnCap[15].nChnId);
@@ -547,7 +572,8 @@ TEST_F(ChnXml, AliasList)
     memset(ptList.get(), 0x5A, sizeof(*ptList));
     std::string strEntries;
     for (int i = 1; i <= 200; i++) {
-        strEntries += AliasEntry(i, "n", "<ChnDevCfg><SetDevOsd>true</SetDevOsd><SetDevName>false</SetDevName></ChnDevCfg>");
+        strEntries +=
+            AliasEntry(i, "n", "<ChnDevCfg><SetDevOsd>true</SetDevOsd><SetDevName>false</SetDevName></ChnDevCfg>");
     }
     ASSERT_EQ(1, ParseXmlGetChnAlias(Text(ChnListAnswer("200", strEntries)), ptList.get()));
     EXPECT_EQ(NET_MAX_CHN_ALIAS_NUM, ptList->wChnNum);
@@ -593,9 +619,9 @@ TEST_F(ChnXml, GroupList)
         strGroups += "<Group><GroupID>" + std::to_string(i) + "</GroupID><ChnIDList num=\"300\">" + strChns +
                      "</ChnIDList></Group>";
     }
-    ASSERT_EQ(1, ParseXmlGetChnGroupList(
-                     Text("<GetChnGroupListResp><GroupList num=\"20\">" + strGroups + "</GroupList></GetChnGroupListResp>"),
-                     ptList.get()));
+    ASSERT_EQ(1, ParseXmlGetChnGroupList(Text("<GetChnGroupListResp><GroupList num=\"20\">" + strGroups +
+                                              "</GroupList></GetChnGroupListResp>"),
+                                         ptList.get()));
     EXPECT_EQ(NET_MAX_CHN_GROUP_NUM, ptList->wGroupNum);
     EXPECT_EQ(16, ptList->atGroup[15].nGroupId);
     EXPECT_EQ(NET_MAX_GROUP_CHN_NUM, ptList->atGroup[15].wChnNum);
@@ -608,8 +634,8 @@ TEST_F(ChnXml, GroupList)
         strName += "楼";
     }
     ASSERT_EQ(1, ParseXmlGetChnGroupList(
-                     Text("<GetChnGroupListResp><GroupList num=\"1\"><Group><GroupID>1</GroupID><GroupAlias>" + strName +
-                          "</GroupAlias><ChnIDList num=\"0\"/></Group></GroupList></GetChnGroupListResp>"),
+                     Text("<GetChnGroupListResp><GroupList num=\"1\"><Group><GroupID>1</GroupID><GroupAlias>" +
+                          strName + "</GroupAlias><ChnIDList num=\"0\"/></Group></GroupList></GetChnGroupListResp>"),
                      ptList.get()));
     EXPECT_EQ(Gbk(strName).substr(0, 96), ptList->atGroup[0].szGroupAlias);
     EXPECT_EQ(0, ptList->atGroup[0].wChnNum);
@@ -635,7 +661,8 @@ TEST_F(ChnXml, GroupList)
 TEST_F(ChnXml, ChannelTextLookUp)
 {
     s32 nId = 77;
-    ASSERT_EQ(1, ParseXmlChnStr2ChnId(Text("<GetChnStrConvertIDResp><ChnID>12</ChnID></GetChnStrConvertIDResp>"), &nId));
+    ASSERT_EQ(1,
+              ParseXmlChnStr2ChnId(Text("<GetChnStrConvertIDResp><ChnID>12</ChnID></GetChnStrConvertIDResp>"), &nId));
     EXPECT_EQ(12, nId);
     ASSERT_EQ(1, ParseXmlChnStr2ChnId(Text("<GetChnStrConvertIDResp/>"), &nId));
     EXPECT_EQ(12, nId);

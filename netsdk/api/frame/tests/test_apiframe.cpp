@@ -103,23 +103,24 @@ TEST_F(ApiFrame, RequestValuesAreEncodedAndPrintedWithTabsAndEntities)
                   r.Base64(ptEntry, "B64", "\x00\xFFhi", 4);
                   return true;
               }));
-    EXPECT_EQ("<OpReq>\n"
-              "\t<List num=\"2\">\n"
-              "\t\t<Entry chnid=\"-3\">\n"
-              "\t\t\t<Int>-2147483648</Int>\n"
-              "\t\t\t<U32>4294967295</U32>\n"
-              "\t\t\t<U64>18446744073709551615</U64>\n"
-              "\t\t\t<On>true</On>\n"
-              "\t\t\t<Off>false</Off>\n"
-              "\t\t\t<Text>a&amp;b&lt;c&gt;&apos;d&quot;e</Text>\n"
-              "\t\t\t<Field>abcd</Field>\n"
-              "\t\t\t<Known>blue</Known>\n"
-              "\t\t\t<Empty/>\n"
-              "\t\t\t<B64>AP9oaQ==</B64>\n"
-              "\t\t</Entry>\n"
-              "\t</List>\n"
-              "</OpReq>\n",
-              RequestOf(m_achBuf));
+    EXPECT_EQ(
+        "<OpReq>\n"
+        "\t<List num=\"2\">\n"
+        "\t\t<Entry chnid=\"-3\">\n"
+        "\t\t\t<Int>-2147483648</Int>\n"
+        "\t\t\t<U32>4294967295</U32>\n"
+        "\t\t\t<U64>18446744073709551615</U64>\n"
+        "\t\t\t<On>true</On>\n"
+        "\t\t\t<Off>false</Off>\n"
+        "\t\t\t<Text>a&amp;b&lt;c&gt;&apos;d&quot;e</Text>\n"
+        "\t\t\t<Field>abcd</Field>\n"
+        "\t\t\t<Known>blue</Known>\n"
+        "\t\t\t<Empty/>\n"
+        "\t\t\t<B64>AP9oaQ==</B64>\n"
+        "\t\t</Entry>\n"
+        "\t</List>\n"
+        "</OpReq>\n",
+        RequestOf(m_achBuf));
     EXPECT_EQ(0, strncmp(m_achBuf, "POST /nvrcgi/test/Op HTTP/1.1\r\n", 31));
     EXPECT_THAT(m_achBuf, Not(HasSubstr("<?xml")));
     EXPECT_TRUE(WellFormed(BodyOf(m_achBuf))) << BodyOf(m_achBuf);
@@ -161,7 +162,9 @@ TEST_F(ApiFrame, BuildRefusesWhatCannotBeSentWhole)
 
     EXPECT_EQ(0, ApiBuild(kOpTest, nullptr, m_achBuf, sizeof(m_achBuf), fnFill));
     EXPECT_EQ(0, ApiBuild(kOpTest, kBlock, nullptr, sizeof(m_achBuf), fnFill));
-    EXPECT_EQ(0, ApiBuild(kOpTest, kBlock, m_achBuf, sizeof(m_achBuf), [](CApiReq &) { return false; }));
+    EXPECT_EQ(0, ApiBuild(kOpTest, kBlock, m_achBuf, sizeof(m_achBuf), [](CApiReq &) {
+                  return false;
+              }));
     // a child of a missing grouping element fails the build
     EXPECT_EQ(0, ApiBuild(kOpTest, kBlock, m_achBuf, sizeof(m_achBuf), [](CApiReq &r) {
                   r.Int(nullptr, "Orphan", 1);
@@ -186,14 +189,18 @@ protected:
 
 TEST_F(ApiAnswer, RootIsFoundAtTheTopLevelOnly)
 {
-    auto fnYes = [](const TXmlNode *) { return true; };
+    auto fnYes = [](const TXmlNode *) {
+        return true;
+    };
     EXPECT_EQ(1, Parse("<?xml version=\"1.0\"?>\n<XResp/>", "XResp", fnYes));
     EXPECT_EQ(1, Parse("\xEF\xBB\xBF<Other/><XResp/>", "XResp", fnYes));
     EXPECT_EQ(0, Parse("<Wrap><XResp/></Wrap>", "XResp", fnYes));
     EXPECT_EQ(0, Parse("<xresp/>", "XResp", fnYes));
     EXPECT_EQ(0, Parse("<XResp><A></XResp>", "XResp", fnYes));
     EXPECT_EQ(0, Parse("", "XResp", fnYes));
-    EXPECT_EQ(0, Parse("<XResp/>", "XResp", [](const TXmlNode *) { return false; }));
+    EXPECT_EQ(0, Parse("<XResp/>", "XResp", [](const TXmlNode *) {
+                  return false;
+              }));
     EXPECT_EQ(0, ApiParse(nullptr, "XResp", fnYes));
 }
 
@@ -309,11 +316,11 @@ TEST_F(ApiAnswer, SiblingListsStopAtTheArrayAndTheName)
         u32 dwRead = 99;
         bool bOk = false;
         Parse("<R><X>0</X><E>1</E><E>2</E><F>3</F><E>4</E></R>", "R", [&](const TXmlNode *ptRoot) {
-            bOk = ApiReadSiblings(ApiChild(ptRoot, "E"), pszName, dwCapacity, &dwRead,
-                                  [&](const TXmlNode *ptEntry, u32) {
-                                      pvec->push_back(atoi(ptEntry->value()));
-                                      return true;
-                                  });
+            bOk =
+                ApiReadSiblings(ApiChild(ptRoot, "E"), pszName, dwCapacity, &dwRead, [&](const TXmlNode *ptEntry, u32) {
+                    pvec->push_back(atoi(ptEntry->value()));
+                    return true;
+                });
             return true;
         });
         EXPECT_TRUE(bOk);
@@ -329,7 +336,9 @@ TEST_F(ApiAnswer, SiblingListsStopAtTheArrayAndTheName)
     EXPECT_EQ(2u, fnRead(nullptr, 2, &vec));
     EXPECT_EQ((std::vector<int>{1, 2}), vec);
     u32 dwRead = 99;
-    EXPECT_TRUE(ApiReadSiblings(nullptr, "E", 8, &dwRead, [](const TXmlNode *, u32) { return true; }));
+    EXPECT_TRUE(ApiReadSiblings(nullptr, "E", 8, &dwRead, [](const TXmlNode *, u32) {
+        return true;
+    }));
     EXPECT_EQ(0u, dwRead);
 }
 
