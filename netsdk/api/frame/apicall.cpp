@@ -28,6 +28,11 @@ CApiCall::CApiCall(const char *pszName, u32 dwHandle)
 {
 }
 
+CApiCall &CApiCall::Logged()
+{
+    return Logged("%s", "");
+}
+
 CApiCall &CApiCall::Logged(const char *pszExtraFmt, ...)
 {
     char achExtra[kLogLineLen] = "";

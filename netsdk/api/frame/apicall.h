@@ -58,7 +58,8 @@ public:
 
     /* Writes "[NAME] begin, dwHandle=%u" and the formatted extra text now, and "[NAME] end, nRet=%d" once
      * the exchange is done (not when the call stops before it, nor on the camera path). */
-    CApiCall &Logged(const char *pszExtraFmt = "", ...) ULX_PRINTF(2, 3);
+    CApiCall &Logged();
+    CApiCall &Logged(const char *pszExtraFmt, ...) ULX_PRINTF(2, 3);
     /* The same with the call's own texts: pszBeginFmt formatted with the arguments now, pszEndFmt with nRet. */
     CApiCall &LoggedAs(const char *pszEndFmt, const char *pszBeginFmt, ...) ULX_PRINTF(3, 4);
     /* False: the call returns ERR_NET_INVALID_PARAM before it looks at the session. */

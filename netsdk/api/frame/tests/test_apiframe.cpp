@@ -3,6 +3,9 @@
 // of calls that read nothing, and the masked packet dump.
 #include <gmock/gmock.h>
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +17,8 @@
 #include "api/frame/apicall.h"
 #include "api/frame/apireq.h"
 #include "api/frame/apiwords.h"
+#include "core/memory/memmgr.h"
+#include "core/session/netsdkdata.h"
 #include "core/settings/netsdkglobal.h"
 #include "netsdkerrno.h"
 #include "netsdklogcapture.h"
@@ -365,6 +370,104 @@ TEST_F(ApiFrame, CallsThatReadNothingFailOnARefusalWithoutStatus)
     for (const auto &t : atCases) {
         EXPECT_EQ(t.nRet, ApiRefusal(t.nStatus, t.pszBody)) << t.nStatus << " " << t.pszBody;
     }
+}
+
+// Sessions of the table only, at a loopback port where nothing listens.
+class ApiCallPath : public ApiFrame {
+protected:
+    void SetUp() override
+    {
+        ApiFrame::SetUp();
+        ASSERT_TRUE(CMemMgr::GetInstance()->Init());
+        CNetSdkData::GetInstance()->Clear();
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in tAddr = {};
+        tAddr.sin_family = AF_INET;
+        tAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t nLen = sizeof(tAddr);
+        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&tAddr), sizeof(tAddr)));
+        ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&tAddr), &nLen));
+        close(fd);
+        TConnectParm tTarget = {};
+        tTarget.tIpAddr.eIpVersion = NET_IP_VERSION_V4;
+        tTarget.tIpAddr.dwIPv4 = htonl(INADDR_LOOPBACK);
+        tTarget.tIpAddr.wPort = tAddr.sin_port;
+        for (u32 eType : {DEVTYPE_NVR, DEVTYPE_IPC}) {
+            u32 &dwHandle = eType == DEVTYPE_NVR ? m_dwNvr : m_dwIpc;
+            ASSERT_TRUE(CNetSdkData::GetInstance()->CreateHandle(tTarget.tIpAddr.dwIPv4, tTarget.tIpAddr.wPort,
+                                                                 "admin", "", kBlock, "id", tTarget, &dwHandle, eType,
+                                                                 0));
+        }
+    }
+    void TearDown() override
+    {
+        CNetSdkData::GetInstance()->Clear();
+        ApiFrame::TearDown();
+    }
+    s32 Run(CApiCall &tCall, bool bBuilt = true)
+    {
+        return tCall.Set(kOpTest, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            m_nBuilds++;
+            EXPECT_STREQ(kBlock, pszAuth);
+            EXPECT_EQ(4096, nLen);
+            return bBuilt ? ApiBuildBare(kOpTest, pszAuth, pszBuf, nLen) : 0;
+        });
+    }
+    u32 m_dwNvr = 0;
+    u32 m_dwIpc = 0;
+    int m_nBuilds = 0;
+};
+
+TEST_F(ApiCallPath, EachStepStopsTheCallWithItsCode)
+{
+    CaptureStdout();
+    {
+        CApiCall tCall("NET_Test", m_dwNvr);
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, Run(tCall.Logged(", nChnId=%d", 3).Check(true).Check(false)));
+    }
+    {
+        CApiCall tCall("NET_Test", m_dwIpc + 5);
+        EXPECT_EQ(ERR_NET_INVALID_HANDLE, Run(tCall.Logged()));
+    }
+    {
+        CApiCall tCall("NET_Test", m_dwIpc);
+        tCall.Logged().Camera([&](const TNetHandleInfo &tInfo) {
+            EXPECT_EQ(static_cast<u32>(DEVTYPE_IPC), tInfo.eDevType);
+            return 4242;
+        });
+        EXPECT_EQ(4242, Run(tCall));
+    }
+    {
+        CApiCall tCall("NET_Test", m_dwNvr);
+        EXPECT_EQ(ERR_NET_HANDLE_NOT_IPC, Run(tCall.CameraOnly()));
+    }
+    {
+        CApiCall tCall("NET_Test", m_dwNvr);
+        EXPECT_EQ(ERR_NET_SEND_OUT_MEM, Run(tCall.Logged(), false));
+    }
+    EXPECT_EQ(1, m_nBuilds);
+    const std::string strLog = GetCapturedStdout();
+    EXPECT_THAT(strLog, HasSubstr("[NET_Test] begin, dwHandle=" + std::to_string(m_dwNvr) + ", nChnId=3\n"));
+    EXPECT_THAT(strLog, HasSubstr("[NET_Test] begin, dwHandle=" + std::to_string(m_dwIpc + 5) + "\n"));
+    // none of them reached the exchange
+    EXPECT_THAT(strLog, Not(HasSubstr("end, nRet=")));
+
+    // a camera session without a camera operation is asked in the recorder's form; nobody listens
+    CaptureStdout();
+    CApiCall tCall("NET_Test", m_dwIpc);
+    EXPECT_EQ(ERR_NET_CONNECT_FAILED, Run(tCall.LoggedAs("over, %d\n", "start %s\n", "now").DumpFailedPost()));
+    EXPECT_EQ(2, m_nBuilds);
+    const std::string strLog2 = GetCapturedStdout();
+    EXPECT_THAT(strLog2, HasSubstr("start now\n"));
+    EXPECT_THAT(strLog2, HasSubstr("over, 6007\n"));
+    EXPECT_THAT(strLog2, HasSubstr("[PrintRecvPacket] NET_Test POST /nvrcgi/test/Op HTTP/1.1"));
+
+    // a size that is no class gets no buffer; a builder that throws builds nothing
+    const TApiOp tOdd = {"/nvrcgi/test/Odd", nullptr, 5000, nullptr};
+    EXPECT_EQ(ERR_NET_ALLOC_MEM_FAILED, CApiCall("NET_Test", m_dwNvr).Set(tOdd));
+    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, CApiCall("NET_Test", m_dwNvr).Set(kOpTest, [](const char *, char *, int) -> int {
+        throw std::bad_alloc();
+    }));
 }
 
 TEST_F(ApiFrame, PacketDumpMasksTheCredential)
