@@ -1,0 +1,114 @@
+// librendix.so from the outside: the engine's calls and class members are
+// exported under their names and work through the shared library, while the
+// engine's internals stay hidden.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <set>
+#include <string>
+
+#include "rdxfreq.h"
+#include "rdxlock.h"
+#include "rdxlog.h"
+#include "rdxloopbuf.h"
+#include "rdxringbuf.h"
+#include "rdxstring.h"
+#include "rdxtime.h"
+#include "testpaths.h"
+
+namespace {
+std::set<std::string> DynamicSymbols(const std::string &sLib, bool bDemangle)
+{
+    std::set<std::string> tNames;
+    std::string sCmd = std::string("nm -D --defined-only ") + (bDemangle ? "-C " : "") + "'" + sLib + "'";
+    FILE *p = popen(sCmd.c_str(), "r");
+    if (p == nullptr) {
+        return tNames;
+    }
+    char ach[1024];
+    while (fgets(ach, sizeof(ach), p) != nullptr) {
+        std::string s(ach);
+        while (!s.empty() && s.back() == '\n') {
+            s.pop_back();
+        }
+        // "<address> <type> <name>"
+        size_t n = s.find(' ', s.find(' ') + 1);
+        if (n != std::string::npos) {
+            tNames.insert(s.substr(n + 1));
+        }
+    }
+    pclose(p);
+    return tNames;
+}
+
+TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
+{
+    const std::string sLib = BinaryPath("player/librendix.so");
+    const std::set<std::string> tPlain = DynamicSymbols(sLib, false);
+    const std::set<std::string> tNames = DynamicSymbols(sLib, true);
+    ASSERT_FALSE(tNames.empty()) << sLib;
+    for (const char *sz :
+         {"RdxPrintLog", "RdxConfigLog", "RdxUnConfigLog", "RdxConfigTimer", "VDTimeNow", "VDFormatTime",
+          "VDMilliseconds", "rfind", "CreateBuffer", "InitBuffer", "FreeBuffer", "ResetCachePos", "ReadCacheBuffer",
+          "ReadBuffer", "WriteBuffer", "MoveReadPtr", "CacheBufSize", "AvailableRead", "AvailableWrite", "UlxInit",
+          "UlxPrintf", "IsUlxInitd"}) {
+        EXPECT_TRUE(tPlain.count(sz)) << sz;
+    }
+    for (const char *sz : {"CRdxLock::Lock()", "CRdxLock::Unlock()", "CAutoLock::CAutoLock(CRdxLock*)",
+                           "CAutoLock::~CAutoLock()", "CMfxDecFrequency::GetInsertInter(int)",
+                           "CMfxDecFrequency::dwPrintLevel", "CLoopBuf::Init(unsigned int, unsigned int)",
+                           "CLoopBuf::InputAFrame(tagRawData*, void*)", "CLoopBuf::ReadAFrame(tagRawData*, int)",
+                           "CLoopBuf::GetTimeLen()", "CLoopBuf::ClearAll()", "CLoopBuf::Uninit()",
+                           "vtable for CAutoLock"}) {
+        EXPECT_TRUE(tNames.count(sz)) << sz;
+    }
+    for (const std::string &s : tNames) {
+        EXPECT_EQ(s.find("PeekBuffer"), std::string::npos) << s;
+        EXPECT_EQ(s.find("RdxSetPerfCounter"), std::string::npos) << s;
+        EXPECT_EQ(s.find("RdxLogSetTap"), std::string::npos) << s;
+        EXPECT_EQ(s.find("MoveReadPtr64"), std::string::npos) << s;
+        EXPECT_EQ(s.find("std::"), std::string::npos) << s;
+    }
+}
+
+TEST(RendixLibraryTest, ClassesAndCallsWorkThroughTheLibrary)
+{
+    CLoopBuf tBuf;
+    ASSERT_EQ(tBuf.Init(4096, 1024), 0);
+    uint8_t abyPayload[100];
+    for (int i = 0; i < 100; i++) {
+        abyPayload[i] = static_cast<uint8_t>(i);
+    }
+    tagRawData tIn = {};
+    tIn.pData = abyPayload;
+    tIn.dwDataSize = sizeof(abyPayload);
+    tIn.dwTimeStamp = 77;
+    ASSERT_EQ(tBuf.InputAFrame(&tIn, nullptr), 0);
+    tagRawData tOut;
+    ASSERT_EQ(tBuf.ReadAFrame(&tOut, 1), 0);
+    EXPECT_EQ(memcmp(tOut.pData, abyPayload, sizeof(abyPayload)), 0);
+    EXPECT_EQ(tBuf.Uninit(), 0);
+
+    TRingBuffer *pRing = CreateBuffer(8, 1);
+    ASSERT_NE(pRing, nullptr);
+    EXPECT_EQ(InitBuffer(pRing), 0);
+    EXPECT_EQ(WriteBuffer(pRing, "abc", 3), 3u);
+    EXPECT_EQ(AvailableRead(pRing), 3u);
+    FreeBuffer(pRing);
+
+    EXPECT_EQ(RdxConfigTimer(3), 0);
+    EXPECT_EQ(CMfxDecFrequency::dwPrintLevel, 3);  // the library's own data
+    {
+        CMfxDecFrequency tTimer("Lib::Timer", 0, 1, 0, 1000, 0);
+        EXPECT_GE(tTimer.GetInsertInter(0), 0.0);
+    }
+    CRdxLock tLock;
+    {
+        CAutoLock tGuard(&tLock);
+        CAutoLock tAgain(&tLock);
+    }
+    EXPECT_EQ(rfind("a.b.c", "."), 3);
+    EXPECT_GT(VDMilliseconds(), 11644473600000ULL);
+}
+}  // namespace
