@@ -104,7 +104,8 @@ BOOL IpcBuildDocRequest(char *pszBuf, int nBufLen, const char *pszMethod, const 
 }
 
 BOOL IpcBuildCredentialRequest(char *pszBuf, int nBufLen, const char *pszAuthInfo, const char *pszPath,
-                               const char *pszParamName, const FIpcParamChildren &fnChildren)
+                               const char *pszParamName, const FIpcParamChildren &fnChildren,
+                               EIpcParamForm eForm)
 {
     if (pszBuf != nullptr && nBufLen > 0) {
         pszBuf[0] = '\0';
@@ -114,7 +115,8 @@ BOOL IpcBuildCredentialRequest(char *pszBuf, int nBufLen, const char *pszAuthInf
         return FALSE;
     }
     if (pszParamName != nullptr) {
-        TXmlNode *ptParam = Build_XmlParamNode(cCred.Doc(), pszParamName);
+        TXmlNode *ptParam = eForm == IPC_PARAM_PLAIN ? Build_XmlPlainParamNode(cCred.Doc(), pszParamName)
+                                                     : Build_XmlParamNode(cCred.Doc(), pszParamName);
         if (ptParam == nullptr || (fnChildren && !fnChildren(cCred.Doc(), ptParam))) {
             return FALSE;
         }

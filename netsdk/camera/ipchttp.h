@@ -34,8 +34,13 @@ typedef std::function<bool(TXmlDoc *ptDoc, TXmlNode *ptParam)> FIpcParamChildren
  * empty); without, the credential document goes alone. FALSE when the
  * credential does not parse or has no "contentroot", or the request does not fit.
  */
+enum EIpcParamForm {
+    IPC_PARAM_NS,    /* " version" and "xmlns" attributes */
+    IPC_PARAM_PLAIN, /* no attributes */
+};
 BOOL IpcBuildCredentialRequest(char *pszBuf, int nBufLen, const char *pszAuthInfo, const char *pszPath,
-                               const char *pszParamName, const FIpcParamChildren &fnChildren = nullptr);
+                               const char *pszParamName, const FIpcParamChildren &fnChildren = nullptr,
+                               EIpcParamForm eForm = IPC_PARAM_NS);
 /* A POST whose body is the stored credential text as it stands. */
 BOOL IpcBuildStoredCredential(char *pszBuf, int nBufLen, const char *pszAuthInfo, const char *pszPath);
 

@@ -60,6 +60,23 @@ TXmlNode *Build_XmlParamNode(TXmlDoc *ptDoc, const char *pszName)
     return ptNode;
 }
 
+TXmlNode *Build_XmlPlainParamNode(TXmlDoc *ptDoc, const char *pszName)
+{
+    if (ptDoc == nullptr || pszName == nullptr) {
+        return nullptr;
+    }
+    TXmlNode *ptRoot = ptDoc->first_node("contentroot");
+    return ptRoot != nullptr ? XmlAddNode(ptDoc, ptRoot, pszName) : nullptr;
+}
+
+const TXmlNode *IpcAnswerNode(TXmlDoc *ptDoc, char *pszAnswer, const char *pszName)
+{
+    if (ptDoc == nullptr || pszAnswer == nullptr || pszName == nullptr || XmlSafeParse(ptDoc, pszAnswer) != 1) {
+        return nullptr;
+    }
+    return ptDoc->first_node(pszName);
+}
+
 TXmlNode *Build_XmlNodeU32(TXmlDoc *ptDoc, TXmlNode *ptParent, const char *pszName, u32 dwValue)
 {
     return XmlAddNodeU32(ptDoc, ptParent, pszName, dwValue);

@@ -39,6 +39,8 @@ private:
 /* The operation's parameter element under the document's "contentroot",
  * with " version"="1.0" and the camera schema namespace; null without one. */
 TXmlNode *Build_XmlParamNode(TXmlDoc *ptDoc, const char *pszName);
+/* The same element without attributes, for operations whose element carries none. */
+TXmlNode *Build_XmlPlainParamNode(TXmlDoc *ptDoc, const char *pszName);
 TXmlNode *Build_XmlNodeU32(TXmlDoc *ptDoc, TXmlNode *ptParent, const char *pszName, u32 dwValue);
 TXmlNode *Build_XmlNodeInt(TXmlDoc *ptDoc, TXmlNode *ptParent, const char *pszName, s32 nValue);
 TXmlNode *Build_XmlNodeBool(TXmlDoc *ptDoc, TXmlNode *ptParent, const char *pszName, BOOL bValue);
@@ -66,5 +68,9 @@ BOOL Analvze_XmlU32(const TXmlNode *ptNode, const char *pszName, u32 *pdwOut);
 /* The child's start tag rebuilt: "<name " then name="value" and a blank per
  * attribute, then ">"; at most IPC_STARTTAG_LEN - 1 characters. */
 BOOL Analvze_XmlStartTag(const TXmlNode *ptNode, const char *pszName, char *pszOut, int nOutSize);
+
+/* Parses an answer in place: its top-level element of that name, or null
+ * when there is none or the text does not parse. */
+const TXmlNode *IpcAnswerNode(TXmlDoc *ptDoc, char *pszAnswer, const char *pszName);
 
 #endif

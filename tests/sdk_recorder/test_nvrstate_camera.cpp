@@ -13,6 +13,7 @@
 #include "core/memory/memmgr.h"
 #include "core/session/netsdkdata.h"
 #include "core/text/netsdkstr.h"
+#include "core/xml/netsdkmsg.h"
 #include "netsdkerrno.h"
 #include "recsim_suite.h"
 #include "recsimlogin.h"
@@ -75,12 +76,23 @@ TEST_F(CameraAgainstRecorder, StateQueryOfACameraSessionReportsItsAlarm)
                                     tLogin.szAuthInfo, "", tLogin.tConnectParm, &dwHandle, DEVTYPE_IPC, 0));
     ASSERT_EQ(NET_OK, pData->RegNvrStateNty(dwHandle, OnState));
     ASSERT_TRUE(s_pRec->SetState({{"camera", {{"alarm", true}}}}));
+    // The SDK's own Host setting is for recorders; a camera request names the camera.
+    ASSERT_EQ(NET_OK, NetSdkSetHttpHost("sdk.example"));
     pData->QueryNvrState(dwHandle);
+    NetSdkSetHttpHost("127.0.0.1");
     NvrStateSetIpcCallsHook(nullptr);
     pData->Clear();
-    EXPECT_EQ(1u, s_pRec->Requests("/vxsapi/system/keepalive").size());
+    auto vKeep = s_pRec->Requests("/vxsapi/system/keepalive");
+    ASSERT_EQ(1u, vKeep.size());
     auto vAlarm = s_pRec->Requests("/vxsapi/system/State");
     ASSERT_EQ(1u, vAlarm.size());
+    for (const auto &tReq : {vKeep[0], vAlarm[0]}) {
+        for (const auto &tPair : tReq["headers"]) {
+            if (tPair[0] == "Host") {
+                EXPECT_EQ("127.0.0.1", tPair[1]);
+            }
+        }
+    }
     EXPECT_EQ("session", vAlarm[0]["auth"]["result"]);
     std::lock_guard<std::mutex> tGuard(g_tStateLock);
     ASSERT_EQ(1u, g_vStates.size());

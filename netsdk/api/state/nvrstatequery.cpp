@@ -3,6 +3,7 @@
 
 #include "api/state/nvrstatemsg.h"
 #include "api/state/nvrstatetask_int.h"
+#include "camera/ipcsettings.h"
 #include "core/http/httpapp.h"
 #include "core/memory/memmgr.h"
 #include "core/session/netsdkdata.h"
@@ -29,6 +30,8 @@ bool BuildQuery(const TNetHandleInfo &tHandle, char *pszBuf, char *pszAlmBuf)
         return true;
     }
     const TNvrStateIpcCalls *ptIpc = NvrStateIpcCalls();
+    // The camera's requests name the camera in their Host line, not the SDK's own setting.
+    CIpcHostScope cHost(tHandle.tConnectParm);
     if (tHandle.bIpcAuthIdByGet != 0) {
         pszBuf[0] = '\0';
         if (!BuildPostMsg(pszBuf, MEMTYPE_4K, IPC_AUTHID_PATH, "", nullptr)) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "camera_recsim_fixture.h"
 #include "camera/ipccap.h"
 #include "camera/ipcdevice.h"
 #include "camera/ipcsession.h"
@@ -21,9 +22,6 @@
 #include "core/text/netsdkstr.h"
 #include "core/xml/netsdkmsg.h"
 #include "netsdkerrno.h"
-#include "recsim_suite.h"
-#include "recsimlogin.h"
-#include "testpaths.h"
 
 namespace {
 
@@ -41,66 +39,7 @@ const char kCapQuery[] =
     "CarSnapIll=true&ChnGroup=true&ProfeIntel=true&ProfeFaceDetect=true&CarSnap=true&FaceDeploy=true&"
     "CarDeploy=true&ScenaraProShow=true&ptz=true&audioenc=true&audiodec=true&newaxessup=true";
 
-class CameraAgainstRecorder : public CRecSimSuite<testing::Test> {
-protected:
-    static void SetUpTestSuite()
-    {
-        TRecSimOptions tOptions;
-        tOptions.strStateFile = SourcePath("tools/recsim/state/camera.json");
-        StartRecorder(tOptions);
-    }
-
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(RecorderReady());
-        ASSERT_TRUE(CMemMgr::GetInstance()->Init());
-        CHttpApp::Init();
-    }
-
-    void TearDown() override { CMemMgr::GetInstance()->UnInit(); }
-
-    static TConnectParm Target()
-    {
-        TConnectParm tParm{};
-        tParm.tIpAddr.eIpVersion = NET_IP_VERSION_V4;
-        tParm.tIpAddr.wPort = htons(s_pRec->Port());
-        tParm.tIpAddr.dwIPv4 = htonl(INADDR_LOOPBACK);
-        return tParm;
-    }
-
-    static s32 Post(char *pszBuf, int nLen)
-    {
-        CHttpApp cHttp;
-        return cHttp.Post(Target(), pszBuf, nLen, nullptr, TRUE);
-    }
-
-    // A logged-in camera session record, as the SDK core keeps it.
-    static TNetHandleInfo Login(const char *pszUser = "admin", const char *pszPwd = "Demo@1234")
-    {
-        TNetHandleInfo tHandle;
-        memset(&tHandle, 0, sizeof(tHandle));
-        tHandle.tConnectParm = Target();
-        std::string strBlock;
-        u32 bByGet = 9;
-        EXPECT_EQ(NET_OK, RecSimIpcLogin(Target(), pszUser, pszPwd, &strBlock, &bByGet));
-        SafeStrncpy(tHandle.szAuthInfo, strBlock.c_str(), sizeof(tHandle.szAuthInfo));
-        tHandle.eDevType = DEVTYPE_IPC;
-        tHandle.bIpcAuthIdByGet = bByGet;
-        return tHandle;
-    }
-
-    static std::string Header(const nlohmann::json &tReq, const std::string &strName)
-    {
-        for (const auto &tPair : tReq["headers"]) {
-            if (tPair[0] == strName) {
-                return tPair[1];
-            }
-        }
-        return "<none>";
-    }
-
-};
+class CameraAgainstRecorder : public CCameraRecSimTest {};
 
 
 TEST_F(CameraAgainstRecorder, SessionLifeFromAuthenticationIdToLogout)

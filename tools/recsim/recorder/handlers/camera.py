@@ -29,6 +29,15 @@ DEFAULT_CAMERA = {
     # Camera user levels of the recorder's roles, and the power words of an operator.
     "levels": {"administrator": "administrator", "operator": "operator", "viewer": "viewer"},
     "operator_powertype": "view,ptz",
+    # Live media (answers/camera_media.json): the audio inputs and the selected one, the
+    # RTSP port, the talk ports, the volume and the audio encoder.
+    "audio": {"select": "LINE-IN",
+              "types": [{"name": "LINE-IN", "ids": [1]}, {"name": "MIC-IN", "ids": [2]}]},
+    "rtsp_port": 554,
+    "call": {"id": 7, "rtp": 9000, "rtcp": 9001, "streamtype": "rtp_udp"},
+    "volume": {"enableaudio": True, "volume": 60},
+    "audioenc": {"volume": 50, "aec": False, "type": "G.711", "type_opt": "G.711,PCMA,PCMU,G.722",
+                 "inputmode": "LINE-IN", "inputmode_opt": "LINE-IN,MIC-IN", "samprate": "8k"},
 }
 
 
