@@ -233,10 +233,10 @@ BOOL Analvze_GetRtspURL(const char *pszAnswer, TIpcRtspInfo *ptInfo)
 }
 
 s32 IpcGetRtspUrl(const TNetHandleInfo &tHandle, const TIpcRtspSrc &tSrc, const char *pszPath,
-                  const FIpcRtspChildren &fnChildren, const char *pszAudioLog, const char *pszNoAudioLog,
-                  TNetRtspRealStreamUrl *ptUrl)
+                  const FIpcRtspChildren &fnChildren, const char *pszAudioLabel, const char *pszNoAudioLabel,
+                  TIpcRtspInfo *ptInfo)
 {
-    if (ptUrl == nullptr || pszPath == nullptr) {
+    if (ptInfo == nullptr || pszPath == nullptr) {
         return ERR_NET_INVALID_PARAM;
     }
     const TConnectParm &tConn = tHandle.tConnectParm;
@@ -256,7 +256,7 @@ s32 IpcGetRtspUrl(const TNetHandleInfo &tHandle, const TIpcRtspSrc &tSrc, const 
         if (!BuildRtspRequest(pszReq, MEMTYPE_8K, tHandle.szAuthInfo, pszPath, bAudio ? adwId : nullptr,
                               fnChildren)) {
             DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "%s failed,video source = %d,video chanid = %d,nostream = %d\n",
-                          bAudio ? pszAudioLog : pszNoAudioLog, tSrc.byVideoSrc, tSrc.wVideoChn, tSrc.byNoStream);
+                          bAudio ? pszAudioLabel : pszNoAudioLabel, tSrc.byVideoSrc, tSrc.wVideoChn, tSrc.byNoStream);
             return ERR_NET_SEND_OUT_MEM;
         }
         const s32 nRet = IpcPost(tConn, pszReq, MEMTYPE_8K);
@@ -268,8 +268,7 @@ s32 IpcGetRtspUrl(const TNetHandleInfo &tHandle, const TIpcRtspSrc &tSrc, const 
             DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "Analvze_GetRtspURL failed,recv buf = %s\n", pszReq);
             return ERR_NET_PARSE_FAILED;
         }
-        SafeStrncpy(ptUrl->szRtspUrl, tInfo.achUrl, sizeof(ptUrl->szRtspUrl));
-        ptUrl->dwPort = tInfo.wPort;
+        *ptInfo = tInfo;
         return NET_OK;
     });
 }
@@ -283,10 +282,19 @@ s32 IPC_GetRtspRealStreamUrl(const TNetHandleInfo &tHandle, TNetRtspRealStreamUr
     tSrc.byNoStream = 0;
     char achPath[64];
     snprintf(achPath, sizeof(achPath), "/vxsapi/video/%d/rtspinfo/%d", tSrc.byVideoSrc, tSrc.wVideoChn);
-    return IpcGetRtspUrl(
+    if (ptUrl == nullptr) {
+        return ERR_NET_INVALID_PARAM;
+    }
+    TIpcRtspInfo tInfo;
+    const s32 nRet = IpcGetRtspUrl(
         tHandle, tSrc, achPath,
         [](TXmlDoc *ptDoc, TXmlNode *ptParam) { return Build_XmlNodeStr(ptDoc, ptParam, "cgi_metadata", "true") != nullptr; },
-        "Build_GetRtspURL_CgiMeta", "Build_GetRtspURL_CgiMetaNoAudio", ptUrl);
+        "Build_GetRtspURL_CgiMeta", "Build_GetRtspURL_CgiMetaNoAudio", &tInfo);
+    if (nRet == NET_OK) {
+        SafeStrncpy(ptUrl->szRtspUrl, tInfo.achUrl, sizeof(ptUrl->szRtspUrl));
+        ptUrl->dwPort = tInfo.wPort;
+    }
+    return nRet;
 }
 
 s32 IPC_GetKeyFrame(const TNetHandleInfo &tHandle, s32 nChnId, s32 nEncId)

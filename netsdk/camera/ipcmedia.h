@@ -77,13 +77,13 @@ u32 IpcAudioTypeCap(const char *pszTags);
  * An address request of the camera on the one shape of live and recorded
  * streams: the source list is asked first (its ids go into "audioportlist"
  * when it answers), then "videortspparam" with fnChildren's elements after
- * the audio list goes to pszPath, and the answer's url and port fill *ptUrl.
- * The two texts are the failure logs of the builder with and without audio,
- * formatted with the three selection values.
+ * the audio list goes to pszPath, and the answer's url and port fill *ptInfo
+ * (only on success). The two labels name the builder with and without audio
+ * in its failure log, with the three selection values.
  */
 typedef std::function<bool(TXmlDoc *ptDoc, TXmlNode *ptParam)> FIpcRtspChildren;
 s32 IpcGetRtspUrl(const TNetHandleInfo &tHandle, const TIpcRtspSrc &tSrc, const char *pszPath,
-                  const FIpcRtspChildren &fnChildren, const char *pszAudioLog, const char *pszNoAudioLog,
-                  TNetRtspRealStreamUrl *ptUrl);
+                  const FIpcRtspChildren &fnChildren, const char *pszAudioLabel, const char *pszNoAudioLabel,
+                  TIpcRtspInfo *ptInfo);
 
 #endif

@@ -36,6 +36,20 @@ DEFAULT_CAMERA = {
     "rtsp_port": 554,
     "call": {"id": 7, "rtp": 9000, "rtcp": 9001, "streamtype": "rtp_udp"},
     "volume": {"enableaudio": True, "volume": 60},
+    # Recordings (answers/camera_records.json): what the month view and the record search
+    # find, the ports of a playback, the stored pictures (bytes as Base64) and the chunk size
+    # of a picture download.
+    "recordings": [
+        {"begintime": "2014-08-08T09:51:12", "endtime": "2014-08-08T10:01:12", "rectype": "timer", "id": "0x1F"},
+        {"begintime": "2014-08-08T10:01:12", "endtime": "2014-08-08T10:02:00", "rectype": "motivealarm", "id": "21"},
+        {"begintime": "2014-08-20T23:59:00", "endtime": "2014-08-21T00:00:30", "rectype": "manual", "id": "017"},
+    ],
+    "playback": {"rtcpvideoport": 5001, "rtcpaudioport": 5003},
+    "pictures": [
+        {"id": 12, "snaptime": "2014-08-08T09:51:12", "data_b64": "iVBORw0KGgpkZW1vIHBpY3R1cmUgMTI="},
+        {"id": 13, "snaptime": "2014-08-08T09:52:00", "data_b64": "aVBPVVJFIDEz"},
+    ],
+    "picture_chunk": 24000,
     "audioenc": {"volume": 50, "aec": False, "type": "G.711", "type_opt": "G.711,PCMA,PCMU,G.722",
                  "inputmode": "LINE-IN", "inputmode_opt": "LINE-IN,MIC-IN", "samprate": "8k"},
 }

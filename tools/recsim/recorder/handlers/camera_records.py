@@ -1,0 +1,149 @@
+"""Recordings of the camera dialect: month view, record search, playback and picture
+download. The camera keeps its searches, plays and downloads; they live here in the
+recorder's run-time data (gone with a reset)."""
+import base64
+import calendar
+import itertools
+
+from . import handler
+from .camera import camera
+
+_IDS = itertools.count(100)
+
+ALARM_WORDS = {"alarm", "pinalarm", "motivealarm", "externalarm", "coverimage", "linealarm",
+               "defocusalarm", "scenechange", "regioninvasion", "regionleaving", "objecttake",
+               "objectleft", "peoplegather", "audioabnormal"}
+KINDS = {"all": None, "alarm": ALARM_WORDS, "time": {"timer", "weekly"}, "manual": {"manual"}}
+
+
+def runtime(rec):
+    with rec.lock:
+        return rec.data.setdefault("camera_runtime", {"searches": {}, "plays": {}, "downloads": {}})
+
+
+def number(text, default=0):
+    try:
+        return int(text)
+    except (TypeError, ValueError):
+        return default
+
+
+@handler("camera.monthview")
+def monthview(call):
+    env = call.envelope
+    year, month = number(env.text("year")), number(env.text("month"))
+    if not 1 <= month <= 12:
+        return call.recorder.code("bad_param")
+    prefix = "%04d-%02d-" % (year, month)
+    days = {number(r["begintime"][8:10]) for r in camera(call.recorder)["recordings"]
+            if r["begintime"].startswith(prefix)}
+    ndays = calendar.monthrange(year, month)[1] if year > 0 else 31
+    return {"days": [d in days for d in range(1, ndays + 1)]}
+
+
+@handler("camera.preparerecdata")
+def preparerecdata(call):
+    env = call.envelope
+    kind = env.text("rectype", default="")
+    if kind not in KINDS:
+        return call.recorder.code("bad_param")
+    begin, end = env.text("begintime", default=""), env.text("endtime", default="")
+    found = [r for r in camera(call.recorder)["recordings"]
+             if r["endtime"] > begin and r["begintime"] < end
+             and (KINDS[kind] is None or r["rectype"] in KINDS[kind])]
+    task = str(next(_IDS))
+    runtime(call.recorder)["searches"][task] = found
+    return {"task": task}
+
+
+@handler("camera.getrecdata")
+def getrecdata(call):
+    env = call.envelope
+    found = runtime(call.recorder)["searches"].get(str(number(env.text("id"), -1)))
+    if found is None:
+        return call.recorder.code("bad_param")
+    start, count = number(env.text("start")), number(env.text("reqlenmax"))
+    page = found[start:start + max(count, 0)]
+    return {"page": [dict(r, sn=start + i + 1) for i, r in enumerate(page)], "count": len(page),
+            "finished": start + len(page) >= len(found)}
+
+
+@handler("camera.recstartplay")
+def recstartplay(call):
+    play = str(next(_IDS))
+    runtime(call.recorder)["plays"][play] = {"state": "running", "time": call.envelope.text("playtime", default=""),
+                                             "rate": "rate1"}
+    return {"playid": play, "cam": camera(call.recorder)}
+
+
+def play_of(call):
+    return runtime(call.recorder)["plays"].get(call.envelope.text("playid", default=""))
+
+
+@handler("camera.recplayctrl")
+def recplayctrl(call):
+    play = play_of(call)
+    if play is None:
+        return call.recorder.code("bad_param")
+    env = call.envelope
+    ctrl = env.text("ctrltype", default="")
+    if ctrl == "stop":
+        del runtime(call.recorder)["plays"][env.text("playid")]
+    elif ctrl == "pause":
+        play["state"] = "paused"
+    elif ctrl in ("continue", "rate"):
+        play["state"], play["rate"] = "running", env.text("rate", default="")
+    elif ctrl == "pos":
+        play["time"] = env.text("time", default="")
+    else:
+        return call.recorder.code("bad_param")
+    return 0
+
+
+@handler("camera.recplaystate")
+def recplaystate(call):
+    play = play_of(call)
+    if play is None:
+        return call.recorder.code("bad_param")
+    return {"play": play}
+
+
+@handler("camera.startstream")
+def startstream(call):
+    return 0 if play_of(call) is not None else call.recorder.code("bad_param")
+
+
+@handler("camera.picquery")
+def picquery(call):
+    env = call.envelope
+    pics = camera(call.recorder)["pictures"]
+    start, count = number(env.text("qurstart")), number(env.text("qurnumber"))
+    page = pics[start:start + max(count, 0)]
+    return {"page": page, "count": len(page), "sum": len(pics),
+            "finished": start + len(page) >= len(pics)}
+
+
+@handler("camera.preparedownload")
+def preparedownload(call):
+    env = call.envelope
+    picid = number(env.text("picid"), -1)
+    for pic in camera(call.recorder)["pictures"]:
+        if number(pic["id"], -2) == picid:
+            data = base64.b64decode(pic["data_b64"])
+            download = str(next(_IDS))
+            runtime(call.recorder)["downloads"][download] = {"data_b64": pic["data_b64"], "pos": 0}
+            return {"download": download, "length": len(data)}
+    return call.recorder.code("bad_param")
+
+
+@handler("camera.download")
+def download(call):
+    """One chunk from where the last one ended; the camera moves its own position."""
+    state = runtime(call.recorder)["downloads"].get(call.envelope.text("downloadid", default=""))
+    if state is None:
+        return call.recorder.code("bad_param")
+    data = base64.b64decode(state["data_b64"])
+    chunk = data[state["pos"]:state["pos"] + int(camera(call.recorder)["picture_chunk"])]
+    start = state["pos"]
+    state["pos"] += len(chunk)
+    return {"chunk": {"start": start, "len": len(chunk), "data": base64.b64encode(chunk).decode("ascii")}}
