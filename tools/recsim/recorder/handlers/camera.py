@@ -50,6 +50,17 @@ DEFAULT_CAMERA = {
         {"id": 13, "snaptime": "2014-08-08T09:52:00", "data_b64": "aVBPVVJFIDEz"},
     ],
     "picture_chunk": 24000,
+    # PTZ (answers/camera_ptz.json): presets (the camera counts them from 1), cruise paths,
+    # positions, angles with their ranges, the deviation check and the sync-scan patterns.
+    "presets": [
+        {"presetsn": 1, "enable": True, "name": "Gate", "special": False},
+        {"presetsn": 2, "enable": False, "name": "", "special": False},
+        {"presetsn": 33, "enable": True, "name": "Park", "special": True},
+    ],
+    "ptz": {"cruise_max": 8, "x": 1800, "y": 450, "z": 10, "hpos": 3600, "vpos": 900, "zoomvalue": 12,
+            "angle": {"x": 58, "xmin": 2, "xmax": 60, "y": 33, "ymin": 1, "ymax": 40},
+            "check": {"mac": "00:11:22:33:44:55", "hvalue": 3, "vvalue": 4, "finish": True},
+            "patterns": {"state": "idle", "scanindex": 2, "list": [1, 2, 0, 4]}},
     "audioenc": {"volume": 50, "aec": False, "type": "G.711", "type_opt": "G.711,PCMA,PCMU,G.722",
                  "inputmode": "LINE-IN", "inputmode_opt": "LINE-IN,MIC-IN", "samprate": "8k"},
 }

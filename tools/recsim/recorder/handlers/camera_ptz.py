@@ -1,0 +1,25 @@
+"""PTZ commands of the camera dialect where data cannot answer: a preset saved or removed
+changes the preset list the camera reports; every command is kept as the last one."""
+from . import handler
+from .camera import camera
+
+PRESET_EVENTS = {"preset_set": True, "preset_remove": False}
+
+
+@handler("camera.ptz")
+def ptz(call):
+    env = call.envelope
+    event = env.text("ptzevent", default="") or ""
+    rec = call.recorder
+    update = {"ptz_last": {"event": event}}
+    if event in PRESET_EVENTS:
+        try:
+            number = int(env.text("preset", default=""))
+        except ValueError:
+            return rec.code("bad_param")
+        presets = [p for p in camera(rec)["presets"] if p["presetsn"] != number]
+        if PRESET_EVENTS[event]:
+            presets.append({"presetsn": number, "enable": True, "name": "Preset %d" % number, "special": False})
+        update["presets"] = sorted(presets, key=lambda p: p["presetsn"])
+    rec.update({"camera": update})
+    return 0
