@@ -139,12 +139,20 @@ s32 CWriterAtom::Close()
     return m_nFirstError ? m_nFirstError : nRet;
 }
 
+s32 CWriterAtom::SetDeclaredSize(u64 qwSize)
+{
+    m_qwDeclaredSize = qwSize;
+    u8 aby[4];
+    Mp4PutU32(aby, (u32)qwSize);
+    return Replace(0, aby, 4);
+}
+
 CRefPtr<CWriterAtom> CreateAtom(IWriterAtom *pParent, u32 dwType)
 {
     return CRefPtr<CWriterAtom>(new (std::nothrow) CWriterAtom(pParent, pParent->GetLength(), 0, dwType, 0));
 }
 
-CWriterFile::CWriterFile() : m_qwLength(0), m_pFile(new CZideFile())
+CWriterFile::CWriterFile() : m_qwLength(0), m_pFile(new CZideFile()), m_nFirstError(0), m_qwStreamPos(~0ull)
 {
 }
 
@@ -164,22 +172,32 @@ void CWriterFile::SetLength(u64 qwValue)
 s32 CWriterFile::Open(const char *szPath)
 {
     Close();
-    return m_pFile->Open(ZIDE_OPEN_CREATE, szPath);
+    s32 nRet = m_pFile->Open(ZIDE_OPEN_CREATE, szPath);
+    m_qwStreamPos = nRet == 0 ? 0 : ~0ull;
+    return nRet;
 }
 
 s32 CWriterFile::Close()
 {
+    m_qwStreamPos = ~0ull;
     m_pFile->Close();
     return 0;
 }
 
 s32 CWriterFile::Replace(u64 qwPosition, const u8 *pbyData, u32 dwCount)
 {
-    if (!m_pFile->SeekToBegin(qwPosition)) {
+    if (qwPosition != m_qwStreamPos && !m_pFile->SeekToBegin(qwPosition)) {
+        m_qwStreamPos = ~0ull;
         Mp4TimedLog(1, "[mp4lib]CWriterFile::Replace(), SeekToBegin() error!\n");
+        m_nFirstError = m_nFirstError ? m_nFirstError : MF_ERR_WRITE;
         return MF_ERR_WRITE;
     }
-    return m_pFile->Write(pbyData, dwCount);
+    s32 nRet = m_pFile->Write(pbyData, dwCount);
+    m_qwStreamPos = nRet == 0 ? qwPosition + dwCount : ~0ull;
+    if (nRet != 0 && m_nFirstError == 0) {
+        m_nFirstError = nRet;
+    }
+    return nRet;
 }
 
 s32 CWriterFile::Write(const u8 *pbyData, u32 dwCount)
@@ -191,6 +209,7 @@ s32 CWriterFile::Write(const u8 *pbyData, u32 dwCount)
 
 s32 CWriterFile::SeekToMoovBegin(u64 qwPosition)
 {
+    m_qwStreamPos = ~0ull;
     if (!m_pFile->SeekToBegin(qwPosition)) {
         MfPrint("[mp4lib]SeekToMoovBegin  Error!\n");
         return MF_ERR_SEEK;

@@ -51,6 +51,10 @@ public:
     s32 Close();
 
     bool IsClosed() const { return m_bClosed; }
+    u64 GetDeclaredSize() const { return m_qwDeclaredSize; }
+    /* A box with a declared size that must grow: the new size goes into its
+     * header at once. */
+    s32 SetDeclaredSize(u64 qwSize);
 
     s32 WriteU8(u8 by) { return Write(&by, 1); }
     s32 WriteU16(u16 w);
@@ -93,11 +97,22 @@ public:
     s32 Flush() override;
     s32 ResetLength() override;
 
-    CZideFile &File() { return *m_pFile; }
+    CZideFile &File()
+    {
+        m_qwStreamPos = ~0ull;
+        return *m_pFile;
+    }
+    /* The first failure of a write since the last ClearError. */
+    s32 FirstError() const { return m_nFirstError; }
+    void ClearError() { m_nFirstError = 0; }
 
 private:
     u64 m_qwLength;
     CZideFile *m_pFile;
+    s32 m_nFirstError;
+    /* Where the stream stands after our last write (~0: not known); a write
+     * there needs no seek, and a seek would flush the stream's buffer. */
+    u64 m_qwStreamPos;
 };
 
 #endif

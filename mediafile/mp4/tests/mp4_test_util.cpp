@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 
 s32 CMemAtom::Replace(u64 qwPos, const u8 *pby, u32 dw)
@@ -177,4 +178,130 @@ std::string ShellOutput(const std::string &strCmd)
     }
     pclose(pf);
     return str;
+}
+
+TBytes EsdsDecoderInfo(const TBytes &aby)
+{
+    size_t q = 4;
+    auto ReadDescr = [&aby, &q](int *pnTag) -> size_t {
+        if (q >= aby.size()) {
+            *pnTag = -1;
+            return 0;
+        }
+        *pnTag = aby[q++];
+        size_t n = 0;
+        for (int i = 0; i < 4 && q < aby.size(); i++) {
+            u8 by = aby[q++];
+            n = (n << 7) | (by & 0x7F);
+            if (!(by & 0x80)) {
+                break;
+            }
+        }
+        return n;
+    };
+    int nTag;
+    ReadDescr(&nTag);
+    if (nTag != 3 || q + 3 > aby.size()) {
+        return {};
+    }
+    u8 byFlags = aby[q + 2];
+    q += 3;
+    if (byFlags & 0x80) {
+        q += 2;
+    }
+    if (byFlags & 0x40 && q < aby.size()) {
+        q += 1 + aby[q];
+    }
+    if (byFlags & 0x20) {
+        q += 2;
+    }
+    ReadDescr(&nTag);
+    if (nTag != 4) {
+        return {};
+    }
+    q += 13;
+    size_t n = ReadDescr(&nTag);
+    if (nTag != 5 || q + n > aby.size()) {
+        return {};
+    }
+    return TBytes(aby.begin() + (long)q, aby.begin() + (long)(q + n));
+}
+
+TMp4Track ReadMp4Track(const TBytes &aby, int nTrack)
+{
+    TMp4Track t;
+    std::string strTrak = "moov/trak[" + std::to_string(nTrack) + "]";
+    TFoundBox tTrak = FindBox(aby, strTrak);
+    if (!tTrak.bFound) {
+        return t;
+    }
+    TBytes abyTrak(aby.begin() + (long)tTrak.qwOffset, aby.begin() + (long)(tTrak.qwOffset + tTrak.qwSize));
+    TBytes abyMdhd = BoxPayload(abyTrak, "trak/mdia/mdhd");
+    t.dwTimeScale = Mp4ReadU32(&abyMdhd[abyMdhd[0] == 1 ? 20 : 12]);
+    const std::string strStbl = "trak/mdia/minf/stbl/";
+    TBytes abyStsd = BoxPayload(abyTrak, strStbl + "stsd");
+    if (abyStsd.size() >= 16) {
+        t.strEntry = std::string((const char *)&abyStsd[12], 4);
+        TBytes abyEsds = BoxPayload(abyTrak, strStbl + "stsd/" + t.strEntry + "/esds");
+        if (!abyEsds.empty()) {
+            t.abyDecoderInfo = EsdsDecoderInfo(abyEsds);
+        }
+    }
+    TBytes abyStsz = BoxPayload(abyTrak, strStbl + "stsz");
+    TBytes abyStsc = BoxPayload(abyTrak, strStbl + "stsc");
+    TBytes abyStts = BoxPayload(abyTrak, strStbl + "stts");
+    TBytes abyStss = BoxPayload(abyTrak, strStbl + "stss");
+    TBytes abyStco = BoxPayload(abyTrak, strStbl + "stco");
+    TBytes abyCo64 = BoxPayload(abyTrak, strStbl + "co64");
+    u32 dwCount = Mp4ReadU32(&abyStsz[8]);
+    u32 dwCommon = Mp4ReadU32(&abyStsz[4]);
+    std::vector<u64> aqwChunks;
+    if (!abyCo64.empty()) {
+        for (u32 i = 0; i < Mp4ReadU32(&abyCo64[4]); i++) {
+            aqwChunks.push_back(Mp4ReadU64(&abyCo64[8 + 8 * i]));
+        }
+    } else if (!abyStco.empty()) {
+        for (u32 i = 0; i < Mp4ReadU32(&abyStco[4]); i++) {
+            aqwChunks.push_back(Mp4ReadU32(&abyStco[8 + 4 * i]));
+        }
+    }
+    std::set<u32> tKeys;
+    for (u32 i = 0; abyStss.size() >= 8 && i < Mp4ReadU32(&abyStss[4]); i++) {
+        tKeys.insert(Mp4ReadU32(&abyStss[8 + 4 * i]));
+    }
+    u32 dwStscEntries = abyStsc.empty() ? 0 : Mp4ReadU32(&abyStsc[4]);
+    u32 dwSample = 0;
+    u64 qwDts = 0;
+    u32 dwSttsEntry = 0;
+    u32 dwSttsLeft = abyStts.empty() || Mp4ReadU32(&abyStts[4]) == 0 ? 0 : Mp4ReadU32(&abyStts[8]);
+    for (u32 c = 0; c < aqwChunks.size() && dwSample < dwCount; c++) {
+        u32 dwPerChunk = 0;
+        for (u32 e = 0; e < dwStscEntries; e++) {
+            if (Mp4ReadU32(&abyStsc[8 + 12 * e]) <= c + 1) {
+                dwPerChunk = Mp4ReadU32(&abyStsc[8 + 12 * e + 4]);
+            }
+        }
+        u64 qwPos = aqwChunks[c];
+        for (u32 k = 0; k < dwPerChunk && dwSample < dwCount; k++, dwSample++) {
+            u32 dwSize = dwCommon ? dwCommon : Mp4ReadU32(&abyStsz[12 + 4 * dwSample]);
+            TMp4Packet tPacket;
+            if (qwPos + dwSize <= aby.size()) {
+                tPacket.aby = TBytes(aby.begin() + (long)qwPos, aby.begin() + (long)(qwPos + dwSize));
+            }
+            tPacket.qwDts = qwDts;
+            tPacket.bKey = abyStss.empty() || tKeys.count(dwSample + 1) > 0;
+            t.aPackets.push_back(tPacket);
+            qwPos += dwSize;
+            /* the delta of this sample */
+            if (dwSttsLeft == 0 && dwSttsEntry + 1 < Mp4ReadU32(&abyStts[4])) {
+                dwSttsEntry++;
+                dwSttsLeft = Mp4ReadU32(&abyStts[8 + 8 * dwSttsEntry]);
+            }
+            if (dwSttsLeft > 0) {
+                qwDts += Mp4ReadU32(&abyStts[8 + 8 * dwSttsEntry + 4]);
+                dwSttsLeft--;
+            }
+        }
+    }
+    return t;
 }

@@ -41,6 +41,23 @@ TBytes BoxPayload(const TBytes &aby, const std::string &strPath, u64 qwStart = 0
 /* The top-level box types in file order, from qwStart. */
 std::vector<std::string> TopLevelTypes(const TBytes &aby, u64 qwStart = 0);
 
+/* The samples of one track of an MP4 file, read with the tables of our own
+ * walker (any chunking). */
+struct TMp4Packet {
+    TBytes aby;
+    u64 qwDts; /* media units */
+    bool bKey;
+};
+struct TMp4Track {
+    u32 dwTimeScale = 0;
+    std::string strEntry; /* the sample entry's type */
+    TBytes abyDecoderInfo; /* decoder-specific information of an esds, if any */
+    std::vector<TMp4Packet> aPackets;
+};
+TMp4Track ReadMp4Track(const TBytes &aby, int nTrack);
+/* The DecoderSpecificInfo of an esds payload. */
+TBytes EsdsDecoderInfo(const TBytes &abyEsds);
+
 /* The NAL units of an Annex B stream (test-side scanner). */
 std::vector<TBytes> SplitNalUnits(const TBytes &aby);
 /* Access units of an Annex B stream: a new one starts at every unit for
