@@ -139,6 +139,14 @@ s32 CWriterAtom::Close()
     return m_nFirstError ? m_nFirstError : nRet;
 }
 
+s32 CWriterAtom::PushBuffered()
+{
+    if (m_pBlocks && m_qwBuffered) {
+        FlushBuffer();
+    }
+    return m_nFirstError;
+}
+
 s32 CWriterAtom::SetDeclaredSize(u64 qwSize)
 {
     m_qwDeclaredSize = qwSize;

@@ -52,6 +52,8 @@ public:
 
     bool IsClosed() const { return m_bClosed; }
     u64 GetDeclaredSize() const { return m_qwDeclaredSize; }
+    /* Passes what the buffer holds to the parent now; the first failure. */
+    s32 PushBuffered();
     /* A box with a declared size that must grow: the new size goes into its
      * header at once. */
     s32 SetDeclaredSize(u64 qwSize);

@@ -352,6 +352,11 @@ s32 CWriterMovie::UpdateIndex()
         MfPrint("[mp4lib] create CWriterMoovFile  error \n");
         return 19;
     }
+    /* Every sample the copy indexes is on disk first, so that a repair from
+     * it never points past the data. */
+    s32 nData = m_pMdat ? m_pMdat->PushBuffered() : 0;
+    s32 nFlush = m_pFile->Flush();
+    nData = nData ? nData : nFlush;
     CRefPtr<CWriterFile> pOther = m_pMoovFile;
     m_pMoovFile = m_pMoovbakFile;
     m_pMoovbakFile = pOther;
@@ -363,11 +368,14 @@ s32 CWriterMovie::UpdateIndex()
     }
     pTarget->ClearError();
     nRet = WriteMoov(pTarget, false);
-    s32 nFlush = pTarget->Flush();
+    nFlush = pTarget->Flush();
     if (nRet != 0) {
         return nRet;
     }
-    return nFlush ? nFlush : pTarget->FirstError();
+    if (nFlush != 0) {
+        return nFlush;
+    }
+    return pTarget->FirstError() ? pTarget->FirstError() : nData;
 }
 
 s32 CWriterMovie::EndWriting()

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "common/mfdebug.h"
+#include "common/mfsemhold.h"
 #include "mediafile/mfcodes.h"
 #include "timer/vxmtimermgr.h"
 
@@ -11,17 +12,6 @@ namespace {
 
 /* Frames due within this many ms go out in the same pass. */
 const s32 DELIVER_AT_ONCE_MS = 5;
-
-class CSemHold {
-public:
-    explicit CSemHold(ULX_SEM_HANDLE hSem) : m_hSem(hSem) { UlxSemTake(m_hSem); }
-    ~CSemHold() { UlxSemGive(m_hSem); }
-    CSemHold(const CSemHold &) = delete;
-    CSemHold &operator=(const CSemHold &) = delete;
-
-private:
-    ULX_SEM_HANDLE m_hSem;
-};
 
 u32 FourCc(const char *sz)
 {
