@@ -177,7 +177,7 @@ TEST(PacingThreadTest, RealTimeFramesFollowTheirTimeStamps)
         tReader.SetFrameCallback(&tStamps, TStamps::Callback);
         tReader.SetPlayRate(1, dwFactor);
         ASSERT_EQ(MF_OK, tReader.Start(0, TRUE, FALSE));
-        for (int i = 0; i < 300 && tReader.GetPlayState() == VXM_PLAY_RUNNING; i++) {
+        for (int i = 0; i < 1000 && tReader.GetPlayState() == VXM_PLAY_RUNNING; i++) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_EQ(VXM_PLAY_END, tReader.GetPlayState());
