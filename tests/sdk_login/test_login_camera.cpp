@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/xml/netsdkmsg.h"
 #include "login_fixture.h"
 #include "recsim_suite.h"
 #include "testpaths.h"
@@ -43,6 +44,16 @@ protected:
 };
 std::vector<CameraLogin::TReport> CameraLogin::s_vReports;
 
+std::string HostOf(const nlohmann::json &tReq)
+{
+    for (const auto &tPair : tReq["headers"]) {
+        if (tPair[0] == "Host") {
+            return tPair[1];
+        }
+    }
+    return "";
+}
+
 TEST_F(CameraLogin, NoRecorderIdFallsBackToTheCameraFormAndLogsOutThere)
 {
     const struct {
@@ -55,6 +66,8 @@ TEST_F(CameraLogin, NoRecorderIdFallsBackToTheCameraFormAndLogsOutThere)
         if (t.nNvrCode != 0) {
             ASSERT_GT(s_pRec->Misbehave(kNvrAuthIdPath, "statuscode", {{"code", t.nNvrCode}}), 0);
         }
+        // The SDK's own Host setting is for recorders; every camera request names the camera.
+        ASSERT_EQ(NET_OK, NetSdkSetHttpHost("sdk.example"));
         uint32_t dwHandle = 0;
         ASSERT_EQ(NET_OK, NET_Login(Info(s_pRec->Port(), "admin", "Demo@1234"), &dwHandle));
         const TNetHandleInfo tSession = Session(dwHandle);
@@ -70,12 +83,17 @@ TEST_F(CameraLogin, NoRecorderIdFallsBackToTheCameraFormAndLogsOutThere)
         EXPECT_EQ("ok", vReqs[2]["auth"]["result"]);
         EXPECT_EQ("plain", vReqs[2]["auth"]["pwdtype"]);
         EXPECT_EQ(vReqs[2]["auth"]["authid"], tSession.szAuthenticationId);
+        EXPECT_EQ("sdk.example", HostOf(vReqs[0]));
+        EXPECT_EQ("127.0.0.1", HostOf(vReqs[1]));
+        EXPECT_EQ("127.0.0.1", HostOf(vReqs[2]));
 
         ASSERT_TRUE(s_pRec->ClearLog());
         EXPECT_EQ(NET_OK, NET_Logout(dwHandle));
         const std::vector<nlohmann::json> vOut = s_pRec->Requests("/vxsapi/security/logout");
+        NetSdkSetHttpHost("127.0.0.1");
         ASSERT_EQ(1u, vOut.size());
         EXPECT_EQ("session", vOut[0]["auth"]["result"]);
+        EXPECT_EQ("127.0.0.1", HostOf(vOut[0]));
         EXPECT_EQ(1u, Session(dwHandle).dwHeartbeatInterval);
     }
 }

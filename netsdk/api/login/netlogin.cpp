@@ -3,6 +3,7 @@
 
 #include "api/login/netlogin.h"
 #include "api/system/netinithooks.h"
+#include "camera/ipcsettings.h"
 #include "core/http/httpapp.h"
 #include "core/memory/memmgr.h"
 #include "core/session/netsdkdata.h"
@@ -73,6 +74,7 @@ s32 LoginEx(TNetLoginInfo *ptInfo, u32 *pdwHandle, TNetLoginErrInfo *ptErrInfo, 
     if (cBuf.Get() == nullptr) {
         return ERR_NET_ALLOC_MEM_FAILED;
     }
+    CIpcHostScope cHost(tParm);  // a camera's login names the camera in its Host line
     if (!BuildXmlLogin(ptInfo->eLanguage, pszAuthInfo, cBuf.Get(), eDevType)) {
         return ERR_NET_SEND_OUT_MEM;
     }

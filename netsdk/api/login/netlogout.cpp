@@ -3,6 +3,7 @@
 
 #include "api/login/netlogin.h"
 #include "api/system/netinithooks.h"
+#include "camera/ipcsettings.h"
 #include "camera/ipcsession.h"
 #include "core/http/httpapp.h"
 #include "core/memory/memmgr.h"
@@ -30,6 +31,7 @@ void ReportGone(u32 dwHandle, const TNetHandleInfo &tInfo)
 s32 BuildLogout(const TNetHandleInfo &tInfo, char *pszBuf)
 {
     if (tInfo.eDevType == DEVTYPE_IPC) {
+        CIpcHostScope cHost(tInfo.tConnectParm);
         return IPC_Logout(pszBuf, tInfo.szAuthInfo) == NET_OK ? NET_OK : ERR_NET_SEND_OUT_MEM;
     }
     return BuildMsg(pszBuf, NETLOGIN_BUF_LEN, kLogoutPath, "POST", tInfo.szAuthInfo, nullptr) == 1
