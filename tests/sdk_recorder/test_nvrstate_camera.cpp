@@ -21,7 +21,7 @@
 
 namespace {
 
-class CameraAgainstRecorder : public CRecSimSuite<testing::Test> {
+class CameraStateAgainstRecorder : public CRecSimSuite<testing::Test> {
 protected:
     static void SetUpTestSuite()
     {
@@ -65,7 +65,7 @@ int OnState(u32, TNetNvrState tState)
     return 0;
 }
 
-TEST_F(CameraAgainstRecorder, StateQueryOfACameraSessionReportsItsAlarm)
+TEST_F(CameraStateAgainstRecorder, StateQueryOfACameraSessionReportsItsAlarm)
 {
     NvrStateSetIpcCallsHook(IpcStateThreadCalls());
     CNetSdkData *pData = CNetSdkData::GetInstance();
