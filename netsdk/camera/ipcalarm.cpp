@@ -116,13 +116,13 @@ void IpcAlarmOutDelayWord(s32 nSeconds, char *pszOut, int nSize)
     SafeStrncpy(pszOut, pszWord, nSize);
 }
 
-s32 IpcReadAlarmIn(const TNetHandleInfo &tHandle, const char *pszAlarmIn, TIpcAlarmInInfo *ptInfo)
+s32 IpcReadAlarmIn(const TNetHandleInfo &tHandle, const char *pszAlarmIn, TIpcAlarmInInfo *ptInfo, u32 dwBufSize)
 {
     if (pszAlarmIn == nullptr || ptInfo == nullptr) {
         return ERR_NET_INVALID_PARAM;
     }
     const s32 nRet = IpcReadRule(
-        tHandle, kAlarmIn,
+        tHandle, IpcRuleKindFor(kAlarmIn, nullptr, nullptr, dwBufSize),
         [ptInfo](char *pszAnswer) {
             memset(ptInfo, 0, sizeof(*ptInfo));
             return Analvze_AlarmIn(pszAnswer, ptInfo) == TRUE;

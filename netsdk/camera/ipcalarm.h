@@ -33,8 +33,12 @@ s32 IPC_GetAlarmOutCfg(const TNetHandleInfo &tHandle, TNetAlarmOutCfg *ptCfg);
 /* The seconds are raised to the next hold time the camera knows. */
 s32 IPC_SetAlarmOutCfg(const TNetHandleInfo &tHandle, const TNetAlarmOutCfg &tCfg);
 
-/* For the alarm linkage: the input's whole document, read and written back (link settings with bLinkMode 1). */
-s32 IpcReadAlarmIn(const TNetHandleInfo &tHandle, const char *pszAlarmIn, TIpcAlarmInInfo *ptInfo);
+/*
+ * For the alarm linkage: the input's whole document, read and written back
+ * (link settings with bLinkMode 1). dwBufSize 0 reads with the input's own buffer class.
+ */
+s32 IpcReadAlarmIn(const TNetHandleInfo &tHandle, const char *pszAlarmIn, TIpcAlarmInInfo *ptInfo,
+                   u32 dwBufSize = 0);
 s32 IpcWriteAlarmIn(const TNetHandleInfo &tHandle, const TIpcAlarmInInfo &tInfo, BOOL bLinkMode);
 
 BOOL Analvze_AlarmIn(const char *pszAnswer, TIpcAlarmInInfo *ptInfo);

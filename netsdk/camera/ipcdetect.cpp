@@ -1,6 +1,5 @@
 #include "camera/ipcdetect.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -140,10 +139,10 @@ BOOL Analvze_ShieldAlarm(const char *pszAnswer, TIpcDetectInfo *ptInfo,
 }
 
 s32 IpcReadDetectRule(const TNetHandleInfo &tHandle, bool bShield, TIpcDetectInfo *ptInfo,
-                      TIpcAreaCorners (&atCorners)[IPC_RULE_AREA_NUM])
+                      TIpcAreaCorners (&atCorners)[IPC_RULE_AREA_NUM], u32 dwBufSize)
 {
     const TIpcRuleKind &tKind = bShield ? kShield : kMotion;
-    const s32 nRet = IpcReadRule(tHandle, tKind, [&](char *pszAnswer) {
+    const s32 nRet = IpcReadRule(tHandle, IpcRuleKindFor(tKind, nullptr, nullptr, dwBufSize), [&](char *pszAnswer) {
         memset(ptInfo, 0, sizeof(*ptInfo));
         memset(atCorners, 0, sizeof(atCorners));
         return ParseDetect(pszAnswer, tKind.pszRoot, ptInfo, atCorners) == TRUE;
@@ -166,13 +165,10 @@ s32 IpcWriteDetectRule(const TNetHandleInfo &tHandle, bool bShield, const TIpcDe
         Build_XmlNodeU32(ptDoc, ptRoot, "vgawidth", tInfo.dwVgaWidth);
         Build_XmlNodeU32(ptDoc, ptRoot, "vgaheight", tInfo.dwVgaHeight);
         TXmlNode *ptAreas = XmlAddNode(ptDoc, ptRoot, "areas");
-        char achNum[16];
         if (bShield) {
-            snprintf(achNum, sizeof(achNum), "%d", nAreaNum);
-            ptAreas->append_attribute(ptDoc->allocate_attribute("size", ptDoc->allocate_string(achNum)));
+            IpcAddAttrInt(ptDoc, ptAreas, "size", nAreaNum);
         }
-        snprintf(achNum, sizeof(achNum), "%d", static_cast<int>(tInfo.dwAreaMax));
-        ptAreas->append_attribute(ptDoc->allocate_attribute("max", ptDoc->allocate_string(achNum)));
+        IpcAddAttrInt(ptDoc, ptAreas, "max", static_cast<s32>(tInfo.dwAreaMax));
         for (int i = 0; ptCorners != nullptr && i < nAreaNum; i++) {
             Build_AreaPoints(ptDoc, Build_AreaRect(ptDoc, ptAreas), ptCorners[i]);
         }

@@ -32,10 +32,11 @@ s32 IPC_SetChnShiledDetectCfg(const TNetHandleInfo &tHandle, const TNetChnShiled
  * The rule documents for the alarm linkage: a read into a cleared camera
  * record and corner buffer (also remembering the camera's alarm-output
  * count), and a write of the whole rule, with its link settings when
- * bLinkMode is 1 (their "a1" count is the record's dwA1Num).
+ * bLinkMode is 1 (their "a1" count is the record's dwA1Num). dwBufSize 0
+ * reads with the rule's own buffer class.
  */
 s32 IpcReadDetectRule(const TNetHandleInfo &tHandle, bool bShield, TIpcDetectInfo *ptInfo,
-                      TIpcAreaCorners (&atCorners)[IPC_RULE_AREA_NUM]);
+                      TIpcAreaCorners (&atCorners)[IPC_RULE_AREA_NUM], u32 dwBufSize = 0);
 s32 IpcWriteDetectRule(const TNetHandleInfo &tHandle, bool bShield, const TIpcDetectInfo &tInfo,
                        const TIpcAreaCorners *ptCorners, int nAreaNum, BOOL bLinkMode);
 

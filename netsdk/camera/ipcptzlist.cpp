@@ -28,16 +28,6 @@ s32 PtzRead(const TNetHandleInfo &tHandle, u32 dwBufSize, const char *pszPath, c
         });
 }
 
-// The value of the attribute at that place (0 first), whatever its name; 0 when there is none.
-s32 AttrAt(const TXmlNode *ptNode, int nIndex)
-{
-    const rapidxml::xml_attribute<char> *ptAttr = ptNode != nullptr ? ptNode->first_attribute() : nullptr;
-    for (int i = 0; i < nIndex && ptAttr != nullptr; i++) {
-        ptAttr = ptAttr->next_attribute();
-    }
-    return ptAttr != nullptr ? atoi(ptAttr->value()) : 0;
-}
-
 bool Analvze_PtzZoomAngle(const TXmlNode *ptNode, _TNetPtzHVangle *ptAngle)
 {
     Analvze_XmlU32(ptNode, "x", reinterpret_cast<u32 *>(&ptAngle->nX));
@@ -45,8 +35,8 @@ bool Analvze_PtzZoomAngle(const TXmlNode *ptNode, _TNetPtzHVangle *ptAngle)
     const TXmlNode *ptX = ptNode->first_node("x");
     const TXmlNode *ptY = ptNode->first_node("y");
     for (int i = 0; i < 2; i++) {
-        ptAngle->anXAttr[i] = AttrAt(ptX, i);
-        ptAngle->anYAttr[i] = AttrAt(ptY, i);
+        ptAngle->anXAttr[i] = IpcAttrInt(ptX, i);
+        ptAngle->anYAttr[i] = IpcAttrInt(ptY, i);
     }
     return true;
 }
@@ -65,7 +55,7 @@ bool Analvze_PtzPatternsInfo(const TXmlNode *ptNode, _TNetPtzPatternsInfo *ptInf
     Analvze_XmlStr(ptNode, "state", ptInfo->achState, sizeof(ptInfo->achState));
     Analvze_XmlU16(ptNode, "scanindex", &ptInfo->wScanIndex);
     const TXmlNode *ptList = ptNode->first_node("patternslist");
-    *pnCount = AttrAt(ptList, 0);
+    *pnCount = IpcAttrInt(ptList, 0);
     int n = 0;
     for (const TXmlNode *ptPattern = ptList != nullptr ? ptList->first_node("pattern") : nullptr;
          ptPattern != nullptr && n < *pnCount && n < NET_PTZ_PATTERN_NUM;

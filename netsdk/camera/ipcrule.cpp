@@ -35,13 +35,6 @@ std::string CameraKey(const TConnectParm &tConnectParm)
     return strKey;
 }
 
-// The text of the first attribute, whatever its name; null without one.
-const char *FirstAttr(const TXmlNode *ptNode)
-{
-    const rapidxml::xml_attribute<char> *ptAttr = ptNode != nullptr ? ptNode->first_attribute() : nullptr;
-    return ptAttr != nullptr ? ptAttr->value() : nullptr;
-}
-
 struct TLinkFlag {
     const char *pszName;
     u32 TIpcLinkMode::*pField;
@@ -59,7 +52,7 @@ void ReadA1List(const TXmlNode *ptOther, TIpcLinkMode *ptLink)
     if (ptList == nullptr) {
         return;
     }
-    const char *pszCount = FirstAttr(ptList);
+    const char *pszCount = IpcAttrText(ptList, 0);
     if (pszCount == nullptr) {
         return;
     }
@@ -96,9 +89,9 @@ const TXmlNode *IpcRuleRoot(TXmlDoc *ptDoc, std::vector<char> *pvCopy, const cha
     return IpcAnswerNode(ptDoc, pvCopy->data(), pszRoot);
 }
 
-void IpcReadLinkMode(const TXmlNode *ptRoot, EIpcLinkForm eForm, TIpcLinkMode *ptLink)
+void IpcReadLinkModes(const TXmlNode *ptParent, EIpcLinkForm eForm, TIpcLinkMode *ptLink)
 {
-    const TXmlNode *ptModes = ptRoot->first_node("linkmodes");
+    const TXmlNode *ptModes = ptParent->first_node("linkmodes");
     if (ptModes != nullptr) {
         for (const TLinkFlag &t : kLinkFlags) {
             Analvze_XmlU32(ptModes, t.pszName, &(ptLink->*t.pField));
@@ -112,7 +105,7 @@ void IpcReadLinkMode(const TXmlNode *ptRoot, EIpcLinkForm eForm, TIpcLinkMode *p
             Analvze_XmlU8(ptPtz, eForm == IPC_LINK_DETECT ? "audioout" : "preset", &ptLink->byPtzAudioOut);
         }
     }
-    const TXmlNode *ptOther = ptRoot->first_node("otherlinkmode");
+    const TXmlNode *ptOther = ptParent->first_node("otherlinkmode");
     if (ptOther != nullptr) {
         ReadA1List(ptOther, ptLink);
         if (eForm == IPC_LINK_DETECT) {
@@ -123,23 +116,34 @@ void IpcReadLinkMode(const TXmlNode *ptRoot, EIpcLinkForm eForm, TIpcLinkMode *p
             Analvze_XmlU8(ptOther->first_node("ptz"), "preset", &ptLink->byOtherPtzPreset);
         }
     }
-    const TXmlNode *ptAudio = ptRoot->first_node("alarmaudio");
-    if (ptAudio != nullptr) {
-        const char *pszOn = FirstAttr(ptAudio);
-        if (pszOn != nullptr && strcmp(pszOn, "true") == 0) {
-            ptLink->bAlarmAudio = 1;
-        } else if (pszOn != nullptr && strcmp(pszOn, "false") == 0) {
-            ptLink->bAlarmAudio = 0;
-        }
-        Analvze_XmlStr(ptAudio, "type", ptLink->achAlarmAudioType, sizeof(ptLink->achAlarmAudioType));
-        Analvze_XmlCustomData(ptAudio, ptLink->achCustomData, sizeof(ptLink->achCustomData));
-        Analvze_XmlU32(ptAudio, "playtimesbeforealarmcancle", &ptLink->dwPlayTimesBeforeAlarmCancle);
-    }
 }
 
-void IpcWriteLinkMode(TXmlDoc *ptDoc, TXmlNode *ptRoot, const TIpcLinkMode &tLink, const char *const *apszFlags)
+void IpcReadAlarmAudio(const TXmlNode *ptParent, TIpcLinkMode *ptLink)
 {
-    TXmlNode *ptModes = XmlAddNode(ptDoc, ptRoot, "linkmodes");
+    const TXmlNode *ptAudio = ptParent->first_node("alarmaudio");
+    if (ptAudio == nullptr) {
+        return;
+    }
+    const char *pszOn = IpcAttrText(ptAudio, 0);
+    if (pszOn != nullptr && strcmp(pszOn, "true") == 0) {
+        ptLink->bAlarmAudio = 1;
+    } else if (pszOn != nullptr && strcmp(pszOn, "false") == 0) {
+        ptLink->bAlarmAudio = 0;
+    }
+    Analvze_XmlStr(ptAudio, "type", ptLink->achAlarmAudioType, sizeof(ptLink->achAlarmAudioType));
+    Analvze_XmlCustomData(ptAudio, ptLink->achCustomData, sizeof(ptLink->achCustomData));
+    Analvze_XmlU32(ptAudio, "playtimesbeforealarmcancle", &ptLink->dwPlayTimesBeforeAlarmCancle);
+}
+
+void IpcReadLinkMode(const TXmlNode *ptRoot, EIpcLinkForm eForm, TIpcLinkMode *ptLink)
+{
+    IpcReadLinkModes(ptRoot, eForm, ptLink);
+    IpcReadAlarmAudio(ptRoot, ptLink);
+}
+
+void IpcWriteLinkModes(TXmlDoc *ptDoc, TXmlNode *ptParent, const TIpcLinkMode &tLink, const char *const *apszFlags)
+{
+    TXmlNode *ptModes = XmlAddNode(ptDoc, ptParent, "linkmodes");
     for (const char *const *ppsz = apszFlags; *ppsz != nullptr; ppsz++) {
         for (const TLinkFlag &t : kLinkFlags) {
             if (strcmp(*ppsz, t.pszName) == 0) {
@@ -147,19 +151,139 @@ void IpcWriteLinkMode(TXmlDoc *ptDoc, TXmlNode *ptRoot, const TIpcLinkMode &tLin
             }
         }
     }
-    TXmlNode *ptOther = XmlAddNode(ptDoc, ptRoot, "otherlinkmode");
+    TXmlNode *ptOther = XmlAddNode(ptDoc, ptParent, "otherlinkmode");
     TXmlNode *ptList = XmlAddNode(ptDoc, ptOther, "a1list");
     const u32 dwNum = tLink.dwA1Num > IPC_A1_MAX ? IPC_A1_MAX : tLink.dwA1Num;
-    char achSize[16];
-    snprintf(achSize, sizeof(achSize), "%d", static_cast<int>(dwNum));
-    ptList->append_attribute(ptDoc->allocate_attribute("size", ptDoc->allocate_string(achSize)));
+    IpcAddAttrInt(ptDoc, ptList, "size", static_cast<s32>(dwNum));
     for (u32 i = 0; i < dwNum; i++) {
         Build_A1Item(ptDoc, ptList, tLink.atA1[i]);
     }
-    TXmlNode *ptAudio = XmlAddNode(ptDoc, ptRoot, "alarmaudio");
+}
+
+void IpcWriteAlarmAudio(TXmlDoc *ptDoc, TXmlNode *ptParent, const TIpcLinkMode &tLink)
+{
+    TXmlNode *ptAudio = XmlAddNode(ptDoc, ptParent, "alarmaudio");
     Build_XmlNodeStr(ptDoc, ptAudio, "type", tLink.achAlarmAudioType);
     Build_XmlNodeStr(ptDoc, ptAudio, "customdata", tLink.achCustomData);
     Build_XmlNodeInt(ptDoc, ptAudio, "playtimesbeforealarmcancle", static_cast<s32>(tLink.dwPlayTimesBeforeAlarmCancle));
+}
+
+void IpcWriteLinkMode(TXmlDoc *ptDoc, TXmlNode *ptRoot, const TIpcLinkMode &tLink, const char *const *apszFlags)
+{
+    IpcWriteLinkModes(ptDoc, ptRoot, tLink, apszFlags);
+    IpcWriteAlarmAudio(ptDoc, ptRoot, tLink);
+}
+
+const char *const kIpcSmartLinkFlags[] = {"uploadcenter", "showosd", "audioout", "rec", "snap", "smtp", nullptr};
+
+void IpcAddAttrInt(TXmlDoc *ptDoc, TXmlNode *ptNode, const char *pszName, s32 nValue)
+{
+    char achValue[16];
+    snprintf(achValue, sizeof(achValue), "%d", nValue);
+    ptNode->append_attribute(ptDoc->allocate_attribute(pszName, ptDoc->allocate_string(achValue)));
+}
+
+bool IpcSchemeValid(s32 nSchemeId)
+{
+    return nSchemeId >= 1 && nSchemeId <= IPC_RULE_ENTRY_NUM;
+}
+
+std::string IpcRulePath(const char *pszBase, s32 nNumber)
+{
+    return nNumber != 0 ? std::string(pszBase) + "//" + std::to_string(nNumber) : std::string(pszBase);
+}
+
+void IpcReadRange(const TXmlNode *ptNode, int nMinAttr, int nMaxAttr, u32 *pdwMin, u32 *pdwMax)
+{
+    if (ptNode == nullptr) {
+        return;
+    }
+    if (IpcAttrText(ptNode, nMinAttr) != nullptr) {
+        *pdwMin = static_cast<u32>(IpcAttrInt(ptNode, nMinAttr));
+    }
+    if (IpcAttrText(ptNode, nMaxAttr) != nullptr) {
+        *pdwMax = static_cast<u32>(IpcAttrInt(ptNode, nMaxAttr));
+    }
+}
+
+const TXmlNode *IpcReadRuleList(const TXmlNode *ptRoot, const char *pszList, const char *pszEntry,
+                                TIpcRuleHead *ptHead)
+{
+    const TXmlNode *ptList = ptRoot->first_node(pszList);
+    if (ptList == nullptr) {
+        return nullptr;
+    }
+    ptHead->dwMaxNum = static_cast<u32>(IpcAttrInt(ptList, 0));
+    ptHead->dwSelect = static_cast<u32>(IpcAttrInt(ptList, 1));
+    // The entry that select names must be one the record holds.
+    if (ptHead->dwSelect < 1 || ptHead->dwSelect > IPC_RULE_ENTRY_NUM) {
+        return nullptr;
+    }
+    return ptList->first_node(pszEntry);
+}
+
+TXmlNode *IpcWriteRuleList(TXmlDoc *ptDoc, TXmlNode *ptRoot, const char *pszList, const TIpcRuleHead &tHead)
+{
+    TXmlNode *ptList = XmlAddNode(ptDoc, ptRoot, pszList);
+    IpcAddAttrInt(ptDoc, ptList, "max", static_cast<s32>(tHead.dwMaxNum));
+    IpcAddAttrInt(ptDoc, ptList, "select", static_cast<s32>(tHead.dwSelect));
+    return ptList;
+}
+
+void IpcReadPoint(const TXmlNode *ptParent, const char *pszName, TIpcPoint *ptPoint)
+{
+    const TXmlNode *ptNode = ptParent != nullptr ? ptParent->first_node(pszName) : nullptr;
+    if (ptNode != nullptr) {
+        Analvze_XmlU32(ptNode, "x", &ptPoint->dwX);
+        Analvze_XmlU32(ptNode, "y", &ptPoint->dwY);
+    }
+}
+
+u32 IpcReadPointList(const TXmlNode *ptParent, TIpcPoint *atPoint, u32 dwMax)
+{
+    const TXmlNode *ptList = ptParent->first_node("pointlist");
+    if (ptList == nullptr) {
+        return 0;
+    }
+    const s32 nClaimed = IpcAttrInt(ptList, 0);
+    const u32 dwWanted = nClaimed < 0 ? 0 : static_cast<u32>(nClaimed) > dwMax ? dwMax : static_cast<u32>(nClaimed);
+    // The first point and the elements behind it; a count beyond them names points that do not exist.
+    u32 dwRead = 0;
+    for (const TXmlNode *ptPoint = ptList->first_node("point"); ptPoint != nullptr && dwRead < dwWanted;
+         ptPoint = ptPoint->next_sibling(), dwRead++) {
+        Analvze_XmlU32(ptPoint, "x", &atPoint[dwRead].dwX);
+        Analvze_XmlU32(ptPoint, "y", &atPoint[dwRead].dwY);
+    }
+    return dwRead;
+}
+
+TXmlNode *IpcWritePointList(TXmlDoc *ptDoc, TXmlNode *ptParent, const TIpcPoint *atPoint, u32 dwNum)
+{
+    TXmlNode *ptList = XmlAddNode(ptDoc, ptParent, "pointlist");
+    IpcAddAttrInt(ptDoc, ptList, "size", static_cast<s32>(dwNum));
+    for (u32 i = 0; i < dwNum; i++) {
+        Build_Point(ptDoc, ptList, atPoint[i]);
+    }
+    return ptList;
+}
+
+TIpcRuleKind IpcRuleKindFor(const TIpcRuleKind &tKind, const char *pszReadPath, const char *pszWritePath,
+                            u32 dwReadSize, u32 dwWriteSize)
+{
+    TIpcRuleKind t = tKind;
+    if (pszReadPath != nullptr) {
+        t.pszReadPath = pszReadPath;
+    }
+    if (pszWritePath != nullptr) {
+        t.pszWritePath = pszWritePath;
+    }
+    if (dwReadSize != 0) {
+        t.dwReadSize = dwReadSize;
+    }
+    if (dwWriteSize != 0) {
+        t.dwWriteSize = dwWriteSize;
+    }
+    return t;
 }
 
 u32 IpcRememberedA1Num(const TConnectParm &tConnectParm)
@@ -205,7 +329,12 @@ TXmlNode *Build_A1Item(TXmlDoc *ptDoc, TXmlNode *ptParent, const TIpcA1Item &tIt
 
 TXmlNode *Build_Point(TXmlDoc *ptDoc, TXmlNode *ptParent, const TIpcPoint &tPoint)
 {
-    TXmlNode *ptPoint = XmlAddNode(ptDoc, ptParent, "point");
+    return Build_PointAs(ptDoc, ptParent, "point", tPoint);
+}
+
+TXmlNode *Build_PointAs(TXmlDoc *ptDoc, TXmlNode *ptParent, const char *pszName, const TIpcPoint &tPoint)
+{
+    TXmlNode *ptPoint = XmlAddNode(ptDoc, ptParent, pszName);
     Build_XmlNodeU32(ptDoc, ptPoint, "x", tPoint.dwX);
     Build_XmlNodeU32(ptDoc, ptPoint, "y", tPoint.dwY);
     return ptPoint;

@@ -8,7 +8,10 @@
 #ifndef NETSDK_CAMERA_IPCRULE_H
 #define NETSDK_CAMERA_IPCRULE_H
 
+#include <string.h>
+
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "camera/ipchttp.h"
@@ -16,11 +19,14 @@
 #include "core/session/netsdkdata.h"
 #include "core/xml/xmlhelper.h"
 #include "netsdkdetect.h"
+#include "netsdkerrno.h"
 #include "ulx/ulxtypes.h"
 
 #define IPC_A1_MAX 5
 #define IPC_RULE_AREA_NUM 8
 #define IPC_AREA_CORNER_NUM 4
+#define IPC_RULE_ENTRY_NUM 32 /* lines or areas a camera keeps for one rule kind */
+#define IPC_RULE_POINT_NUM 8  /* corners of a polygon */
 
 /* One alarm output of the camera and whether the rule drives it. */
 typedef struct TIpcA1Item {
@@ -54,6 +60,25 @@ typedef struct TIpcLinkMode {
     u32 dwPlayTimesBeforeAlarmCancle;
 } TIpcLinkMode;
 
+/*
+ * Head of the rules that keep several lines or areas (warning line, area and
+ * object rules, people gathering): ranges as the camera reports them, and
+ * which entry (from 1) the document holds out of how many.
+ */
+typedef struct TIpcRuleHead {
+    u32 dwEnabled;
+    u32 dwVgaWidth;
+    u32 dwVgaHeight;
+    u32 dwLevelMax;
+    u32 dwLevelMin;
+    u32 dwRatioMax;
+    u32 dwRatioMin;
+    u32 dwThresholdMax;
+    u32 dwThresholdMin;
+    u32 dwSelect;
+    u32 dwMaxNum;
+} TIpcRuleHead;
+
 /* The four corners of one area, in document order. */
 typedef struct TIpcAreaCorners {
     u32 adwX[IPC_AREA_CORNER_NUM];
@@ -74,14 +99,37 @@ enum EIpcLinkForm {
  */
 const TXmlNode *IpcRuleRoot(TXmlDoc *ptDoc, std::vector<char> *pvCopy, const char *pszAnswer, const char *pszRoot);
 
+/* An answer's rule root (IpcRuleRoot) with the document and the copy it lives in. */
+class CIpcRuleAnswer {
+public:
+    CIpcRuleAnswer(const char *pszAnswer, const char *pszRoot)
+        : m_ptRoot(IpcRuleRoot(&m_tDoc, &m_vCopy, pszAnswer, pszRoot))
+    {
+    }
+    const TXmlNode *Root() const { return m_ptRoot; }
+
+private:
+    TXmlDoc m_tDoc;
+    std::vector<char> m_vCopy;
+    const TXmlNode *m_ptRoot;
+};
+
 /* Reads the link settings under ptRoot; the count of "a1list" is kept to IPC_A1_MAX. */
 void IpcReadLinkMode(const TXmlNode *ptRoot, EIpcLinkForm eForm, TIpcLinkMode *ptLink);
+/* The same in two parts, for rules that keep them under different elements:
+ * "linkmodes" with "otherlinkmode", and "alarmaudio". */
+void IpcReadLinkModes(const TXmlNode *ptParent, EIpcLinkForm eForm, TIpcLinkMode *ptLink);
+void IpcReadAlarmAudio(const TXmlNode *ptParent, TIpcLinkMode *ptLink);
 /*
  * Writes "linkmodes" with the children named in apszFlags (null-terminated,
  * in that order, from "uploadcenter", "showosd", "audioout", "rec", "snap",
  * "smtp"), "otherlinkmode" > "a1list" with dwA1Num entries, and "alarmaudio".
  */
 void IpcWriteLinkMode(TXmlDoc *ptDoc, TXmlNode *ptRoot, const TIpcLinkMode &tLink, const char *const *apszFlags);
+void IpcWriteLinkModes(TXmlDoc *ptDoc, TXmlNode *ptParent, const TIpcLinkMode &tLink, const char *const *apszFlags);
+void IpcWriteAlarmAudio(TXmlDoc *ptDoc, TXmlNode *ptParent, const TIpcLinkMode &tLink);
+/* The link flags the smart rules write, in their order. */
+extern const char *const kIpcSmartLinkFlags[];
 
 /*
  * The alarm-output count last read from that camera, 0 when none was read:
@@ -91,11 +139,43 @@ void IpcWriteLinkMode(TXmlDoc *ptDoc, TXmlNode *ptRoot, const TIpcLinkMode &tLin
 u32 IpcRememberedA1Num(const TConnectParm &tConnectParm);
 void IpcRememberA1Num(const TConnectParm &tConnectParm, u32 dwA1Num);
 
+/* An attribute printed "%d". */
+void IpcAddAttrInt(TXmlDoc *ptDoc, TXmlNode *ptNode, const char *pszName, s32 nValue);
+
+/* A line or area number the camera records hold: 1 to IPC_RULE_ENTRY_NUM. */
+bool IpcSchemeValid(s32 nSchemeId);
+/* The base path, with "//" and the number appended when it is not 0. */
+std::string IpcRulePath(const char *pszBase, s32 nNumber);
+
+/* The attributes at those places (0 first), whatever their names, as numbers; a missing one leaves its field. */
+void IpcReadRange(const TXmlNode *ptNode, int nMinAttr, int nMaxAttr, u32 *pdwMin, u32 *pdwMax);
+/*
+ * The list element of a rule: its first attribute into dwMaxNum, its second
+ * into dwSelect. Its first child of that name, or null when there is none or
+ * dwSelect names no entry of the record.
+ */
+const TXmlNode *IpcReadRuleList(const TXmlNode *ptRoot, const char *pszList, const char *pszEntry,
+                                TIpcRuleHead *ptHead);
+/* The list element with "max" and "select". */
+TXmlNode *IpcWriteRuleList(TXmlDoc *ptDoc, TXmlNode *ptRoot, const char *pszList, const TIpcRuleHead &tHead);
+/* "x" and "y" of the named child into the point; untouched when it is missing. */
+void IpcReadPoint(const TXmlNode *ptParent, const char *pszName, TIpcPoint *ptPoint);
+/*
+ * The "pointlist" child: as many points as its first attribute claims, at
+ * most dwMax and at most those present (its first "point" and the elements
+ * behind it). The number read.
+ */
+u32 IpcReadPointList(const TXmlNode *ptParent, TIpcPoint *atPoint, u32 dwMax);
+/* "pointlist" with "size" and dwNum points. */
+TXmlNode *IpcWritePointList(TXmlDoc *ptDoc, TXmlNode *ptParent, const TIpcPoint *atPoint, u32 dwNum);
+
 /* Element helpers: each returns the element it appended. */
 TXmlNode *Build_AreaRect(TXmlDoc *ptDoc, TXmlNode *ptParent);
 TXmlNode *Build_AreaPoints(TXmlDoc *ptDoc, TXmlNode *ptArea, const TIpcAreaCorners &tCorners);
 TXmlNode *Build_A1Item(TXmlDoc *ptDoc, TXmlNode *ptParent, const TIpcA1Item &tItem);
 TXmlNode *Build_Point(TXmlDoc *ptDoc, TXmlNode *ptParent, const TIpcPoint &tPoint);
+/* A point element of another name ("point1", "pt1" and the like). */
+TXmlNode *Build_PointAs(TXmlDoc *ptDoc, TXmlNode *ptParent, const char *pszName, const TIpcPoint &tPoint);
 
 /* Conversions, on 32-bit values that wrap; coordinates pass unchanged. */
 void IpcRectToCorners(const TNetRect &tRect, TIpcAreaCorners *ptCorners);
@@ -117,6 +197,13 @@ typedef struct TIpcRuleKind {
 } TIpcRuleKind;
 
 /*
+ * The kind with other paths (when not null) and other buffer classes (when
+ * not 0); the path texts must outlive the copy.
+ */
+TIpcRuleKind IpcRuleKindFor(const TIpcRuleKind &tKind, const char *pszReadPath, const char *pszWritePath,
+                            u32 dwReadSize = 0, u32 dwWriteSize = 0);
+
+/*
  * Reads a rule: a head-only POST of the read path, or a parameter request
  * when the kind names a read element (fnReadChildren fills it), then fnParse
  * on the answer (false: the parse log with the answer, ERR_NET_PARSE_FAILED).
@@ -127,5 +214,27 @@ s32 IpcReadRule(const TNetHandleInfo &tHandle, const TIpcRuleKind &tKind, const 
                 const FIpcParamChildren &fnReadChildren = nullptr);
 /* Writes a rule: the root element under the credential, filled by fnChildren, to the write path. */
 s32 IpcWriteRule(const TNetHandleInfo &tHandle, const TIpcRuleKind &tKind, const FIpcParamChildren &fnChildren);
+
+/*
+ * Reads a rule into *ptInfo, cleared before fnParse (answer, record) -> BOOL
+ * fills it, and remembers the alarm-output count of the link settings that
+ * fnLink (record) -> const TIpcLinkMode & names in it.
+ */
+template <typename TInfo, typename FParse, typename FLink>
+s32 IpcReadRuleInto(const TNetHandleInfo &tHandle, const TIpcRuleKind &tKind, TInfo *ptInfo, FParse fnParse,
+                    FLink fnLink)
+{
+    if (ptInfo == nullptr) {
+        return ERR_NET_INVALID_PARAM;
+    }
+    const s32 nRet = IpcReadRule(tHandle, tKind, [&](char *pszAnswer) {
+        memset(ptInfo, 0, sizeof(*ptInfo));
+        return fnParse(pszAnswer, ptInfo) == TRUE;
+    });
+    if (nRet == NET_OK) {
+        IpcRememberA1Num(tHandle.tConnectParm, fnLink(*ptInfo).dwA1Num);
+    }
+    return nRet;
+}
 
 #endif

@@ -77,6 +77,21 @@ const TXmlNode *IpcAnswerNode(TXmlDoc *ptDoc, char *pszAnswer, const char *pszNa
     return ptDoc->first_node(pszName);
 }
 
+const char *IpcAttrText(const TXmlNode *ptNode, int nIndex)
+{
+    const rapidxml::xml_attribute<char> *ptAttr = ptNode != nullptr ? ptNode->first_attribute() : nullptr;
+    for (int i = 0; i < nIndex && ptAttr != nullptr; i++) {
+        ptAttr = ptAttr->next_attribute();
+    }
+    return ptAttr != nullptr ? ptAttr->value() : nullptr;
+}
+
+s32 IpcAttrInt(const TXmlNode *ptNode, int nIndex)
+{
+    const char *pszText = IpcAttrText(ptNode, nIndex);
+    return pszText != nullptr ? atoi(pszText) : 0;
+}
+
 TXmlNode *Build_XmlNodeU32(TXmlDoc *ptDoc, TXmlNode *ptParent, const char *pszName, u32 dwValue)
 {
     return XmlAddNodeU32(ptDoc, ptParent, pszName, dwValue);

@@ -69,6 +69,11 @@ BOOL Analvze_XmlU32(const TXmlNode *ptNode, const char *pszName, u32 *pdwOut);
  * attribute, then ">"; at most IPC_STARTTAG_LEN - 1 characters. */
 BOOL Analvze_XmlStartTag(const TXmlNode *ptNode, const char *pszName, char *pszOut, int nOutSize);
 
+/* The text of the element's attribute at that place (0 first), whatever its name; null without one. */
+const char *IpcAttrText(const TXmlNode *ptNode, int nIndex);
+/* That attribute's text as a decimal number; 0 without one. */
+s32 IpcAttrInt(const TXmlNode *ptNode, int nIndex);
+
 /* Parses an answer in place: its top-level element of that name, or null
  * when there is none or the text does not parse. */
 const TXmlNode *IpcAnswerNode(TXmlDoc *ptDoc, char *pszAnswer, const char *pszName);

@@ -17,8 +17,9 @@ def flag(node, name):
     return (node.findtext(name, default="") or "").strip().lower() == "true"
 
 
-def written_link(el):
-    """The link settings of a written document, or None when it carries none."""
+def written_link(el, audio_el=None):
+    """The link settings of a written document, or None when it carries none; the alarm sound
+    is under audio_el when the rule keeps it elsewhere."""
     modes = el.find("linkmodes")
     if modes is None:
         return None
@@ -28,7 +29,7 @@ def written_link(el):
         link["a1count"] = number(a1list.get("size"))
         link["a1"] = [{"enable": flag(a1, "enable"), "index": number(a1.findtext("index"))}
                       for a1 in a1list.findall("a1")]
-    audio = el.find("alarmaudio")
+    audio = (audio_el if audio_el is not None else el).find("alarmaudio")
     if audio is not None:
         link["audiotype"] = audio.findtext("type", default="") or ""
         link["customdata"] = audio.findtext("customdata", default="") or ""
