@@ -7,6 +7,7 @@
 #include "camera/ipchttp.h"
 #include "camera/ipcop.h"
 #include "camera/ipcptz.h"
+#include "camera/ipctext.h"
 #include "camera/ipcxml.h"
 #include "core/memory/memmgr.h"
 #include "netsdkerrno.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const char kPtzPath[] = "//vxsapi//video//ptz";
 const char kPatternStarePath[] = "//vxsapi//video//ptz//patterns//stare";
 
 // What a command sends besides its keyword.
@@ -83,8 +83,8 @@ struct TPatternEvent {
 };
 
 const TPatternEvent kPatternEvents[] = {
-    {"syncscan_rec", kPatternStarePath}, {"syncscan_stoprec", kPatternStarePath}, {"syncscan_delete", kPtzPath},
-    {"syncscan_preview", kPtzPath},      {"syncscan_stoppreview", kPtzPath},
+    {"syncscan_rec", kPatternStarePath}, {"syncscan_stoprec", kPatternStarePath}, {"syncscan_delete", kIpcPtzPath},
+    {"syncscan_preview", kIpcPtzPath},   {"syncscan_stoppreview", kIpcPtzPath},
 };
 
 u32 Low16(s32 n)
@@ -139,13 +139,6 @@ void AddPtzArgs(TXmlDoc *ptDoc, TXmlNode *ptParam, const TNetPtzCmd &tCmd, EPtzA
     }
 }
 
-// A "ptzparam" request to the path; fnChildren adds its children in order.
-BOOL BuildPtzEvent(char *pszBuf, int nBufLen, const char *pszAuthInfo, const char *pszPath,
-                   const FIpcParamChildren &fnChildren)
-{
-    return IpcBuildCredentialRequest(pszBuf, nBufLen, pszAuthInfo, pszPath, "ptzparam", fnChildren);
-}
-
 // "x" or "y" with the scale of the value as its attribute.
 void AddScaled(TXmlDoc *ptDoc, TXmlNode *ptParam, const char *pszName, s32 nValue, u8 byMultiple)
 {
@@ -155,17 +148,10 @@ void AddScaled(TXmlDoc *ptDoc, TXmlNode *ptParam, const char *pszName, s32 nValu
     ptNode->append_attribute(ptDoc->allocate_attribute("mutiple", ptDoc->allocate_string(achScale)));
 }
 
-// A caller's keyword as a terminated copy of its field.
-template <size_t N>
-std::string Keyword(const char (&achEvent)[N])
-{
-    return std::string(achEvent, strnlen(achEvent, N - 1));
-}
-
 BOOL Build_SetMerlonPTZAngle(const _TNetPtzMerlonPtzAngle &tAngle, char *pszBuf, int nBufLen, const char *pszAuthInfo)
 {
-    const std::string strEvent = Keyword(tAngle.achPtzEvent);
-    return BuildPtzEvent(pszBuf, nBufLen, pszAuthInfo, kPtzPath, [&](TXmlDoc *ptDoc, TXmlNode *ptParam) {
+    const std::string strEvent = IpcFieldText(tAngle.achPtzEvent);
+    return IpcBuildPtzEvent(pszBuf, nBufLen, pszAuthInfo, kIpcPtzPath, [&](TXmlDoc *ptDoc, TXmlNode *ptParam) {
         Build_XmlNodeStr(ptDoc, ptParam, "ptzevent", strEvent.c_str());
         if (strEvent == "merlon_set_ptzangle") {
             AddScaled(ptDoc, ptParam, "x", tAngle.nX, tAngle.byMultiple);
@@ -178,8 +164,8 @@ BOOL Build_SetMerlonPTZAngle(const _TNetPtzMerlonPtzAngle &tAngle, char *pszBuf,
 
 BOOL Build_SetMerlonPTMove(const _TNetPtzMerlonPtMove &tMove, char *pszBuf, int nBufLen, const char *pszAuthInfo)
 {
-    const std::string strEvent = Keyword(tMove.achPtzEvent);
-    return BuildPtzEvent(pszBuf, nBufLen, pszAuthInfo, kPtzPath, [&](TXmlDoc *ptDoc, TXmlNode *ptParam) {
+    const std::string strEvent = IpcFieldText(tMove.achPtzEvent);
+    return IpcBuildPtzEvent(pszBuf, nBufLen, pszAuthInfo, kIpcPtzPath, [&](TXmlDoc *ptDoc, TXmlNode *ptParam) {
         Build_XmlNodeStr(ptDoc, ptParam, "ptzevent", strEvent.c_str());
         if (strEvent == "merlon_set_ptmove") {
             AddScaled(ptDoc, ptParam, "x", tMove.nX, tMove.byMultiple);
@@ -204,6 +190,14 @@ const char *PatternPath(const std::string &strEvent)
 
 }  // namespace
 
+const char kIpcPtzPath[] = "//vxsapi//video//ptz";
+
+BOOL IpcBuildPtzEvent(char *pszBuf, int nBufLen, const char *pszAuthInfo, const char *pszPath,
+                      const FIpcParamChildren &fnChildren)
+{
+    return IpcBuildCredentialRequest(pszBuf, nBufLen, pszAuthInfo, pszPath, "ptzparam", fnChildren);
+}
+
 s32 IPC_SendPtzCmd(const TNetHandleInfo &tHandle, const TNetPtzCmd &tCmd)
 {
     if (tCmd.eCmdType == NET_PTZCMD_LIGHT_OPEN || tCmd.eCmdType == NET_PTZCMD_LIGHT_CLOSE) {
@@ -217,21 +211,23 @@ s32 IPC_SendPtzCmd(const TNetHandleInfo &tHandle, const TNetPtzCmd &tCmd)
             ptCommand = &t;
         }
     }
+    const auto fnChildren = [&](TXmlDoc *ptDoc, TXmlNode *ptParam) {
+        AddPtzArgs(ptDoc, ptParam, tCmd, ptCommand->eArgs);
+        Build_XmlNodeStr(ptDoc, ptParam, "ptzevent", ptCommand->pszEvent);
+        return true;
+    };
     return IpcSessionOp(tHandle, MEMTYPE_1K, nullptr, [&](char *pszBuf, int nBufLen) {
-        return BuildPtzEvent(pszBuf, nBufLen, tHandle.szAuthInfo, kPtzPath, [&](TXmlDoc *ptDoc, TXmlNode *ptParam) {
-                   AddPtzArgs(ptDoc, ptParam, tCmd, ptCommand->eArgs);
-                   Build_XmlNodeStr(ptDoc, ptParam, "ptzevent", ptCommand->pszEvent);
-                   return true;
-               }) == TRUE;
+        return IpcBuildPtzEvent(pszBuf, nBufLen, tHandle.szAuthInfo, kIpcPtzPath, fnChildren) == TRUE;
     });
 }
 
 s32 IPC_SetPtzRefactory(const TNetHandleInfo &tHandle)
 {
+    const auto fnChildren = [](TXmlDoc *ptDoc, TXmlNode *ptParam) {
+        return Build_XmlNodeStr(ptDoc, ptParam, "ptzevent", "restore_factory_settings") != nullptr;
+    };
     return IpcSessionOp(tHandle, MEMTYPE_1K, "Build_HttpHeader failed\n", [&](char *pszBuf, int nBufLen) {
-        return BuildPtzEvent(pszBuf, nBufLen, tHandle.szAuthInfo, kPtzPath, [](TXmlDoc *ptDoc, TXmlNode *ptParam) {
-                   return Build_XmlNodeStr(ptDoc, ptParam, "ptzevent", "restore_factory_settings") != nullptr;
-               }) == TRUE;
+        return IpcBuildPtzEvent(pszBuf, nBufLen, tHandle.szAuthInfo, kIpcPtzPath, fnChildren) == TRUE;
     });
 }
 
@@ -267,14 +263,14 @@ s32 IPC_SetPtzMerlonPTMove(const TNetHandleInfo &tHandle, const _TNetPtzMerlonPt
 
 s32 IPC_SetPtzPatternEvt(const TNetHandleInfo &tHandle, const _TNetPtzPatternEvt &tEvt)
 {
-    const std::string strEvent = Keyword(tEvt.achPtzEvent);
+    const std::string strEvent = IpcFieldText(tEvt.achPtzEvent);
     const char *pszPath = PatternPath(strEvent);
     if (pszPath == nullptr) {
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "Build_SetPtzPatternEvt failed\n");
         return ERR_NET_INVALID_PARAM;
     }
     return IpcSessionOp(tHandle, MEMTYPE_1K, "Build_SetPtzPatternEvt failed\n", [&](char *pszBuf, int nBufLen) {
-        return BuildPtzEvent(pszBuf, nBufLen, tHandle.szAuthInfo, pszPath, [&](TXmlDoc *ptDoc, TXmlNode *ptParam) {
+        return IpcBuildPtzEvent(pszBuf, nBufLen, tHandle.szAuthInfo, pszPath, [&](TXmlDoc *ptDoc, TXmlNode *ptParam) {
                    Build_XmlNodeStr(ptDoc, ptParam, "ptzevent", strEvent.c_str());
                    Build_XmlNodeU32(ptDoc, ptParam, "scanpath", tEvt.byScanPath);
                    return true;

@@ -5,6 +5,14 @@
 
 #include "core/text/netsdkstr.h"
 
+std::string IpcFieldText(const char *pszField, size_t nSize)
+{
+    if (pszField == nullptr || nSize == 0) {
+        return std::string();
+    }
+    return std::string(pszField, strnlen(pszField, nSize - 1));
+}
+
 std::string Ipv4ToStr(u32 dwIp)
 {
     u8 abyOctet[4];

@@ -2,10 +2,23 @@
 #ifndef NETSDK_CAMERA_IPCTEXT_H
 #define NETSDK_CAMERA_IPCTEXT_H
 
+#include <stddef.h>
+
 #include <string>
 
 #include "core/http/connectparm.h"
 #include "ulx/ulxtypes.h"
+
+/*
+ * The text of a caller's character field: at most the field's size less one
+ * characters, as if terminated there, so an unterminated field is never read past.
+ */
+std::string IpcFieldText(const char *pszField, size_t nSize);
+template <size_t N>
+std::string IpcFieldText(const char (&achField)[N])
+{
+    return IpcFieldText(achField, N);
+}
 
 /* Dotted decimal of an IPv4 address in network byte order (first octet in the low byte). */
 std::string Ipv4ToStr(u32 dwIp);

@@ -1,4 +1,7 @@
-/* Records of the PTZ calls: commands, presets, cruises, coordinates, and the camera-only PTZ records. */
+/*
+ * Records of the PTZ calls: commands, presets, cruises, coordinates, and the
+ * camera-only PTZ, time-task and tele-zoom records.
+ */
 #ifndef NETSDK_NETSDKPTZ_H
 #define NETSDK_NETSDKPTZ_H
 
@@ -140,7 +143,87 @@ typedef struct _TNetPtzHVangle {
     s32 anXAttr[2];
     s32 anYAttr[2];
 } _TNetPtzHVangle;
+
+typedef struct _TNetPtzBase {
+    char achPtzVersion[32];
+    u16 wScanRate;
+    u8 abyReserved[2];
+    u32 bEnableDepth;
+} _TNetPtzBase;
+
+/* What the unit does after a power failure. */
+typedef struct _TNetPtzMainTain {
+    u32 bEnableOutage;
+    char achOutageMemory[32];
+    u16 wOutageTime;
+    u16 wPreset;
+} _TNetPtzMainTain;
+
+/* What the unit does once it has been idle for dwWaitTime. */
+typedef struct _TNetPtzWatchOn {
+    u32 bEnable;
+    /* "preset", "pathcruise", "syncscan", "hscan", "vscan", "framescan", "randscan", "fullviewscan" */
+    char achMode[16];
+    u32 dwWaitTime;
+    u16 wPreset;
+    u8 byPathCruise;
+    u8 bySyncScan;
+} _TNetPtzWatchOn;
+
+typedef struct _TNetPtzLimit {
+    u32 bKeyLimit;
+    u32 bScanLimit;
+    char achPtzEvent[32]; /* for a write: "manuallimitswitch_set" or "scanlimitswitch_set"; a read leaves it */
+} _TNetPtzLimit;
+
+typedef struct _TNetPtzRatio {
+    s32 nZoomRatio;
+    s32 anZoomRatioAttr[2]; /* the first two attributes of the camera's ratio, in their order */
+    char achPtzEvent[32];   /* for a write; a read empties it */
+} _TNetPtzRatio;
+
+typedef struct _TNetTimeTask {
+    u32 bEnable;
+    u32 dwWaitTime;
+} _TNetTimeTask;
+
+/*
+ * One timed task. The caller's array of n entries holds seven days of n / 7
+ * entries each, in the camera's order of days; the n - 7 * (n / 7) entries
+ * at the end are not used.
+ */
+typedef struct _TNetTimeTaskList {
+    u8 byDay;
+    u8 bySlot;
+    u8 abyReserved[2];
+    u32 bEnable; /* a number as the camera sends it, not a flag */
+    char achStartTime[32];
+    char achEndTime[32];
+    char achMode[16]; /* "preset", "pathcruise", "syncscan" or a scan mode */
+    u16 wPreset;
+    u8 byPathCruise;
+    u8 bySyncScan;
+    char achModeOpt[32]; /* the start tag of the task's mode with its attributes, as read */
+} _TNetTimeTaskList;
+
+/* Tele-zoom assistance. */
+typedef struct _TNetTeleZoomParam {
+    u8 byMode;  /* 1: on */
+    u8 byLevel; /* 0 high, 1 middle, 2 low, 3 custom */
+    u8 abyReserved[2];
+    u32 dwTeleZoomInRatio;
+    u32 dwTeleCurLevel;
+    u32 dwTeleMultVal;
+    u32 dwWideRatio;
+    u32 dwMidWidth;
+    u32 dwMidHeight;
+    u32 dwAdjHigh;
+    float fWideScale;
+} _TNetTeleZoomParam;
 #pragma pack(pop)
+
+/* The mode text of a time-task read holds at most this many characters and its terminator. */
+#define NET_PTZ_TIMETASK_MODEOPT_LEN 512
 
 #ifdef __cplusplus
 }
@@ -156,6 +239,14 @@ static_assert(sizeof(_TNetPtzDevCheckRlt) == 80, "_TNetPtzDevCheckRlt is an 80-b
 static_assert(sizeof(_TNetPtzPatternsInfo) == 36, "_TNetPtzPatternsInfo is a 36-byte record");
 static_assert(sizeof(_TNetPtzPatternEvt) == 36, "_TNetPtzPatternEvt is a 36-byte record");
 static_assert(sizeof(_TNetPtzHVangle) == 24, "_TNetPtzHVangle is a 24-byte record");
+static_assert(sizeof(_TNetPtzBase) == 40, "_TNetPtzBase is a 40-byte record");
+static_assert(sizeof(_TNetPtzMainTain) == 40, "_TNetPtzMainTain is a 40-byte record");
+static_assert(sizeof(_TNetPtzWatchOn) == 28, "_TNetPtzWatchOn is a 28-byte record");
+static_assert(sizeof(_TNetPtzLimit) == 40, "_TNetPtzLimit is a 40-byte record");
+static_assert(sizeof(_TNetPtzRatio) == 44, "_TNetPtzRatio is a 44-byte record");
+static_assert(sizeof(_TNetTimeTask) == 8, "_TNetTimeTask is an 8-byte record");
+static_assert(sizeof(_TNetTimeTaskList) == 124, "_TNetTimeTaskList is a 124-byte record");
+static_assert(sizeof(_TNetTeleZoomParam) == 36, "_TNetTeleZoomParam is a 36-byte record");
 #endif
 
 #endif

@@ -21,5 +21,16 @@ def ptz(call):
         if PRESET_EVENTS[event]:
             presets.append({"presetsn": number, "enable": True, "name": "Preset %d" % number, "special": False})
         update["presets"] = sorted(presets, key=lambda p: p["presetsn"])
+    # The limit switches and the zoom ratio are PTZ events; what they set is read back.
+    mode = env.text("mode", default=None)
+    if event == "manuallimitswitch_set" and mode is not None:
+        update["ptzset"] = {"limit": {"keylimit": mode == "open"}}
+    elif event == "scanlimitswitch_set" and mode is not None:
+        update["ptzset"] = {"limit": {"scanlimit": mode == "open"}}
+    elif env.text("zoomratio", default=None) is not None:
+        try:
+            update["ptzset"] = {"zoomratio": {"ratio": int(env.text("zoomratio"))}}
+        except ValueError:
+            return rec.code("bad_param")
     rec.update({"camera": update})
     return 0
