@@ -51,6 +51,8 @@ public:
     /* Scans the children from qwStart bytes into the payload; appends them. */
     virtual void ParseChildren(s64 llStart);
 
+    /* The children found so far, without a scan. */
+    s32 GetParsedChildCount() const { return (s32)m_apChildren.size(); }
     u64 GetOffset() const { return m_qwOffset; }
     /* The box's absolute position in the file. */
     u64 GetFilePosition() const;
