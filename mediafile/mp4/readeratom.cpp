@@ -159,7 +159,7 @@ CReaderAtom *CReaderAtom::FindChild(u32 dwType)
     return nullptr;
 }
 
-CReaderFile::CReaderFile() : m_pFile(new CZideFile())
+CReaderFile::CReaderFile() : m_pFile(new CZideFile()), m_qwPos(0), m_bPosKnown(false)
 {
 }
 
@@ -171,6 +171,7 @@ CReaderFile::~CReaderFile()
 
 u16 CReaderFile::Open(const char *szPath)
 {
+    m_bPosKnown = false;
     m_pFile->Close();
     return m_pFile->Open(ZIDE_OPEN_READ, szPath);
 }
@@ -179,10 +180,18 @@ u16 CReaderFile::Read(u64 qwOffset, u32 dwLength, void *pDest)
 {
     /* Reading on from wherever a failed move left the file would hand out
      * the wrong bytes. */
-    if (!m_pFile->SeekToBegin(qwOffset)) {
-        return m_pFile->IsOpen() ? MF_ERR_READ : MF_ERR_BAD_ARG;
+    if (!m_bPosKnown || m_qwPos != qwOffset) {
+        m_bPosKnown = false;
+        if (!m_pFile->SeekToBegin(qwOffset)) {
+            return m_pFile->IsOpen() ? MF_ERR_READ : MF_ERR_BAD_ARG;
+        }
     }
-    return m_pFile->Read(pDest, dwLength);
+    /* Samples are read one after the other: a move to where the file
+     * already stands would cost a system call per read. */
+    u16 wRet = m_pFile->Read(pDest, dwLength);
+    m_bPosKnown = wRet == MF_OK;
+    m_qwPos = qwOffset + dwLength;
+    return wRet;
 }
 
 u64 CReaderFile::GetSize()

@@ -82,10 +82,17 @@ public:
     u8 *Load() override { return nullptr; }
     void Unload() override {}
 
-    CZideFile &File() { return *m_pFile; }
+    /* Whoever uses the file directly may move it. */
+    CZideFile &File()
+    {
+        m_bPosKnown = false;
+        return *m_pFile;
+    }
 
 private:
     CZideFile *m_pFile;
+    u64 m_qwPos;      /* where the file stands after the last read */
+    bool m_bPosKnown;
 };
 
 /* The fixed fields of a box: loaded while the view lives. */

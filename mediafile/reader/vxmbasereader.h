@@ -45,6 +45,14 @@ protected:
     u16 StartBase(u32 dwStartMs, BOOL bCallback);
     /* Close's reset, without the format's own closing. */
     void ResetBase();
+    /* For a format's open: the reader's lock is the format's too. */
+    ULX_SEM_HANDLE ReaderSem() const { return m_hSem; }
+    void SetOpened(TFrameCallback pfCallback, void *pUser)
+    {
+        m_pfCallback = pfCallback;
+        m_pUser = pUser;
+        m_wPlayState = VXM_PLAY_STOPPED;
+    }
 
     TFrameData m_tFrameData;
 

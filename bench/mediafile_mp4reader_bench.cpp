@@ -1,0 +1,149 @@
+// One hour of a recording read to its end: our MP4 file reader (open, start
+// in pull mode, every frame through GetNextFrame) beside libavformat opening
+// the same file and reading every packet, in the same run. Reports both
+// times, the time per frame and the ratio.
+//
+// The file is ffmpeg's own muxing of one hour of 25 fps H.264 and 50 fps
+// Opus (many chunks, so many sample-to-chunk entries). It is made once into
+// $SCENARA_BENCH_DIR (default /tmp/scenara-mp4bench) and reused.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "mediafile/mfcodes.h"
+#include "mp4/vxmmp4reader.h"
+
+namespace {
+
+const int SECONDS = 3600;
+
+std::string BenchDir()
+{
+    const char *sz = getenv("SCENARA_BENCH_DIR");
+    std::string str = sz && *sz ? sz : "/tmp/scenara-mp4bench";
+    mkdir(str.c_str(), 0755);
+    return str;
+}
+
+bool Exists(const std::string &str)
+{
+    struct stat st;
+    return stat(str.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+bool MakeHour(const std::string &strDir, std::string *pstrPath)
+{
+    std::string strVideo = strDir + "/hour.264";
+    std::string strAudio = strDir + "/hour-opus.mp4";
+    *pstrPath = strDir + "/hour-read.mp4";
+    if (!Exists(strVideo) &&
+        system(("ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=25 -t " + std::to_string(SECONDS) +
+                " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -g 50 -bf 0 -bsf:v h264_metadata=aud=insert "
+                "-f h264 " + strVideo)
+                   .c_str()) != 0) {
+        return false;
+    }
+    if (!Exists(strAudio) &&
+        system(("ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t " + std::to_string(SECONDS) +
+                " -c:a libopus -b:a 16k " + strAudio)
+                   .c_str()) != 0) {
+        return false;
+    }
+    if (!Exists(*pstrPath) &&
+        system(("ffmpeg -v error -y -r 25 -i " + strVideo + " -i " + strAudio + " -map 0:v -map 1:a -c copy " +
+                *pstrPath)
+                   .c_str()) != 0) {
+        return false;
+    }
+    return true;
+}
+
+struct TRun {
+    double dSeconds = -1;
+    u64 qwFrames = 0;
+    u64 qwBytes = 0;
+};
+
+TRun ReadOurs(const std::string &strPath)
+{
+    TRun t;
+    auto tStart = std::chrono::steady_clock::now();
+    CVxmMp4FileReader tReader;
+    if (tReader.Open(strPath.c_str(), nullptr, nullptr, nullptr) != MF_OK ||
+        tReader.Start(0, FALSE, FALSE) != MF_OK) {
+        return t;
+    }
+    for (;;) {
+        u16 wState = 0;
+        TFrameData *pt = nullptr;
+        if (tReader.GetNextFrame(&wState, &pt) != MF_OK) {
+            return t;
+        }
+        t.qwFrames++;
+        t.qwBytes += pt->dwFrameSize;
+        if (wState == VXM_PLAY_END) {
+            break;
+        }
+    }
+    tReader.Close();
+    t.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    return t;
+}
+
+TRun ReadLibav(const std::string &strPath)
+{
+    TRun t;
+    auto tStart = std::chrono::steady_clock::now();
+    AVFormatContext *pContext = nullptr;
+    if (avformat_open_input(&pContext, strPath.c_str(), nullptr, nullptr) != 0) {
+        return t;
+    }
+    AVPacket *pPacket = av_packet_alloc();
+    while (av_read_frame(pContext, pPacket) == 0) {
+        t.qwFrames++;
+        t.qwBytes += (u64)pPacket->size;
+        av_packet_unref(pPacket);
+    }
+    av_packet_free(&pPacket);
+    avformat_close_input(&pContext);
+    t.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    return t;
+}
+
+void BM_ReadHourOfRecording(benchmark::State &state)
+{
+    std::string strPath;
+    if (!MakeHour(BenchDir(), &strPath)) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    TRun tOurs, tRef;
+    for (auto _ : state) {
+        tOurs = ReadOurs(strPath);
+        tRef = ReadLibav(strPath);
+        state.SetIterationTime(tOurs.dSeconds);
+    }
+    if (tOurs.dSeconds < 0 || tRef.dSeconds < 0) {
+        state.SkipWithError("a reader failed");
+        return;
+    }
+    state.counters["frames"] = (double)tOurs.qwFrames;
+    state.counters["libav_packets"] = (double)tRef.qwFrames;
+    state.counters["ours_s"] = tOurs.dSeconds;
+    state.counters["libav_s"] = tRef.dSeconds;
+    state.counters["ours_ns_per_frame"] = tOurs.dSeconds * 1e9 / (double)tOurs.qwFrames;
+    state.counters["libav_ns_per_packet"] = tRef.dSeconds * 1e9 / (double)tRef.qwFrames;
+    state.counters["time_ratio"] = tOurs.dSeconds / tRef.dSeconds;
+}
+BENCHMARK(BM_ReadHourOfRecording)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
