@@ -176,6 +176,9 @@ TEST(PacingThreadTest, RealTimeFramesFollowTheirTimeStamps)
         CScriptedReader tReader(&tMgr, adw);
         tReader.SetFrameCallback(&tStamps, TStamps::Callback);
         tReader.SetPlayRate(1, dwFactor);
+        // Pacing counts from the start: a first delivery that a busy machine
+        // delays is caught up with, so the span is measured from there.
+        auto tStart = std::chrono::steady_clock::now();
         ASSERT_EQ(MF_OK, tReader.Start(0, TRUE, FALSE));
         for (int i = 0; i < 1000 && tReader.GetPlayState() == VXM_PLAY_RUNNING; i++) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -183,7 +186,7 @@ TEST(PacingThreadTest, RealTimeFramesFollowTheirTimeStamps)
         ASSERT_EQ(VXM_PLAY_END, tReader.GetPlayState());
         std::lock_guard<std::mutex> t(tStamps.tLock);
         ASSERT_EQ(10u, tStamps.at.size());
-        auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(tStamps.at.back() - tStamps.at.front()).count();
+        auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(tStamps.at.back() - tStart).count();
         u32 dwWant = 360 / dwFactor;
         EXPECT_GE(nMs, (long)dwWant - 10) << "factor " << dwFactor;
         EXPECT_LT(nMs, (long)dwWant + 400) << "factor " << dwFactor;
