@@ -1,0 +1,155 @@
+#include "asf_fixture.h"
+
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <mutex>
+
+#include "asf/asfbytes.h"
+#include "ulx/ulxcore.h"
+
+void AsfTestPlatform()
+{
+    static std::once_flag s_tOnce;
+    std::call_once(s_tOnce, [] {
+        if (!IsUlxInitd()) {
+            UlxInit(FALSE, 2600, nullptr, 512, 1024);
+        }
+    });
+}
+
+TBytes Le16(u16 w)
+{
+    TBytes aby(2);
+    AsfPutU16(aby.data(), w);
+    return aby;
+}
+
+TBytes Le32(u32 dw)
+{
+    TBytes aby(4);
+    AsfPutU32(aby.data(), dw);
+    return aby;
+}
+
+TBytes Le64(u64 qw)
+{
+    TBytes aby(8);
+    AsfPutU64(aby.data(), qw);
+    return aby;
+}
+
+TBytes GuidBytes(const TAsfGuid &tGuid)
+{
+    TBytes aby(16);
+    AsfGuidToBytes(tGuid, aby.data());
+    return aby;
+}
+
+TBytes GuidBytes(EAsfGuidIndex eIndex)
+{
+    return GuidBytes(AsfGuid(eIndex));
+}
+
+TBytes Cat(std::initializer_list<TBytes> at)
+{
+    TBytes aby;
+    for (const TBytes &t : at) {
+        aby.insert(aby.end(), t.begin(), t.end());
+    }
+    return aby;
+}
+
+TBytes Obj(const TAsfGuid &tGuid, const TBytes &abyPayload, u64 qwSize)
+{
+    return Cat({GuidBytes(tGuid), Le64(qwSize ? qwSize : 24 + abyPayload.size()), abyPayload});
+}
+
+TBytes Obj(EAsfGuidIndex eIndex, const TBytes &abyPayload, u64 qwSize)
+{
+    return Obj(AsfGuid(eIndex), abyPayload, qwSize);
+}
+
+void WriteFileBytes(const std::string &strPath, const TBytes &aby)
+{
+    FILE *pf = fopen(strPath.c_str(), "wb");
+    if (pf) {
+        fwrite(aby.data(), 1, aby.size(), pf);
+        fclose(pf);
+    }
+}
+
+TBytes ReadFileBytes(const std::string &strPath)
+{
+    TBytes aby;
+    FILE *pf = fopen(strPath.c_str(), "rb");
+    if (!pf) {
+        return aby;
+    }
+    u8 ach[65536];
+    size_t n;
+    while ((n = fread(ach, 1, sizeof(ach), pf)) > 0) {
+        aby.insert(aby.end(), ach, ach + n);
+    }
+    fclose(pf);
+    return aby;
+}
+
+std::string RunCapture(const std::string &strCmd, int *pnStatus)
+{
+    std::string strOut;
+    FILE *pf = popen(strCmd.c_str(), "r");
+    if (!pf) {
+        if (pnStatus) {
+            *pnStatus = -1;
+        }
+        return strOut;
+    }
+    char ach[4096];
+    size_t n;
+    while ((n = fread(ach, 1, sizeof(ach), pf)) > 0) {
+        strOut.append(ach, n);
+    }
+    int nStatus = pclose(pf);
+    if (pnStatus) {
+        *pnStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    }
+    return strOut;
+}
+
+bool MakeAsfWithFfmpeg(const std::string &strPath, const std::string &strArgs)
+{
+    int nStatus = -1;
+    RunCapture("ffmpeg -nostdin -y -v error " + strArgs + " -f asf '" + strPath + "' 2>&1", &nStatus);
+    return nStatus == 0 && ReadFileBytes(strPath).size() > 0;
+}
+
+std::string FfmpegH264AacArgs(double dSeconds, int nFps)
+{
+    char ach[512];
+    snprintf(ach, sizeof(ach),
+             "-f lavfi -i testsrc=size=320x240:rate=%d -f lavfi -i sine=frequency=440:sample_rate=44100 -t %.3f "
+             "-c:v libx264 -preset ultrafast -g %d -bf 0 -c:a aac",
+             nFps, dSeconds, nFps);
+    return ach;
+}
+
+std::vector<TAsfChild> HeaderChildren(const TBytes &abyFile, u64 qwHeaderStart)
+{
+    std::vector<TAsfChild> at;
+    if (abyFile.size() < qwHeaderStart + 30) {
+        return at;
+    }
+    u64 qwSize = AsfGetU64(&abyFile[qwHeaderStart + 16]);
+    u64 qwEnd = qwHeaderStart + qwSize;
+    for (u64 q = qwHeaderStart + 30; q + 24 <= qwEnd && q + 24 <= abyFile.size();) {
+        TAsfGuid tGuid = AsfGuidFromBytes(&abyFile[q]);
+        u64 qwChild = AsfGetU64(&abyFile[q + 16]);
+        at.push_back({LookupGUID(&tGuid, nullptr), q - qwHeaderStart, qwChild});
+        if (qwChild < 24) {
+            break;
+        }
+        q += qwChild;
+    }
+    return at;
+}
