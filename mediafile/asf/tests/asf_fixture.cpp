@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 
 #include <mutex>
+#include <sstream>
+
+#include <openssl/evp.h>
 
 #include "asf/asfbytes.h"
 #include "ulx/ulxcore.h"
@@ -152,4 +155,73 @@ std::vector<TAsfChild> HeaderChildren(const TBytes &abyFile, u64 qwHeaderStart)
         q += qwChild;
     }
     return at;
+}
+
+bool ReadAsfLayout(const TBytes &abyFile, TAsfLayout *ptLayout, u64 qwHeaderStart)
+{
+    if (abyFile.size() < qwHeaderStart + 30) {
+        return false;
+    }
+    TAsfLayout t = {};
+    t.qwHeaderSize = AsfGetU64(&abyFile[qwHeaderStart + 16]);
+    t.qwDataPosition = qwHeaderStart + t.qwHeaderSize;
+    bool bFound = false;
+    for (const TAsfChild &c : HeaderChildren(abyFile, qwHeaderStart)) {
+        if (c.nIndex != ASF_GUID_FILE_PROPERTIES || c.qwSize < 104) {
+            continue;
+        }
+        const u8 *p = &abyFile[qwHeaderStart + c.qwOffset];
+        t.qwPreroll = AsfGetU64(p + 80);
+        t.dwFlags = AsfGetU32(p + 88);
+        t.dwPacketSize = AsfGetU32(p + 96);
+        bFound = true;
+    }
+    if (!bFound || abyFile.size() < t.qwDataPosition + 50) {
+        return false;
+    }
+    t.qwPackets = AsfGetU64(&abyFile[t.qwDataPosition + 40]);
+    *ptLayout = t;
+    return true;
+}
+
+std::string Md5Hex(const u8 *pby, size_t dwLen)
+{
+    unsigned char abyMd[EVP_MAX_MD_SIZE];
+    unsigned int dwMd = 0;
+    EVP_Digest(pby, dwLen, abyMd, &dwMd, EVP_md5(), nullptr);
+    static const char *s_szHex = "0123456789abcdef";
+    std::string str;
+    for (unsigned int i = 0; i < dwMd; i++) {
+        str += s_szHex[abyMd[i] >> 4];
+        str += s_szHex[abyMd[i] & 15];
+    }
+    return str;
+}
+
+std::vector<std::vector<std::pair<u32, std::string>>> FfmpegFrameMd5(const std::string &strPath)
+{
+    std::vector<std::vector<std::pair<u32, std::string>>> aat;
+    std::istringstream tIn(RunCapture("ffmpeg -nostdin -v error -i '" + strPath + "' -map 0 -c copy -f framemd5 -"));
+    std::string strLine;
+    while (std::getline(tIn, strLine)) {
+        if (strLine.empty() || strLine[0] == '#') {
+            continue;
+        }
+        std::vector<std::string> astr;
+        std::istringstream tLine(strLine);
+        std::string strField;
+        while (std::getline(tLine, strField, ',')) {
+            size_t b = strField.find_first_not_of(' ');
+            astr.push_back(b == std::string::npos ? "" : strField.substr(b));
+        }
+        if (astr.size() < 6) {
+            continue;
+        }
+        size_t dwStream = std::stoul(astr[0]);
+        if (aat.size() <= dwStream) {
+            aat.resize(dwStream + 1);
+        }
+        aat[dwStream].push_back({(u32)std::stoul(astr[4]), astr[5]});
+    }
+    return aat;
 }

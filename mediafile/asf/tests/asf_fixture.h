@@ -42,4 +42,20 @@ struct TAsfChild {
 };
 std::vector<TAsfChild> HeaderChildren(const TBytes &abyFile, u64 qwHeaderStart = 0);
 
+/* Where the data packets of a file lie, from its Header Object. */
+struct TAsfLayout {
+    u64 qwHeaderSize;
+    u64 qwDataPosition;
+    u32 dwPacketSize;
+    u64 qwPackets;
+    u32 dwFlags;
+    u64 qwPreroll;
+};
+bool ReadAsfLayout(const TBytes &abyFile, TAsfLayout *ptLayout, u64 qwHeaderStart = 0);
+
+/* The lines of `ffmpeg -i <path> -c copy -f framemd5 -`: per stream index, the
+ * (size, md5) of each frame in order. */
+std::vector<std::vector<std::pair<u32, std::string>>> FfmpegFrameMd5(const std::string &strPath);
+std::string Md5Hex(const u8 *pby, size_t dwLen);
+
 #endif

@@ -218,6 +218,7 @@ TEST_F(AsfDescTest, SimpleIndexReadAndLookup)
         fclose(pf);
     }
     CUlxScreenTap tTap;
+    tTap.Text();  // lines the log still held from before
     CVxvASFSimpleIndexObject tEmpty;
     u32 dwPacket = 7;
     EXPECT_EQ(3u, tEmpty.GetPacketByTime(0, &dwPacket));
@@ -228,6 +229,7 @@ TEST_F(AsfDescTest, SimpleIndexReadAndLookup)
 TEST_F(AsfDescTest, SimpleIndexWriteBorrowsTheEntries)
 {
     CUlxScreenTap tTap;
+    tTap.Text();  // lines the log still held from before
     TBytes abyEntries = Cat({Le32(0), Le16(2), Le32(3), Le16(1)});
     CVxvASFSimpleIndexObject t;
     EXPECT_EQ(0, t.SetASFSimpleIndexObject(nullptr, 60, 9, 2, abyEntries.data()));

@@ -166,6 +166,7 @@ TEST_F(AsfUnitTest, WriteFileKeepsTheFirstBinding)
 TEST_F(AsfUnitTest, WriteFailures)
 {
     CUlxScreenTap tTap;
+    tTap.Text();  // lines the log still held from before
     CVxvASFObjectUnit tUnbound;
     EXPECT_EQ(0, tUnbound.WriteDataToFile(nullptr, 4));
     std::string str = tTap.Text();
@@ -190,6 +191,7 @@ TEST_F(AsfUnitTest, WriteFailures)
 TEST_F(AsfUnitTest, HexAndDumpPrints)
 {
     CUlxScreenTap tTap;
+    tTap.Text();  // lines the log still held from before
     const u8 ab[18] = {0x01, 0xAB, 2, 3, 4, 5, 6, 7, 0xF0, 9, 10, 11, 12, 13, 14, 15, 16, 0xFF};
     AsfPrintHex(ab, sizeof(ab));
     EXPECT_EQ("\n01  ab  02  03  04  05  06  07  --  f0  09  0a  0b  0c  0d  0e  0f  \n10  ff  \n", tTap.Text());

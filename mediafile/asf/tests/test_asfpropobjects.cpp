@@ -120,6 +120,7 @@ TEST_F(AsfPropTest, StreamLengthsByKind)
 TEST_F(AsfPropTest, StreamFlagsOtherTypesAndNullRecord)
 {
     CUlxScreenTap tTap;
+    tTap.Text();  // lines the log still held from before
     CVxvASFStreamPropertiesObject t;
     EXPECT_EQ(6, t.SetASFStreamPropertiesObject(nullptr));
     TStreamProperty tStream = AudioStream(5, 0, nullptr);
