@@ -15,6 +15,7 @@
 #include "netsdklogin.h"
 #include "netsdkstate.h"
 #include "netsdksubscribe.h"
+#include "netsdktime.h"
 #include "netsdktypes.h"
 #include "netsdkwsmsg.h"
 

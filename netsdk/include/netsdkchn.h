@@ -63,6 +63,8 @@ extern "C" {
 #define NET_MAX_CHN_GROUP_NUM 16
 #define NET_MAX_GROUP_CHN_NUM 256
 #define NET_CHN_ALIAS_LEN 97
+/* The buffer of NET_ExportDevList: a device list of at most NET_DEVLIST_TEXT_LEN - 1 characters. */
+#define NET_DEVLIST_TEXT_LEN 36864
 
 #pragma pack(push, 1)
 /* The query of NET_GetNvrChnList. */
@@ -169,6 +171,17 @@ NET_API int NET_SetChnAlias(uint32_t dwHandle, TNetChnAliasList tAliasList);
 NET_API int NET_SetChnAliasEx(uint32_t dwHandle, int nChnId, const char *pszChnAlias);
 /* The channel number of the recorder's text identifier of a channel (sent as it is). */
 NET_API int NET_ChnStr2ChnId(uint32_t dwHandle, const char *pszChnStr, int *pnChnId);
+
+/*
+ * The recorder's list of added devices as one text into pszDevList (NET_DEVLIST_TEXT_LEN bytes);
+ * ERR_NET_RECV_OUT_MEM, with an empty text, for a list that does not fit.
+ */
+NET_API int NET_ExportDevList(uint32_t dwHandle, char *pszDevList);
+/*
+ * Loads such a text into the recorder, sent byte for byte. A refused list returns the recorder's
+ * error code with the line it refused in *pnErrLine (0 otherwise).
+ */
+NET_API int NET_ImportDevList(uint32_t dwHandle, const char *pszDevList, int *pnErrLine);
 
 #ifdef __cplusplus
 }

@@ -48,6 +48,13 @@ extern "C" {
 #define NET_PBCTRL_SKIPF 16
 #define NET_PBCTRL_SKIPB 17
 
+/* TNetRecScheduleCfg: the recorded stream, and how the camera packs it. */
+#define NET_RECSTREAM_MAIN 1
+#define NET_RECSTREAM_ASSIST 2
+#define NET_RECSTREAM_THIRD 4
+#define NET_STREAMPACK_PS 1
+#define NET_STREAMPACK_ES 2
+
 /* Playback states (TNetPlaybackState.ePlaybackState). */
 #define PLAYBACKSTATE_PLAY 1
 #define PLAYBACKSTATE_OVER 2
@@ -229,7 +236,23 @@ typedef struct TNetPicData {
     char *pszPicData;
     s32 nPicDataLen; /* in: the buffer's capacity; out: the picture's length, or 0 */
 } TNetPicData;
+
+/* A camera's recording settings (camera sessions only). */
+typedef struct TNetRecScheduleCfg {
+    u32 bEnabled;
+    s32 nPrepareTime;     /* seconds recorded before an event */
+    s32 nDelayTime;       /* seconds recorded after it */
+    u32 eRecStream;       /* NET_RECSTREAM_ */
+    u32 eStreamPackType;  /* NET_STREAMPACK_ */
+} TNetRecScheduleCfg;
 #pragma pack(pop)
+
+/* A camera's snapshot picture settings, the camera's own words (camera sessions only). */
+typedef struct _TNetSnapPicCfg {
+    char achType[8];
+    char achResolution[16];
+    char achQuality[16];
+} _TNetSnapPicCfg;
 
 #ifdef __cplusplus
 }
@@ -247,6 +270,8 @@ static_assert(sizeof(TNetRtspPlaybackUrl) == 261, "TNetRtspPlaybackUrl is a 261-
 static_assert(sizeof(TNetQuerySnapPicCond) == 84, "TNetQuerySnapPicCond is an 84-byte record");
 static_assert(sizeof(TNetSnapPicInfo) == 625, "TNetSnapPicInfo is a 625-byte record");
 static_assert(sizeof(TNetGetSnapPic) == 549, "TNetGetSnapPic is a 549-byte record");
+static_assert(sizeof(TNetRecScheduleCfg) == 20, "TNetRecScheduleCfg is a 20-byte record");
+static_assert(sizeof(_TNetSnapPicCfg) == 40, "_TNetSnapPicCfg is a 40-byte record");
 #endif
 
 #endif

@@ -121,6 +121,37 @@ TXmlNode *CApiReq::Word(TXmlNode *ptParent, const char *pszName, const CApiWords
     return Add(ptParent, pszName, pszWord, strlen(pszWord));
 }
 
+TXmlNode *CApiReq::Cdata(TXmlNode *ptParent, const char *pszName, const char *pszText, size_t nMax)
+{
+    static const char kEnd[] = "]]>";
+    static const char kSplit[] = "]]]]><![CDATA[>";
+    TXmlNode *ptNode = Group(ptParent, pszName);
+    if (ptNode == nullptr) {
+        return nullptr;
+    }
+    const size_t nLen = pszText != nullptr ? strnlen(pszText, nMax) : 0;
+    size_t nEnds = 0;
+    for (size_t i = 0; i + 2 < nLen; i++) {
+        nEnds += memcmp(pszText + i, kEnd, 3) == 0 ? 1 : 0;
+    }
+    // The printer writes a section's text as it stands: the split is made in the text itself.
+    const size_t nCap = nLen + nEnds * (sizeof(kSplit) - sizeof(kEnd)) + 1;
+    char *pszData = m_ptDoc->allocate_string(nullptr, nCap);
+    size_t nOut = 0;
+    for (size_t i = 0; i < nLen;) {
+        if (i + 2 < nLen && memcmp(pszText + i, kEnd, 3) == 0) {
+            memcpy(pszData + nOut, kSplit, sizeof(kSplit) - 1);
+            nOut += sizeof(kSplit) - 1;
+            i += 3;
+        } else {
+            pszData[nOut++] = pszText[i++];
+        }
+    }
+    pszData[nOut] = '\0';
+    ptNode->append_node(m_ptDoc->allocate_node(rapidxml::node_cdata, nullptr, pszData, 0, nOut));
+    return ptNode;
+}
+
 TXmlNode *CApiReq::Base64(TXmlNode *ptParent, const char *pszName, const void *pData, size_t nLen)
 {
     if (pData == nullptr) {

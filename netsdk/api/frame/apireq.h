@@ -66,6 +66,9 @@ public:
     TXmlNode *Raw(TXmlNode *ptParent, const char *pszName, const char *pszText, size_t nMax = SIZE_MAX);
     /* The word of dwCode; no element at all for a code outside the table (null, the build goes on). */
     TXmlNode *Word(TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 dwCode);
+    /* A caller's text as one CDATA section, sent byte for byte (at most nMax bytes of it); every "]]>" in it
+     * closes the section after "]]" and opens the next with ">", so the text can never end the section. */
+    TXmlNode *Cdata(TXmlNode *ptParent, const char *pszName, const char *pszText, size_t nMax = SIZE_MAX);
     /* Standard Base64 with "=" padding of nLen bytes (passwords, binary data). */
     TXmlNode *Base64(TXmlNode *ptParent, const char *pszName, const void *pData, size_t nLen);
 
