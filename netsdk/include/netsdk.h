@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "netsdkchn.h"
+#include "netsdkchnset.h"
 #include "netsdkdevinfo.h"
 #include "netsdkerrno.h"
 #include "netsdkexport.h"

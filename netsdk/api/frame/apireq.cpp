@@ -58,6 +58,18 @@ void CApiReq::Attr(TXmlNode *ptNode, const char *pszName, s32 nValue)
         m_ptDoc->allocate_attribute(pszName, Copy(achText, static_cast<size_t>(nLen), static_cast<size_t>(nLen) + 1)));
 }
 
+void CApiReq::AttrWord(TXmlNode *ptNode, const char *pszName, const CApiWords &tWords, u32 dwCode)
+{
+    if (ptNode == nullptr || pszName == nullptr) {
+        m_bOk = false;
+        return;
+    }
+    const char *pszWord = tWords.Word(dwCode);
+    if (pszWord != nullptr) {
+        ptNode->append_attribute(m_ptDoc->allocate_attribute(pszName, pszWord));
+    }
+}
+
 TXmlNode *CApiReq::Int(TXmlNode *ptParent, const char *pszName, s32 nValue)
 {
     char achText[16];
@@ -93,11 +105,11 @@ TXmlNode *CApiReq::Raw(TXmlNode *ptParent, const char *pszName, const char *pszT
     return Add(ptParent, pszName, Copy(pszText != nullptr ? pszText : "", nLen, nLen + 1), nLen);
 }
 
-TXmlNode *CApiReq::Text(TXmlNode *ptParent, const char *pszName, const char *pszText, size_t nMax)
+const char *CApiReq::CallerText(const char *pszText, size_t nLen, size_t *pnLen)
 {
-    const size_t nLen = pszText != nullptr ? strnlen(pszText, nMax) : 0;
-    if (ptParent == nullptr || pszName == nullptr || nLen == 0 || g_eCharacterEncode != CHARACTER_ENCODE_GBK) {
-        return Raw(ptParent, pszName, pszText, nLen);
+    *pnLen = nLen;
+    if (nLen == 0 || g_eCharacterEncode != CHARACTER_ENCODE_GBK) {
+        return Copy(pszText != nullptr ? pszText : "", nLen, nLen + 1);
     }
     // One GBK byte becomes at most three bytes of UTF-8.
     const size_t nCap = 3 * nLen + 1;
@@ -106,7 +118,19 @@ TXmlNode *CApiReq::Text(TXmlNode *ptParent, const char *pszName, const char *psz
         memcpy(pszUtf8, pszText, nLen);
         pszUtf8[nLen] = '\0';
     }
-    return Add(ptParent, pszName, pszUtf8, strlen(pszUtf8));
+    *pnLen = strlen(pszUtf8);
+    return pszUtf8;
+}
+
+TXmlNode *CApiReq::Text(TXmlNode *ptParent, const char *pszName, const char *pszText, size_t nMax)
+{
+    const size_t nLen = pszText != nullptr ? strnlen(pszText, nMax) : 0;
+    if (ptParent == nullptr || pszName == nullptr) {
+        return Add(ptParent, pszName, nullptr, 0);
+    }
+    size_t nOut = 0;
+    const char *pszOut = CallerText(pszText, nLen, &nOut);
+    return Add(ptParent, pszName, pszOut, nOut);
 }
 
 TXmlNode *CApiReq::Word(TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 dwCode)
@@ -121,7 +145,7 @@ TXmlNode *CApiReq::Word(TXmlNode *ptParent, const char *pszName, const CApiWords
     return Add(ptParent, pszName, pszWord, strlen(pszWord));
 }
 
-TXmlNode *CApiReq::Cdata(TXmlNode *ptParent, const char *pszName, const char *pszText, size_t nMax)
+TXmlNode *CApiReq::Cdata(TXmlNode *ptParent, const char *pszName, const char *pszText, size_t nMax, bool bConvert)
 {
     static const char kEnd[] = "]]>";
     static const char kSplit[] = "]]]]><![CDATA[>";
@@ -129,7 +153,10 @@ TXmlNode *CApiReq::Cdata(TXmlNode *ptParent, const char *pszName, const char *ps
     if (ptNode == nullptr) {
         return nullptr;
     }
-    const size_t nLen = pszText != nullptr ? strnlen(pszText, nMax) : 0;
+    size_t nLen = pszText != nullptr ? strnlen(pszText, nMax) : 0;
+    if (bConvert) {
+        pszText = CallerText(pszText, nLen, &nLen);
+    }
     size_t nEnds = 0;
     for (size_t i = 0; i + 2 < nLen; i++) {
         nEnds += memcmp(pszText + i, kEnd, 3) == 0 ? 1 : 0;

@@ -53,6 +53,8 @@ public:
     TXmlNode *List(TXmlNode *ptParent, const char *pszName, s32 nNum);
     /* An attribute "%d" on an element (an entry's "chnid", say). */
     void Attr(TXmlNode *ptNode, const char *pszName, s32 nValue);
+    /* An attribute holding the word of dwCode; none for a code outside the table. */
+    void AttrWord(TXmlNode *ptNode, const char *pszName, const CApiWords &tWords, u32 dwCode);
 
     TXmlNode *Int(TXmlNode *ptParent, const char *pszName, s32 nValue);  /* "%d" */
     TXmlNode *U32(TXmlNode *ptParent, const char *pszName, u32 dwValue); /* "%u" */
@@ -66,14 +68,18 @@ public:
     TXmlNode *Raw(TXmlNode *ptParent, const char *pszName, const char *pszText, size_t nMax = SIZE_MAX);
     /* The word of dwCode; no element at all for a code outside the table (null, the build goes on). */
     TXmlNode *Word(TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 dwCode);
-    /* A caller's text as one CDATA section, sent byte for byte (at most nMax bytes of it); every "]]>" in it
-     * closes the section after "]]" and opens the next with ">", so the text can never end the section. */
-    TXmlNode *Cdata(TXmlNode *ptParent, const char *pszName, const char *pszText, size_t nMax = SIZE_MAX);
+    /* A caller's text as one CDATA section (at most nMax bytes of it), byte for byte, or converted as Text()
+     * converts when bConvert; every "]]>" in it closes the section after "]]" and opens the next with ">", so
+     * the text can never end the section. */
+    TXmlNode *Cdata(TXmlNode *ptParent, const char *pszName, const char *pszText, size_t nMax = SIZE_MAX,
+                    bool bConvert = false);
     /* Standard Base64 with "=" padding of nLen bytes (passwords, binary data). */
     TXmlNode *Base64(TXmlNode *ptParent, const char *pszName, const void *pData, size_t nLen);
 
 private:
     TXmlNode *Add(TXmlNode *ptParent, const char *pszName, const char *pszValue, size_t nValueLen);
+    /* A copy of nLen bytes in the document, in UTF-8 when the encoding setting is GBK; *pnLen its length. */
+    const char *CallerText(const char *pszText, size_t nLen, size_t *pnLen);
     char *Copy(const char *psz, size_t nLen, size_t nCap);
 
     TXmlDoc *m_ptDoc;

@@ -1,6 +1,8 @@
 // The calls behind the job kinds. Until the channel and intelligent-analysis
 // APIs are built, each reports ERR_NET_CALL_NOT_BUILT the way its call would
-// report a failure, so that no job ends without word to its caller.
+// report a failure, so that no job ends without word to its caller. The
+// encoder reads are weak: the channel API's definitions replace them wherever
+// it is linked (a core-only program keeps these).
 #include "core/task/taskjobs.h"
 
 #include "core/task/taskmgr.h"
@@ -18,13 +20,13 @@ s32 ExportNotBuilt(u32 dwHandle, PFAsyncResultNty pfCallBack, uintptr_t dwUser, 
 }
 }  // namespace
 
-s32 TaskJobGetChnVideoEnc(u32 dwHandle, void *pRecord)
+__attribute__((weak)) s32 TaskJobGetChnVideoEnc(u32 dwHandle, void *pRecord)
 {
     (void)dwHandle, (void)pRecord;
     return ERR_NET_CALL_NOT_BUILT;
 }
 
-s32 TaskJobGetChnAudioEnc(u32 dwHandle, void *pRecord)
+__attribute__((weak)) s32 TaskJobGetChnAudioEnc(u32 dwHandle, void *pRecord)
 {
     (void)dwHandle, (void)pRecord;
     return ERR_NET_CALL_NOT_BUILT;

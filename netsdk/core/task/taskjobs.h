@@ -2,7 +2,8 @@
  * The calls that jobs of kinds 1 to 4 run. They belong to the channel API
  * (encoder queries) and to the intelligent-analysis API (file exports), which
  * stand above the core: once those areas are built they define these
- * functions and the stand-ins in taskjobs.cpp go, so the task manager never
+ * functions and the stand-ins in taskjobs.cpp go (the encoder reads' stand-ins
+ * are weak and give way to the channel API's), so the task manager never
  * includes from them.
  */
 #ifndef NETSDK_CORE_TASK_TASKJOBS_H

@@ -14,6 +14,9 @@
 namespace {
 const u32 kIdleSleepMs = 1000;
 const u32 kWorkerNum = 2;
+// A worker keeps a 32 KB encoder record on its stack and runs a whole exchange below it: the
+// platform's 64 KB default is too small, so it gets the megabyte a thread has by default elsewhere.
+const u32 kWorkerStackSize = 1024 * 1024;
 
 const TTaskJobs kBuiltInJobs = {TaskJobGetChnVideoEnc, TaskJobGetChnAudioEnc, TaskJobCtrlLibExportGetFile,
                                 TaskJobCarPlateExportGetFile};
@@ -75,7 +78,7 @@ BOOL CTaskMgr::Init()
     }
     m_dwRunning = kWorkerNum;
     for (ULX_TASK_HANDLE *ph : {&m_hTaskHandle1, &m_hTaskHandle2}) {
-        *ph = UlxOsThreadCreate(WorkerEntry, this, 0, nullptr);
+        *ph = UlxOsThreadCreate(WorkerEntry, this, kWorkerStackSize, nullptr);
         if (*ph != nullptr) {
             UlxOsThreadSetPriority(*ph, ULX_THREAD_PRIORITY_TIME_CRITICAL);
         }

@@ -95,6 +95,8 @@ TEST_F(ApiFrame, RequestValuesAreEncodedAndPrintedWithTabsAndEntities)
                   TXmlNode *ptList = r.List(r.Root(), "List", 2);
                   TXmlNode *ptEntry = r.Group(ptList, "Entry");
                   r.Attr(ptEntry, "chnid", -3);
+                  r.AttrWord(ptEntry, "colour", kColourWords, 2);
+                  r.AttrWord(ptEntry, "unknown", kColourWords, 3);
                   r.Int(ptEntry, "Int", -2147483647 - 1);
                   r.U32(ptEntry, "U32", 4294967295u);
                   r.U64(ptEntry, "U64", 18446744073709551615ull);
@@ -111,7 +113,7 @@ TEST_F(ApiFrame, RequestValuesAreEncodedAndPrintedWithTabsAndEntities)
     EXPECT_EQ(
         "<OpReq>\n"
         "\t<List num=\"2\">\n"
-        "\t\t<Entry chnid=\"-3\">\n"
+        "\t\t<Entry chnid=\"-3\" colour=\"green\">\n"
         "\t\t\t<Int>-2147483648</Int>\n"
         "\t\t\t<U32>4294967295</U32>\n"
         "\t\t\t<U64>18446744073709551615</U64>\n"
@@ -139,13 +141,20 @@ TEST_F(ApiFrame, CallerTextGoesAsUtf8OnlyUnderTheGbkSetting)
     auto fnBuild = [&](const std::string &strText) {
         EXPECT_EQ(1, ApiBuild(kOpTest, kBlock, m_achBuf, sizeof(m_achBuf), [&](CApiReq &r) {
                       r.Text(r.Root(), "Name", strText.c_str());
+                      r.Cdata(r.Root(), "Note", strText.c_str(), SIZE_MAX, true);
+                      r.Cdata(r.Root(), "Raw", strText.c_str());
                       return true;
                   }));
         return RequestOf(m_achBuf);
     };
-    EXPECT_EQ("<OpReq>\n\t<Name>中文名</Name>\n</OpReq>\n", fnBuild(strGbk));
+    // A converted section is converted before "]]>" is split, so the split stays intact.
+    EXPECT_EQ("<OpReq>\n\t<Name>中文名]]&gt;</Name>\n\t<Note>\n\t\t<![CDATA[中文名]]]]><![CDATA[>]]>\n\t</Note>\n"
+              "\t<Raw>\n\t\t<![CDATA[" + strGbk + "]]]]><![CDATA[>]]>\n\t</Raw>\n</OpReq>\n",
+              fnBuild(strGbk + "]]>"));
     g_eCharacterEncode = CHARACTER_ENCODE_UTF8;
-    EXPECT_EQ("<OpReq>\n\t<Name>" + strGbk + "</Name>\n</OpReq>\n", fnBuild(strGbk));
+    EXPECT_EQ("<OpReq>\n\t<Name>" + strGbk + "</Name>\n\t<Note>\n\t\t<![CDATA[" + strGbk + "]]>\n\t</Note>\n\t<Raw>\n\t\t<![CDATA[" +
+                  strGbk + "]]>\n\t</Raw>\n</OpReq>\n",
+              fnBuild(strGbk));
 }
 
 TEST_F(ApiFrame, BuildRefusesWhatCannotBeSentWhole)
