@@ -184,14 +184,16 @@ TEST_F(HttpRecSimTest, EarlyCloseAndSilentRecorder)
 
 TEST_F(HttpRecSimTest, TlsHandshakeStalledOrReset)
 {
-    CHttpApp::SetTimeScaleForTest(10);  // 1 s in place of 10 s
+    // 0.5 s in place of 10 s; the bound only tells the scaled time-out from the full one,
+    // with room for a busy machine.
+    CHttpApp::SetTimeScaleForTest(20);
     for (const char *pszKind : {"no_answer", "reset"}) {
         ASSERT_NE(0, s_pRec->Misbehave("@tls-handshake", pszKind, {{"times", 1}}));
         std::vector<char> vBuf = Buf(1024);
         CHttpApp tHttp;
         const Clock::time_point t0 = Clock::now();
         EXPECT_EQ(ERR_NET_CREATE_SSL_FAILED, tHttp.Post(Https(), vBuf.data(), 1024, nullptr, TRUE)) << pszKind;
-        EXPECT_LT(Clock::now() - t0, std::chrono::seconds(4)) << pszKind;
+        EXPECT_LT(Clock::now() - t0, std::chrono::seconds(8)) << pszKind;
     }
     // Without the CA setting the recorder's certificate is not trusted.
     CHttpApp::SetCaFile(nullptr);

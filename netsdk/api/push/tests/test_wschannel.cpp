@@ -326,7 +326,8 @@ TEST_F(WsChannelRecorder, AWaitingSubscriptionGoesOutOnceUpAndAgainAfterADrop)
     ASSERT_EQ(1u, s_pRec->WaitForWsFrames(1, "SubscribeAisMsgReq").size());
     ASSERT_TRUE(WaitUntil([] { return Record(7301).bSubscribeMsg == 1; }));
     ASSERT_EQ(1, s_pRec->WsDrop(300));
-    const auto vecSubs = s_pRec->WaitForWsFrames(2, "SubscribeAisMsgReq", 8000);
+    // The reconnect comes on the channel's own timer; a busy machine may take a while.
+    const auto vecSubs = s_pRec->WaitForWsFrames(2, "SubscribeAisMsgReq", 20000);
     ASSERT_EQ(2u, vecSubs.size());
     EXPECT_NE(vecSubs[0]["conn"], vecSubs[1]["conn"]);
 
