@@ -15,8 +15,18 @@ function(scenara_mark_test_code target)
   set_target_properties(${target} PROPERTIES
     SCENARA_TEST_CODE ON
     POSITION_INDEPENDENT_CODE OFF)
+  # Test files instantiate the same GoogleTest and JSON templates over and
+  # over; compiled together they do it once per batch.
+  if(SCENARA_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   # A header that cannot be used (flags or definitions differ) is an error, not a silent slow path.
   target_compile_options(${target} PRIVATE -fPIC $<$<COMPILE_LANGUAGE:CXX>:-O0 -Werror=invalid-pch>)
+  if(SCENARA_UNITY_TESTS)
+    # A file of a batch is included, and gcc then takes test fixtures in
+    # anonymous namespaces for header types.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
   target_link_libraries(${target} PRIVATE GTest::gtest Threads::Threads)
   if(NOT SCENARA_TSAN AND NOT target STREQUAL scenara_test_pch)
     target_precompile_headers(${target} REUSE_FROM scenara_test_pch)
@@ -24,7 +34,7 @@ function(scenara_mark_test_code target)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.c$")
     if(sources)
-      set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endif()
 endfunction()

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "fakewall.h"
 #include "ulx/debuglog.h"
 #include "ulx/ulxlogtap.h"
 #include "ulx/ulxos.h"
@@ -15,8 +16,6 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
-time_t g_tWall = 0;
-time_t FakeWall(void *) { return g_tWall; }
 
 class DebugLogTest : public testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "fakewall.h"
 #include "core/ulxglobal.h"
 #include "core/ulxinit.h"
 #include "log/ulxlogeng.h"
@@ -76,8 +77,6 @@ private:
     std::string m_sText;
 };
 
-time_t g_tWall = 0;
-time_t FakeWall(void *) { return g_tWall; }
 
 std::string TidPart()
 {
@@ -241,13 +240,13 @@ TEST_F(LogEngTest, ModuleLineFormatOnScreenAndInTheRunLog)
 
 namespace {
 std::string g_sCallback;
-void Callback(const char *sz) { g_sCallback += sz; }
+void OnEngineLine(const char *sz) { g_sCallback += sz; }
 }  // namespace
 
 TEST_F(LogEngTest, CallbackAndStandardOutputChannels)
 {
     UlxSetLogModConf(ULX_LOG_ALL_MODULE, 4, ULX_LOG_CHN_CALLBACK | ULX_LOG_CHN_STDOUT);
-    UlxSetLogModCallback(ULX_LOG_ALL_MODULE, Callback);
+    UlxSetLogModCallback(ULX_LOG_ALL_MODULE, OnEngineLine);
     ulxsetlogtimelev(0);
     std::string sOut = StdoutOf([] {
         UlxLogModule("CB", "f", "f.cpp", 1, 4, "both");

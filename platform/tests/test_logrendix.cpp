@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "fakewall.h"
 #include "core/ulxinit.h"
 #include "log/ulxlogeng.h"
 #include "logtap.h"
@@ -16,8 +17,6 @@
 #include "ulx/ulxcore.h"
 
 namespace {
-time_t g_tWall = 1689321903;
-time_t FakeWall(void *) { return g_tWall; }
 
 std::string TimePart()
 {
@@ -34,6 +33,7 @@ protected:
     void SetUp() override
     {
         g_dwUlxQuitPauseMs = 0;
+        g_tWall = 1689321903;
         UlxOsSetWallSource(FakeWall, nullptr);
         char achTmpl[] = "/tmp/ulxrendix.XXXXXX";
         ASSERT_NE(mkdtemp(achTmpl), nullptr);

@@ -3,13 +3,12 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include "fakewall.h"
 #include "ulx/ulxbase.h"
 
 namespace {
 u32 g_dwFakeTick = 0;
 u32 FakeTick(void *) { return g_dwFakeTick; }
-time_t g_tFakeWall = 0;
-time_t FakeWall(void *) { return g_tFakeWall; }
 }  // namespace
 
 TEST(Clock, TickCount64CountsAcrossTheWrap)
@@ -41,7 +40,7 @@ TEST(Clock, LocalTimeFields)
     setenv("TZ", "UTC", 1);
     tzset();
     UlxOsSetWallSource(FakeWall, nullptr);
-    g_tFakeWall = 1714558830;  // 2024-05-01 10:20:30 UTC
+    g_tWall = 1714558830;  // 2024-05-01 10:20:30 UTC
     TUlxTime t{};
     ASSERT_TRUE(UlxLocalTime(&t));
     EXPECT_EQ(t.wYear, 2024);

@@ -10,12 +10,11 @@
 #include <sstream>
 #include <string>
 
+#include "fakewall.h"
 #include "log/ulxxlogfile.h"
 #include "logtap.h"
 
 namespace {
-time_t g_tWall = 0;
-time_t FakeWall(void *) { return g_tWall; }
 
 class XLogFileTest : public testing::Test {
 protected:

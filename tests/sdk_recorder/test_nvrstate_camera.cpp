@@ -55,13 +55,13 @@ protected:
     }
 };
 
-std::mutex g_tStateLock;
-std::vector<TNetNvrState> g_vStates;
+std::mutex g_tCameraStateLock;
+std::vector<TNetNvrState> g_vCameraStates;
 
-int OnState(u32, TNetNvrState tState)
+int OnCameraState(u32, TNetNvrState tState)
 {
-    std::lock_guard<std::mutex> tGuard(g_tStateLock);
-    g_vStates.push_back(tState);
+    std::lock_guard<std::mutex> tGuard(g_tCameraStateLock);
+    g_vCameraStates.push_back(tState);
     return 0;
 }
 
@@ -74,7 +74,7 @@ TEST_F(CameraStateAgainstRecorder, StateQueryOfACameraSessionReportsItsAlarm)
     u32 dwHandle = 0;
     ASSERT_TRUE(pData->CreateHandle(tLogin.tConnectParm.tIpAddr.dwIPv4, s_pRec->Port(), "admin", nullptr,
                                     tLogin.szAuthInfo, "", tLogin.tConnectParm, &dwHandle, DEVTYPE_IPC, 0));
-    ASSERT_EQ(NET_OK, pData->RegNvrStateNty(dwHandle, OnState));
+    ASSERT_EQ(NET_OK, pData->RegNvrStateNty(dwHandle, OnCameraState));
     ASSERT_TRUE(s_pRec->SetState({{"camera", {{"alarm", true}}}}));
     // The SDK's own Host setting is for recorders; a camera request names the camera.
     ASSERT_EQ(NET_OK, NetSdkSetHttpHost("sdk.example"));
@@ -94,10 +94,10 @@ TEST_F(CameraStateAgainstRecorder, StateQueryOfACameraSessionReportsItsAlarm)
         }
     }
     EXPECT_EQ("session", vAlarm[0]["auth"]["result"]);
-    std::lock_guard<std::mutex> tGuard(g_tStateLock);
-    ASSERT_EQ(1u, g_vStates.size());
-    EXPECT_EQ(1u, g_vStates[0].bNvrAlm);
-    EXPECT_NE(0u, g_vStates[0].dwNvrStateMask & 0x1000u);
+    std::lock_guard<std::mutex> tGuard(g_tCameraStateLock);
+    ASSERT_EQ(1u, g_vCameraStates.size());
+    EXPECT_EQ(1u, g_vCameraStates[0].bNvrAlm);
+    EXPECT_NE(0u, g_vCameraStates[0].dwNvrStateMask & 0x1000u);
 }
 
 }  // namespace

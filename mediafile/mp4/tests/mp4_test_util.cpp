@@ -305,3 +305,14 @@ TMp4Track ReadMp4Track(const TBytes &aby, int nTrack)
     }
     return t;
 }
+
+TStreamProperty VideoProperty(u32 dwFourCC, u32 dwWidth, u32 dwHeight)
+{
+    TStreamProperty t = {};
+    t.wStreamType = VXM_STREAM_VIDEO;
+    t.byStreamNumber = 1;
+    t.tVideoMediaInfo.dwCompressionID = dwFourCC;
+    t.tVideoMediaInfo.dwImageWidth = dwWidth;
+    t.tVideoMediaInfo.dwImageHeight = dwHeight;
+    return t;
+}

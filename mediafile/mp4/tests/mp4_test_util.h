@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "box_fixture.h"
+#include "mediafile/vxmfileif.h"
 #include "mp4/writeratom.h"
 
 /* A root box parent whose file is a byte vector. */
@@ -65,6 +66,9 @@ std::vector<TBytes> SplitNalUnits(const TBytes &aby);
 std::vector<TBytes> SplitAccessUnits(const TBytes &aby, bool (*bStarts)(u8 byHeader));
 bool IsH264Aud(u8 byHeader);
 bool IsH265Aud(u8 byHeader);
+
+/* A video stream's property as a recorder hands it to the writer. */
+TStreamProperty VideoProperty(u32 dwFourCC, u32 dwWidth = 352, u32 dwHeight = 288);
 
 /* The output of a shell command. */
 std::string ShellOutput(const std::string &strCmd);

@@ -21,7 +21,7 @@ TStreamProperty AudioProperty(u16 wTag, u32 dwRate, u16 wChannels = 1, u16 wBits
     return t;
 }
 
-std::unique_ptr<IWriteTypeHandler> Make(const TStreamProperty &t)
+std::unique_ptr<IWriteTypeHandler> MakeAudio(const TStreamProperty &t)
 {
     return std::unique_ptr<IWriteTypeHandler>(CreateWriteTypeHandler(&t));
 }
@@ -62,7 +62,7 @@ TEST(AudioHandlerTest, SlotAnswersAndFactory)
                    {7, Mp4Type("ulaw")},   {0x1014, Mp4Type("qpt1")}, {0x55, Mp4Type("qpt1")}};
     for (const auto &t : atCases) {
         SCOPED_TRACE(t.wTag);
-        auto p = Make(AudioProperty(t.wTag, 44100));
+        auto p = MakeAudio(AudioProperty(t.wTag, 44100));
         ASSERT_TRUE(p);
         EXPECT_EQ(Mp4Type("soun"), p->GetHandlerType());
         EXPECT_FALSE(p->IsVideo());
@@ -91,7 +91,7 @@ TEST(AudioHandlerTest, AacDescriptorBytes)
     TStreamProperty tProperty = AudioProperty(255, 44100, 2, 16);
     tProperty.tAudioMediaInfo.wCodecSpecificDataSize = 2;
     tProperty.tAudioMediaInfo.pbyCodecSpecificData = abyAsc;
-    auto p = Make(tProperty);
+    auto p = MakeAudio(tProperty);
     abyAsc[0] = 0; // the handler keeps its own copy
     TBytes aby = Entry(p.get(), 3, 44100);
     EXPECT_EQ(AudioPart(2, 16, 44100, false), TBytes(aby.begin() + 8, aby.begin() + 36));
@@ -102,7 +102,7 @@ TEST(AudioHandlerTest, AacDescriptorBytes)
     EXPECT_EQ(abyWant, BoxPayload(aby, "mp4a/esds"));
 
     // Without codec data the decoder-specific information is present and empty.
-    auto pNone = Make(AudioProperty(0xA106, 16000));
+    auto pNone = MakeAudio(AudioProperty(0xA106, 16000));
     TBytes abyEsds = BoxPayload(Entry(pNone.get(), 1, 16000), "mp4a/esds");
     ASSERT_EQ(4u + 8u + 5u + 13u + 5u + 6u, abyEsds.size());
     EXPECT_EQ((TBytes{0x05, 0x80, 0x80, 0x80, 0x00}), TBytes(abyEsds.begin() + 30, abyEsds.begin() + 35));
@@ -111,7 +111,7 @@ TEST(AudioHandlerTest, AacDescriptorBytes)
 
 TEST(AudioHandlerTest, WaveEntries)
 {
-    auto pAlaw = Make(AudioProperty(6, 8000, 1, 16));
+    auto pAlaw = MakeAudio(AudioProperty(6, 8000, 1, 16));
     TBytes aby = Entry(pAlaw.get(), 1, 8000);
     EXPECT_EQ(Cat({U32(36), Text("alaw"), AudioPart(1, 16, 8000, true)}), aby);
     EXPECT_EQ((TBytes{0x1F, 0x40, 0x00, 0x00}), TBytes(aby.begin() + 32, aby.end()));
@@ -123,7 +123,7 @@ TEST(AudioHandlerTest, WaveEntries)
     t.tAudioMediaInfo.wBlockAlignment = 0x0102;
     t.tAudioMediaInfo.wCodecSpecificDataSize = 3;
     t.tAudioMediaInfo.pbyCodecSpecificData = abyExtra;
-    auto pPrivate = Make(t);
+    auto pPrivate = MakeAudio(t);
     aby = Entry(pPrivate.get(), 4, 8000);
     EXPECT_EQ(Mp4Type("qpt1"), Mp4ReadU32(&aby[4]));
     EXPECT_EQ(AudioPart(1, 4, 8000, true), TBytes(aby.begin() + 8, aby.begin() + 36));
@@ -137,20 +137,20 @@ TEST(AudioHandlerTest, WaveEntries)
     EXPECT_EQ(abyWave, TBytes(abyEsds.begin() + 35, abyEsds.begin() + 56));
 
     for (u16 wTag : {1, 7}) {
-        auto p = Make(AudioProperty(wTag, 8000));
+        auto p = MakeAudio(AudioProperty(wTag, 8000));
         EXPECT_EQ(36u, Entry(p.get(), 1, 8000).size()) << wTag; // nothing after the audio part
     }
 }
 
 TEST(AudioHandlerTest, OpusAndAmrEntries)
 {
-    auto pOpus = Make(AudioProperty(240, 48000, 1, 16));
+    auto pOpus = MakeAudio(AudioProperty(240, 48000, 1, 16));
     TBytes aby = Entry(pOpus.get(), 1, 48000);
     TBytes abyDOps = {0, 0, 0, 0x13, 'd', 'O', 'p', 's', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Cat({U32(55), Text("Opus"), AudioPart(1, 16, 48000, false), abyDOps}), aby);
     EXPECT_EQ((TBytes{0xBB, 0x80, 0x00, 0x00}), TBytes(aby.begin() + 32, aby.begin() + 36));
 
-    auto pAmr = Make(AudioProperty(0x7A22, 8000, 1, 16));
+    auto pAmr = MakeAudio(AudioProperty(0x7A22, 8000, 1, 16));
     EXPECT_EQ(Cat({U32(53), Text("samr"), AudioPart(1, 16, 8000, false), U32(17), Text("damr"),
                    TBytes{0, 0, 0, 0, 0, 0, 0, 0, 1}}),
               Entry(pAmr.get(), 1, 8000));
@@ -158,7 +158,7 @@ TEST(AudioHandlerTest, OpusAndAmrEntries)
 
 TEST(AudioHandlerTest, RateFieldKeepsLow16Bits)
 {
-    auto p = Make(AudioProperty(255, 96000, 2, 16));
+    auto p = MakeAudio(AudioProperty(255, 96000, 2, 16));
     TBytes aby = Entry(p.get(), 1, 96000);
     EXPECT_EQ((TBytes{0x77, 0x00, 0x00, 0x00}), TBytes(aby.begin() + 32, aby.begin() + 36));
 }

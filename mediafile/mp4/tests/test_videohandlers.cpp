@@ -11,17 +11,6 @@
 
 namespace {
 
-TStreamProperty VideoProperty(u32 dwFourCC, u32 dwWidth = 352, u32 dwHeight = 288)
-{
-    TStreamProperty t = {};
-    t.wStreamType = VXM_STREAM_VIDEO;
-    t.byStreamNumber = 1;
-    t.tVideoMediaInfo.dwCompressionID = dwFourCC;
-    t.tVideoMediaInfo.dwImageWidth = dwWidth;
-    t.tVideoMediaInfo.dwImageHeight = dwHeight;
-    return t;
-}
-
 std::unique_ptr<IWriteTypeHandler> Make(const TStreamProperty &t)
 {
     return std::unique_ptr<IWriteTypeHandler>(CreateWriteTypeHandler(&t));

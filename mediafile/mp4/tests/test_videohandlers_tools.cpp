@@ -11,17 +11,6 @@
 
 namespace {
 
-TStreamProperty VideoProperty(u32 dwFourCC, u32 dwWidth, u32 dwHeight)
-{
-    TStreamProperty t = {};
-    t.wStreamType = VXM_STREAM_VIDEO;
-    t.byStreamNumber = 1;
-    t.tVideoMediaInfo.dwCompressionID = dwFourCC;
-    t.tVideoMediaInfo.dwImageWidth = dwWidth;
-    t.tVideoMediaInfo.dwImageHeight = dwHeight;
-    return t;
-}
-
 // Feeds every access unit; checks each sample against the test's own cut;
 // returns the 'stsd' box.
 TBytes FeedAndDescribe(IWriteTypeHandler *p, const std::vector<TBytes> &aAus, bool bLengthPrefixed)

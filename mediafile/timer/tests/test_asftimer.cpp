@@ -14,19 +14,19 @@
 
 namespace {
 
-TCallLog *g_ptLog;
-void Record(void *pOwner, u32 dwLate)
+TCallLog *g_ptAsfLog;
+void RecordAsf(void *pOwner, u32 dwLate)
 {
-    g_ptLog->Add(pOwner, dwLate);
+    g_ptAsfLog->Add(pOwner, dwLate);
 }
 
 class AsfTimerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_ptLog = &m_tLog;
+        g_ptAsfLog = &m_tLog;
         m_pMgr.reset(new CAsfTimerMgr());
-        m_pMgr->SetHandler(Record);
+        m_pMgr->SetHandler(RecordAsf);
         ASSERT_TRUE(m_pMgr->Create());
     }
     void TearDown() override { m_pMgr.reset(); }
@@ -144,7 +144,7 @@ TEST_F(AsfTimerTest, ForgedWakesCallNothing)
     ASSERT_TRUE(m_pMgr->StartThread());
     char achPy[160];
     snprintf(achPy, sizeof(achPy), "struct.pack('<BxxxIII', 1, %u, 0, %u)",
-             (unsigned)(uintptr_t)&m_anOwner[0], (unsigned)(uintptr_t)&Record);
+             (unsigned)(uintptr_t)&m_anOwner[0], (unsigned)(uintptr_t)&RecordAsf);
     ASSERT_TRUE(SendForeign(m_pMgr->GetControlPort(), achPy));
     ASSERT_TRUE(SendForeign(m_pMgr->GetControlPort(), "b'XX'"));
     ASSERT_TRUE(WaitFor([&] { return m_pMgr->GetForeignDatagrams() >= 2; }));

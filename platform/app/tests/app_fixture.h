@@ -21,6 +21,13 @@
 
 namespace apptest {
 
+// Blocks of the pool's class for dwSize that are handed out.
+inline u32 BusyBlocks(u32 dwSize)
+{
+    TUlxMemStack *p = g_tUlx.tMemPool.apStack[UlxPoolClassIndex(&g_tUlx.tMemPool, dwSize)];
+    return p->m_dwdStackTotalBlkNum - p->m_dwStackAvailbleBlkNum;
+}
+
 // Scripted events.
 const u16 kEvBusy = 1001;   // go to state 1
 const u16 kEvIdle = 1002;   // go back to state 0

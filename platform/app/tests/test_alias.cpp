@@ -8,7 +8,7 @@
 using namespace apptest;
 
 namespace {
-const u16 kApp = 50;
+const u16 kAliasApp = 50;
 
 // Two aliases (with their terminating zero) that land in the same of the ten buckets.
 void SameBucketPair(std::string *ps1, std::string *ps2)
@@ -51,7 +51,7 @@ TEST_F(AliasTest, HashUsesSignedBytesAndMask)
 
 TEST_F(AliasTest, TwoAliasesInOneBucketStayFindable)
 {
-    CTestApp10 *pApp = NewApp<CTestApp10>("alias", kApp);
+    CTestApp10 *pApp = NewApp<CTestApp10>("alias", kAliasApp);
     ASSERT_NE(pApp, nullptr);
     std::string s1, s2;
     SameBucketPair(&s1, &s2);
@@ -64,7 +64,7 @@ TEST_F(AliasTest, TwoAliasesInOneBucketStayFindable)
     EXPECT_EQ(pApp->FindInstByAlias("nobody", 7), nullptr);
 
     // Posts by alias reach the instance behind the overflow slot.
-    ASSERT_EQ(UlxPostByAlias(s2.c_str(), Len(s2), kApp, 0, kEvOther, "hi", 2, 0, 0), 0);
+    ASSERT_EQ(UlxPostByAlias(s2.c_str(), Len(s2), kAliasApp, 0, kEvOther, "hi", 2, 0, 0), 0);
     ASSERT_TRUE(Rec().WaitCount(1));
     EXPECT_EQ(Rec().All()[0].wIns, 7);
 
@@ -77,7 +77,7 @@ TEST_F(AliasTest, TwoAliasesInOneBucketStayFindable)
 
 TEST_F(AliasTest, DuplicateOrOverlongAliasAndDaemonAlias)
 {
-    CTestApp10 *pApp = NewApp<CTestApp10>("alias", kApp);
+    CTestApp10 *pApp = NewApp<CTestApp10>("alias", kAliasApp);
     ASSERT_NE(pApp, nullptr);
     ASSERT_TRUE(pApp->SetInstAlias(1, "same", 5));
     EXPECT_FALSE(pApp->SetInstAlias(2, "same", 5));
@@ -93,14 +93,14 @@ TEST_F(AliasTest, DuplicateOrOverlongAliasAndDaemonAlias)
 
 TEST_F(AliasTest, PostByAliasRefusals)
 {
-    ASSERT_NE(NewApp<CTestApp10>("alias", kApp), nullptr);
-    EXPECT_EQ(UlxPostByAlias(nullptr, 3, kApp, 0, kEvOther, nullptr, 0, 0, 0), 1);
-    EXPECT_EQ(UlxPostByAlias("abc", 0, kApp, 0, kEvOther, nullptr, 0, 0, 0), 1);
+    ASSERT_NE(NewApp<CTestApp10>("alias", kAliasApp), nullptr);
+    EXPECT_EQ(UlxPostByAlias(nullptr, 3, kAliasApp, 0, kEvOther, nullptr, 0, 0, 0), 1);
+    EXPECT_EQ(UlxPostByAlias("abc", 0, kAliasApp, 0, kEvOther, nullptr, 0, 0, 0), 1);
     // Another node cannot resolve the alias: refused.
-    EXPECT_EQ(UlxPostByAlias("abc", 4, kApp, 3, kEvOther, nullptr, 0, 0, 0), 1);
+    EXPECT_EQ(UlxPostByAlias("abc", 4, kAliasApp, 3, kEvOther, nullptr, 0, 0, 0), 1);
     // An unknown alias is posted but finds nobody.
-    EXPECT_EQ(UlxPostByAlias("abc", 4, kApp, 0, kEvOther, nullptr, 0, 0, 0), 0);
-    ASSERT_EQ(UlxPost(ULX_MAKEID(kApp, ULX_INS_DAEMON), kEvOther, nullptr, 0, 0, 0, 0), 0);
+    EXPECT_EQ(UlxPostByAlias("abc", 4, kAliasApp, 0, kEvOther, nullptr, 0, 0, 0), 0);
+    ASSERT_EQ(UlxPost(ULX_MAKEID(kAliasApp, ULX_INS_DAEMON), kEvOther, nullptr, 0, 0, 0, 0), 0);
     ASSERT_TRUE(Rec().WaitCount(1));
     EXPECT_EQ(Rec().All().size(), 1u);
 }

@@ -15,13 +15,6 @@ namespace {
 const u16 kApp = 40;
 const u16 kPeer = 41;
 
-u32 BusyBlocks(u32 dwSize)
-{
-    int n = UlxPoolClassIndex(&g_tUlx.tMemPool, dwSize);
-    TUlxMemStack *p = g_tUlx.tMemPool.apStack[n];
-    return p->m_dwdStackTotalBlkNum - p->m_dwStackAvailbleBlkNum;
-}
-
 std::vector<u16> InsOf(const std::vector<TRecv> &v, u16 wEvent)
 {
     std::vector<u16> vIns;

@@ -15,13 +15,7 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
-const u16 kApp = 60;
-
-u32 BusyBlocks(u32 dwSize)
-{
-    TUlxMemStack *p = g_tUlx.tMemPool.apStack[UlxPoolClassIndex(&g_tUlx.tMemPool, dwSize)];
-    return p->m_dwdStackTotalBlkNum - p->m_dwStackAvailbleBlkNum;
-}
+const u16 kPostApp = 60;
 
 long long MsSince(std::chrono::steady_clock::time_point t)
 {
@@ -33,13 +27,13 @@ class PostTest : public CUlxFixture {};
 
 TEST_F(PostTest, LargestContentPostsAndOneMoreAllocatesNothing)
 {
-    ASSERT_NE(NewApp<CTestApp3>("big", kApp), nullptr);
+    ASSERT_NE(NewApp<CTestApp3>("big", kPostApp), nullptr);
     std::string s(ULX_MAX_MSG_LEN + 1, 'z');
     u32 dwBig = static_cast<u32>(sizeof(CMessage)) + ULX_MAX_MSG_LEN + 1;
     u32 dwBefore = BusyBlocks(dwBig);
-    EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 1), kEvOther, s.data(), ULX_MAX_MSG_LEN + 1, 0, 0, 0), 1);
+    EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, 1), kEvOther, s.data(), ULX_MAX_MSG_LEN + 1, 0, 0, 0), 1);
     EXPECT_EQ(BusyBlocks(dwBig), dwBefore);
-    EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 1), kEvOther, s.data(), ULX_MAX_MSG_LEN, 0, 0, 0), 0);
+    EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, 1), kEvOther, s.data(), ULX_MAX_MSG_LEN, 0, 0, 0), 0);
     ASSERT_TRUE(Rec().WaitCount(1));
     EXPECT_EQ(Rec().All()[0].sContent.size(), ULX_MAX_MSG_LEN);
 }
@@ -48,34 +42,34 @@ TEST_F(PostTest, MissingApplicationsAreCounted)
 {
     u32 dwBefore = UlxGloFailPostApp();
     EXPECT_EQ(UlxPost(ULX_MAKEID(513, 1), kEvOther, nullptr, 0, 0, 0, 0), 1);
-    EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 1), kEvOther, nullptr, 0, 0, 0, 0), 1);
+    EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, 1), kEvOther, nullptr, 0, 0, 0, 0), 1);
     EXPECT_EQ(UlxPost(ULX_MAKEID(0, 1), kEvOther, nullptr, 0, 0, 0, 0), 1);
     EXPECT_EQ(UlxGloFailPostApp(), dwBefore + 3);
     // A node that does not exist counts separately.
     u32 dwNode = UlxGloFailPostNode();
-    EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 1), kEvOther, "x", 1, 5, 0, 0), 1);
+    EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, 1), kEvOther, "x", 1, 5, 0, 0), 1);
     EXPECT_EQ(UlxGloFailPostNode(), dwNode + 1);
 }
 
 TEST_F(PostTest, PostingLimitDropsOnlyWhenOn)
 {
-    CTestApp3 *pApp = NewApp<CTestApp3>("limited", kApp, 100, 2);
+    CTestApp3 *pApp = NewApp<CTestApp3>("limited", kPostApp, 100, 2);
     ASSERT_NE(pApp, nullptr);
-    ASSERT_EQ(UlxPost(ULX_MAKEID(kApp, 1), kEvBlock, nullptr, 0, 0, 0, 0), 0);
+    ASSERT_EQ(UlxPost(ULX_MAKEID(kPostApp, 1), kEvBlock, nullptr, 0, 0, 0, 0), 0);
     for (int i = 0; i < 200 && pApp->msgProcessed == 0; i++) {
         UlxOsSleep(5);
     }
     ASSERT_EQ(pApp->msgProcessed, 1u);  // the task waits at the gate now
-    EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 2), kEvOther, "a", 1, 0, 0, 0), 0);
-    EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 2), kEvOther, "b", 1, 0, 0, 0), 0);
+    EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, 2), kEvOther, "a", 1, 0, 0, 0), 0);
+    EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, 2), kEvOther, "b", 1, 0, 0, 0), 0);
     EXPECT_EQ(pApp->WaitingCount(), 2u);
     CUlxScreenTap tTap;  // the drop notice is a screen line
-    EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 2), kEvOther, "c", 1, 0, 0, 0), 1);
+    EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, 2), kEvOther, "c", 1, 0, 0, 0), 1);
     EXPECT_NE(tTap.Text().find("Ulx: postmsg, app 60's message dropped\n"), std::string::npos);
     EXPECT_EQ(pApp->msgdropped, 1u);
     EXPECT_EQ(pApp->WaitingCount(), 2u);
     // Answers are posted with the limit off.
-    EXPECT_EQ(UlxPostMsg(ULX_MAKEID(kApp, 2), kEvOther, "d", 1, 0, 0, 0, FALSE, ULX_MSGTYPE_POST), 0);
+    EXPECT_EQ(UlxPostMsg(ULX_MAKEID(kPostApp, 2), kEvOther, "d", 1, 0, 0, 0, FALSE, ULX_MSGTYPE_POST), 0);
     EXPECT_EQ(pApp->WaitingCount(), 3u);
     EXPECT_EQ(pApp->msgWaitingTop, 3u);
     Rec().Open();
@@ -89,10 +83,10 @@ TEST_F(PostTest, PostingLimitDropsOnlyWhenOn)
 
 TEST_F(PostTest, AppConnectAckIsNotPosted)
 {
-    ASSERT_NE(NewApp<CTestApp3>("conn", kApp), nullptr);
+    ASSERT_NE(NewApp<CTestApp3>("conn", kPostApp), nullptr);
     CaptureStdout();
-    EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, ULX_INS_CONNACK), kEvOther, nullptr, 0, 0, 0, 0), 0);
-    EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, ULX_INS_DAEMON), kEvOther, nullptr, 0, 0, 0, 0), 0);
+    EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, ULX_INS_CONNACK), kEvOther, nullptr, 0, 0, 0, 0), 0);
+    EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, ULX_INS_DAEMON), kEvOther, nullptr, 0, 0, 0, 0), 0);
     ASSERT_TRUE(Rec().WaitCount(1));
     EXPECT_NE(GetCapturedStdout().find("Ulx: AppId 60 received APP_CONNECT_ACK messaeg\n"), std::string::npos);
     EXPECT_EQ(Rec().All().size(), 1u);
@@ -100,21 +94,21 @@ TEST_F(PostTest, AppConnectAckIsNotPosted)
 
 TEST_F(PostTest, GlobalSendAnswers)
 {
-    ASSERT_NE(NewApp<CTestApp3>("answerer", kApp), nullptr);
-    EXPECT_EQ(UlxSend(ULX_MAKEID(kApp, 1), kEvAck, "ping", 4, 0, 0, 0), static_cast<int>(ULX_SEND_ACK_CONTENT));
+    ASSERT_NE(NewApp<CTestApp3>("answerer", kPostApp), nullptr);
+    EXPECT_EQ(UlxSend(ULX_MAKEID(kPostApp, 1), kEvAck, "ping", 4, 0, 0, 0), static_cast<int>(ULX_SEND_ACK_CONTENT));
     char achAck[32] = {0};
     EXPECT_EQ(UlxGetSendAck(achAck, sizeof(achAck)), 8u);
     EXPECT_STREQ(achAck, "ack:ping");
-    EXPECT_EQ(UlxSend(ULX_MAKEID(kApp, 1), kEvOther, nullptr, 0, 0, 0, 0), static_cast<int>(ULX_SEND_ACK_EMPTY));
-    EXPECT_EQ(UlxSend(ULX_MAKEID(kApp + 1, 1), kEvOther, nullptr, 0, 0, 0, 0), static_cast<int>(ULX_SEND_FAILED));
+    EXPECT_EQ(UlxSend(ULX_MAKEID(kPostApp, 1), kEvOther, nullptr, 0, 0, 0, 0), static_cast<int>(ULX_SEND_ACK_EMPTY));
+    EXPECT_EQ(UlxSend(ULX_MAKEID(kPostApp + 1, 1), kEvOther, nullptr, 0, 0, 0, 0), static_cast<int>(ULX_SEND_FAILED));
 }
 
 TEST_F(PostTest, GlobalSendTimesOutAndLateAnswerNeverSatisfiesNextSend)
 {
-    ASSERT_NE(NewApp<CTestApp3>("slow", kApp), nullptr);
+    ASSERT_NE(NewApp<CTestApp3>("slow", kPostApp), nullptr);
     auto t0 = std::chrono::steady_clock::now();
     // Instance 1 holds the task at the gate: no answer within the wait.
-    EXPECT_EQ(UlxSend(ULX_MAKEID(kApp, 1), kEvBlock, nullptr, 0, 0, 0, 0), static_cast<int>(ULX_SEND_TIMEOUT));
+    EXPECT_EQ(UlxSend(ULX_MAKEID(kPostApp, 1), kEvBlock, nullptr, 0, 0, 0, 0), static_cast<int>(ULX_SEND_TIMEOUT));
     long long nMs = MsSince(t0);
     EXPECT_GE(nMs, 900);
     EXPECT_LT(nMs, 2500);
@@ -124,7 +118,7 @@ TEST_F(PostTest, GlobalSendTimesOutAndLateAnswerNeverSatisfiesNextSend)
         UlxOsSleep(200);
         Rec().Open();
     });
-    int nRet = UlxSend(ULX_MAKEID(kApp, 2), kEvAck, "two", 3, 0, 0, 0);
+    int nRet = UlxSend(ULX_MAKEID(kPostApp, 2), kEvAck, "two", 3, 0, 0, 0);
     tOpen.join();
     EXPECT_EQ(nRet, static_cast<int>(ULX_SEND_ACK_CONTENT));
     char achAck[32] = {0};
@@ -134,10 +128,10 @@ TEST_F(PostTest, GlobalSendTimesOutAndLateAnswerNeverSatisfiesNextSend)
 
 TEST_F(PostTest, SendByAliasFindsInstance)
 {
-    CTestApp10 *pApp = NewApp<CTestApp10>("aliased", kApp);
+    CTestApp10 *pApp = NewApp<CTestApp10>("aliased", kPostApp);
     ASSERT_NE(pApp, nullptr);
     ASSERT_TRUE(pApp->SetInstAlias(4, "four", 5));
-    EXPECT_EQ(UlxSendByAlias("four", 5, kApp, 0, kEvAck, "x", 1, 0, 0), static_cast<int>(ULX_SEND_ACK_CONTENT));
+    EXPECT_EQ(UlxSendByAlias("four", 5, kPostApp, 0, kEvAck, "x", 1, 0, 0), static_cast<int>(ULX_SEND_ACK_CONTENT));
     ASSERT_TRUE(Rec().WaitCount(1));
     EXPECT_EQ(Rec().All()[0].wIns, 4);
 }
@@ -181,10 +175,10 @@ TEST_F(PostTest, DumpLayout)
 
 TEST_F(PostTest, PostTraceWritesDumpWhenOn)
 {
-    ASSERT_NE(NewApp<CTestApp3>("traced", kApp), nullptr);
+    ASSERT_NE(NewApp<CTestApp3>("traced", kPostApp), nullptr);
     CUlxScreenTap tTap;  // counts as started: the trace lines show at once
     g_tUlxLogSet.wGlbScrnTrcFlag = ULX_TRC_MSG;
-    EXPECT_EQ(UlxPost(ULX_MAKEID(kApp, 1), kEvOther, "t", 1, 0, ULX_MAKEID(kApp, 2), 0), 0);
+    EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, 1), kEvOther, "t", 1, 0, ULX_MAKEID(kPostApp, 2), 0), 0);
     std::string s = tTap.Text();
     g_tUlxLogSet.wGlbScrnTrcFlag = 0;
     EXPECT_NE(s.find("message post app: traced = 60\nMessage Seq="), std::string::npos);

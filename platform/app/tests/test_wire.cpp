@@ -19,7 +19,7 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
-const u16 kApp = 122;
+const u16 kWireApp = 122;
 
 class WireTest : public CUlxFixture {
 protected:
@@ -62,7 +62,7 @@ protected:
     }
     int Post(u16 wEvent, const std::string &sBody)
     {
-        return UlxPost(ULX_MAKEID(kApp, 1), wEvent, sBody.empty() ? nullptr : sBody.data(),
+        return UlxPost(ULX_MAKEID(kWireApp, 1), wEvent, sBody.empty() ? nullptr : sBody.data(),
                        static_cast<u16>(sBody.size()), m_dwNode, ULX_MAKEID(7, 3), 0);
     }
     int m_anSock[2] = {-1, -1};
@@ -134,7 +134,7 @@ TEST_F(WireTest, HeaderFieldsAndCompressionAsTheReaderSeesThem)
 
 TEST_F(WireTest, CompressedMessageRoundTripsThroughApplicationTask)
 {
-    ASSERT_NE(NewApp<CTestApp3>("receiver", kApp), nullptr);
+    ASSERT_NE(NewApp<CTestApp3>("receiver", kWireApp), nullptr);
     NodeSetCompress(m_dwNode, 1);
     std::string sBody(1000, 'B');
     sBody[500] = 'x';
@@ -155,7 +155,7 @@ TEST_F(WireTest, CompressedMessageRoundTripsThroughApplicationTask)
     pMsg->srcnode = m_dwNode;
     pMsg->dstnode = 0;
     memcpy(pMsg->content, sBytes.data() + ULX_WIRE_HEAD_LEN, tHead.length);
-    CApp *pApp = UlxGetApp(kApp);
+    CApp *pApp = UlxGetApp(kWireApp);
     pApp->MsgCountIn();
     ASSERT_TRUE(MailWrite(pApp->m_hMailWrite, pMsg));
     ASSERT_TRUE(Rec().WaitCount(1));
@@ -168,18 +168,18 @@ TEST_F(WireTest, CompressedMessageRoundTripsThroughApplicationTask)
 
 TEST_F(WireTest, CorruptCompressedMessageIsDropped)
 {
-    ASSERT_NE(NewApp<CTestApp3>("receiver", kApp), nullptr);
+    ASSERT_NE(NewApp<CTestApp3>("receiver", kWireApp), nullptr);
     CMessage *pMsg = MsgAlloc(8, 0);
     ASSERT_NE(pMsg, nullptr);
-    pMsg->dstid = ULX_MAKEID(kApp, 1);
+    pMsg->dstid = ULX_MAKEID(kWireApp, 1);
     pMsg->event = ULX_COMPRESS_MSG;
     const u8 abyBad[8] = {44, 1, 100, 0, 1, 2, 3, 4};  // event 300, 100 bytes, not zlib
     memcpy(pMsg->content, abyBad, sizeof(abyBad));
-    CApp *pApp = UlxGetApp(kApp);
+    CApp *pApp = UlxGetApp(kWireApp);
     CaptureStdout();
     pApp->MsgCountIn();
     ASSERT_TRUE(MailWrite(pApp->m_hMailWrite, pMsg));
-    ASSERT_EQ(UlxPost(ULX_MAKEID(kApp, ULX_INS_DAEMON), 301, nullptr, 0, 0, 0, 0), 0);
+    ASSERT_EQ(UlxPost(ULX_MAKEID(kWireApp, ULX_INS_DAEMON), 301, nullptr, 0, 0, 0, 0), 0);
     ASSERT_TRUE(Rec().WaitCount(1));
     EXPECT_NE(GetCapturedStdout().find("Ulx: Message uncompress failed.\n"), std::string::npos);
     EXPECT_EQ(Rec().All()[0].wEvent, 301);
