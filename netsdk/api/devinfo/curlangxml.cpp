@@ -1,16 +1,7 @@
 // The device's language answer: the offered languages and the current one.
-#include <string.h>
-
 #include "api/devinfo/devinfoxml.h"
 #include "core/xml/netlang.h"
 #include "core/xml/xmlhelper.h"
-
-namespace {
-
-// The order in which the current language's text is searched: the first word found wins.
-const u32 kCurLangOrder[] = {1, 4, 8, 16, 2, 32, 64, 128, 256};
-
-}  // namespace
 
 bool ParseXmlGetCurLang(char *pszAnswer, TNetGuiLangInfo *ptLang)
 {
@@ -27,20 +18,7 @@ bool ParseXmlGetCurLang(char *pszAnswer, TNetGuiLangInfo *ptLang)
     }
     // The device names its offer in its first attribute, whatever it calls it.
     const rapidxml::xml_attribute<char> *ptOffer = ptLanguage->first_attribute();
-    if (ptOffer != nullptr) {
-        u32 nCount = 0;
-        const TNetLangWord *ptWords = NetLangTable(&nCount);
-        for (u32 i = 0; i < nCount; i++) {
-            if (strstr(ptOffer->value(), ptWords[i].pszWord) != nullptr) {
-                ptLang->dwSupportLang |= ptWords[i].eLanguage;
-            }
-        }
-    }
-    for (u32 eLanguage : kCurLangOrder) {
-        if (strstr(ptLanguage->value(), NetLangWord(eLanguage)) != nullptr) {
-            ptLang->eCurLang = eLanguage;
-            break;
-        }
-    }
+    ptLang->dwSupportLang = ptOffer != nullptr ? NetLangOffer(ptOffer->value()) : 0;
+    ptLang->eCurLang = NetLangFind(ptLanguage->value());
     return true;
 }

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "api/devinfo/devinfoxml.h"
+#include "api/frame/apibare.h"
 #include "camera/ipccap.h"
 #include "core/http/httpapp.h"
 #include "core/memory/memmgr.h"
@@ -15,45 +16,9 @@ namespace {
 
 const char kPathGetCurLang[] = "//nvrcgi//system//GetCurLang";
 
-bool AddressIsGiven(const TConnectParm &tConnectParm)
-{
-    static const u8 s_abyNoIPv6[16] = {0};
-    switch (tConnectParm.tIpAddr.eIpVersion) {
-    case NET_IP_VERSION_V4:
-        return tConnectParm.tIpAddr.dwIPv4 != 0;
-    case NET_IP_VERSION_V6:
-        return memcmp(tConnectParm.tIpAddr.abyIPv6, s_abyNoIPv6, sizeof(s_abyNoIPv6)) != 0;
-    default:
-        return false;
-    }
-}
-
-// A head with no body and no credential; the answer comes back into the same buffer.
-s32 PostBareHead(CHttpApp *pcHttp, const TConnectParm &tConnectParm, const char *pszPath, char *pszBuf, int nBufLen)
-{
-    if (!BuildHttpHead(pszBuf, nBufLen, "POST", pszPath, 0)) {
-        return ERR_NET_SEND_OUT_MEM;
-    }
-    return pcHttp->Post(tConnectParm, pszBuf, nBufLen, nullptr, TRUE);
-}
-
-// The bare query, and on 302 once more to the target that the answer named.
-s32 BareQuery(const TConnectParm &tConnectParm, const char *pszPath, char *pszBuf, int nBufLen, bool *pbRedirected)
-{
-    CHttpApp cHttp;
-    const s32 nRet = PostBareHead(&cHttp, tConnectParm, pszPath, pszBuf, nBufLen);
-    *pbRedirected = nRet == 302;
-    // The HTTP client names no target for a redirect received over TLS: nothing to follow.
-    if (!*pbRedirected || !AddressIsGiven(cHttp.m_tRedirectParm)) {
-        return nRet;
-    }
-    CHttpApp cRedirected;
-    return PostBareHead(&cRedirected, cHttp.m_tRedirectParm, pszPath, pszBuf, nBufLen);
-}
-
 s32 GetNvrCap(const TConnectParm &tConnectParm, TNetNvrCap *ptCap)
 {
-    if (ptCap == nullptr || !AddressIsGiven(tConnectParm)) {
+    if (ptCap == nullptr || !ApiAddressIsGiven(tConnectParm)) {
         return ERR_NET_INVALID_PARAM;
     }
     CAutoMem cMem(MEMTYPE_8K);
@@ -62,7 +27,7 @@ s32 GetNvrCap(const TConnectParm &tConnectParm, TNetNvrCap *ptCap)
         return ERR_NET_ALLOC_MEM_FAILED;
     }
     bool bRedirected = false;
-    const s32 nRet = BareQuery(tConnectParm, NvrCapQueryPath().c_str(), pszBuf, MEMTYPE_8K, &bRedirected);
+    const s32 nRet = ApiBareQuery(tConnectParm, NvrCapQueryPath().c_str(), pszBuf, MEMTYPE_8K, &bRedirected);
     if (nRet != NET_OK) {
         return nRet;
     }
@@ -119,10 +84,10 @@ int NET_GetGuiLangInfoEx(TConnectParm tConnectParm, TNetGuiLangInfo *ptLang)
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_GetGuiLangInfoEx] begin, bEnableHttps=%u\n",
                   tConnectParm.bEnableHttps);
     s32 nRet = ERR_NET_INVALID_PARAM;
-    if (ptLang != nullptr && AddressIsGiven(tConnectParm)) {
+    if (ptLang != nullptr && ApiAddressIsGiven(tConnectParm)) {
         nRet = GetGuiLangInfo(ptLang, [&tConnectParm](char *pszBuf) {
             bool bRedirected = false;
-            return BareQuery(tConnectParm, kPathGetCurLang, pszBuf, MEMTYPE_1K, &bRedirected);
+            return ApiBareQuery(tConnectParm, kPathGetCurLang, pszBuf, MEMTYPE_1K, &bRedirected);
         });
     }
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_GetGuiLangInfoEx] end, nRet=%d\n", nRet);

@@ -81,6 +81,15 @@ const char *ApiFirstAttr(const TXmlNode *ptNode)
     return ptAttr != nullptr ? ptAttr->value() : nullptr;
 }
 
+const char *ApiAttr(const TXmlNode *ptNode, const char *pszName)
+{
+    if (ptNode == nullptr || pszName == nullptr) {
+        return nullptr;
+    }
+    const rapidxml::xml_attribute<char> *ptAttr = ptNode->first_attribute(pszName);
+    return ptAttr != nullptr ? ptAttr->value() : nullptr;
+}
+
 bool ApiGetFlag(const TXmlNode *ptParent, const char *pszName, u32 *pbField)
 {
     const TXmlNode *ptChild = ApiChild(ptParent, pszName);

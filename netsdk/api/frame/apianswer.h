@@ -41,6 +41,8 @@ const TXmlNode *ApiFirstChild(const TXmlNode *ptParent);
 const TXmlNode *ApiNextSibling(const TXmlNode *ptNode, const char *pszName = nullptr);
 /* The value of the element's first attribute, whatever its name; null without attributes. */
 const char *ApiFirstAttr(const TXmlNode *ptNode);
+/* The value of the element's attribute of that name (exact); null without it. */
+const char *ApiAttr(const TXmlNode *ptNode, const char *pszName);
 
 /* 1 when the child's text is exactly "true", else 0; false (field unchanged) without the child. */
 bool ApiGetFlag(const TXmlNode *ptParent, const char *pszName, u32 *pbField);

@@ -13,18 +13,8 @@
 #include "core/xml/netsdkmsg.h"
 #include "netsdkerrno.h"
 
-namespace {
-const char kNamedEnd[] = "[%s] end, nRet=%d\n";
-const int kLogLineLen = 1024;
-}  // namespace
-
 CApiCall::CApiCall(const char *pszName, u32 dwHandle)
-    : m_pszName(pszName != nullptr ? pszName : ""),
-      m_dwHandle(dwHandle),
-      m_pszEndFmt(nullptr),
-      m_bArgsOk(true),
-      m_bCameraOnly(false),
-      m_bDump(false)
+    : m_cLog(pszName), m_dwHandle(dwHandle), m_bArgsOk(true), m_bCameraOnly(false), m_bDump(false)
 {
 }
 
@@ -35,29 +25,25 @@ CApiCall &CApiCall::Logged()
 
 CApiCall &CApiCall::Logged(const char *pszExtraFmt, ...)
 {
-    char achExtra[kLogLineLen] = "";
+    char achExtra[API_LOG_LINE_LEN] = "";
     if (pszExtraFmt != nullptr) {
         va_list tArgs;
         va_start(tArgs, pszExtraFmt);
         vsnprintf(achExtra, sizeof(achExtra), pszExtraFmt, tArgs);
         va_end(tArgs);
     }
-    DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[%s] begin, dwHandle=%u%s\n", m_pszName, m_dwHandle, achExtra);
-    m_pszEndFmt = kNamedEnd;
+    char achText[API_LOG_LINE_LEN + 32];
+    snprintf(achText, sizeof(achText), ", dwHandle=%u%s", m_dwHandle, achExtra);
+    m_cLog.Begin(achText);
     return *this;
 }
 
 CApiCall &CApiCall::LoggedAs(const char *pszEndFmt, const char *pszBeginFmt, ...)
 {
-    char achLine[kLogLineLen] = "";
-    if (pszBeginFmt != nullptr) {
-        va_list tArgs;
-        va_start(tArgs, pszBeginFmt);
-        vsnprintf(achLine, sizeof(achLine), pszBeginFmt, tArgs);
-        va_end(tArgs);
-        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "%s", achLine);
-    }
-    m_pszEndFmt = pszEndFmt;
+    va_list tArgs;
+    va_start(tArgs, pszBeginFmt);
+    m_cLog.BeginAs(pszEndFmt, pszBeginFmt, tArgs);
+    va_end(tArgs);
     return *this;
 }
 
@@ -85,6 +71,20 @@ CApiCall &CApiCall::DumpFailedPost()
     return *this;
 }
 
+CApiCall &CApiCall::Prepare(std::function<s32(const TNetHandleInfo &)> fnPrepare)
+{
+    m_fnPrepare = std::move(fnPrepare);
+    return *this;
+}
+
+CApiCall &CApiCall::AroundPost(std::function<void(const TNetHandleInfo &)> fnBefore,
+                               std::function<void(const TNetHandleInfo &, s32)> fnAfter)
+{
+    m_fnBefore = std::move(fnBefore);
+    m_fnAfter = std::move(fnAfter);
+    return *this;
+}
+
 s32 CApiCall::Get(const TApiOp &tOp, TApiParseFn fnParse)
 {
     auto fnBare = [&tOp](const char *pszAuthInfo, char *pszBuf, int nBufLen) {
@@ -99,18 +99,6 @@ s32 CApiCall::Set(const TApiOp &tOp)
         return ApiBuildBare(tOp, pszAuthInfo, pszBuf, nBufLen);
     };
     return Run(tOp, fnBare, nullptr);
-}
-
-s32 CApiCall::End(s32 nRet)
-{
-    if (m_pszEndFmt == kNamedEnd) {
-        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, kNamedEnd, m_pszName, nRet);
-    } else if (m_pszEndFmt != nullptr) {
-        char achLine[kLogLineLen];
-        snprintf(achLine, sizeof(achLine), m_pszEndFmt, nRet);
-        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "%s", achLine);
-    }
-    return nRet;
 }
 
 s32 CApiCall::Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse)
@@ -130,6 +118,20 @@ s32 CApiCall::Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfn
     if (m_bCameraOnly && !bCamera) {
         return ERR_NET_HANDLE_NOT_IPC;
     }
+    if (m_fnPrepare) {
+        const s32 nRet = m_fnPrepare(tInfo);
+        if (nRet != NET_OK) {
+            return nRet;
+        }
+    }
+    const s32 nRet = Exchange(tOp, fnBuild, pfnParse, tInfo);
+    explicit_bzero(&tInfo, sizeof(tInfo));
+    return nRet;
+}
+
+s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse,
+                       const TNetHandleInfo &tInfo)
+{
     CAutoMem tMem(tOp.dwBufSize);
     char *pszBuf = tMem.Get();
     if (pszBuf == nullptr) {
@@ -145,24 +147,36 @@ s32 CApiCall::Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfn
     if (!bBuilt) {
         return ERR_NET_SEND_OUT_MEM;
     }
+    if (m_fnBefore) {
+        m_fnBefore(tInfo);
+    }
     CHttpApp tHttp;
     s32 nRet = tHttp.Post(tInfo.tConnectParm, pszBuf, nBufLen, nullptr, TRUE);
     if (nRet != NET_OK) {
         if (m_bDump) {
-            ApiDumpPacket(pszBuf, nBufLen, m_pszName);
+            ApiDumpPacket(pszBuf, nBufLen, m_cLog.Name());
         }
-        return End(nRet);
+    } else {
+        nRet = ApiTakeAnswer(pszBuf, tHttp.m_nHttpStatus, pfnParse);
     }
+    if (m_fnAfter) {
+        m_fnAfter(tInfo, nRet);
+    }
+    return m_cLog.End(nRet);
+}
+
+s32 ApiTakeAnswer(char *pszAnswer, int nHttpStatus, const TApiParseFn *pfnParse)
+{
     if (pfnParse == nullptr) {
-        return End(ApiRefusal(tHttp.m_nHttpStatus, pszBuf));
+        return ApiRefusal(nHttpStatus, pszAnswer);
     }
     int bParsed = 0;
     try {
-        bParsed = (*pfnParse)(pszBuf);
+        bParsed = (*pfnParse)(pszAnswer);
     } catch (...) {
         bParsed = 0;
     }
-    return End(bParsed ? NET_OK : ERR_NET_PARSE_FAILED);
+    return bParsed ? NET_OK : ERR_NET_PARSE_FAILED;
 }
 
 s32 ApiRefusal(int nHttpStatus, const char *pszBody)

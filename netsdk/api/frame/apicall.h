@@ -41,6 +41,7 @@
 #include <functional>
 
 #include "api/frame/apifn.h"
+#include "api/frame/apilog.h"
 #include "api/frame/apireq.h"
 #include "core/session/netsdkdata.h"
 #include "ulx/debuglog.h"
@@ -70,6 +71,13 @@ public:
     CApiCall &CameraOnly();
     /* A failed exchange logs the first bytes of the buffer (secrets masked) under the call's name. */
     CApiCall &DumpFailedPost();
+    /* Runs once the session is found (not on the camera path), before the buffer is taken; a non-zero
+     * result ends the call with that result (a credential of the call's own, say). */
+    CApiCall &Prepare(std::function<s32(const TNetHandleInfo &)> fnPrepare);
+    /* fnBefore runs right before the post, fnAfter right after the exchange with the call's result
+     * (a call that changes its session around the exchange). */
+    CApiCall &AroundPost(std::function<void(const TNetHandleInfo &)> fnBefore,
+                         std::function<void(const TNetHandleInfo &, s32)> fnAfter);
 
     /* A call that reads the answer into the caller's record. */
     s32 Get(const TApiOp &tOp, TApiBuildFn fnBuild, TApiParseFn fnParse) { return Run(tOp, fnBuild, &fnParse); }
@@ -81,16 +89,22 @@ public:
 
 private:
     s32 Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse);
-    s32 End(s32 nRet);
+    s32 Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse, const TNetHandleInfo &tInfo);
 
-    const char *m_pszName;
+    CApiLog m_cLog;
     u32 m_dwHandle;
-    const char *m_pszEndFmt;
     bool m_bArgsOk;
     bool m_bCameraOnly;
     bool m_bDump;
     std::function<s32(const TNetHandleInfo &)> m_fnCamera;
+    std::function<s32(const TNetHandleInfo &)> m_fnPrepare;
+    std::function<void(const TNetHandleInfo &)> m_fnBefore;
+    std::function<void(const TNetHandleInfo &, s32)> m_fnAfter;
 };
+
+/* What every call does with the answer of an exchange that reported 0: the parse (ERR_NET_PARSE_FAILED when
+ * it fails or throws), or for a call that reads nothing the refusal rule below. */
+s32 ApiTakeAnswer(char *pszAnswer, int nHttpStatus, const TApiParseFn *pfnParse);
 
 /* The result of an exchange that reported 0: what a call that reads nothing makes of the answer's HTTP
  * status and body (0, ERR_NET_URL_NO_SUPPORT or ERR_NET_UNKNOW). */

@@ -193,7 +193,21 @@ TXmlNode *CApiReq::Base64(TXmlNode *ptParent, const char *pszName, const void *p
     return Add(ptParent, pszName, pszText, strlen(pszText));
 }
 
+TXmlNode *CApiReq::Mask(TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 dwMask)
+{
+    const size_t nLen = tWords.JoinMask(dwMask, nullptr, 0);
+    char *pszText = m_ptDoc->allocate_string(nullptr, nLen + 1);
+    tWords.JoinMask(dwMask, pszText, nLen + 1);
+    return Add(ptParent, pszName, pszText, nLen);
+}
+
 int ApiBuild(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, TApiFn<bool(CApiReq &)> fnFill)
+{
+    return ApiBuildAs("BuildMsg", tOp, pszAuthInfo, pszBuf, nBufLen, fnFill);
+}
+
+int ApiBuildAs(const char *pszBuilder, const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen,
+               TApiFn<bool(CApiReq &)> fnFill)
 {
     if (pszBuf == nullptr || nBufLen < 1 || pszAuthInfo == nullptr) {
         return 0;
@@ -207,7 +221,7 @@ int ApiBuild(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufL
         if (!fnFill(tReq) || !tReq.Ok()) {
             return 0;
         }
-        return BuildMsgXml(pszBuf, nBufLen, tOp.pszPath, "POST", pszAuthInfo, tReq.Root());
+        return BuildMsgXmlAs(pszBuilder, pszBuf, nBufLen, tOp.pszPath, "POST", pszAuthInfo, tReq.Root());
     } catch (...) {
         // Only the document's memory can fail here.
         if (tOp.pszPrintFail != nullptr) {
@@ -224,4 +238,9 @@ int ApiBuildBare(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int n
         return 0;
     }
     return BuildMsg(pszBuf, nBufLen, tOp.pszPath, "POST", pszAuthInfo, nullptr);
+}
+
+int ApiBuildHeadOnly(const TApiOp &tOp, char *pszBuf, int nBufLen)
+{
+    return BuildHttpHead(pszBuf, nBufLen, "POST", tOp.pszPath, 0);
 }

@@ -75,6 +75,8 @@ public:
                     bool bConvert = false);
     /* Standard Base64 with "=" padding of nLen bytes (passwords, binary data). */
     TXmlNode *Base64(TXmlNode *ptParent, const char *pszName, const void *pData, size_t nLen);
+    /* The words of the codes set in dwMask joined by "," in table order (an empty element for none). */
+    TXmlNode *Mask(TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 dwMask);
 
 private:
     TXmlNode *Add(TXmlNode *ptParent, const char *pszName, const char *pszValue, size_t nValueLen);
@@ -96,7 +98,12 @@ private:
  * logged), or a message that does not fit with its terminator.
  */
 int ApiBuild(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, TApiFn<bool(CApiReq &)> fnFill);
+/* The same; a message that does not fit is logged as "[pszBuilder] pszXmlOut too small, nBufLen=%d". */
+int ApiBuildAs(const char *pszBuilder, const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen,
+               TApiFn<bool(CApiReq &)> fnFill);
 /* The envelope with the session's block alone (tOp.pszRoot is not used). */
 int ApiBuildBare(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen);
+/* The head of tOp.pszPath alone: Content-Length 0, no body, no credential. */
+int ApiBuildHeadOnly(const TApiOp &tOp, char *pszBuf, int nBufLen);
 
 #endif

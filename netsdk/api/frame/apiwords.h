@@ -27,6 +27,11 @@ public:
     bool Code(const char *pszWord, u32 *pdwCode) const;
     /* An offer ("opt" text, words separated by ","): the OR of the codes whose word occurs in it. */
     u32 OfferMask(const char *pszOpt) const;
+    /* The code of the first word, in table order, that occurs in the text; 0 when none does. */
+    u32 FirstIn(const char *pszText) const;
+    /* The words of the codes set in dwMask, in table order, each followed by "," but the last ("" for none):
+     * into pszOut (nOutSize bytes, terminated) when it fits; the length of the whole text in any case. */
+    size_t JoinMask(u32 dwMask, char *pszOut, size_t nOutSize) const;
 
 private:
     const TApiWord *m_ptWords;

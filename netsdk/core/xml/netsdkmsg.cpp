@@ -190,11 +190,17 @@ int BuildMsg(char *pszDst, int nBufLen, const char *pszPath, const char *pszMeth
 int BuildMsgXml(char *pszDst, int nBufLen, const char *pszPath, const char *pszMethod, const char *pszAuthInfo,
                 const TXmlNode *ptRequest)
 {
-    if (pszMethod == nullptr) {
+    return BuildMsgXmlAs("BuildMsg", pszDst, nBufLen, pszPath, pszMethod, pszAuthInfo, ptRequest);
+}
+
+int BuildMsgXmlAs(const char *pszBuilder, char *pszDst, int nBufLen, const char *pszPath, const char *pszMethod,
+                  const char *pszAuthInfo, const TXmlNode *ptRequest)
+{
+    if (pszMethod == nullptr || pszBuilder == nullptr) {
         return 0;
     }
     const TEnvelope t{"<contentroot>", pszAuthInfo, nullptr, ptRequest, "</contentroot>"};
-    return Compose("BuildMsg", pszDst, nBufLen, pszPath, pszMethod, t, true);
+    return Compose(pszBuilder, pszDst, nBufLen, pszPath, pszMethod, t, true);
 }
 
 int BuildPostMsg(char *pszDst, int nBufLen, const char *pszPath, const char *pszAuthInfo, const char *pszRequest)

@@ -31,6 +31,9 @@ int BuildMsg(char *pszDst, int nBufLen, const char *pszPath, const char *pszMeth
 /* The same, printing the request element straight into the buffer (no text copy). */
 int BuildMsgXml(char *pszDst, int nBufLen, const char *pszPath, const char *pszMethod, const char *pszAuthInfo,
                 const TXmlNode *ptRequest);
+/* The same; a message that does not fit is logged as "[pszBuilder] pszXmlOut too small, nBufLen=%d". */
+int BuildMsgXmlAs(const char *pszBuilder, char *pszDst, int nBufLen, const char *pszPath, const char *pszMethod,
+                  const char *pszAuthInfo, const TXmlNode *ptRequest);
 /* A POST envelope without clearing the buffer first. */
 int BuildPostMsg(char *pszDst, int nBufLen, const char *pszPath, const char *pszAuthInfo, const char *pszRequest);
 /* "<WsMsg>" block message "</WsMsg>" (no HTTP head) into a cleared buffer. */

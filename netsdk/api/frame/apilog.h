@@ -1,0 +1,33 @@
+/*
+ * The begin and end lines of a device call (module 32, level 2). A call that
+ * logs writes its begin line on entry and its end line once the exchange is
+ * done; a call that stops before the exchange writes no end line.
+ */
+#ifndef NETSDK_API_FRAME_APILOG_H
+#define NETSDK_API_FRAME_APILOG_H
+
+#include <stdarg.h>
+
+#include "ulx/ulxtypes.h"
+
+/* Room for one formatted line. */
+#define API_LOG_LINE_LEN 1024
+
+class CApiLog {
+public:
+    explicit CApiLog(const char *pszName) : m_pszName(pszName != nullptr ? pszName : ""), m_pszEndFmt(nullptr) {}
+
+    const char *Name() const { return m_pszName; }
+    /* "[NAME] begin" and pszText now; "[NAME] end, nRet=%d" at the end. */
+    void Begin(const char *pszText);
+    /* A begin line of the call's own form now (none for a null format), and pszEndFmt with nRet at the end. */
+    void BeginAs(const char *pszEndFmt, const char *pszBeginFmt, va_list tArgs);
+    /* Writes the end line (when the call logs) and returns nRet. */
+    s32 End(s32 nRet) const;
+
+private:
+    const char *m_pszName;
+    const char *m_pszEndFmt;
+};
+
+#endif
