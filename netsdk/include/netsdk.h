@@ -16,6 +16,7 @@
 #include "netsdklogin.h"
 #include "netsdkstate.h"
 #include "netsdksubscribe.h"
+#include "netsdksystem.h"
 #include "netsdktime.h"
 #include "netsdktypes.h"
 #include "netsdkwsmsg.h"

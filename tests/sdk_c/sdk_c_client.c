@@ -67,6 +67,14 @@ int main(int argc, char **argv)
     Check(tList.wChnNum == 16 && atChn[15].nChnId == 16, "channel list", tList.wChnNum);
     printf("channel 1: %s\n", atChn[0].szChnAlias);
 
+    TNetNvrDevInfo tDevInfo;
+    nRet = NET_GetNvrDevInfo(dwHandle, &tDevInfo);
+    Check(nRet == NET_OK && tDevInfo.szDevSoftVer[0] != '\0', "NET_GetNvrDevInfo", nRet);
+    TNetSysBaseParam tBase;
+    nRet = NET_GetSysBaseParam(htonl(INADDR_LOOPBACK), htons(wPort), &tBase);
+    Check(nRet == NET_OK && tBase.dwLanguage == NET_SYSLANG_ENGLISH, "NET_GetSysBaseParam", nRet);
+    printf("device: %s, %s\n", tBase.szDevName, tDevInfo.szDevSoftVer);
+
     nRet = NET_Logout(dwHandle);
     Check(nRet == NET_OK, "NET_Logout", nRet);
 

@@ -49,6 +49,7 @@ TEST(SdkFromC, LoginPassThroughCommandAndLogout)
     EXPECT_EQ("session", v[0]["auth"]["result"]);
     EXPECT_NE(std::string::npos, strOut.find("<GetCurLangResp>")) << strOut;
     EXPECT_NE(std::string::npos, strOut.find("channel 1: Entrance")) << strOut;
+    EXPECT_NE(std::string::npos, strOut.find("device: Demo recorder, 1.0.0 demo")) << strOut;
 }
 
 // The shared library gives its callers the API and the debug commands, nothing
@@ -73,7 +74,7 @@ TEST(SdkFromC, ExportsOnlyTheApiAndTheDebugCommands)
         EXPECT_TRUE(bAllowed(strName)) << strName;
     }
     for (const char *psz : {"NET_Init", "NET_Cleanup", "NET_LoginEx", "NET_Logout", "NET_SubscribeMsg", "NET_GetNvrChnList",
-                            "NET_ChnStr2ChnId", "AppBaseInit",
+                            "NET_ChnStr2ChnId", "NET_GetNvrDevInfo", "NET_GetSysBaseParam", "AppBaseInit",
                             "LwsHelperClientInit", "UlxInit", "UlxMemShow", "ulxsetloglev", "netsdkhelp", "wsdump",
                             "httpdump"}) {
         EXPECT_EQ(1u, setNames.count(psz)) << psz;

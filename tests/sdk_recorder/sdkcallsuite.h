@@ -1,7 +1,9 @@
 /*
- * Exported SDK calls against one demo recorder per suite: sessions of "admin"
- * over HTTP (or as a camera), the requests as the recorder received them, the
- * request element cut out of the envelope, and xmllint's verdict on a body.
+ * What the device-call suites against the demo recorder share: one recorder
+ * (plain main port and an HTTPS listener) and a started SDK per suite, logins
+ * that the test ends (a recorder that plays a camera gives camera sessions),
+ * the request log read back as sent, and the outside checks (xmllint, iconv)
+ * on what went over the wire.
  */
 #ifndef TESTS_SDK_RECORDER_SDKCALLSUITE_H
 #define TESTS_SDK_RECORDER_SDKCALLSUITE_H
@@ -11,97 +13,57 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "core/text/netsdkcodec.h"
 #include "netsdk.h"
 #include "netsdklogcapture.h"
 #include "netsdktoolrun.h"
 #include "recsim_suite.h"
 
+/* The body of a logged request as it was sent (Base64 in the log when it is no UTF-8). */
+std::string LoggedBody(const nlohmann::json &tReq);
+/* The request element of a logged body: what follows the session's block, up to "</contentroot>". */
+std::string LoggedRequest(const nlohmann::json &tReq);
+/* The value of a head line of a logged request, "<none>" without it. */
+std::string LoggedHeader(const nlohmann::json &tReq, const std::string &strName);
+/* xmllint --noout accepts the text. */
+bool WellFormed(const std::string &strXml);
+/* The GBK bytes of a UTF-8 text (iconv). */
+std::string Gbk(const std::string &strUtf8);
+/* A connection record of 127.0.0.1 (or strHost) and a port in host order. */
+TConnectParm LoopTarget(u16 wPort, bool bHttps = false, const char *pszHost = "127.0.0.1");
+/* A recorder of its own on another loopback address (127.0.0.2), started; null (with a test failure) when
+ * it does not come up. */
+std::unique_ptr<CRecSim> StartRecorderAt(const std::string &strHost, bool bLogSecrets = false);
+
 class CSdkCallSuite : public CRecSimSuite<NetSdkLogTest> {
 protected:
-    static void SetUpTestSuite() { s_bStarted = StartRecorder() && NET_Init() == NET_OK; }
-    static void TearDownTestSuite()
-    {
-        NET_Cleanup();
-        StopRecorder();
-    }
-    void SetUp() override
-    {
-        NetSdkLogTest::SetUp();
-        ASSERT_TRUE(RecorderReady());
-    }
-    void TearDown() override
-    {
-        for (u32 dwHandle : m_vecHandles) {
-            NET_Logout(dwHandle);
-        }
-        NET_SetCharacterEncoding(CHARACTER_ENCODE_GBK);
-        NetSdkLogTest::TearDown();
-    }
+    /* A suite with options of its own hides these and calls StartSuite(options) and StopSuite(). */
+    static void SetUpTestSuite() { StartSuite(); }
+    static void TearDownTestSuite() { StopSuite(); }
+    static void StartSuite(TRecSimOptions tOptions = TRecSimOptions());
+    static void StopSuite();
+    void SetUp() override;
+    void TearDown() override;
 
-    // A session of "admin"; the recorder plays a camera when its state says so. The log is emptied behind it.
-    u32 Login()
-    {
-        TNetLoginInfo tInfo;
-        memset(&tInfo, 0, sizeof(tInfo));
-        tInfo.dwIPv4 = htonl(INADDR_LOOPBACK);
-        tInfo.wPort = htons(s_pRec->Port());
-        strcpy(tInfo.szUserName, "admin");
-        strcpy(tInfo.szPassword, "Demo@1234");
-        tInfo.eLanguage = 4;
-        u32 dwHandle = 0;
-        EXPECT_EQ(NET_OK, NET_LoginEx(tInfo, &dwHandle, nullptr));
-        m_vecHandles.push_back(dwHandle);
-        EXPECT_TRUE(s_pRec->ClearLog());
-        return dwHandle;
-    }
-
-    // The only request that reached that path.
-    static nlohmann::json Only(const char *pszPath)
-    {
-        const std::vector<nlohmann::json> v = s_pRec->Requests(pszPath);
-        EXPECT_EQ(1u, v.size()) << pszPath;
-        return v.empty() ? nlohmann::json::object() : v[0];
-    }
-
-    // The body of a logged request as it was sent.
-    static std::string Body(const nlohmann::json &tReq)
-    {
-        if (tReq.contains("body") && tReq["body"].is_string()) {
-            return tReq["body"].get<std::string>();
-        }
-        const std::string strB64 = tReq.value("body_b64", "");
-        u8 *pby = Base64DecodeAlloc(strB64.c_str(), strB64.size());
-        std::string str(pby != nullptr ? reinterpret_cast<char *>(pby) : "");
-        free(pby);
-        return str;
-    }
-
-    // The request element of a logged body: what follows the session's block.
-    static std::string Request(const nlohmann::json &tReq)
-    {
-        const std::string str = Body(tReq);
-        size_t nStart = str.find("</authenticationinfo>");
-        const size_t nEnd = str.rfind("</contentroot>");
-        if (nStart == std::string::npos || nEnd == std::string::npos) {
-            return "<no envelope>";
-        }
-        nStart += strlen("</authenticationinfo>");
-        while (nStart < nEnd && str[nStart] == '\n') {
-            nStart++;
-        }
-        return str.substr(nStart, nEnd - nStart);
-    }
-
-    static bool WellFormed(const std::string &strXml)
-    {
-        return RunWithInput("sh -c 'xmllint --noout - 2>/dev/null && echo OK'", strXml) == "OK\n";
-    }
+    /* A session over HTTP or HTTPS; the recorder's log is emptied behind the login. */
+    u32 Login(bool bHttps = false, const char *pszUser = "admin", const char *pszPwd = "Demo@1234");
+    /* Logs out of every session the test opened (before a reset of the recorder, which forgets them). */
+    void EndSessions();
+    static TConnectParm Target(bool bHttps = false);
+    /* The only request that reached that path (a test failure when there were more or none). */
+    static nlohmann::json Only(const std::string &strPath);
+    /* An answer of the recorder for that path (and request element, when the shipped answer names one),
+     * above all others until the next test. */
+    static void Answer(const std::string &strPath, const std::string &strBody, const std::string &strElement = "");
+    /* The same as LoggedBody and LoggedRequest. */
+    static std::string Body(const nlohmann::json &tReq) { return LoggedBody(tReq); }
+    static std::string Request(const nlohmann::json &tReq) { return LoggedRequest(tReq); }
 
     std::vector<u32> m_vecHandles;
 };

@@ -122,7 +122,10 @@ s32 CApiBareCall::Run(const TApiOp &tOp, TApiBareBuildFn fnBuild, const TApiPars
     int nHttpStatus = -1;
     s32 nRet = Exchange(m_tConnectParm, pszBuf, nBufLen, fnBuild, m_bCameraProbe, m_bDump ? m_cLog.Name() : nullptr,
                         &bRedirected, &nHttpStatus);
-    if (nRet == NET_OK && !m_bCameraProbe) {
+    if (nRet == NET_OK && m_bCameraProbe && nHttpStatus >= 400) {
+        // A refusal page that names the path it refused is no camera's answer.
+        nRet = ERR_NET_PARSE_FAILED;
+    } else if (nRet == NET_OK && !m_bCameraProbe) {
         nRet = ApiTakeAnswer(pszBuf, nHttpStatus, pfnParse);
     }
     return m_cLog.End(nRet);

@@ -62,7 +62,8 @@ public:
      * the call's name. */
     CApiBareCall &DumpFailedPost();
     /* The request goes to a camera with its own head (CHttpApp::PostIpc): the answer must hold
-     * "deviceinfo", and a redirect is not followed. */
+     * "deviceinfo" and come with a status below 400 (else ERR_NET_PARSE_FAILED); a redirect is not
+     * followed. */
     CApiBareCall &CameraProbe();
 
     /* A head-only query whose answer is read into the caller's record. */

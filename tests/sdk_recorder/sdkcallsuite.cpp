@@ -1,0 +1,163 @@
+// What the device-call suites against the demo recorder share.
+#include "sdkcallsuite.h"
+
+#include <arpa/inet.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/http/httpapp.h"
+#include "core/text/netsdkcodec.h"
+#include "netsdktoolrun.h"
+
+std::string LoggedBody(const nlohmann::json &tReq)
+{
+    if (tReq.contains("body") && tReq["body"].is_string()) {
+        return tReq["body"].get<std::string>();
+    }
+    const std::string strB64 = tReq.value("body_b64", "");
+    u8 *pby = Base64DecodeAlloc(strB64.c_str(), strB64.size());
+    std::string str(pby != nullptr ? reinterpret_cast<char *>(pby) : "");
+    free(pby);
+    return str;
+}
+
+std::string LoggedRequest(const nlohmann::json &tReq)
+{
+    const std::string str = LoggedBody(tReq);
+    size_t nStart = str.find("</authenticationinfo>");
+    const size_t nEnd = str.rfind("</contentroot>");
+    if (nEnd == std::string::npos) {
+        return "<no envelope>";
+    }
+    if (nStart == std::string::npos) {
+        nStart = str.find("<contentroot>");
+        if (nStart == std::string::npos) {
+            return "<no envelope>";
+        }
+        nStart += strlen("<contentroot>");
+    } else {
+        nStart += strlen("</authenticationinfo>");
+    }
+    while (nStart < nEnd && str[nStart] == '\n') {
+        nStart++;
+    }
+    return str.substr(nStart, nEnd - nStart);
+}
+
+std::string LoggedHeader(const nlohmann::json &tReq, const std::string &strName)
+{
+    for (const nlohmann::json &t : tReq.value("headers", nlohmann::json::array())) {
+        if (t[0].get<std::string>() == strName) {
+            return t[1].get<std::string>();
+        }
+    }
+    return "<none>";
+}
+
+bool WellFormed(const std::string &strXml)
+{
+    return RunWithInput("sh -c 'xmllint --noout - 2>/dev/null && echo OK'", strXml) == "OK\n";
+}
+
+std::string Gbk(const std::string &strUtf8)
+{
+    return RunWithInput("iconv -f UTF-8 -t GBK", strUtf8);
+}
+
+TConnectParm LoopTarget(u16 wPort, bool bHttps, const char *pszHost)
+{
+    TConnectParm tParm{};
+    tParm.tIpAddr.eIpVersion = NET_IP_VERSION_V4;
+    tParm.tIpAddr.wPort = htons(wPort);
+    inet_pton(AF_INET, pszHost, &tParm.tIpAddr.dwIPv4);
+    tParm.bEnableHttps = bHttps ? 1 : 0;
+    return tParm;
+}
+
+std::unique_ptr<CRecSim> StartRecorderAt(const std::string &strHost, bool bLogSecrets)
+{
+    TRecSimOptions tOptions;
+    tOptions.strHost = strHost;
+    tOptions.bLogSecrets = bLogSecrets;
+    std::unique_ptr<CRecSim> pRec(new CRecSim(tOptions));
+    if (!pRec->Start()) {
+        ADD_FAILURE() << "recorder at " << strHost << ": " << pRec->LastError();
+        return nullptr;
+    }
+    return pRec;
+}
+
+void CSdkCallSuite::StartSuite(TRecSimOptions tOptions)
+{
+    tOptions.bExtraHttps = true;
+    s_bStarted = StartRecorder(tOptions) && NET_Init() == NET_OK;
+    if (s_pRec != nullptr) {
+        CHttpApp::SetCaFile(s_pRec->CaFile().c_str());
+    }
+}
+
+void CSdkCallSuite::StopSuite()
+{
+    CHttpApp::SetCaFile(nullptr);
+    NET_Cleanup();
+    StopRecorder();
+}
+
+void CSdkCallSuite::SetUp()
+{
+    NetSdkLogTest::SetUp();
+    ASSERT_TRUE(RecorderReady());
+}
+
+void CSdkCallSuite::EndSessions()
+{
+    for (u32 dwHandle : m_vecHandles) {
+        NET_Logout(dwHandle);
+    }
+    m_vecHandles.clear();
+}
+
+void CSdkCallSuite::TearDown()
+{
+    EndSessions();
+    NET_SetCharacterEncoding(CHARACTER_ENCODE_GBK);
+    NetSdkLogTest::TearDown();
+}
+
+u32 CSdkCallSuite::Login(bool bHttps, const char *pszUser, const char *pszPwd)
+{
+    TNetLoginInfo tInfo;
+    memset(&tInfo, 0, sizeof(tInfo));
+    tInfo.dwIPv4 = htonl(INADDR_LOOPBACK);
+    tInfo.wPort = htons(bHttps ? s_pRec->HttpsPort() : s_pRec->Port());
+    strcpy(tInfo.szUserName, pszUser);
+    strcpy(tInfo.szPassword, pszPwd);
+    tInfo.eLanguage = 4;
+    tInfo.bEnableHttps = bHttps ? 1 : 0;
+    u32 dwHandle = 0;
+    EXPECT_EQ(NET_OK, NET_LoginEx(tInfo, &dwHandle, nullptr)) << pszUser;
+    m_vecHandles.push_back(dwHandle);
+    EXPECT_TRUE(s_pRec->ClearLog());
+    return dwHandle;
+}
+
+TConnectParm CSdkCallSuite::Target(bool bHttps)
+{
+    return LoopTarget(bHttps ? s_pRec->HttpsPort() : s_pRec->Port(), bHttps);
+}
+
+nlohmann::json CSdkCallSuite::Only(const std::string &strPath)
+{
+    const std::vector<nlohmann::json> v = s_pRec->Requests(strPath);
+    EXPECT_EQ(1u, v.size()) << strPath;
+    return v.empty() ? nlohmann::json::object() : v[0];
+}
+
+void CSdkCallSuite::Answer(const std::string &strPath, const std::string &strBody, const std::string &strElement)
+{
+    nlohmann::json tEntry = {{"method", "POST"}, {"path", strPath}, {"auth", "none"}, {"body", strBody}};
+    if (!strElement.empty()) {
+        tEntry["element"] = strElement;
+    }
+    EXPECT_TRUE(s_pRec->AddAnswer(tEntry)) << strPath;
+}
