@@ -42,6 +42,7 @@ TEST(SdkFromC, LoginPassThroughCommandAndLogout)
     }
     const std::vector<std::string> vExpect = {"//nvrcgi//system//GetAuthenticationid", "/nvrcgi/system/Login",
                                               "/nvrcgi/system/GetCurLang", "/nvrcgi/chnmange/GetNvrChnList",
+                                              "/nvrcgi/system/GetSysDevInfo", "/nvrcgi/system/GetSysBasicInfo",
                                               "/nvrcgi/system/Logout"};
     EXPECT_EQ(vExpect, vPaths);
     std::vector<nlohmann::json> v = tRec.Requests("/nvrcgi/system/GetCurLang");
