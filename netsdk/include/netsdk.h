@@ -19,6 +19,7 @@
 #include "netsdksystem.h"
 #include "netsdktime.h"
 #include "netsdktypes.h"
+#include "netsdkuser.h"
 #include "netsdkwsmsg.h"
 
 #ifdef __cplusplus

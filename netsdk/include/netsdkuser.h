@@ -1,7 +1,18 @@
-/* The permission record of one user. */
+/*
+ * The recorder's users: lists (one readable before any login), adding,
+ * editing and deleting users, password changes (one without a login, the old
+ * password serving as proof), the capabilities that bound users and
+ * permissions, and one user's permissions. Records are packed to 1 byte; a
+ * text field of n bytes holds at most n-1 characters. Passwords are held in
+ * clear here and travel as Base64.
+ */
 #ifndef NETSDK_NETSDKUSER_H
 #define NETSDK_NETSDKUSER_H
 
+#include <stdint.h>
+
+#include "netsdkconn.h"
+#include "netsdkexport.h"
 #include "ulx/ulxtypes.h"
 
 #ifdef __cplusplus
@@ -32,6 +43,19 @@ extern "C" {
 
 #define NET_MAX_CHNPERM_NUM 256
 
+/* User types (eUserType). */
+#define NET_USERTYPE_ADMIN 0
+#define NET_USERTYPE_OPERATOR 1
+#define NET_USERTYPE_VIEWER 2
+
+/* User types that can be created (TNetUserPermCap.dwUserTypeCap). */
+#define NET_USERTYPECAP_OPERATOR 0x1
+#define NET_USERTYPECAP_VIEWER 0x2
+
+/* Most entries of a user list, and most default permission sets. */
+#define NET_MAX_USER_NUM 128
+#define NET_MAX_DEFAULT_PERM_NUM 3
+
 #pragma pack(push, 1)
 typedef struct TNetChnPermInfo {
     s32 nId;
@@ -47,12 +71,105 @@ typedef struct TNetUserPermInfo {
     u16 wChnNum; /* entries in atChnPermInfo */
     TNetChnPermInfo atChnPermInfo[NET_MAX_CHNPERM_NUM];
 } TNetUserPermInfo;
+
+typedef struct TNetUserInfo {
+    char szUserName[97];
+    u32 bDisable;
+    u16 wLoginTimes;
+    u32 eUserType; /* NET_USERTYPE_ */
+    s32 nUserGroupId;
+    char szGroupName[97]; /* at most 95 characters */
+} TNetUserInfo;
+
+typedef struct TNetUserList {
+    u16 wUserNum; /* entries filled */
+    TNetUserInfo atUserInfo[NET_MAX_USER_NUM];
+} TNetUserList;
+
+typedef struct TNetUserAddInfo {
+    char szUserName[97];
+    char szPassword[17];
+    u32 eUserType;
+    s32 nUserGroupId;
+    u32 bRegularUpdatePassword;
+    s32 nPasswordCycle;
+} TNetUserAddInfo;
+
+typedef struct TNetUserEditInfo {
+    char szOldUserName[97]; /* the user to edit */
+    char szUserName[97];    /* its name after the edit */
+    char szPassword[17];    /* empty keeps the old one */
+    u32 eUserType;
+    u32 bDisable;
+    u32 bResetPassword;
+    s32 nUserGroupId;
+    u32 bRegularUpdatePassword;
+    s32 nPasswordCycle;
+} TNetUserEditInfo;
+
+typedef struct TNetUserPwdInfo {
+    char szUserName[97]; /* empty: the recorder takes the user of the request */
+    char szOldPassword[17];
+    char szNewPassword[17];
+} TNetUserPwdInfo;
+
+/* The permissions a user type gets by default. */
+typedef struct TNetDefaultPerm {
+    u32 eUserType;
+    u32 dwSysPerm;
+    u32 dwChnPerm;
+} TNetDefaultPerm;
+
+/* What the recorder offers for users and their permissions. */
+typedef struct TNetUserPermCap {
+    s32 nUserMaxNum;
+    s32 nUserNameMaxLen;
+    s32 nPasswordMinLen;
+    s32 nPasswordMaxLen;
+    u32 bDisableUserSup;
+    u32 dwUserTypeCap; /* NET_USERTYPECAP_ */
+    u32 bPermSup;
+    u32 bSysPermSup;
+    u32 dwSysPermCap; /* NET_SYSPERM_ */
+    u32 bChnPermSup;
+    u32 dwChnPermCap; /* CHNPERMTYPE_ */
+    u32 bRmtCtrlSup;
+    s32 nRmtIpStrMaxLen;
+    u16 wDefaultPermNum;
+    TNetDefaultPerm atDefaultPerm[NET_MAX_DEFAULT_PERM_NUM];
+} TNetUserPermCap;
 #pragma pack(pop)
+
+/* The user names of the recorder at an address, without a login; one redirect is followed. */
+NET_API int NET_GetLightUserListEx(TConnectParm tConnectParm, TNetUserList *ptUserList);
+/* The same over plain HTTP to an IPv4 address (network byte order). */
+NET_API int NET_GetLightUserList(uint32_t dwNvrIp, uint16_t wPort, TNetUserList *ptUserList);
+NET_API int NET_GetUserList(uint32_t dwHandle, TNetUserList *ptUserList);
+NET_API int NET_AddUser(uint32_t dwHandle, TNetUserAddInfo tUserInfo);
+NET_API int NET_DelUser(uint32_t dwHandle, const char *pszUserName);
+NET_API int NET_EditUser(uint32_t dwHandle, TNetUserEditInfo tUserInfo);
+/* Changes a password through a session. When the session's own user changed it (an empty szUserName
+ * included), the session goes on with the new password. */
+NET_API int NET_ModifyUserPwd(uint32_t dwHandle, TNetUserPwdInfo tPwdInfo);
+/* Changes a password without a login; one redirect is followed. */
+NET_API int NET_ModifyUserPwdEx(TConnectParm tConnectParm, TNetUserPwdInfo tPwdInfo);
+NET_API int NET_GetUserPermCapInfo(uint32_t dwHandle, TNetUserPermCap *ptCap);
+/* The permissions of the user that ptPerm->szUserName names; the record comes back with the name empty. */
+NET_API int NET_GetUserPermInfo(uint32_t dwHandle, TNetUserPermInfo *ptPerm);
+/* wChnNum above NET_MAX_CHNPERM_NUM: ERR_NET_INVALID_PARAM. */
+NET_API int NET_SetUserPermInfo(uint32_t dwHandle, TNetUserPermInfo tPerm);
 
 #ifdef __cplusplus
 }
 static_assert(sizeof(TNetChnPermInfo) == 8, "TNetChnPermInfo is an 8-byte record");
 static_assert(sizeof(TNetUserPermInfo) == 2416, "TNetUserPermInfo is a 2416-byte record");
+static_assert(sizeof(TNetUserInfo) == 208, "TNetUserInfo is a 208-byte record");
+static_assert(sizeof(TNetUserList) == 26626, "TNetUserList is a 26626-byte record");
+static_assert(sizeof(TNetUserAddInfo) == 130, "TNetUserAddInfo is a 130-byte record");
+static_assert(sizeof(TNetUserEditInfo) == 235, "TNetUserEditInfo is a 235-byte record");
+static_assert(sizeof(TNetUserPwdInfo) == 131, "TNetUserPwdInfo is a 131-byte record");
+static_assert(sizeof(TNetDefaultPerm) == 12, "TNetDefaultPerm is a 12-byte record");
+static_assert(sizeof(TNetUserPermCap) == 90, "TNetUserPermCap is a 90-byte record");
 #endif
 
 #endif

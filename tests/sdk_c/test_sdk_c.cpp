@@ -75,7 +75,8 @@ TEST(SdkFromC, ExportsOnlyTheApiAndTheDebugCommands)
         EXPECT_TRUE(bAllowed(strName)) << strName;
     }
     for (const char *psz : {"NET_Init", "NET_Cleanup", "NET_LoginEx", "NET_Logout", "NET_SubscribeMsg", "NET_GetNvrChnList",
-                            "NET_ChnStr2ChnId", "NET_GetNvrDevInfo", "NET_GetSysBaseParam", "AppBaseInit",
+                            "NET_ChnStr2ChnId", "NET_GetNvrDevInfo", "NET_GetSysBaseParam", "NET_GetUserPermInfo",
+                            "NET_ModifyUserPwd", "NET_GetLightUserListEx", "AppBaseInit",
                             "LwsHelperClientInit", "UlxInit", "UlxMemShow", "ulxsetloglev", "netsdkhelp", "wsdump",
                             "httpdump"}) {
         EXPECT_EQ(1u, setNames.count(psz)) << psz;

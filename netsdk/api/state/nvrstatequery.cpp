@@ -111,6 +111,19 @@ void QueryIpcAlarm(const TNetHandleInfo &tHandle, char *pszAlmBuf, TNetNvrState 
     }
 }
 
+// Whether a password change began, or replaced the session's credential, since the query took its copy.
+bool CredentialMovedOn(CNetSdkData *pData, u32 dwHandle, const TNetHandleInfo &tSent)
+{
+    TNetHandleInfo tNow;
+    if (!pData->GetHandle(dwHandle, &tNow)) {
+        return false;
+    }
+    const bool bMoved =
+        tNow.bChangePwd != 0 || strncmp(tNow.szAuthInfo, tSent.szAuthInfo, sizeof(tNow.szAuthInfo)) != 0;
+    explicit_bzero(&tNow, sizeof(tNow));
+    return bMoved;
+}
+
 }  // namespace
 
 void CNetSdkData::QueryNvrState(u32 dwHandle)
@@ -151,6 +164,12 @@ void CNetSdkData::QueryNvrState(u32 dwHandle)
             } else {
                 TakeNvrAnswer(this, dwHandle, tHandle, cBuf.Get(), &tState);
             }
+        } else if (CredentialMovedOn(this, dwHandle, tHandle)) {
+            // Sent with the password a change has just replaced: the refusal says nothing of the session.
+            DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2,
+                          "[CNetSdkData::QueryNvrState] password changed meanwhile, nRet=%d, dwHandle=%u\n", nRet,
+                          dwHandle);
+            return;
         } else {
             bCount = nRet == ERR_NET_ISUPGRADE || nRet >= ERR_NET_UNKNOW;
         }
