@@ -9,6 +9,7 @@
 
 #include "appstyle.h"
 #include "clientresources.h"
+#include "errcodemgr.h"
 #include "iconfont.h"
 #include "localcfg.h"
 #include "palvex.h"
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     InitClientResources();
+    CErrCodeMgr::Init();
     app.setFont(QFont("Microsoft Yahei", 9));
     app.setWindowIcon(QIcon(":/image/image/scenarapro.ico"));
 

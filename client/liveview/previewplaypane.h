@@ -1,0 +1,23 @@
+/*
+ * The live view's play pane. Until live play comes, it holds no play windows;
+ * its state dump says so.
+ */
+#ifndef SCENARA_PREVIEWPLAYPANE_H
+#define SCENARA_PREVIEWPLAYPANE_H
+
+#include <atomic>
+
+#include <QWidget>
+
+class CPreviewPlayPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit CPreviewPlayPane(QWidget *pParent = nullptr);
+    // One line on the console screen.
+    void PrintInfo();
+
+    std::atomic<int> m_nListed{0};     // channels the page lists
+    std::atomic<int> m_nPrintCalls{0};
+};
+
+#endif

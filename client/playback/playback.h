@@ -1,0 +1,46 @@
+/*
+ * The playback page as far as the client shell needs it. Searching and
+ * playing recordings come with the playback work; the page counts the calls
+ * it gets.
+ */
+#ifndef SCENARA_PLAYBACK_H
+#define SCENARA_PLAYBACK_H
+
+#include <atomic>
+
+#include <QWidget>
+
+class CPlaybackPlayPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit CPlaybackPlayPane(QWidget *pParent = nullptr) : QWidget(pParent) {}
+};
+
+struct TPlaybackCalls {
+    std::atomic<int> nReset{0};
+    std::atomic<int> nActivate{0};
+    std::atomic<int> nLoginFinish{0};
+};
+
+class CPlayback : public QWidget {
+    Q_OBJECT
+public:
+    explicit CPlayback(QWidget *pParent = nullptr);
+
+    void Reset();
+    // A camera session binds its one channel.
+    void Activate();
+    const TPlaybackCalls &Calls() const { return m_tCalls; }
+
+signals:
+    void SignalBindChn(int nChnId);
+
+public slots:
+    void OnLoginFinish();
+
+private:
+    CPlaybackPlayPane *m_pPlayPane;
+    TPlaybackCalls m_tCalls;
+};
+
+#endif

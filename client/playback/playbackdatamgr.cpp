@@ -1,0 +1,3 @@
+#include "playbackdatamgr.h"
+
+CPlaybackDataMgr::CPlaybackDataMgr(QObject *pParent) : QObject(pParent) {}

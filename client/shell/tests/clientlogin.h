@@ -1,0 +1,23 @@
+// A login at the demo recorder through the SDK, filling the data manager as
+// the client's login paths do.
+#ifndef SCENARA_CLIENTLOGIN_H
+#define SCENARA_CLIENTLOGIN_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "recsim_fixture.h"
+
+// NET_Init with the client's character set, once per process.
+void StartClientSdk();
+// Capabilities, login, device information and composite channels, then the
+// data manager's setters and OnLoginSuc. 0 and the handle, or the failing result.
+int ClientLogin(uint16_t wPort, uint32_t *pdwHandle, const char *szUser = "admin", const char *szPwd = "Demo@1234");
+// A state of nCount channels named "Camera <id>" (ids from 1).
+nlohmann::json ChannelsState(int nCount);
+// The [ChnIDStart, ChnIDEnd] ranges, or "ids:<NvrChnIDs>", of the logged channel-list requests.
+std::vector<std::string> ChnListRequests(const CRecSim &tRec);
+
+#endif
