@@ -18,6 +18,11 @@ void StartClientSdk()
     }
 }
 
+void StopClientSdk()
+{
+    NET_Cleanup();
+}
+
 int ClientLogin(uint16_t wPort, uint32_t *pdwHandle, const char *szUser, const char *szPwd)
 {
     StartClientSdk();

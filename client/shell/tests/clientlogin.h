@@ -12,6 +12,9 @@
 
 // NET_Init with the client's character set, once per process.
 void StartClientSdk();
+// NET_Cleanup: the SDK's state thread must end before the process's exit
+// takes down the SDK's session table.
+void StopClientSdk();
 // Capabilities, login, device information and composite channels, then the
 // data manager's setters and OnLoginSuc. 0 and the handle, or the failing result.
 int ClientLogin(uint16_t wPort, uint32_t *pdwHandle, const char *szUser = "admin", const char *szPwd = "Demo@1234");

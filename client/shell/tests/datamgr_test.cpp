@@ -44,6 +44,7 @@ protected:
     static void TearDownTestSuite()
     {
         CDataMgr::GetInstance()->StopThread();
+        StopClientSdk();
         StopRecorder();
     }
 
