@@ -4,10 +4,6 @@
 #include "clientlog.h"
 #include "datamgr.h"
 
-// The SDK's user calls may be missing from an older libcorvalink.so; the
-// check then refuses instead of failing to load.
-extern "C" int NET_GetUserPermInfo(uint32_t dwHandle, TNetUserPermInfo *ptInfo) __attribute__((weak));
-
 bool CDataMgr::UserChnPermCheck(int nChnId, int nPermMask)
 {
     TNetUserPermInfo tInfo;
@@ -18,10 +14,6 @@ bool CDataMgr::UserChnPermCheck(int nChnId, int nPermMask)
         memcpy(tInfo.szUserName, m_tLoginInfo.szUserName, sizeof(tInfo.szUserName));
     }
     tInfo.szUserName[sizeof(tInfo.szUserName) - 1] = '\0';
-    if (NET_GetUserPermInfo == nullptr) {
-        SCENARA_LOG(2, "NET_GetUserPermInfo missing from the SDK\n");
-        return false;
-    }
     const int nRet = NET_GetUserPermInfo(GetLoginHandle(), &tInfo);
     if (nRet != 0) {
         SCENARA_LOG(2, "NET_GetUserPermInfo failed, nRet=%d\n", nRet);

@@ -16,8 +16,6 @@
 #include "localcfg.h"
 #include "recsim_suite.h"
 
-extern "C" int NET_GetUserPermInfo(uint32_t dwHandle, TNetUserPermInfo *ptInfo) __attribute__((weak));
-
 namespace {
 
 const char kChnListPath[] = "/nvrcgi/chnmange/GetNvrChnList";
@@ -330,26 +328,29 @@ TEST_F(DataMgrTest, UdpPlaybackOnlyForACameraWithoutTcp)
 
 TEST_F(DataMgrTest, PermissionCheckAsksTheRecorderEachTime)
 {
-    if (NET_GetUserPermInfo == nullptr) {
-        GTEST_SKIP() << "the SDK's user calls are not in this build yet";
-    }
-    Login();
-    ASSERT_TRUE(s_pRec->AddAnswer(
-        {{"method", "POST"},
-         {"path", "/nvrcgi/security/GetUserInfo"},
-         {"auth", "session"},
-         {"body", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GetUserInfoResp><SysPerm>Chn</SysPerm>"
-                  "<ChnPermList num=\"2\"><ChnPerm id=\"1\">View,LT</ChnPerm><ChnPerm id=\"2\">LT,PTZ</ChnPerm>"
-                  "</ChnPermList></GetUserInfoResp>\n"}}));
+    nlohmann::json tState = ChannelsState(4);
+    tState["users"] = {{{"name", "operator"},
+                        {"password", "Operator@1234"},
+                        {"role", "operator"},
+                        {"chn_perm", {{"1", {"View", "LT"}}, {"2", {"LT", "PTZ"}}}}}};
+    ASSERT_TRUE(s_pRec->SetState(tState));
+    ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwHandle, "operator", "Operator@1234"));
     ASSERT_TRUE(s_pRec->ClearLog());
     CDataMgr *pMgr = CDataMgr::GetInstance();
-    EXPECT_TRUE(pMgr->UserChnPermCheck(1, CHNPERMTYPE_LT));
-    EXPECT_FALSE(pMgr->UserChnPermCheck(1, CHNPERMTYPE_PTZ));
-    EXPECT_TRUE(pMgr->UserChnPermCheck(2, CHNPERMTYPE_PTZ));
-    EXPECT_FALSE(pMgr->UserChnPermCheck(3, CHNPERMTYPE_LT));
+    const struct {
+        int nChnId;
+        int nPerm;
+        bool bAllowed;
+    } atCase[] = {{1, CHNPERMTYPE_LT, true},   {1, CHNPERMTYPE_PTZ, false}, {2, CHNPERMTYPE_PTZ, true},
+                  {2, CHNPERMTYPE_LT | CHNPERMTYPE_PB, true}, {99, CHNPERMTYPE_LT, false}};
+    for (const auto &t : atCase) {
+        EXPECT_EQ(t.bAllowed, pMgr->UserChnPermCheck(t.nChnId, t.nPerm)) << t.nChnId << " " << t.nPerm;
+    }
     const auto vecReq = s_pRec->Requests("/nvrcgi/security/GetUserInfo");
-    ASSERT_EQ(4u, vecReq.size());
-    EXPECT_NE(std::string::npos, vecReq[0].value("body", "").find("<UserName>admin</UserName>"));
+    ASSERT_EQ(std::size(atCase), vecReq.size());
+    for (const auto &tReq : vecReq) {
+        EXPECT_NE(std::string::npos, tReq.value("body", "").find("<UserName>operator</UserName>"));
+    }
 }
 
 TEST_F(DataMgrTest, LocalAddressOfTheConnectionToTheRecorder)
