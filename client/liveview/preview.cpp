@@ -24,6 +24,7 @@ CPreview::CPreview(QWidget *pParent) : QWidget(pParent)
     pLayout->addLayout(pLeft);
     m_pPlayPane = new CPreviewPlayPane;
     m_pPlayPane->setMinimumSize(320, 240);
+    m_pPlayPane->setAttribute(Qt::WA_StyledBackground);
     m_pPlayPane->setStyleSheet("background-color: #101318;");
     pLayout->addWidget(m_pPlayPane, 1);
 
