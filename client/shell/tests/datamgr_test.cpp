@@ -326,6 +326,22 @@ TEST_F(DataMgrTest, UdpPlaybackOnlyForACameraWithoutTcp)
     }
 }
 
+TEST_F(DataMgrTest, TesselFromTheSoftwareVersion)
+{
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    const struct {
+        const char *szVer;
+        bool bTessel;
+    } atCase[] = {{"7.0.1.20230101", true}, {"1.0.0 demo", false}, {"", false}, {" 7.0", false}};
+    for (const auto &t : atCase) {
+        TNetNvrDevInfo tInfo;
+        memset(&tInfo, 0, sizeof(tInfo));
+        snprintf(tInfo.szDevSoftVer, sizeof(tInfo.szDevSoftVer), "%s", t.szVer);
+        pMgr->SetDevInfo(&tInfo);
+        EXPECT_EQ(t.bTessel, pMgr->IsTessel()) << t.szVer;
+    }
+}
+
 TEST_F(DataMgrTest, PermissionCheckAsksTheRecorderEachTime)
 {
     nlohmann::json tState = ChannelsState(4);
