@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <string.h>
 
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -28,6 +27,20 @@ std::string Name(int nChnId)
     }
     return tInfo.szChnAlias;
 }
+
+// The data manager's signals as a page receives them: queued to this (the
+// GUI) thread, read there.
+class CSignalLog : public QObject {
+public:
+    explicit CSignalLog(CDataMgr *pMgr)
+    {
+        connect(pMgr, &CMsgQueue::SignalChnListChange, this, [this](QString str) { m_listChanges << str; },
+                Qt::QueuedConnection);
+        connect(pMgr, &CMsgQueue::SignalDisconnected, this, [this]() { m_nLost++; }, Qt::QueuedConnection);
+    }
+    QStringList m_listChanges;
+    int m_nLost = 0;
+};
 
 class DataMgrTest : public CRecSimSuite<> {
 protected:
@@ -55,14 +68,14 @@ protected:
         if (m_dwHandle == 0) {
             return;
         }
-        QSignalSpy tLost(CDataMgr::GetInstance(), SIGNAL(SignalDisconnected()));
+        CSignalLog tLog(CDataMgr::GetInstance());
         NET_Logout(m_dwHandle);
         QElapsedTimer tTimer;
         tTimer.start();
-        while (tLost.isEmpty() && tTimer.elapsed() < 5000) {
+        while (tLog.m_nLost == 0 && tTimer.elapsed() < 5000) {
             QTest::qWait(20);
         }
-        EXPECT_FALSE(tLost.isEmpty()) << "no lost-session notice after the logout";
+        EXPECT_NE(0, tLog.m_nLost) << "no lost-session notice after the logout";
     }
 
     void Login(const nlohmann::json &tState = nlohmann::json::object())
@@ -87,15 +100,13 @@ protected:
     }
 
     // Waits (events processed) until a channel change with that text arrived.
-    static bool WaitForChange(QSignalSpy &tSpy, const QString &strIds, int nMs = 5000)
+    static bool WaitForChange(CSignalLog &tLog, const QString &strIds, int nMs = 5000)
     {
         QElapsedTimer tTimer;
         tTimer.start();
         while (tTimer.elapsed() < nMs) {
-            for (const auto &listArgs : tSpy) {
-                if (listArgs.at(0).toString() == strIds) {
-                    return true;
-                }
+            if (tLog.m_listChanges.contains(strIds)) {
+                return true;
             }
             QTest::qWait(20);
         }
@@ -175,7 +186,7 @@ TEST_F(DataMgrTest, RecorderNoticeOfThreeAndSevenReplacesEntriesTwoAndSixOnly)
 {
     Login(ChannelsState(16));
     CDataMgr *pMgr = CDataMgr::GetInstance();
-    QSignalSpy tSpy(pMgr, SIGNAL(SignalChnListChange(QString)));
+    CSignalLog tSpy(pMgr);
     Rename(16, {{3, "New 3"}, {4, "New 4"}, {7, "New 7"}});
     ASSERT_TRUE(s_pRec->ClearLog());
     // The recorder reports the change to the SDK's state thread at its next query.
@@ -197,7 +208,7 @@ TEST_F(DataMgrTest, EntryWhoseIdNamesNoSlotIsSkipped)
     Login(tState);
     tState["channels"][2]["name"] = "New 3";
     ASSERT_TRUE(s_pRec->SetState(tState));
-    QSignalSpy tSpy(CDataMgr::GetInstance(), SIGNAL(SignalChnListChange(QString)));
+    CSignalLog tSpy(CDataMgr::GetInstance());
     OnNvrStateNty(m_dwHandle, Notice(NVRSTATE_CHN, "9999,3"));
     ASSERT_TRUE(WaitForChange(tSpy, "9999,3"));
     EXPECT_EQ("New 3", Name(3));
@@ -210,7 +221,7 @@ TEST_F(DataMgrTest, NoticeWithMoreIdsThanChannelsAsksForTheFirstOnes)
 {
     Login(ChannelsState(4));
     ASSERT_TRUE(s_pRec->ClearLog());
-    QSignalSpy tSpy(CDataMgr::GetInstance(), SIGNAL(SignalChnListChange(QString)));
+    CSignalLog tSpy(CDataMgr::GetInstance());
     OnNvrStateNty(m_dwHandle, Notice(NVRSTATE_CHN, "4,3,2,1,5,6,7,8"));
     ASSERT_TRUE(WaitForChange(tSpy, "4,3,2,1,5,6,7,8"));
     EXPECT_EQ((std::vector<std::string>{"ids:4,3,2,1"}), ChnListRequests(*s_pRec));
@@ -224,7 +235,7 @@ TEST_F(DataMgrTest, NoticeOfManyIdsGoesInGroupsOf32)
     for (int i = 40; i >= 1; i--) {
         strIds += std::to_string(i) + (i > 1 ? "," : "");
     }
-    QSignalSpy tSpy(CDataMgr::GetInstance(), SIGNAL(SignalChnListChange(QString)));
+    CSignalLog tSpy(CDataMgr::GetInstance());
     OnNvrStateNty(m_dwHandle, Notice(NVRSTATE_CHN, strIds.c_str()));
     ASSERT_TRUE(WaitForChange(tSpy, QString::fromStdString(strIds)));
     const std::vector<std::string> vec = ChnListRequests(*s_pRec);
@@ -276,7 +287,7 @@ TEST_F(DataMgrTest, LostSessionIsHandledBeforeTheChannelChange)
 TEST_F(DataMgrTest, NoticeIsHandledWithinAboutASecondRealTime)
 {
     CDataMgr *pMgr = CDataMgr::GetInstance();
-    QSignalSpy tSpy(pMgr, SIGNAL(SignalChnListChange(QString)));
+    CSignalLog tSpy(pMgr);
     QTest::qWait(1500);  // the thread is asleep on an empty queue
     QElapsedTimer tTimer;
     tTimer.start();
