@@ -228,7 +228,6 @@ void *Stubborn(void *)
 TEST_F(CoreTest, TaskIgnoringQuitIsReportedAndLeftAlone)
 {
     ASSERT_TRUE(UlxInit(FALSE, 2400, nullptr, 512, 1024));
-    g_dwUlxTaskWaitMs = 300;  // the platform's own tasks end well within it
     u32 dwTid = 0;
     ULX_TASK_HANDLE h = UlxTaskCreate(Stubborn, 0x4000, 100, nullptr, &dwTid);
     ASSERT_NE(h, nullptr);
