@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +37,21 @@ int HttpScaledMs(int nMs)
 {
     const long long llMs = static_cast<long long>(nMs) * g_nTimeScalePercent.load() / 100;
     return llMs < 1 ? 1 : static_cast<int>(llMs);
+}
+
+long long HttpNowMs()
+{
+    timespec tNow;
+    clock_gettime(CLOCK_MONOTONIC, &tNow);
+    return static_cast<long long>(tNow.tv_sec) * 1000 + tNow.tv_nsec / 1000000;
+}
+
+bool HttpSetRecvTimeout(int hSocket, int nMs)
+{
+    timeval tTv;
+    tTv.tv_sec = nMs / 1000;
+    tTv.tv_usec = (nMs % 1000) * 1000;
+    return setsockopt(hSocket, SOL_SOCKET, SO_RCVTIMEO, &tTv, sizeof(tTv)) == 0;
 }
 
 void CHttpApp::SetTimeScaleForTest(int nPercent)

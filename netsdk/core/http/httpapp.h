@@ -68,6 +68,7 @@ private:
     s32 SendPart(const THttpVariant &tVar, const char *pData, int nLen);
     s32 RecvAnswer(const THttpVariant &tVar, char *pszBuf, int nBufLen, THttpAnswer *ptAnswer);
     s32 RecvFailed(const THttpVariant &tVar);
+    s32 AnswerTooSlow(const THttpVariant &tVar, int nReceived);
     // One exchange whose answer's status block is returned unchanged (no device-code rule).
     s32 PostPlain(const THttpVariant &tVar, TConnectParm tConnectParm, char *pszBuf, int nBufLen, int *pnBodyLen);
     s32 Exchange(const THttpVariant &tVar, TConnectParm tConnectParm, char *pszBuf, int nBufLen,

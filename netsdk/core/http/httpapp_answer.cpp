@@ -146,11 +146,39 @@ s32 CHttpApp::RecvFailed(const THttpVariant &tVar)
     return (tVar.bRecvTimeoutCode && m_nLastErr == ULX_WSAETIMEDOUT) ? ERR_NET_RECV_TIMEOUT : ERR_NET_RECV_FAILED;
 }
 
+namespace {
+
+const long long kMiB = 1048576;
+
+// One receive time-out per MiB announced, at least one.
+long long BodyAllowanceMs(int nReadMs, int nContentLen)
+{
+    const long long llMiBs = (static_cast<long long>(nContentLen) + kMiB - 1) / kMiB;
+    return static_cast<long long>(nReadMs) * (llMiBs > 0 ? llMiBs : 1);
+}
+
+}  // namespace
+
+s32 CHttpApp::AnswerTooSlow(const THttpVariant &tVar, int nReceived)
+{
+    DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "%s answer not complete in time, received=%d\n",
+                  tVar.pszRecvErrLog != nullptr ? tVar.pszRecvErrLog : tVar.pszOptLog, nReceived);
+    Close();
+    return ERR_NET_RECV_TIMEOUT;
+}
+
 // Reads until the announced length is in. A head split over several reads is
 // put together (the buffer's last byte stays free for the terminator).
+// Besides the time-out of each read, the answer as a whole has a deadline, so
+// that a peer that trickles cannot hold the call: the head within one receive
+// time-out of the request, the rest within one more per MiB announced.
 s32 CHttpApp::RecvAnswer(const THttpVariant &tVar, char *pszBuf, int nBufLen, THttpAnswer *ptAnswer)
 {
     memset(pszBuf, 0, static_cast<size_t>(nBufLen));
+    const int nReadMs = HttpScaledMs(tVar.nRecvTimeoutMs);
+    const long long llStart = HttpNowMs();
+    long long llDeadline = llStart + nReadMs;
+    int nReadLimitMs = nReadMs;  // the socket's receive time-out as it stands
     int nTotal = 0;
     int nHeadLen = -1;
     int nContentLen = 0;
@@ -162,12 +190,23 @@ s32 CHttpApp::RecvAnswer(const THttpVariant &tVar, char *pszBuf, int nBufLen, TH
             Close();
             return ERR_NET_RECV_OUT_MEM;
         }
+        const long long llLeft = llDeadline - HttpNowMs();
+        if (llLeft <= 0) {
+            return AnswerTooSlow(tVar, nTotal);
+        }
+        if (llLeft < nReadLimitMs) {
+            nReadLimitMs = static_cast<int>(llLeft);
+            HttpSetRecvTimeout(m_hSocket, nReadLimitMs);
+        }
         const int nRet = Recv(pszBuf + nTotal, nRoom);
         if (nRet == 0) {
             Close();
             return ERR_NET_CONNECT_CLOSED;
         }
         if (nRet < 0) {
+            if (m_nLastErr == ULX_WSAETIMEDOUT && HttpNowMs() >= llDeadline) {
+                return AnswerTooSlow(tVar, nTotal);
+            }
             return RecvFailed(tVar);
         }
         nTotal += nRet;
@@ -189,6 +228,7 @@ s32 CHttpApp::RecvAnswer(const THttpVariant &tVar, char *pszBuf, int nBufLen, TH
                 Close();
                 return ERR_NET_RECV_OUT_MEM;
             }
+            llDeadline = llStart + nReadMs + BodyAllowanceMs(nReadMs, nContentLen);
         }
         if (nTotal >= nHeadLen + nContentLen) {
             break;

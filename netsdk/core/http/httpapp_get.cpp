@@ -7,6 +7,7 @@
 #include "core/memory/memmgr.h"
 #include "netsdkerrno.h"
 #include "ulx/debuglog.h"
+#include "ulx/ulxos.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ const THttpVariant kGet = {"[CHttpApp::Post]", "[CHttpApp::Post]", "[CHttpApp::G
                            "GET", 1000, 30000, false};
 
 enum { kGetBufLen = 1048576 };
+// Progress of a download: its head, then at least this much (or the rest) in every receive time-out.
+const long long kMinProgress = 1024;
 
 void HandOver(PFAsyncResultNty pfFun, u32 dwHandle, u32 eType, uintptr_t dwUser, char *pData, int nLen, int nLine,
               bool bFirst)
@@ -59,6 +62,13 @@ s32 CHttpApp::Get(TConnectParm tConnectParm, const char *pszRequest, int /*nRequ
     }
     // The buffer is reused after every hand-over, so a download of any size
     // completes; only the head has to fit in it.
+    // Each read may take a receive time-out; besides, a download that makes no
+    // progress for a receive time-out ends, so a peer that trickles cannot hold it.
+    const int nReadMs = HttpScaledMs(kGet.nRecvTimeoutMs);
+    long long llLastData = HttpNowMs();
+    long long llWindowEnd = llLastData + nReadMs;
+    long long llWindowBytes = 0;
+    int nReadLimitMs = nReadMs;
     int nStored = 0;
     long long llReceived = 0;
     long long llTotalLen = -1;
@@ -71,15 +81,39 @@ s32 CHttpApp::Get(TConnectParm tConnectParm, const char *pszRequest, int /*nRequ
             nRet = ERR_NET_RECV_OUT_MEM;
             break;
         }
+        long long llNow = HttpNowMs();
+        if (llNow >= llWindowEnd) {
+            const long long llRest = llTotalLen < 0 ? -1 : llTotalLen - llReceived;
+            if (llRest < 0 || llWindowBytes < (llRest < kMinProgress ? llRest : kMinProgress)) {
+                DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CHttpApp::Get] no progress, nCurLen = %lld\n", llReceived);
+                nRet = ERR_NET_RECV_TIMEOUT;
+                break;
+            }
+            llWindowEnd = llNow + nReadMs;
+            llWindowBytes = 0;
+        }
+        const long long llLimit = (llLastData + nReadMs < llWindowEnd ? llLastData + nReadMs : llWindowEnd) - llNow;
+        const int nLimitMs = llLimit > 1 ? static_cast<int>(llLimit) : 1;
+        if (nLimitMs != nReadLimitMs) {
+            nReadLimitMs = nLimitMs;
+            HttpSetRecvTimeout(m_hSocket, nReadLimitMs);
+        }
         const int nRead = Recv(pszBuf + nStored, nRoom);
         if (nRead == 0) {
             nRet = ERR_NET_CONNECT_CLOSED;
             break;
         }
         if (nRead < 0) {
+            llNow = HttpNowMs();
+            // A read cut short by the progress window is looked at again above.
+            if (m_nLastErr == ULX_WSAETIMEDOUT && llNow < llLastData + nReadMs) {
+                continue;
+            }
             nRet = ERR_NET_RECV_FAILED;
             break;
         }
+        llLastData = HttpNowMs();
+        llWindowBytes += nRead;
         char *pszPiece = pszBuf + nStored;
         bool bFirst = false;
         nStored += nRead;

@@ -29,6 +29,10 @@ struct THttpAnswer {
 
 /* A time-out in milliseconds at the test scale. */
 int HttpScaledMs(int nMs);
+/* The monotonic clock in milliseconds. */
+long long HttpNowMs();
+/* SO_RCVTIMEO of a socket; false when it could not be set. */
+bool HttpSetRecvTimeout(int hSocket, int nMs);
 
 /*
  * Looks for the end of the head and its Content-Length in the nLen bytes

@@ -77,13 +77,6 @@ private:
     bool m_bWasPending;
 };
 
-long long NowMs()
-{
-    timespec tNow;
-    clock_gettime(CLOCK_MONOTONIC, &tNow);
-    return static_cast<long long>(tNow.tv_sec) * 1000 + tNow.tv_nsec / 1000000;
-}
-
 // The system's anchors are read whole, once: a store that looks certificates
 // up in a folder lazily changes under the handshakes of other threads.
 void LoadSystemAnchors(X509_STORE *ptStore)
@@ -311,7 +304,7 @@ bool CHttpApp::Handshake()
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CHttpApp::CreateSSL] SSL_connect error [%d] !\n", SSL_ERROR_SYSCALL);
         return false;
     }
-    const long long llDeadline = NowMs() + HttpScaledMs(HTTP_CONNECT_TIMEOUT_MS);
+    const long long llDeadline = HttpNowMs() + HttpScaledMs(HTTP_CONNECT_TIMEOUT_MS);
     int nSslErr = SSL_ERROR_NONE;
     bool bOk = false;
     CSigPipeGuard tGuard;
@@ -325,7 +318,7 @@ bool CHttpApp::Handshake()
         if (nSslErr != SSL_ERROR_WANT_READ && nSslErr != SSL_ERROR_WANT_WRITE) {
             break;
         }
-        const long long llLeft = llDeadline - NowMs();
+        const long long llLeft = llDeadline - HttpNowMs();
         if (llLeft <= 0) {
             break;
         }
