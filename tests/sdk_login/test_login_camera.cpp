@@ -87,6 +87,8 @@ TEST_F(CameraLogin, NoRecorderIdFallsBackToTheCameraFormAndLogsOutThere)
         EXPECT_EQ("127.0.0.1", HostOf(vReqs[1]));
         EXPECT_EQ("127.0.0.1", HostOf(vReqs[2]));
 
+        // A watched session stays for the state thread, which is told to query it at once.
+        ASSERT_EQ(NET_OK, NET_RegNvrStateNty(dwHandle, OnState));
         ASSERT_TRUE(s_pRec->ClearLog());
         EXPECT_EQ(NET_OK, NET_Logout(dwHandle));
         const std::vector<nlohmann::json> vOut = s_pRec->Requests("/vxsapi/security/logout");
@@ -107,11 +109,15 @@ TEST_F(CameraLogin, SessionWhoseIdCameByGetLogsOutWithoutTraffic)
     EXPECT_EQ("GET", s_pRec->Requests(kIpcAuthIdPath).at(1)["method"]);
     EXPECT_EQ("ok", s_pRec->Requests("/vxsapi/security/login").at(0)["auth"]["result"]);
 
-    // Without a callback nothing is reported; with one, the session is reported gone at once.
+    // Without a callback nothing is reported and the handle ends; with one, the session is
+    // reported gone at once.
     ASSERT_TRUE(s_pRec->ClearLog());
     EXPECT_EQ(NET_OK, NET_Logout(dwHandle));
     EXPECT_TRUE(s_vReports.empty());
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_Logout(dwHandle));
+    ASSERT_EQ(NET_OK, NET_Login(Info(s_pRec->Port(), "admin", "Demo@1234"), &dwHandle));
     ASSERT_EQ(NET_OK, NET_RegNvrStateNty(dwHandle, OnState));
+    ASSERT_TRUE(s_pRec->ClearLog());
     EXPECT_EQ(NET_OK, NET_Logout(dwHandle));
     EXPECT_TRUE(s_pRec->Requests().empty());
     ASSERT_EQ(1u, s_vReports.size());

@@ -97,6 +97,11 @@ TEST_F(LoginLogs, NoSecretInAnyLine)
     char achProto[WSACCESS_PROTO_LEN];
     ASSERT_GT(m_cRec.Misbehave("/nvrcgi/system/GetWebsocketAccess", "statuscode", {{"code", 210}}), 0);
     EXPECT_EQ(ERR_NET_URL_NO_SUPPORT, GetWebsocketAccess(tSession.tConnectParm, tSession.szAuthInfo, achUrl, achProto));
+    // The records as they were: the logout lets its session go.
+    std::vector<TNetHandleInfo> vSessions;
+    for (uint32_t dwHandle : vHandles) {
+        vSessions.push_back(Session(dwHandle));
+    }
     EXPECT_EQ(NET_OK, NET_Logout(vHandles[1]));
     const std::string strScreen = testing::internal::GetCapturedStdout();
 
@@ -115,8 +120,8 @@ TEST_F(LoginLogs, NoSecretInAnyLine)
             setIds.insert(tReq["auth"]["authid"].get<std::string>());
         }
     }
-    for (uint32_t dwHandle : vHandles) {
-        setIds.insert(Session(dwHandle).szAuthenticationId);
+    for (const TNetHandleInfo &tInfo : vSessions) {
+        setIds.insert(tInfo.szAuthenticationId);
     }
     std::set<std::string> setSecrets;
     for (const std::string &strPwd : vPasswords) {
@@ -132,8 +137,8 @@ TEST_F(LoginLogs, NoSecretInAnyLine)
             }
         }
     }
-    for (uint32_t dwHandle : vHandles) {
-        const std::string strCredential = Between(Session(dwHandle).szAuthInfo, "<password>", "</password>");
+    for (const TNetHandleInfo &tInfo : vSessions) {
+        const std::string strCredential = Between(tInfo.szAuthInfo, "<password>", "</password>");
         ASSERT_EQ(44u, strCredential.size());
         EXPECT_EQ(1u, setSecrets.count(strCredential));
     }

@@ -159,10 +159,17 @@ TEST_F(RecorderLogin, RedirectThatLeadsNowhereOrToNoIdFails)
     }
 }
 
-TEST_F(RecorderLogin, LogoutPostsAndLeavesTheRecordForTheStateThread)
+int OnState(uint32_t, TNetNvrState)
+{
+    return 0;
+}
+
+// A session whose caller hears of its end from the state thread keeps its record for that thread.
+TEST_F(RecorderLogin, LogoutOfAWatchedSessionLeavesTheRecordForTheStateThread)
 {
     uint32_t dwHandle = 0;
     ASSERT_EQ(NET_OK, NET_Login(Admin(), &dwHandle));
+    ASSERT_EQ(NET_OK, NET_RegNvrStateNty(dwHandle, OnState));
     ASSERT_EQ(NET_OK, CNetSdkData::GetInstance()->SetHeartbeatInterval(dwHandle, 10));
     ASSERT_TRUE(s_pRec->ClearLog());
 
@@ -179,6 +186,47 @@ TEST_F(RecorderLogin, LogoutPostsAndLeavesTheRecordForTheStateThread)
     EXPECT_EQ(7, NET_Logout(dwHandle));
     EXPECT_EQ(10u, Session(dwHandle).dwHeartbeatInterval);
     EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_Logout(dwHandle + 100));
+}
+
+// Without a state callback nothing else would let the session go: the logout does, once its
+// request went out, whatever the answer; the handle then fails without sending anything.
+TEST_F(RecorderLogin, LogoutOfAnUnwatchedSessionEndsItsHandle)
+{
+    const struct {
+        const char *pszName;
+        bool bDeviceGone;
+        int nLogout;
+    } atCase[] = {{"answered", false, NET_OK}, {"device gone", true, ERR_NET_RECV_TIMEOUT}};
+    for (const auto &c : atCase) {
+        SCOPED_TRACE(c.pszName);
+        uint32_t dwHandle = 0;
+        ASSERT_EQ(NET_OK, NET_Login(Admin(), &dwHandle));
+        ASSERT_TRUE(s_pRec->ClearLog());
+        if (c.bDeviceGone) {
+            ASSERT_GT(s_pRec->Misbehave("/nvrcgi/system/Logout", "no_answer"), 0);
+            CHttpApp::SetTimeScaleForTest(2);
+        }
+        EXPECT_EQ(c.nLogout, NET_Logout(dwHandle));
+        CHttpApp::SetTimeScaleForTest(100);
+        EXPECT_EQ(1u, s_pRec->Requests("/nvrcgi/system/Logout").size());
+        TNetHandleInfo tInfo;
+        EXPECT_FALSE(CNetSdkData::GetInstance()->GetHandle(dwHandle, &tInfo));
+
+        ASSERT_TRUE(s_pRec->ClearLog());
+        char achOut[256] = "";
+        int nOutLen = sizeof(achOut);
+        EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_Logout(dwHandle));
+        EXPECT_EQ(ERR_NET_INVALID_HANDLE,
+                  NET_CgiCmd(dwHandle, "/nvrcgi/system/GetDevInfo", "", 0, achOut, &nOutLen));
+        EXPECT_TRUE(s_pRec->Requests().empty());
+        ASSERT_TRUE(s_pRec->ClearMisbehaviours());
+
+        // The next login takes the record and its number again.
+        uint32_t dwAgain = 0;
+        ASSERT_EQ(NET_OK, NET_Login(Admin(), &dwAgain));
+        EXPECT_EQ(dwHandle, dwAgain);
+        EXPECT_EQ(NET_OK, NET_Logout(dwAgain));
+    }
 }
 
 TEST_F(RecorderLogin, ActivationChecksNameAndLengthThenOpensASession)

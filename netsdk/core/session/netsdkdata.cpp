@@ -249,6 +249,21 @@ BOOL CNetSdkData::InvalidateHandle(u32 dwHandle)
     return WithRecord(dwHandle, false, [](TNetHandleInfo &t) { t.bValid = 0; });
 }
 
+BOOL CNetSdkData::ReleaseHandle(u32 dwHandle, const char *pszAuthInfo)
+{
+    if (pszAuthInfo == nullptr) {
+        return FALSE;
+    }
+    bool bDropped = false;
+    WithRecord(dwHandle, true, [&](TNetHandleInfo &t) {
+        if (strncmp(t.szAuthInfo, pszAuthInfo, sizeof(t.szAuthInfo)) == 0) {
+            t.bValid = 0;
+            bDropped = true;
+        }
+    });
+    return bDropped;
+}
+
 u32 CNetSdkData::HandleCount()
 {
     CSemLock tLock(&m_hTableSem);

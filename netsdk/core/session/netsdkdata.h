@@ -84,6 +84,11 @@ public:
     BOOL IsNvrStateDetect(u32 dwHandle);
     /* Marks a session dropped: its record and handle go to the next login (the state thread's step). */
     BOOL InvalidateHandle(u32 dwHandle);
+    /*
+     * Drops a logged-out session, but only while the handle still holds that
+     * session (the same authentication block), never a newer login's: TRUE when dropped.
+     */
+    BOOL ReleaseHandle(u32 dwHandle, const char *pszAuthInfo);
     /* Number of records, valid or not (handles run from 1 to it). */
     u32 HandleCount();
 
