@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/push/websocket.h"
 #include "core/session/netsdkdata.h"
 #include "lwshelper.h"
 #include "netsdk.h"
@@ -176,7 +177,7 @@ protected:
         }
     }
 
-    uint32_t Login()
+    uint32_t Login(bool bPush = true)
     {
         TNetLoginInfo tInfo;
         memset(&tInfo, 0, sizeof(tInfo));
@@ -185,7 +186,7 @@ protected:
         strcpy(tInfo.szUserName, "admin");
         strcpy(tInfo.szPassword, "Demo@1234");
         tInfo.eLanguage = 4;
-        tInfo.bEnableWebsocket = 1;
+        tInfo.bEnableWebsocket = bPush ? 1 : 0;
         uint32_t dwHandle = 0;
         TNetLoginErrInfo tErr;
         memset(&tErr, 0, sizeof(tErr));
@@ -477,4 +478,92 @@ TEST_F(SdkWebSocket, LogoutKeepsTheRecordAndANewLoginReusesIt)
     } while (strLine.find("eConState=2") == std::string::npos && Clock::now() < tUp);
     EXPECT_NE(std::string::npos, strLine.find("bValid=1, nConnectId=")) << strLine;
     EXPECT_NE(std::string::npos, strLine.find("eConState=2")) << strLine;
+}
+
+// Sessions that end leave nothing behind: every login of a run of login/logout cycles takes the
+// same record and handle again, with and without its push channel (which comes up each time).
+TEST_F(SdkWebSocket, LoginLogoutCyclesReuseOneRecord)
+{
+    TWsTiming tFast = CWebSocket::Timing();
+    tFast.dwConnectPassMs = 50;
+    CWebSocket::SetTimingForTest(&tFast);
+    for (bool bPush : {false, true}) {
+        SCOPED_TRACE(bPush ? "with the push channel" : "without");
+        ASSERT_TRUE(s_pRec->Reset());
+        uint32_t dwFirst = 0;
+        u32 dwRecords = 0;
+        u32 dwWsRecords = 0;
+        for (int i = 0; i < 50; ++i) {
+            const uint32_t dwHandle = Login(bPush);
+            ASSERT_NE(0u, dwHandle);
+            if (i == 0) {
+                dwFirst = dwHandle;
+                dwRecords = CNetSdkData::GetInstance()->HandleCount();
+                dwWsRecords = CWebSocket::GetInstance()->HandleCount();
+            }
+            ASSERT_EQ(dwFirst, dwHandle) << "cycle " << i;
+            if (bPush) {
+                ASSERT_EQ(static_cast<size_t>(i + 1), s_pRec->WaitForWsEvents(i + 1, "ws_open", 10000).size())
+                    << "cycle " << i;
+            }
+            Logout(dwHandle);
+        }
+        EXPECT_EQ(dwRecords, CNetSdkData::GetInstance()->HandleCount());
+        EXPECT_EQ(dwWsRecords, CWebSocket::GetInstance()->HandleCount());
+        EXPECT_EQ(50u, s_pRec->Requests("/nvrcgi/system/Logout").size());
+        if (bPush) {
+            EXPECT_EQ(50u, s_pRec->WaitForWsEvents(50, "ws_close").size());
+        }
+    }
+    CWebSocket::SetTimingForTest(nullptr);
+}
+
+// The access Url names the session: no line of the SDK's log holds its token, not the received
+// access answer (level 5), not the channel's dump, not the client layer's.
+TEST_F(SdkWebSocket, NoLogLineHoldsTheAccessToken)
+{
+    TDebugLogModule *ptSdk = DebugLogModule(DEBUGLOG_MOD_NETSDK);
+    TDebugLogModule *ptLws = DebugLogModule(DEBUGLOG_MOD_LWSHELPER);
+    const TDebugLogModule tSdkWas = *ptSdk;
+    const TDebugLogModule tLwsWas = *ptLws;
+    // The client layer sets its module up at its first stack: the second round has every line.
+    auto AllLines = [&] {
+        for (TDebugLogModule *pt : {ptSdk, ptLws}) {
+            pt->dwForward = 0;
+            pt->nRecordLevel = 6;
+            pt->dwStdout = 1;
+            pt->nStdoutLevel = 6;
+        }
+    };
+    std::string strLines;
+    std::vector<std::string> vecTokens;
+    for (const char *pszScheme : {"ws", "wss"}) {
+        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(s_pRec->SetState({{"websocket", {{"scheme", pszScheme}}}}));
+        AllLines();
+        CaptureStdout();
+        const uint32_t dwHandle = Login();
+        AllLines();
+        const bool bOpen = WaitOpen(1).size() == 1;
+        wsdump();
+        lwshelperclientshow();
+        Logout(dwHandle);
+        strLines += GetCapturedStdout();
+        ASSERT_TRUE(bOpen) << pszScheme;
+        const std::string strPath = s_pRec->WsEvents("ws_handshake").at(0)["path"];
+        vecTokens.push_back(strPath.substr(strPath.rfind('/') + 1));
+    }
+    *ptSdk = tSdkWas;
+    *ptLws = tLwsWas;
+    // The lines were written: the answer and both dumps, with the token masked.
+    EXPECT_NE(std::string::npos, strLines.find("<Url>ws://127.0.0.1:" + std::to_string(s_pRec->WsPort()) +
+                                               "/websocket/***</Url>"))
+        << strLines;
+    EXPECT_NE(std::string::npos, strLines.find("szHttpUrlPath=wss://127.0.0.1:" + std::to_string(s_pRec->WssPort()) +
+                                               "/websocket/***,"));
+    EXPECT_NE(std::string::npos, strLines.find("achHttpPath {ws://127.0.0.1:"));
+    for (const std::string &strToken : vecTokens) {
+        ASSERT_GE(strToken.size(), 8u);
+        EXPECT_EQ(std::string::npos, strLines.find(strToken)) << strToken;
+    }
 }

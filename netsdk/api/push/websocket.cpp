@@ -10,6 +10,7 @@
 #include "camera/ipctext.h"
 #include "core/http/httptls.h"
 #include "core/text/netsdkstr.h"
+#include "core/xml/logmask.h"
 #include "ulx/debuglog.h"
 
 #define WSLOG(...) DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, __VA_ARGS__)
@@ -196,10 +197,11 @@ void CWebSocket::HandleDump()
     WSLOG("[CWebSocket::HandleDump] begin.\n");
     for (const auto &tEntry : m_mapHandle) {
         const TWsHandle *pt = tEntry.second;
+        char achUrl[sizeof(pt->szHttpUrlPath) + 4];
         WSLOG("[CWebSocket::HandleDump] dwHandle=%u, bValid=%d, nConnectId=%d, eConState=%d, bSubscribeMsg=%d, "
               "szHttpUrlPath=%s, pWsStackIns=0x%p\n",
-              tEntry.first, pt->bValid, pt->nConnectId, pt->eConState, pt->bSubscribeMsg, pt->szHttpUrlPath,
-              static_cast<void *>(pt->pWsStackIns));
+              tEntry.first, pt->bValid, pt->nConnectId, pt->eConState, pt->bSubscribeMsg,
+              LogMaskAccessUrl(pt->szHttpUrlPath, achUrl, sizeof(achUrl)), static_cast<void *>(pt->pWsStackIns));
     }
     WSLOG("[CWebSocket::HandleDump] end.\n");
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/lws/lwshelperint.h"
+#include "core/xml/logmask.h"
 
 namespace {
 TLwsHelperClientStack g_atLwsCltStack[LWS_HELPER_CLIENT_STACK_NUM];
@@ -288,13 +289,15 @@ int32_t lwshelperclientshow(void)
         }
         LwsHelperLockTake(t.hWsiInfoLock);
         const TLwsHelperWsiInf &w = t.WsiInf[0];
+        char achPath[LWSH_HTTP_PATH_LEN + 4];
         LWSH_INF("[C]WsiInf[%d] ptConn %p, eState %d, nID %d, hMsgToSend size %lu, nProtoIndex %d, bNeedClose %d, "
                  "bConnErrCB %d, achServerIP {%s}, wServerPort %d, achHttpPath {%s}, achProtoName {%s}, bBinary %d, "
                  "dwTotalLen %lu, hMsgCacheList size %lu\n",
                  0, static_cast<void *>(w.ptConn), static_cast<int>(w.eState), static_cast<int>(w.nID),
                  static_cast<unsigned long>(w.hMsgToSend != nullptr ? w.hMsgToSend->dwSize : 0),
                  static_cast<int>(w.nProtoIndex), static_cast<int>(w.bNeedClose), static_cast<int>(w.bConnErrCB),
-                 w.achServerIP, static_cast<int>(w.wServerPort), w.achHttpPath, w.achProtoName,
+                 w.achServerIP, static_cast<int>(w.wServerPort), LogMaskAccessUrl(w.achHttpPath, achPath, sizeof(achPath)),
+                 w.achProtoName,
                  static_cast<int>(w.bBinary), static_cast<unsigned long>(w.dwTotalLen),
                  static_cast<unsigned long>(w.hMsgCacheList != nullptr ? w.hMsgCacheList->dwSize : 0));
         LwsHelperLockGive(t.hWsiInfoLock);

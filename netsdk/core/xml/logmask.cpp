@@ -1,7 +1,11 @@
 #include "core/xml/logmask.h"
 
 #include <ctype.h>
+#include <stdio.h>
 #include <string.h>
+#include <strings.h>
+
+#include <string>
 
 namespace {
 
@@ -22,6 +26,16 @@ bool IsSecretName(const char *pszName, size_t nLen)
         }
     }
     return false;
+}
+
+bool IsNamed(const char *pszName, size_t nLen, const char *pszWord)
+{
+    return nLen == strlen(pszWord) && strncasecmp(pszName, pszWord, nLen) == 0;
+}
+
+bool IsAccessUrl(const char *p)
+{
+    return strncasecmp(p, "ws://", 5) == 0 || strncasecmp(p, "wss://", 6) == 0;
 }
 
 bool IsNameChar(char c)
@@ -63,7 +77,19 @@ char *LogMaskSecrets(const char *pszIn, char *pszOut, int nOutSize)
         while (p <= pszEnd) {
             put(*p++);
         }
-        if (!bSelfClosing && nNameLen > 0 && IsSecretName(pszName, nNameLen)) {
+        if (!bSelfClosing && IsNamed(pszName, nNameLen, "Url") && IsAccessUrl(p)) {
+            const char *pszTextEnd = strchr(p, '<');
+            const size_t nTextLen = pszTextEnd != nullptr ? static_cast<size_t>(pszTextEnd - p) : strlen(p);
+            char achUrl[512];
+            char achMasked[512];
+            const size_t nCopy = nTextLen < sizeof(achUrl) - 1 ? nTextLen : sizeof(achUrl) - 1;
+            memcpy(achUrl, p, nCopy);
+            achUrl[nCopy] = '\0';
+            for (const char *s = LogMaskAccessUrl(achUrl, achMasked, sizeof(achMasked)); *s != '\0'; ++s) {
+                put(*s);
+            }
+            p += nTextLen;
+        } else if (!bSelfClosing && nNameLen > 0 && IsSecretName(pszName, nNameLen)) {
             if (strncmp(p, "<![CDATA[", 9) == 0) {
                 const char *pszCdataEnd = strstr(p, "]]>");
                 p = pszCdataEnd != nullptr ? pszCdataEnd + 3 : p + strlen(p);
@@ -77,5 +103,41 @@ char *LogMaskSecrets(const char *pszIn, char *pszOut, int nOutSize)
         }
     }
     pszOut[nOut] = '\0';
+    return pszOut;
+}
+
+char *LogMaskAccessUrl(const char *pszUrl, char *pszOut, int nOutSize)
+{
+    if (pszOut == nullptr || nOutSize <= 0) {
+        return pszOut;
+    }
+    const char *p = pszUrl != nullptr ? pszUrl : "";
+    std::string strOut;
+    // Scheme and authority, without user information.
+    const char *pszScheme = strstr(p, "://");
+    const char *pszPath = p;
+    if (pszScheme != nullptr) {
+        const char *pszHost = pszScheme + 3;
+        const char *pszHostEnd = pszHost + strcspn(pszHost, "/?#");
+        const char *pszAt = static_cast<const char *>(memchr(pszHost, '@', static_cast<size_t>(pszHostEnd - pszHost)));
+        strOut.assign(p, static_cast<size_t>(pszHost - p));
+        const char *pszFrom = pszAt != nullptr ? pszAt + 1 : pszHost;
+        strOut.append(pszFrom, static_cast<size_t>(pszHostEnd - pszFrom));
+        pszPath = pszHostEnd;
+    }
+    // The path up to its last segment; the segment and any query name the session.
+    const size_t nPathLen = strcspn(pszPath, "?#");
+    const char *pszLastSlash = nullptr;
+    for (const char *s = pszPath; s < pszPath + nPathLen; ++s) {
+        if (*s == '/') {
+            pszLastSlash = s;
+        }
+    }
+    const char *pszKeepEnd = pszLastSlash != nullptr ? pszLastSlash + 1 : pszPath;
+    strOut.append(pszPath, static_cast<size_t>(pszKeepEnd - pszPath));
+    if (*pszKeepEnd != '\0') {
+        strOut += "***";
+    }
+    snprintf(pszOut, static_cast<size_t>(nOutSize), "%s", strOut.c_str());
     return pszOut;
 }
