@@ -1,6 +1,11 @@
 // Threads on pthreads. A handle is shared by the thread and its owner, so
 // either side may finish first; timed waits use a condition variable because
 // pthread_join has no time limit.
+// A thread counts as finished only once its thread-local clean-up has run:
+// libraries free their per-thread state (the TLS library's random generators
+// and error queue, for one) in key destructors after the thread's function has
+// returned. An owner told any earlier could end the process before that, and
+// the state would be lost.
 #include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -25,6 +30,7 @@ struct TUlxOsThread {
     bool bStarted = false;
     bool bFinished = false;
     std::atomic<int> nRefs{2};  // the thread and the owner's handle
+    bool bEndDeferred = false;   // the end key's destructor has asked for another round
 };
 
 static void ThreadRelease(TUlxOsThread *pt)
@@ -32,6 +38,40 @@ static void ThreadRelease(TUlxOsThread *pt)
     if (pt->nRefs.fetch_sub(1) == 1) {
         delete pt;
     }
+}
+
+static void ThreadFinished(TUlxOsThread *pt)
+{
+    {
+        std::lock_guard<std::mutex> g(pt->tLock);
+        pt->bFinished = true;
+    }
+    pt->tCond.notify_all();
+    ThreadRelease(pt);
+}
+
+static pthread_key_t g_tEndKey;
+static bool g_bEndKey = false;
+static pthread_once_t g_tEndKeyOnce = PTHREAD_ONCE_INIT;
+
+// Key destructors run in rounds, each key once per round while it holds a
+// value. This one sets itself again once: in its second round every
+// destructor of the first (the other libraries') has run.
+static void ThreadEndDestructor(void *pArg)
+{
+    TUlxOsThread *pt = static_cast<TUlxOsThread *>(pArg);
+    if (!pt->bEndDeferred) {
+        pt->bEndDeferred = true;
+        if (pthread_setspecific(g_tEndKey, pt) == 0) {
+            return;
+        }
+    }
+    ThreadFinished(pt);
+}
+
+static void EndKeyCreate()
+{
+    g_bEndKey = pthread_key_create(&g_tEndKey, ThreadEndDestructor) == 0;
 }
 
 static void *ThreadMain(void *pArg)
@@ -43,13 +83,11 @@ static void *ThreadMain(void *pArg)
         pt->bStarted = true;
     }
     pt->tCond.notify_all();
+    const bool bAtEnd = g_bEndKey && pthread_setspecific(g_tEndKey, pt) == 0;
     pt->pfEntry(pt->pParam);
-    {
-        std::lock_guard<std::mutex> g(pt->tLock);
-        pt->bFinished = true;
+    if (!bAtEnd) {
+        ThreadFinished(pt);
     }
-    pt->tCond.notify_all();
-    ThreadRelease(pt);
     return nullptr;
 }
 
@@ -73,6 +111,7 @@ ULX_TASK_HANDLE UlxOsThreadCreate(ULX_TASK_ENTRY pfEntry, void *pParam, u32 dwSt
     if (pfEntry == nullptr) {
         return nullptr;
     }
+    pthread_once(&g_tEndKeyOnce, EndKeyCreate);
     TUlxOsThread *pt = new (std::nothrow) TUlxOsThread;
     if (pt == nullptr) {
         return nullptr;

@@ -1,5 +1,6 @@
 // The operating-system layer: timed waits, events and the pointer FIFO.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -102,6 +103,30 @@ TEST(OsFifo, CloseWakesTheReaderAfterDraining)
     EXPECT_FALSE(UlxOsFifoPush(h, &x));
     t.join();
     UlxOsFifoDelete(h);
+}
+
+// What a library keeps per thread is freed by its key destructor after the thread's function
+// has returned; a wait returns only once that ran, so an owner that goes on to end the process
+// loses nothing.
+TEST(OsThread, WaitReturnsAfterTheThreadsOwnCleanUp)
+{
+    static std::atomic<bool> s_bFreed{false};
+    static pthread_key_t s_tKey;
+    ASSERT_EQ(0, pthread_key_create(&s_tKey, [](void *) {
+        UlxOsSleep(100);
+        s_bFreed = true;
+    }));
+    ULX_TASK_HANDLE h = UlxOsThreadCreate(
+        [](void *) -> void * {
+            pthread_setspecific(s_tKey, &s_tKey);
+            return nullptr;
+        },
+        nullptr, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(UlxOsThreadWait(h, ULX_WAIT_FOREVER));
+    EXPECT_TRUE(s_bFreed);
+    UlxOsThreadClose(h);
+    pthread_key_delete(s_tKey);
 }
 
 TEST(OsThread, TimedWaitAndCloseBeforeTheEnd)
