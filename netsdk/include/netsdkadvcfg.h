@@ -2,7 +2,7 @@
 #ifndef NETSDK_NETSDKADVCFG_H
 #define NETSDK_NETSDKADVCFG_H
 
-#include "ulx/ulxtypes.h"
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,25 +28,25 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct TNetSysAdvancedCfg {
-    u32 bDiskPreRec;
-    u32 bThirdEncSup;
-    u32 bDoubleAudioSup;
-    u32 bDoubleAudio;
-    u32 dwAudType;
-    u32 dwAudTypeCap;
-    u32 bBlkSizeSup;
-    u32 dwBlkSizeCap;
-    u32 dwBlkSize;
-    u32 bPtzCtrlTimeSup;
-    s32 nPtzCtrlTimeMax;
-    s32 nPtzCtrlTimeMin;
-    s32 nPtzCtrlTime;
-    u32 bAlarmDelayTimeSup;
-    s32 nAlarmDelayTimeMax;
-    s32 nAlarmDelayTimeMin;
-    s32 nAlarmDelayTime;
-    u32 bStreamExternHeadSup;
-    u32 bStreamExternHeadEnable;
+    uint32_t bDiskPreRec;
+    uint32_t bThirdEncSup;
+    uint32_t bDoubleAudioSup;
+    uint32_t bDoubleAudio;
+    uint32_t dwAudType;
+    uint32_t dwAudTypeCap;
+    uint32_t bBlkSizeSup;
+    uint32_t dwBlkSizeCap;
+    uint32_t dwBlkSize;
+    uint32_t bPtzCtrlTimeSup;
+    int32_t nPtzCtrlTimeMax;
+    int32_t nPtzCtrlTimeMin;
+    int32_t nPtzCtrlTime;
+    uint32_t bAlarmDelayTimeSup;
+    int32_t nAlarmDelayTimeMax;
+    int32_t nAlarmDelayTimeMin;
+    int32_t nAlarmDelayTime;
+    uint32_t bStreamExternHeadSup;
+    uint32_t bStreamExternHeadEnable;
 } TNetSysAdvancedCfg;
 #pragma pack(pop)
 

@@ -2,7 +2,7 @@
 #ifndef NETSDK_NETSDKALARM_H
 #define NETSDK_NETSDKALARM_H
 
-#include "ulx/ulxtypes.h"
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -50,27 +50,27 @@ extern "C" {
 #pragma pack(push, 1)
 typedef struct TNetAlarmSrc {
     char szDevId[16]; /* the owning device; for a camera's rule the rule number as decimal text */
-    u32 eAlmSrcType;  /* NET_ALMSRC_... */
-    s32 nAlmInId;
-    u32 eSmartAlarmType; /* NET_SMART_... */
-    s32 nUsrDefId;       /* user-defined smart rule 1 to 16, 0 for a built-in one */
+    uint32_t eAlmSrcType;  /* NET_ALMSRC_... */
+    int32_t nAlmInId;
+    uint32_t eSmartAlarmType; /* NET_SMART_... */
+    int32_t nUsrDefId;       /* user-defined smart rule 1 to 16, 0 for a built-in one */
 } TNetAlarmSrc;
 
 /* One guarded span, in seconds after midnight (0 to 86400). */
 typedef struct TNetGuardSeg {
-    u32 dwStartTime;
-    u32 dwEndTime;
+    uint32_t dwStartTime;
+    uint32_t dwEndTime;
 } TNetGuardSeg;
 
 typedef struct TNetGuardDay {
-    u32 eDay;    /* NET_GUARD_MONDAY .. NET_GUARD_SUNDAY, NET_GUARD_HOLIDAY */
-    s32 nSegNum; /* used entries of atSeg, at most 8 */
+    uint32_t eDay;    /* NET_GUARD_MONDAY .. NET_GUARD_SUNDAY, NET_GUARD_HOLIDAY */
+    int32_t nSegNum; /* used entries of atSeg, at most 8 */
     TNetGuardSeg atSeg[NET_MAX_GUARD_SEG_NUM];
 } TNetGuardDay;
 
 typedef struct TNetAlarmGuardTime {
     TNetAlarmSrc tAlmSrc;
-    s32 nDayNum; /* used entries of atDay, at most 8 */
+    int32_t nDayNum; /* used entries of atDay, at most 8 */
     TNetGuardDay atDay[NET_MAX_GUARD_DAY_NUM];
 } TNetAlarmGuardTime;
 
@@ -80,50 +80,50 @@ typedef struct TNetAlarmLinkOut {
 } TNetAlarmLinkOut;
 
 typedef struct TNetAlarmLinkPtz {
-    s32 nId;
-    u32 eAction; /* NET_ALARMLINK_PTZ_... */
-    s32 nNum;    /* the preset or cruise */
+    int32_t nId;
+    uint32_t eAction; /* NET_ALARMLINK_PTZ_... */
+    int32_t nNum;    /* the preset or cruise */
 } TNetAlarmLinkPtz;
 
 /* What an alarm source sets off. */
 typedef struct TNetAlarmLinkCfg {
     TNetAlarmSrc tAlmSrc;
-    u32 dwLinkMask;       /* NET_ALARMLINK_... */
-    s32 nAlarmLinkOutNum; /* used entries of atAlarmLinkOut, at most 256 */
+    uint32_t dwLinkMask;       /* NET_ALARMLINK_... */
+    int32_t nAlarmLinkOutNum; /* used entries of atAlarmLinkOut, at most 256 */
     TNetAlarmLinkOut atAlarmLinkOut[NET_MAX_ALARM_LINK_OUT_NUM];
     char szRec[512];
     char szSnap[512];
-    s32 nAlarmLinkPtzNum; /* used entries of atAlarmLinkPtz, at most 256 */
+    int32_t nAlarmLinkPtzNum; /* used entries of atAlarmLinkPtz, at most 256 */
     TNetAlarmLinkPtz atAlarmLinkPtz[NET_MAX_ALARM_LINK_PTZ_NUM];
-    u32 bBeep;
-    u32 bSoundOut;
-    u32 eSoundSelect; /* NET_SOUND_... */
+    uint32_t bBeep;
+    uint32_t bSoundOut;
+    uint32_t eSoundSelect; /* NET_SOUND_... */
     char szText[129];
-    s32 nAlarmTimes;
-    s32 nAlarmInterval;
+    int32_t nAlarmTimes;
+    int32_t nAlarmInterval;
 } TNetAlarmLinkCfg;
 
 /* One active alarm. */
 typedef struct TNetAlarmItem {
     char szDevId[16];
-    u32 eAlmSrcType;
-    s32 nAlmInId;
-    u32 eSmartAlarmType;
-    u32 eSysAlarmType;
-    s32 nSysAlmParam;
+    uint32_t eAlmSrcType;
+    int32_t nAlmInId;
+    uint32_t eSmartAlarmType;
+    uint32_t eSysAlarmType;
+    int32_t nSysAlmParam;
     char szSysAlmName[32];
     char szTime[32]; /* "YYYY-MM-DD hh:mm:ss" */
-    s32 nUsrDefId;
+    int32_t nUsrDefId;
 } TNetAlarmItem;
 
 typedef struct TNetAlarmStateList {
-    s32 nNum; /* filled entries of atAlarmItem, at most 128 */
+    int32_t nNum; /* filled entries of atAlarmItem, at most 128 */
     TNetAlarmItem atAlarmItem[NET_MAX_ALARM_STATE_NUM];
 } TNetAlarmStateList;
 
 typedef struct TNetChnIdRange {
-    s32 nChnIdStart;
-    s32 nChnIdEnd;
+    int32_t nChnIdStart;
+    int32_t nChnIdEnd;
 } TNetChnIdRange;
 #pragma pack(pop)
 

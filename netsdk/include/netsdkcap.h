@@ -2,7 +2,7 @@
 #ifndef NETSDK_NETSDKCAP_H
 #define NETSDK_NETSDKCAP_H
 
-#include "ulx/ulxtypes.h"
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -19,76 +19,76 @@ extern "C" {
 /* Flags are 1 or 0; numbers are the device's counts; a capability the device does not name stays 0. */
 typedef struct TNetNvrCap {
     char szDevModel[64];
-    u32 bActive;
-    s32 nChnNum;
-    s32 nGroupNum;
-    s32 nNetIfNum;
-    s32 nSerialNum;
-    s32 nAlmInNum;
-    s32 nGB28181;
-    s32 nPubSecMax;
-    u32 bTrel;
-    u32 bGB28181Clt;
-    u32 bPubSec;
-    u32 bPubSecClt;
-    u32 bOnvif;
-    u32 bCloudSrv;
-    u32 bZeroChnEnc;
-    u32 bAisAnalysis;
-    u32 bSnmp;
-    u32 bPcap;
-    u32 bBroadcast;
-    u32 bIpFilter;
-    u32 bSXTServer;
-    u32 bAudDecVol;
-    u32 bWirelessVeh;
-    u32 bAisCtrlLib;
-    u32 bSnapSup;
-    u32 bAisSearch;
-    u32 bWebsocket;
-    u32 bDdns;
-    u32 bDragCusCanvas;
-    u32 bSysHealth;
-    u32 bIsp;
-    u32 bMulticast;
-    u32 bGpSecurity;
-    u32 bHttps;
-    u32 bCOIAPP;
-    u32 bPigeonApp;
-    u32 bPdnsApp;
-    u32 bAlarmIn;
-    u32 bAlarmOut;
-    u32 bExtIp;
-    u32 bEPTZPushFrame;
-    u32 bAisDeal;
-    u32 bAisEngine;
-    u32 bAisLargeData;
-    s32 nSimNum;
-    u32 bWifi;
-    u32 bBlueTooth;
-    u32 eDevClass;
-    u32 bJumpWebCfg;
-    u32 bTollCfg;
-    u32 bCarSnapIll;
-    u32 bChnGroup;
-    u32 bProfeIntel;
-    u32 bProfeFaceDetect;
-    u32 bCarSnap;
-    u32 bFaceDeploy;
-    u32 bCarDeploy;
-    u32 bIllegalPark;
-    u32 bLaneChange;
-    u32 bEmergeLineSnap;
-    u32 bScenaraProShow;
-    u32 bManualRec;
-    u32 bManualUpload;
-    u32 bDiyUpdInfo;
-    u32 eConnDevType; /* 2 the recorder form answered, 1 the camera form */
-    u32 bMp4Replay;
-    u32 bRec;
-    u32 bSmallVideoUrlReport;
-    u32 bRemoteControl;
-    u32 bIllegalActivitySnap;
+    uint32_t bActive;
+    int32_t nChnNum;
+    int32_t nGroupNum;
+    int32_t nNetIfNum;
+    int32_t nSerialNum;
+    int32_t nAlmInNum;
+    int32_t nGB28181;
+    int32_t nPubSecMax;
+    uint32_t bTrel;
+    uint32_t bGB28181Clt;
+    uint32_t bPubSec;
+    uint32_t bPubSecClt;
+    uint32_t bOnvif;
+    uint32_t bCloudSrv;
+    uint32_t bZeroChnEnc;
+    uint32_t bAisAnalysis;
+    uint32_t bSnmp;
+    uint32_t bPcap;
+    uint32_t bBroadcast;
+    uint32_t bIpFilter;
+    uint32_t bSXTServer;
+    uint32_t bAudDecVol;
+    uint32_t bWirelessVeh;
+    uint32_t bAisCtrlLib;
+    uint32_t bSnapSup;
+    uint32_t bAisSearch;
+    uint32_t bWebsocket;
+    uint32_t bDdns;
+    uint32_t bDragCusCanvas;
+    uint32_t bSysHealth;
+    uint32_t bIsp;
+    uint32_t bMulticast;
+    uint32_t bGpSecurity;
+    uint32_t bHttps;
+    uint32_t bCOIAPP;
+    uint32_t bPigeonApp;
+    uint32_t bPdnsApp;
+    uint32_t bAlarmIn;
+    uint32_t bAlarmOut;
+    uint32_t bExtIp;
+    uint32_t bEPTZPushFrame;
+    uint32_t bAisDeal;
+    uint32_t bAisEngine;
+    uint32_t bAisLargeData;
+    int32_t nSimNum;
+    uint32_t bWifi;
+    uint32_t bBlueTooth;
+    uint32_t eDevClass;
+    uint32_t bJumpWebCfg;
+    uint32_t bTollCfg;
+    uint32_t bCarSnapIll;
+    uint32_t bChnGroup;
+    uint32_t bProfeIntel;
+    uint32_t bProfeFaceDetect;
+    uint32_t bCarSnap;
+    uint32_t bFaceDeploy;
+    uint32_t bCarDeploy;
+    uint32_t bIllegalPark;
+    uint32_t bLaneChange;
+    uint32_t bEmergeLineSnap;
+    uint32_t bScenaraProShow;
+    uint32_t bManualRec;
+    uint32_t bManualUpload;
+    uint32_t bDiyUpdInfo;
+    uint32_t eConnDevType; /* 2 the recorder form answered, 1 the camera form */
+    uint32_t bMp4Replay;
+    uint32_t bRec;
+    uint32_t bSmallVideoUrlReport;
+    uint32_t bRemoteControl;
+    uint32_t bIllegalActivitySnap;
 } TNetNvrCap;
 #pragma pack(pop)
 

@@ -10,7 +10,6 @@
 #include <stdint.h>
 
 #include "netsdkexport.h"
-#include "ulx/ulxtypes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -69,84 +68,84 @@ extern "C" {
 #pragma pack(push, 1)
 /* The query of NET_GetNvrChnList. */
 typedef struct TNetNvrChnListParam {
-    u32 dwNeedMask;   /* NET_CHNLIST_NEED_ bits, or NET_CHNLIST_NEED_ALL */
-    s32 nChnIdStart;  /* first channel of the range, from 1 */
-    s32 nChnIdEnd;    /* last channel of the range */
+    uint32_t dwNeedMask;   /* NET_CHNLIST_NEED_ bits, or NET_CHNLIST_NEED_ALL */
+    int32_t nChnIdStart;  /* first channel of the range, from 1 */
+    int32_t nChnIdEnd;    /* last channel of the range */
     char szChnId[256]; /* channel numbers separated by commas; when not empty, sent beside the range */
 } TNetNvrChnListParam;
 
 typedef struct TNetNvrChnInfo {
-    s32 nChnId;
-    s32 nDevId;
+    int32_t nChnId;
+    int32_t nDevId;
     char szChnAlias[NET_CHN_ALIAS_LEN];
-    s32 nDevSrcId;
-    u32 bNoStateInfo; /* the entry carries no state and no device information */
-    u32 dwReserved1;
-    u32 bOnline;
-    u32 bRec;
-    u32 bMdAlarm;
-    u32 bVidLostAlarm;
-    u32 bAlmInAlarm;
-    u32 bSmartAlarm;
-    u32 bAccessProtectAlarm;
-    u32 eOffReason; /* NET_CHNOFF_; written only for a channel that is not online */
-    u32 dwDevIp;    /* network byte order; 0xFFFFFFFF for a text that is no IPv4 address */
+    int32_t nDevSrcId;
+    uint32_t bNoStateInfo; /* the entry carries no state and no device information */
+    uint32_t dwReserved1;
+    uint32_t bOnline;
+    uint32_t bRec;
+    uint32_t bMdAlarm;
+    uint32_t bVidLostAlarm;
+    uint32_t bAlmInAlarm;
+    uint32_t bSmartAlarm;
+    uint32_t bAccessProtectAlarm;
+    uint32_t eOffReason; /* NET_CHNOFF_; written only for a channel that is not online */
+    uint32_t dwDevIp;    /* network byte order; 0xFFFFFFFF for a text that is no IPv4 address */
     char szDevIp[65];
-    u32 eProto; /* NET_CHNPROTO_ */
-    u16 wPort;
-    u32 bSsl;
-    u16 wEncNum;
-    u16 wMaxVirSrcNum;
-    u16 wAudEncNum;
-    u16 wAudDecNum;
+    uint32_t eProto; /* NET_CHNPROTO_ */
+    uint16_t wPort;
+    uint32_t bSsl;
+    uint16_t wEncNum;
+    uint16_t wMaxVirSrcNum;
+    uint16_t wAudEncNum;
+    uint16_t wAudDecNum;
     char szDevModel[33];
     char szManufacturer[33];
     char achReserved2[129];
-    u32 eDevType; /* NET_CHNDEVTYPE_ */
+    uint32_t eDevType; /* NET_CHNDEVTYPE_ */
     char szDevVer[64];
     char achReserved3[317];
 } TNetNvrChnInfo;
 
 /* wChnNum: on entry the entries ptChnInfo holds, on return the entries filled. */
 typedef struct TNetNvrChnList {
-    u16 wChnNum;
+    uint16_t wChnNum;
     TNetNvrChnInfo *ptChnInfo;
 } TNetNvrChnList;
 
 typedef struct TNetCompositeChnCapItem {
-    s32 nChnId;
-    u32 eChnType; /* NET_CHNTYPE_ */
-    u32 bDisplayFirst;
-    u32 bRecSup;
-    u32 bRenameSup;
+    int32_t nChnId;
+    uint32_t eChnType; /* NET_CHNTYPE_ */
+    uint32_t bDisplayFirst;
+    uint32_t bRecSup;
+    uint32_t bRenameSup;
 } TNetCompositeChnCapItem;
 
 typedef struct TNetCompositeChnCap {
-    u16 wChnNum;
+    uint16_t wChnNum;
     TNetCompositeChnCapItem atChnCap[NET_MAX_COMPOSITE_CHN_NUM];
 } TNetCompositeChnCap;
 
 typedef struct TNetChnAliasInfo {
-    s32 nChnId;
+    int32_t nChnId;
     char szChnAlias[NET_CHN_ALIAS_LEN];
-    u32 bSetDevOsd;  /* the recorder also writes the name into the camera's on-screen display */
-    u32 bSetDevName; /* the recorder also writes the name as the camera's device name */
+    uint32_t bSetDevOsd;  /* the recorder also writes the name into the camera's on-screen display */
+    uint32_t bSetDevName; /* the recorder also writes the name as the camera's device name */
 } TNetChnAliasInfo;
 
 typedef struct TNetChnAliasList {
-    u16 wChnNum;
+    uint16_t wChnNum;
     TNetChnAliasInfo atChnAlias[NET_MAX_CHN_ALIAS_NUM];
 } TNetChnAliasList;
 
 typedef struct TNetChnGroup {
-    s32 nGroupId;
+    int32_t nGroupId;
     char szGroupAlias[NET_CHN_ALIAS_LEN];
-    u16 wChnNum;
-    s32 anChnId[NET_MAX_GROUP_CHN_NUM];
+    uint16_t wChnNum;
+    int32_t anChnId[NET_MAX_GROUP_CHN_NUM];
 } TNetChnGroup;
 
 typedef struct TNetChnGroupList {
-    u16 wGroupNum;
+    uint16_t wGroupNum;
     TNetChnGroup atGroup[NET_MAX_CHN_GROUP_NUM];
 } TNetChnGroupList;
 #pragma pack(pop)

@@ -11,7 +11,6 @@
 
 #include "netsdkexport.h"
 #include "netsdktypes.h"
-#include "ulx/ulxtypes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -147,182 +146,182 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct TNetOsdFontSize {
-    u32 eRes;        /* NET_OSDRES_ */
-    u32 eSize;       /* NET_OSDSIZE_, or 0 with the size in nCustomSize */
-    u32 dwSizeSup;   /* read only */
-    s32 nCustomSize; /* points, when eSize is no code */
+    uint32_t eRes;        /* NET_OSDRES_ */
+    uint32_t eSize;       /* NET_OSDSIZE_, or 0 with the size in nCustomSize */
+    uint32_t dwSizeSup;   /* read only */
+    int32_t nCustomSize; /* points, when eSize is no code */
 } TNetOsdFontSize;
 
 typedef struct TNetOsdParam {
-    u32 eType; /* NET_OSDTYPE_ */
-    u32 bVisible;
-    s32 nSn;
-    s32 nX;
-    s32 nY;
-    s32 nWidth;
-    s32 nHeight;
-    u32 eContentType;     /* NET_OSDCONTENT_ */
-    u32 dwContentTypeSup; /* read only */
+    uint32_t eType; /* NET_OSDTYPE_ */
+    uint32_t bVisible;
+    int32_t nSn;
+    int32_t nX;
+    int32_t nY;
+    int32_t nWidth;
+    int32_t nHeight;
+    uint32_t eContentType;     /* NET_OSDCONTENT_ */
+    uint32_t dwContentTypeSup; /* read only */
     char szContent[NET_OSD_TEXT_LEN];
-    s32 nContentMax; /* read only */
+    int32_t nContentMax; /* read only */
     char szDevLineId[NET_OSD_TEXT_LEN];
 } TNetOsdParam;
 
 typedef struct TNetDevOsdCfg {
-    u32 bMultiLine;
-    u32 bCgiSetEnable;
-    u32 bPicGenByPic;
-    u32 bPicGenByPicSup;        /* read only */
-    u32 bPicGenByPicChangeable; /* read only */
-    s32 nResolutionWidth;
-    s32 nResolutionHeight;
-    u32 eResolutionType; /* NET_OSDRES_ */
+    uint32_t bMultiLine;
+    uint32_t bCgiSetEnable;
+    uint32_t bPicGenByPic;
+    uint32_t bPicGenByPicSup;        /* read only */
+    uint32_t bPicGenByPicChangeable; /* read only */
+    int32_t nResolutionWidth;
+    int32_t nResolutionHeight;
+    uint32_t eResolutionType; /* NET_OSDRES_ */
     char szConfig[128];
-    u32 eGaugeTop; /* margins: NET_OSDGAUGE_LEVEL codes */
-    u32 eGaugeLeft;
-    u32 eGaugeRight;
-    u32 eGaugeBottom;
-    u32 dwGaugeSup; /* read only */
-    u32 bOneOsd;
-    u32 ePicType;     /* NET_OSDPIC_ */
-    u32 dwPicTypeSup; /* read only */
-    s32 nPicBits;
-    s32 nOnlyAreaX; /* the picture area, only with bOneOsd */
-    s32 nOnlyAreaY;
-    s32 nOnlyAreaWidth;
-    s32 nOnlyAreaHeight;
-    u32 eTimeFormat;     /* NET_OSDDATE_ */
-    u32 dwTimeFormatSup; /* read only */
-    u32 bSingleRow;
-    u32 eFontName; /* NET_OSDFONT_; another name goes as szFontName */
-    u32 dwReserved;
+    uint32_t eGaugeTop; /* margins: NET_OSDGAUGE_LEVEL codes */
+    uint32_t eGaugeLeft;
+    uint32_t eGaugeRight;
+    uint32_t eGaugeBottom;
+    uint32_t dwGaugeSup; /* read only */
+    uint32_t bOneOsd;
+    uint32_t ePicType;     /* NET_OSDPIC_ */
+    uint32_t dwPicTypeSup; /* read only */
+    int32_t nPicBits;
+    int32_t nOnlyAreaX; /* the picture area, only with bOneOsd */
+    int32_t nOnlyAreaY;
+    int32_t nOnlyAreaWidth;
+    int32_t nOnlyAreaHeight;
+    uint32_t eTimeFormat;     /* NET_OSDDATE_ */
+    uint32_t dwTimeFormatSup; /* read only */
+    uint32_t bSingleRow;
+    uint32_t eFontName; /* NET_OSDFONT_; another name goes as szFontName */
+    uint32_t dwReserved;
     char szFontName[65];
-    u32 eFontColor;
-    u32 dwFontColorSup; /* read only */
-    u32 eBkColor;
-    u32 dwBkColorSup; /* read only */
-    u32 bTransparent;
-    u32 bEdge;
-    s32 nFontSizeNum; /* 0 to NET_MAX_OSD_FONTSIZE_NUM */
+    uint32_t eFontColor;
+    uint32_t dwFontColorSup; /* read only */
+    uint32_t eBkColor;
+    uint32_t dwBkColorSup; /* read only */
+    uint32_t bTransparent;
+    uint32_t bEdge;
+    int32_t nFontSizeNum; /* 0 to NET_MAX_OSD_FONTSIZE_NUM */
     TNetOsdFontSize atFontSize[NET_MAX_OSD_FONTSIZE_NUM];
-    s32 nOsdParamNum; /* 0 to NET_MAX_OSD_PARAM_NUM */
+    int32_t nOsdParamNum; /* 0 to NET_MAX_OSD_PARAM_NUM */
     TNetOsdParam atOsdParam[NET_MAX_OSD_PARAM_NUM];
-    u32 bOsdMoveFreeCap; /* the camera's capabilities, read only from here on */
-    u32 dwFontTypeSup;
-    u32 dwFontCapSup;
-    u32 dwOsdCapSup;
-    s32 nUserMaxNum;
-    s32 nUserMaxArea;
-    s32 nOsdNum2MaxArea;
+    uint32_t bOsdMoveFreeCap; /* the camera's capabilities, read only from here on */
+    uint32_t dwFontTypeSup;
+    uint32_t dwFontCapSup;
+    uint32_t dwOsdCapSup;
+    int32_t nUserMaxNum;
+    int32_t nUserMaxArea;
+    int32_t nOsdNum2MaxArea;
 } TNetDevOsdCfg;
 
 typedef struct TNetOsdPic {
-    u32 eOsdType; /* NET_OSDTYPE_ */
+    uint32_t eOsdType; /* NET_OSDTYPE_ */
     char szPicPath[NET_OSD_PIC_PATH_LEN]; /* a picture file on this machine; empty: the entry is passed over */
 } TNetOsdPic;
 
 typedef struct TNetOsdPicList {
-    u32 dwPicNum; /* 0 to NET_MAX_OSD_PIC_NUM */
+    uint32_t dwPicNum; /* 0 to NET_MAX_OSD_PIC_NUM */
     TNetOsdPic atPic[NET_MAX_OSD_PIC_NUM];
 } TNetOsdPicList;
 
 typedef struct TNetVideoRes {
-    u16 wWidth;
-    u16 wHeight;
+    uint16_t wWidth;
+    uint16_t wHeight;
 } TNetVideoRes;
 
 typedef struct TNetVideoResFrameRate {
-    u16 wWidth;
-    u16 wHeight;
-    u16 wMinFrameRate;
-    u16 wMaxFrameRate;
+    uint16_t wWidth;
+    uint16_t wHeight;
+    uint16_t wMinFrameRate;
+    uint16_t wMaxFrameRate;
 } TNetVideoResFrameRate;
 
 typedef struct TNetVideoRcMode {
-    u32 eRcMode;         /* NET_RCMODE_ */
-    u32 dwImgQualitySup; /* NET_IMGQUALITY_ bits offered with it */
+    uint32_t eRcMode;         /* NET_RCMODE_ */
+    uint32_t dwImgQualitySup; /* NET_IMGQUALITY_ bits offered with it */
 } TNetVideoRcMode;
 
 /* What the camera offers for one codec; read only. */
 typedef struct TNetVideoEncCap {
-    u32 eEncType;
+    uint32_t eEncType;
     TNetVideoRes atRes[NET_MAX_VIDENC_RES_NUM];
-    u16 wResNum;
+    uint16_t wResNum;
     TNetVideoResFrameRate atResFrameRate[NET_MAX_VIDENC_RES_NUM];
-    u32 dwRcModeSup;
-    u16 wRcModeNum;
+    uint32_t dwRcModeSup;
+    uint16_t wRcModeNum;
     TNetVideoRcMode atRcMode[NET_MAX_VIDENC_RCMODE_NUM];
-    u32 dwImgQualitySup;
-    u32 dwProfileSup;
-    s32 nMinKeyRate;
-    s32 nMaxKeyRate;
-    s32 nMinBitRate;
-    s32 nMaxBitRate;
-    u32 bSmartSup;
-    u32 bSmoothSup;
-    s32 nSmoothMin;
-    s32 nSmoothMax;
+    uint32_t dwImgQualitySup;
+    uint32_t dwProfileSup;
+    int32_t nMinKeyRate;
+    int32_t nMaxKeyRate;
+    int32_t nMinBitRate;
+    int32_t nMaxBitRate;
+    uint32_t bSmartSup;
+    uint32_t bSmoothSup;
+    int32_t nSmoothMin;
+    int32_t nSmoothMax;
 } TNetVideoEncCap;
 
 typedef struct TNetVideoEncInfo {
-    u16 wEncId;
-    u32 eEncType;     /* NET_VIDENC_ */
-    u32 dwEncTypeSup; /* read only */
-    u16 wCapNum;      /* read only */
+    uint16_t wEncId;
+    uint32_t eEncType;     /* NET_VIDENC_ */
+    uint32_t dwEncTypeSup; /* read only */
+    uint16_t wCapNum;      /* read only */
     TNetVideoEncCap atEncCap[NET_MAX_VIDENC_CAP_NUM];
-    u32 eRcMode; /* NET_RCMODE_ */
-    s32 nFrameRate;
-    u16 wWidth;
-    u16 wHeight;
-    s32 nBitRate;
-    s32 nMaxKeyRate;
-    u32 eImgQuality; /* NET_IMGQUALITY_ */
-    u32 eProfile;    /* NET_PROFILE_ */
-    u32 bSmart;
-    s32 nSmoothLevel;
+    uint32_t eRcMode; /* NET_RCMODE_ */
+    int32_t nFrameRate;
+    uint16_t wWidth;
+    uint16_t wHeight;
+    int32_t nBitRate;
+    int32_t nMaxKeyRate;
+    uint32_t eImgQuality; /* NET_IMGQUALITY_ */
+    uint32_t eProfile;    /* NET_PROFILE_ */
+    uint32_t bSmart;
+    int32_t nSmoothLevel;
 } TNetVideoEncInfo;
 
 typedef struct TNetChnVideoEncCfg {
-    s32 nChnId;  /* the channel, from 1 */
-    u16 wEncNum; /* 0 to NET_MAX_VIDENC_NUM */
+    int32_t nChnId;  /* the channel, from 1 */
+    uint16_t wEncNum; /* 0 to NET_MAX_VIDENC_NUM */
     TNetVideoEncInfo atVidEnc[NET_MAX_VIDENC_NUM];
 } TNetChnVideoEncCfg;
 
 typedef struct TNetAudioEncCap {
-    u32 eEncType;
-    u32 dwSampleRateSup;
-    u16 wEncVolMin;
-    u16 wEncVolMax;
-    u32 bAecSup;
+    uint32_t eEncType;
+    uint32_t dwSampleRateSup;
+    uint16_t wEncVolMin;
+    uint16_t wEncVolMax;
+    uint32_t bAecSup;
 } TNetAudioEncCap;
 
 typedef struct TNetAudioSrcInfo {
-    u16 wSrcId;
-    u32 eAudInType;  /* NET_AUDIN_ */
-    u32 eEncType;    /* NET_AUDENC_ */
-    u32 eSampleRate; /* NET_SAMPLERATE_ */
-    u16 wEncVol;
-    u32 bAecEnable;
-    u32 dwEncTypeSup; /* read only */
-    u16 wCapNum;      /* read only */
+    uint16_t wSrcId;
+    uint32_t eAudInType;  /* NET_AUDIN_ */
+    uint32_t eEncType;    /* NET_AUDENC_ */
+    uint32_t eSampleRate; /* NET_SAMPLERATE_ */
+    uint16_t wEncVol;
+    uint32_t bAecEnable;
+    uint32_t dwEncTypeSup; /* read only */
+    uint16_t wCapNum;      /* read only */
     TNetAudioEncCap atAudCap[NET_MAX_AUDENC_CAP_NUM];
 } TNetAudioSrcInfo;
 
 typedef struct TNetChnAudioEncCfg {
-    s32 nChnId;
-    u16 wSrcNum; /* 0 to NET_MAX_AUDSRC_NUM */
-    u32 dwAudInTypeSup; /* read only */
-    u32 eAudInType;     /* NET_AUDIN_; a write sends "micin" for any code but NET_AUDIN_LINEIN */
+    int32_t nChnId;
+    uint16_t wSrcNum; /* 0 to NET_MAX_AUDSRC_NUM */
+    uint32_t dwAudInTypeSup; /* read only */
+    uint32_t eAudInType;     /* NET_AUDIN_; a write sends "micin" for any code but NET_AUDIN_LINEIN */
     TNetAudioSrcInfo atAudSrc[NET_MAX_AUDSRC_NUM];
 } TNetChnAudioEncCfg;
 
 typedef struct TNetChnAudioDecCfg {
-    s32 nChnId;
-    u32 bAudMixRecSup; /* read only */
-    u32 bAudMixRec;
-    u16 wAudDecVol;
-    u16 wAudDecVolMin; /* read only */
-    u16 wAudDecVolMax; /* read only */
+    int32_t nChnId;
+    uint32_t bAudMixRecSup; /* read only */
+    uint32_t bAudMixRec;
+    uint16_t wAudDecVol;
+    uint16_t wAudDecVolMin; /* read only */
+    uint16_t wAudDecVolMax; /* read only */
 } TNetChnAudioDecCfg;
 #pragma pack(pop)
 

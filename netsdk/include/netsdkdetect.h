@@ -6,7 +6,7 @@
 #ifndef NETSDK_NETSDKDETECT_H
 #define NETSDK_NETSDKDETECT_H
 
-#include "ulx/ulxtypes.h"
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -56,81 +56,81 @@ extern "C" {
 #pragma pack(push, 1)
 /* Coordinates in the rule's own space (nVgaWidth x nVgaHeight). */
 typedef struct TNetPoint {
-    s32 nX;
-    s32 nY;
+    int32_t nX;
+    int32_t nY;
 } TNetPoint;
 
 typedef struct TNetRect {
-    s32 nX;
-    s32 nY;
-    s32 nW;
-    s32 nH;
+    int32_t nX;
+    int32_t nY;
+    int32_t nW;
+    int32_t nH;
 } TNetRect;
 
 typedef struct TNetRegion {
-    s32 nPointNum;
+    int32_t nPointNum;
     TNetPoint atPoint[NET_MAX_REGION_POINT_NUM];
 } TNetRegion;
 
 typedef struct TNetChnAlarmCfgQuery {
     char szNvrChnIDs[256];
-    u32 bMD;
-    u32 bVidLost;
+    uint32_t bMD;
+    uint32_t bVidLost;
 } TNetChnAlarmCfgQuery;
 
 /* Motion detection of one channel; shield detection has the same fields. */
 typedef struct TNetChnAlarmCfg {
-    s32 nChnId;
-    s32 nErrNo;
-    u32 bEnable;
-    s32 nSensi;
-    s32 nSensiMin;
-    s32 nSensiMax;
-    s32 nRegNum; /* used entries of atReg, 0 to 8 */
-    s32 nRegMax;
-    s32 nVgaWidth;
-    s32 nVgaHeight;
+    int32_t nChnId;
+    int32_t nErrNo;
+    uint32_t bEnable;
+    int32_t nSensi;
+    int32_t nSensiMin;
+    int32_t nSensiMax;
+    int32_t nRegNum; /* used entries of atReg, 0 to 8 */
+    int32_t nRegMax;
+    int32_t nVgaWidth;
+    int32_t nVgaHeight;
     TNetRect atReg[NET_MAX_DETECT_REG_NUM];
 } TNetChnAlarmCfg;
 
 typedef TNetChnAlarmCfg TNetChnShiledDetectCfg;
 
 typedef struct TNetChnAlarmCfgList {
-    s32 nNum;
+    int32_t nNum;
     TNetChnAlarmCfg atChnAlarmCfg[NET_MAX_CHN_ALARMCFG_NUM];
 } TNetChnAlarmCfgList;
 
 typedef struct TNetAlarmInInfo {
-    s32 nId;
-    u32 eType; /* NET_ALARMIN_OPEN or NET_ALARMIN_CLOSE */
+    int32_t nId;
+    uint32_t eType; /* NET_ALARMIN_OPEN or NET_ALARMIN_CLOSE */
     char szName[49];
-    u32 bEnable;
+    uint32_t bEnable;
 } TNetAlarmInInfo;
 
 typedef struct TNetAlarmInCfg {
-    s32 nNum; /* used entries, at most 20 */
+    int32_t nNum; /* used entries, at most 20 */
     TNetAlarmInInfo atAlarmIn[NET_MAX_ALARMIN_NUM];
 } TNetAlarmInCfg;
 
 /* Warning line of one scheme; points in the space nVgaWidth x nVgaHeight. */
 typedef struct TNetCordonCfg {
-    s32 nErrNo;
-    s32 bEnable;
-    s32 nSchemeId; /* the line, from 1 */
-    s32 nSchemeMax;
-    s32 nVgaWidth;
-    s32 nVgaHeight;
-    s32 bPresetSupport;
-    s32 nPresetId;
-    s32 nPresetIdMax;
-    s32 eCordonType; /* NET_CORDON_... */
-    s32 dwCordonTypeOpt;
-    s32 nFilterScale;
-    s32 nFilterScaleMin;
-    s32 nFilterScaleMax;
-    s32 nSensi;
-    s32 nSensiMin;
-    s32 nSensiMax;
+    int32_t nErrNo;
+    int32_t bEnable;
+    int32_t nSchemeId; /* the line, from 1 */
+    int32_t nSchemeMax;
+    int32_t nVgaWidth;
+    int32_t nVgaHeight;
+    int32_t bPresetSupport;
+    int32_t nPresetId;
+    int32_t nPresetIdMax;
+    int32_t eCordonType; /* NET_CORDON_... */
+    int32_t dwCordonTypeOpt;
+    int32_t nFilterScale;
+    int32_t nFilterScaleMin;
+    int32_t nFilterScaleMax;
+    int32_t nSensi;
+    int32_t nSensiMin;
+    int32_t nSensiMax;
     TNetRect tFilterReg;
     TNetPoint tStartPoint;
     TNetPoint tEndPoint;
@@ -140,117 +140,117 @@ typedef struct TNetCordonCfg {
 
 /* Area invasion, enter and leave, object taken and left: one scheme's polygon. */
 typedef struct TNetAreaCfg {
-    s32 nErrNo;
-    s32 bEnable;
-    s32 nSchemeId;
-    s32 nSchemeMax;
-    s32 nVgaWidth;
-    s32 nVgaHeight;
-    s32 bPresetSupport;
-    s32 nPresetId;
-    s32 nPresetIdMax;
-    s32 nFilterScale;
-    s32 nFilterScaleMin;
-    s32 nFilterScaleMax;
-    s32 nSensi;
-    s32 nSensiMin;
-    s32 nSensiMax;
-    s32 bTimeThresholdSupport;
-    s32 nTimeThreshold;
-    s32 nTimeThresholdMin;
-    s32 nTimeThresholdMax;
+    int32_t nErrNo;
+    int32_t bEnable;
+    int32_t nSchemeId;
+    int32_t nSchemeMax;
+    int32_t nVgaWidth;
+    int32_t nVgaHeight;
+    int32_t bPresetSupport;
+    int32_t nPresetId;
+    int32_t nPresetIdMax;
+    int32_t nFilterScale;
+    int32_t nFilterScaleMin;
+    int32_t nFilterScaleMax;
+    int32_t nSensi;
+    int32_t nSensiMin;
+    int32_t nSensiMax;
+    int32_t bTimeThresholdSupport;
+    int32_t nTimeThreshold;
+    int32_t nTimeThresholdMin;
+    int32_t nTimeThresholdMax;
     TNetRect tFilterReg;
-    s32 nPointMax;
-    s32 nPointNum; /* used entries of atPoint, 0 to 8 */
+    int32_t nPointMax;
+    int32_t nPointNum; /* used entries of atPoint, 0 to 8 */
     TNetPoint atPoint[NET_MAX_REGION_POINT_NUM];
 } TNetAreaCfg;
 
 typedef struct TNetVirFocusDetectCfg {
-    s32 nErrNo;
-    s32 bEnable;
-    s32 nSensi;
-    s32 nSensiMin;
-    s32 nSensiMax;
+    int32_t nErrNo;
+    int32_t bEnable;
+    int32_t nSensi;
+    int32_t nSensiMin;
+    int32_t nSensiMax;
 } TNetVirFocusDetectCfg;
 
 typedef struct TNetSceneChangeCfg {
-    s32 nErrNo;
-    s32 bEnable;
-    s32 eChkType; /* NET_SCENE_CHK_... */
-    s32 dwChkTypeOpt;
-    s32 nSensi;
-    s32 nSensiMin;
-    s32 nSensiMax;
+    int32_t nErrNo;
+    int32_t bEnable;
+    int32_t eChkType; /* NET_SCENE_CHK_... */
+    int32_t dwChkTypeOpt;
+    int32_t nSensi;
+    int32_t nSensiMin;
+    int32_t nSensiMax;
 } TNetSceneChangeCfg;
 
 typedef struct TNetPeopleGatherCfg {
-    s32 nErrNo;
-    s32 bEnable;
-    s32 nSchemeId;
-    s32 nSchemeMax;
-    s32 nVgaWidth;
-    s32 nVgaHeight;
-    s32 bPresetSupport;
-    s32 nPresetId;
-    s32 nPresetIdMax;
-    s32 nAccounting; /* people that make a gathering */
-    s32 nAccountingMin;
-    s32 nAccountingMax;
-    s32 nPointMax;
-    s32 nPointNum; /* used entries of atPoint, 0 to 8 */
+    int32_t nErrNo;
+    int32_t bEnable;
+    int32_t nSchemeId;
+    int32_t nSchemeMax;
+    int32_t nVgaWidth;
+    int32_t nVgaHeight;
+    int32_t bPresetSupport;
+    int32_t nPresetId;
+    int32_t nPresetIdMax;
+    int32_t nAccounting; /* people that make a gathering */
+    int32_t nAccountingMin;
+    int32_t nAccountingMax;
+    int32_t nPointMax;
+    int32_t nPointNum; /* used entries of atPoint, 0 to 8 */
     TNetPoint atPoint[NET_MAX_REGION_POINT_NUM];
 } TNetPeopleGatherCfg;
 
 typedef struct TNetAudioAbnormalCfg {
-    s32 nErrNo;
-    s32 bEnable;
-    s32 nSensi;
-    s32 nSensiMin;
-    s32 nSensiMax;
-    s32 nThreshold;
-    s32 nThresholdMin;
-    s32 nThresholdMax;
+    int32_t nErrNo;
+    int32_t bEnable;
+    int32_t nSensi;
+    int32_t nSensiMin;
+    int32_t nSensiMax;
+    int32_t nThreshold;
+    int32_t nThresholdMin;
+    int32_t nThresholdMax;
 } TNetAudioAbnormalCfg;
 
 typedef struct TNetAudioMeter {
-    s32 nErrNo;
-    s32 nAudMeter; /* the current audio level */
+    int32_t nErrNo;
+    int32_t nAudMeter; /* the current audio level */
 } TNetAudioMeter;
 
 typedef struct TNetFaceDetectCfg {
-    s32 nErrNo;
-    s32 bEnable;
+    int32_t nErrNo;
+    int32_t bEnable;
 } TNetFaceDetectCfg;
 
 typedef struct TNetPlateDetectCfg {
-    s32 nErrNo;
-    u32 bEnable;
-    s32 nSchemeId;
-    s32 nSchemeMax;
-    s32 nVgaWidth;
-    s32 nVgaHeight;
-    s32 bPresetSupport;
-    s32 nPresetId;
-    s32 nPresetIdMax;
-    s32 dwPlateSpeedOpt;
-    s32 ePlateSpeed; /* NET_PLATE_SPEED_... */
-    s32 dwSnapPositionTypeOpt;
-    s32 eSnapPositionType; /* NET_PLATE_SNAP_... */
-    s32 nPlatePix;
-    s32 nCameraAngle;
+    int32_t nErrNo;
+    uint32_t bEnable;
+    int32_t nSchemeId;
+    int32_t nSchemeMax;
+    int32_t nVgaWidth;
+    int32_t nVgaHeight;
+    int32_t bPresetSupport;
+    int32_t nPresetId;
+    int32_t nPresetIdMax;
+    int32_t dwPlateSpeedOpt;
+    int32_t ePlateSpeed; /* NET_PLATE_SPEED_... */
+    int32_t dwSnapPositionTypeOpt;
+    int32_t eSnapPositionType; /* NET_PLATE_SNAP_... */
+    int32_t nPlatePix;
+    int32_t nCameraAngle;
     char szDefaultProvince[97];
     char szCode[32];
-    s32 nRegionMax;
-    s32 nRegionNum; /* used entries of atRegion, 0 to 4 */
+    int32_t nRegionMax;
+    int32_t nRegionNum; /* used entries of atRegion, 0 to 4 */
     TNetRegion atRegion[NET_MAX_PLATE_REGION_NUM];
 } TNetPlateDetectCfg;
 
 typedef struct TNetAlarmOutCfg {
-    s32 nDevId;
-    u32 bAlarmOutDelayTimeSupport;
-    s32 nAlarmOutDelayTime; /* seconds */
-    s32 nAlarmOutDelayTimeMin;
-    s32 nAlarmOutDelayTimeMax;
+    int32_t nDevId;
+    uint32_t bAlarmOutDelayTimeSupport;
+    int32_t nAlarmOutDelayTime; /* seconds */
+    int32_t nAlarmOutDelayTimeMin;
+    int32_t nAlarmOutDelayTimeMax;
 } TNetAlarmOutCfg;
 #pragma pack(pop)
 

@@ -2,7 +2,7 @@
 #ifndef NETSDK_NETSDKIMAGE_H
 #define NETSDK_NETSDKIMAGE_H
 
-#include "ulx/ulxtypes.h"
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -19,27 +19,27 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct TNetIspCfg {
-    s32 nChnId;
-    s32 nBrightness;
-    s32 nContrast;
-    s32 nSaturation;
-    s32 nSharpness;
+    int32_t nChnId;
+    int32_t nBrightness;
+    int32_t nContrast;
+    int32_t nSaturation;
+    int32_t nSharpness;
 } TNetIspCfg;
 
 typedef struct TNetIspInfraredCfg {
-    s32 nChnId;
-    u32 dwModeOpt;
-    u32 eMode; /* NET_IR_MODE_... */
-    u32 bSingleLevel; /* 1: one lamp level (nLevel); 0: far and near levels */
-    s32 nLevel;
-    s32 nLevelMax;
-    s32 nLevelMin;
-    s32 nFar;
-    s32 nFarMax;
-    s32 nFarMin;
-    s32 nNear;
-    s32 nNearMax;
-    s32 nNearMin;
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode; /* NET_IR_MODE_... */
+    uint32_t bSingleLevel; /* 1: one lamp level (nLevel); 0: far and near levels */
+    int32_t nLevel;
+    int32_t nLevelMax;
+    int32_t nLevelMin;
+    int32_t nFar;
+    int32_t nFarMax;
+    int32_t nFarMin;
+    int32_t nNear;
+    int32_t nNearMax;
+    int32_t nNearMin;
 } TNetIspInfraredCfg;
 #pragma pack(pop)
 

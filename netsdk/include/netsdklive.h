@@ -2,7 +2,7 @@
 #ifndef NETSDK_NETSDKLIVE_H
 #define NETSDK_NETSDKLIVE_H
 
-#include "ulx/ulxtypes.h"
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,41 +25,41 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct TNetRtspRealStreamParam {
-    s32 nChnId;
-    u32 eTransType;
-    s32 nVideoEncNum;
-    s32 anVideoEncId[NET_MAX_RTSP_ENC_NUM];
-    s32 nAudioSrcNum;
-    s32 anAudioSrcId[NET_MAX_RTSP_ENC_NUM];
+    int32_t nChnId;
+    uint32_t eTransType;
+    int32_t nVideoEncNum;
+    int32_t anVideoEncId[NET_MAX_RTSP_ENC_NUM];
+    int32_t nAudioSrcNum;
+    int32_t anAudioSrcId[NET_MAX_RTSP_ENC_NUM];
 } TNetRtspRealStreamParam;
 
 typedef struct TNetRtspRealStreamUrl {
     char szRtspUrl[NET_RTSP_URL_LEN];
-    u32 dwPort;
+    uint32_t dwPort;
 } TNetRtspRealStreamUrl;
 
 typedef struct TNetCallParam {
-    u32 eCallMode;
-    u32 eCallType;
-    s32 nChnId;
-    u32 eEncType;
-    u32 eSampleRate;
-    u32 eTransType;
-    u32 ePackType;
-    u32 dwRemoteIp; /* network byte order */
-    u16 wRemoteRtpPort;
-    u16 wRemoteRtcpPort;
+    uint32_t eCallMode;
+    uint32_t eCallType;
+    int32_t nChnId;
+    uint32_t eEncType;
+    uint32_t eSampleRate;
+    uint32_t eTransType;
+    uint32_t ePackType;
+    uint32_t dwRemoteIp; /* network byte order */
+    uint16_t wRemoteRtpPort;
+    uint16_t wRemoteRtcpPort;
 } TNetCallParam;
 
 typedef struct TNetCallOutParam {
-    s32 nCallId;
-    u16 wRecvRtpPort;
-    u16 wRecvRtcpPort;
+    int32_t nCallId;
+    uint16_t wRecvRtpPort;
+    uint16_t wRecvRtcpPort;
 } TNetCallOutParam;
 
 typedef struct TNetVolume {
-    u32 bMute; /* non-zero: muted */
-    s32 nVolume;
+    uint32_t bMute; /* non-zero: muted */
+    int32_t nVolume;
 } TNetVolume;
 #pragma pack(pop)
 

@@ -8,7 +8,6 @@
 
 #include <stdint.h>
 
-#include "ulx/ulxtypes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -21,34 +20,34 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct TNetEthIfInfo {
-    s32 nId;
+    int32_t nId;
     char szName[128];
-    u32 bRouterSup;
-    u32 bDhcp; /* the IPv4 address is obtained dynamically */
-    u32 dwIpAddr;
-    u32 dwSubnetMask;
-    u32 dwGateway;
-    u32 bAutoDns;
-    u32 dwFirstDns;
-    u32 dwSecondDns;
-    u32 dwSpeedSupport;
-    u32 eSpeed;
-    u32 eActualSpeed;
-    u32 eLinkState;
+    uint32_t bRouterSup;
+    uint32_t bDhcp; /* the IPv4 address is obtained dynamically */
+    uint32_t dwIpAddr;
+    uint32_t dwSubnetMask;
+    uint32_t dwGateway;
+    uint32_t bAutoDns;
+    uint32_t dwFirstDns;
+    uint32_t dwSecondDns;
+    uint32_t dwSpeedSupport;
+    uint32_t eSpeed;
+    uint32_t eActualSpeed;
+    uint32_t eLinkState;
     char szMac[32];
-    u32 bV6Support;
-    u32 eV6AddrMode; /* V6ADDRMODE_ */
+    uint32_t bV6Support;
+    uint32_t eV6AddrMode; /* V6ADDRMODE_ */
     char szV6IpAddr[64];
-    s32 nV6NetworkPrefix;
+    int32_t nV6NetworkPrefix;
     char szV6Gateway[64];
-    u32 bV6AutoDns;
+    uint32_t bV6AutoDns;
     char szV6FirstDns[64];
     char szV6SecondDns[64];
-    u32 dwReserved;
-    u32 bEthReadOnly;
-    u32 bDnsReadOnly;
-    u32 bGateWayReadOnly;
-    u32 bDuplex;
+    uint32_t dwReserved;
+    uint32_t bEthReadOnly;
+    uint32_t bDnsReadOnly;
+    uint32_t bGateWayReadOnly;
+    uint32_t bDuplex;
 } TNetEthIfInfo;
 #pragma pack(pop)
 

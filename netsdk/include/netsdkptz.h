@@ -5,7 +5,7 @@
 #ifndef NETSDK_NETSDKPTZ_H
 #define NETSDK_NETSDKPTZ_H
 
-#include "ulx/ulxtypes.h"
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -56,135 +56,135 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct TNetPtzCmd {
-    s32 nChnId;
-    s32 eCmdType;
-    s32 nIspSpeed;
-    s32 nPanSpeed;
-    s32 nTilSpeed;
-    s32 nNumber; /* preset or path-cruise number (from 0), or zoom ratio */
-    s32 nX;
-    s32 nY;
-    s32 nWidth;
-    s32 nHeight;
-    s32 nWinWidth;
-    s32 nWinHeight;
+    int32_t nChnId;
+    int32_t eCmdType;
+    int32_t nIspSpeed;
+    int32_t nPanSpeed;
+    int32_t nTilSpeed;
+    int32_t nNumber; /* preset or path-cruise number (from 0), or zoom ratio */
+    int32_t nX;
+    int32_t nY;
+    int32_t nWidth;
+    int32_t nHeight;
+    int32_t nWinWidth;
+    int32_t nWinHeight;
 } TNetPtzCmd;
 
 typedef struct TNetPtzPreset {
-    s32 nPresetId;
-    u32 bEnable;
+    int32_t nPresetId;
+    uint32_t bEnable;
     char achName[65];
-    u32 bSpecial;
+    uint32_t bSpecial;
 } TNetPtzPreset;
 
 typedef struct TNetPtzPresetList {
-    s32 nMaxNum;
-    s32 nNum;
+    int32_t nMaxNum;
+    int32_t nNum;
     TNetPtzPreset atPreset[NET_MAX_PTZ_PRESET_NUM];
 } TNetPtzPresetList;
 
 typedef struct TNetPathCruiseList {
-    s32 nMaxNum;
+    int32_t nMaxNum;
 } TNetPathCruiseList;
 
 typedef struct TNetPtzCoordinate {
-    s32 nX;
-    s32 nY;
-    s32 nZ;
+    int32_t nX;
+    int32_t nY;
+    int32_t nZ;
 } TNetPtzCoordinate;
 
 /* Records of the camera-only PTZ calls. */
 typedef struct _TNetBasicPosInfo {
-    u32 dwHPos;
-    u32 dwVPos;
-    u32 dwZoomValue;
+    uint32_t dwHPos;
+    uint32_t dwVPos;
+    uint32_t dwZoomValue;
 } _TNetBasicPosInfo;
 
 typedef struct _TNetPtzMerlonPtzAngle {
-    s32 nX;
-    s32 nY;
-    s32 nZoomRatio;
-    u8 byMultiple;
+    int32_t nX;
+    int32_t nY;
+    int32_t nZoomRatio;
+    uint8_t byMultiple;
     char achPtzEvent[35];
 } _TNetPtzMerlonPtzAngle;
 
 typedef struct _TNetPtzMerlonPtMove {
-    s32 nX;
-    s32 nY;
-    u8 byMultiple;
-    u32 dwPanSpeed; /* only the low 16 bits are sent */
-    u32 dwTilSpeed;
-    s32 nZoomRatio;
+    int32_t nX;
+    int32_t nY;
+    uint8_t byMultiple;
+    uint32_t dwPanSpeed; /* only the low 16 bits are sent */
+    uint32_t dwTilSpeed;
+    int32_t nZoomRatio;
     char achPtzEvent[35];
 } _TNetPtzMerlonPtMove;
 
 typedef struct _TNetPtzDevCheckRlt {
     char achMac[68];
-    u32 dwHValue;
-    u32 dwVValue;
-    u32 bFinish;
+    uint32_t dwHValue;
+    uint32_t dwVValue;
+    uint32_t bFinish;
 } _TNetPtzDevCheckRlt;
 
 typedef struct _TNetPtzPatternsInfo {
     char achState[16];
-    u16 wScanIndex;
-    u8 abyReserved[2];
-    u32 adwPattern[NET_PTZ_PATTERN_NUM];
+    uint16_t wScanIndex;
+    uint8_t abyReserved[2];
+    uint32_t adwPattern[NET_PTZ_PATTERN_NUM];
 } _TNetPtzPatternsInfo;
 
 typedef struct _TNetPtzPatternEvt {
-    u8 byScanPath;
+    uint8_t byScanPath;
     char achPtzEvent[35]; /* "syncscan_rec", "syncscan_stoprec", "syncscan_delete", "syncscan_preview", "syncscan_stoppreview" */
 } _TNetPtzPatternEvt;
 
 typedef struct _TNetPtzHVangle {
-    s32 nX;
-    s32 nY;
-    s32 anXAttr[2];
-    s32 anYAttr[2];
+    int32_t nX;
+    int32_t nY;
+    int32_t anXAttr[2];
+    int32_t anYAttr[2];
 } _TNetPtzHVangle;
 
 typedef struct _TNetPtzBase {
     char achPtzVersion[32];
-    u16 wScanRate;
-    u8 abyReserved[2];
-    u32 bEnableDepth;
+    uint16_t wScanRate;
+    uint8_t abyReserved[2];
+    uint32_t bEnableDepth;
 } _TNetPtzBase;
 
 /* What the unit does after a power failure. */
 typedef struct _TNetPtzMainTain {
-    u32 bEnableOutage;
+    uint32_t bEnableOutage;
     char achOutageMemory[32];
-    u16 wOutageTime;
-    u16 wPreset;
+    uint16_t wOutageTime;
+    uint16_t wPreset;
 } _TNetPtzMainTain;
 
 /* What the unit does once it has been idle for dwWaitTime. */
 typedef struct _TNetPtzWatchOn {
-    u32 bEnable;
+    uint32_t bEnable;
     /* "preset", "pathcruise", "syncscan", "hscan", "vscan", "framescan", "randscan", "fullviewscan" */
     char achMode[16];
-    u32 dwWaitTime;
-    u16 wPreset;
-    u8 byPathCruise;
-    u8 bySyncScan;
+    uint32_t dwWaitTime;
+    uint16_t wPreset;
+    uint8_t byPathCruise;
+    uint8_t bySyncScan;
 } _TNetPtzWatchOn;
 
 typedef struct _TNetPtzLimit {
-    u32 bKeyLimit;
-    u32 bScanLimit;
+    uint32_t bKeyLimit;
+    uint32_t bScanLimit;
     char achPtzEvent[32]; /* for a write: "manuallimitswitch_set" or "scanlimitswitch_set"; a read leaves it */
 } _TNetPtzLimit;
 
 typedef struct _TNetPtzRatio {
-    s32 nZoomRatio;
-    s32 anZoomRatioAttr[2]; /* the first two attributes of the camera's ratio, in their order */
+    int32_t nZoomRatio;
+    int32_t anZoomRatioAttr[2]; /* the first two attributes of the camera's ratio, in their order */
     char achPtzEvent[32];   /* for a write; a read empties it */
 } _TNetPtzRatio;
 
 typedef struct _TNetTimeTask {
-    u32 bEnable;
-    u32 dwWaitTime;
+    uint32_t bEnable;
+    uint32_t dwWaitTime;
 } _TNetTimeTask;
 
 /*
@@ -193,31 +193,31 @@ typedef struct _TNetTimeTask {
  * at the end are not used.
  */
 typedef struct _TNetTimeTaskList {
-    u8 byDay;
-    u8 bySlot;
-    u8 abyReserved[2];
-    u32 bEnable; /* a number as the camera sends it, not a flag */
+    uint8_t byDay;
+    uint8_t bySlot;
+    uint8_t abyReserved[2];
+    uint32_t bEnable; /* a number as the camera sends it, not a flag */
     char achStartTime[32];
     char achEndTime[32];
     char achMode[16]; /* "preset", "pathcruise", "syncscan" or a scan mode */
-    u16 wPreset;
-    u8 byPathCruise;
-    u8 bySyncScan;
+    uint16_t wPreset;
+    uint8_t byPathCruise;
+    uint8_t bySyncScan;
     char achModeOpt[32]; /* the start tag of the task's mode with its attributes, as read */
 } _TNetTimeTaskList;
 
 /* Tele-zoom assistance. */
 typedef struct _TNetTeleZoomParam {
-    u8 byMode;  /* 1: on */
-    u8 byLevel; /* 0 high, 1 middle, 2 low, 3 custom */
-    u8 abyReserved[2];
-    u32 dwTeleZoomInRatio;
-    u32 dwTeleCurLevel;
-    u32 dwTeleMultVal;
-    u32 dwWideRatio;
-    u32 dwMidWidth;
-    u32 dwMidHeight;
-    u32 dwAdjHigh;
+    uint8_t byMode;  /* 1: on */
+    uint8_t byLevel; /* 0 high, 1 middle, 2 low, 3 custom */
+    uint8_t abyReserved[2];
+    uint32_t dwTeleZoomInRatio;
+    uint32_t dwTeleCurLevel;
+    uint32_t dwTeleMultVal;
+    uint32_t dwWideRatio;
+    uint32_t dwMidWidth;
+    uint32_t dwMidHeight;
+    uint32_t dwAdjHigh;
     float fWideScale;
 } _TNetTeleZoomParam;
 #pragma pack(pop)

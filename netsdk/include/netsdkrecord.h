@@ -2,7 +2,7 @@
 #ifndef NETSDK_NETSDKRECORD_H
 #define NETSDK_NETSDKRECORD_H
 
-#include "ulx/ulxtypes.h"
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -68,182 +68,182 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct TNetQueryRecCond {
-    s32 nChnId;
-    u32 bQueryRecord;
+    int32_t nChnId;
+    uint32_t bQueryRecord;
     char szStartTime[NET_TIME_TEXT_LEN];
     char szEndTime[NET_TIME_TEXT_LEN];
-    u32 dwEventType;
-    u32 bSpecialEvent;
-    u32 bMerged;
-    u32 abUsrDefEvent[NET_MAX_USRDEF_EVENT_NUM];
+    uint32_t dwEventType;
+    uint32_t bSpecialEvent;
+    uint32_t bMerged;
+    uint32_t abUsrDefEvent[NET_MAX_USRDEF_EVENT_NUM];
 } TNetQueryRecCond;
 
 typedef struct TNetChnRecItem {
-    u32 dwRecId;
-    u64 qwSize;
-    u64 qwStartMs;
+    uint32_t dwRecId;
+    uint64_t qwSize;
+    uint64_t qwStartMs;
     char szStartTime[NET_TIME_TEXT_LEN];
-    u32 bDst;
-    u32 dwDuration;
-    u32 dwEventType;
-    u32 bLocked;
+    uint32_t bDst;
+    uint32_t dwDuration;
+    uint32_t dwEventType;
+    uint32_t bLocked;
     char szThumbnailUrl[513];
     char szRecUrl[257];
-    s32 nUsrDefEvent;
+    int32_t nUsrDefEvent;
 } TNetChnRecItem;
 
 typedef struct TNetChnRecList {
-    u32 bIsFinished;
-    s32 nTotalNum;
-    s32 nRecNum;
-    s32 nRealNum;
+    uint32_t bIsFinished;
+    int32_t nTotalNum;
+    int32_t nRecNum;
+    int32_t nRealNum;
     TNetChnRecItem atChnRecItem[NET_MAX_REC_ITEM_NUM];
 } TNetChnRecList;
 
 typedef struct TNetChnMonthRecCond {
-    s32 nChnNum;
-    s32 anChnId[NET_MAX_MONTHREC_CHN_NUM];
-    s32 nYear;
-    s32 nMonth;
+    int32_t nChnNum;
+    int32_t anChnId[NET_MAX_MONTHREC_CHN_NUM];
+    int32_t nYear;
+    int32_t nMonth;
 } TNetChnMonthRecCond;
 
 typedef struct TNetChnMonthRecInfo {
-    s32 nChnId;
-    u32 dwDayMask; /* bit d-1 for day d */
+    int32_t nChnId;
+    uint32_t dwDayMask; /* bit d-1 for day d */
 } TNetChnMonthRecInfo;
 
 typedef struct TNetChnMonthRec {
-    s32 nChnNum;
+    int32_t nChnNum;
     TNetChnMonthRecInfo atChnMonthRec[NET_MAX_MONTHREC_CHN_NUM];
 } TNetChnMonthRec;
 
 typedef struct TNetPlaybackDstPort {
-    u16 wDstRtpPort;
-    u16 wDstRtcpPort;
-    u8 byPayload;
+    uint16_t wDstRtpPort;
+    uint16_t wDstRtcpPort;
+    uint8_t byPayload;
 } TNetPlaybackDstPort;
 
 typedef struct TNetPlaybackChnParam {
-    s32 nChnId;
-    u32 dwRecFileId;
+    int32_t nChnId;
+    uint32_t dwRecFileId;
     char szStartTime[NET_TIME_TEXT_LEN];
     char szEndTime[NET_TIME_TEXT_LEN];
     char szResStartTime[NET_TIME_TEXT_LEN];
     char szResEndTime[NET_TIME_TEXT_LEN];
-    u32 dwDstIpv4; /* network byte order */
-    u32 bDstIpv6;
-    u8 abyDstIpv6[16];
-    s32 nVideoNum;
+    uint32_t dwDstIpv4; /* network byte order */
+    uint32_t bDstIpv6;
+    uint8_t abyDstIpv6[16];
+    int32_t nVideoNum;
     TNetPlaybackDstPort atVideo[NET_MAX_PLAYBACK_STREAM_NUM];
-    s32 nAudioNum;
+    int32_t nAudioNum;
     TNetPlaybackDstPort atAudio[NET_MAX_PLAYBACK_STREAM_NUM];
 } TNetPlaybackChnParam;
 
 typedef struct TNetPlaybackTaskParam {
-    s32 nChnNum;
+    int32_t nChnNum;
     TNetPlaybackChnParam atChn[NET_MAX_PLAYBACK_CHN_NUM];
 } TNetPlaybackTaskParam;
 
 typedef struct TNetPlaybackSrcPort {
-    u16 wSrcRtpPort;
-    u16 wSrcRtcpPort;
+    uint16_t wSrcRtpPort;
+    uint16_t wSrcRtcpPort;
 } TNetPlaybackSrcPort;
 
 typedef struct TNetPlaybackChnInfo {
-    s32 nChnId;
-    s32 nVideoNum;
+    int32_t nChnId;
+    int32_t nVideoNum;
     TNetPlaybackSrcPort atVideo[NET_MAX_PLAYBACK_STREAM_NUM];
-    s32 nAudioNum;
+    int32_t nAudioNum;
     TNetPlaybackSrcPort atAudio[NET_MAX_PLAYBACK_STREAM_NUM];
 } TNetPlaybackChnInfo;
 
 typedef struct TNetPlaybackTaskInfo {
-    s32 nChnNum;
+    int32_t nChnNum;
     TNetPlaybackChnInfo atChn[NET_MAX_PLAYBACK_CHN_NUM];
 } TNetPlaybackTaskInfo;
 
 typedef struct TNetPlaybackVcrCtrl {
-    s32 nTaskId;
-    s32 nChnId;
-    u32 bPlyReverse;
-    u32 eCtrlCmd;
-    u32 eFrameMode;
+    int32_t nTaskId;
+    int32_t nChnId;
+    uint32_t bPlyReverse;
+    uint32_t eCtrlCmd;
+    uint32_t eFrameMode;
     char szSeekTime[NET_TIME_TEXT_LEN];
-    s32 nSkipTime;
+    int32_t nSkipTime;
 } TNetPlaybackVcrCtrl;
 
 typedef struct TNetPlaybackState {
-    u64 qwSysTimeMs;
-    u32 ePlaybackState;
+    uint64_t qwSysTimeMs;
+    uint32_t ePlaybackState;
     char szSysTime[NET_TIME_TEXT_LEN];
-    s32 nRtpTime;
+    int32_t nRtpTime;
 } TNetPlaybackState;
 
 typedef struct TNetRtspPlaybackParam {
-    s32 nTaskId;
-    s32 nChnId;
-    u32 dwRecFileId;
+    int32_t nTaskId;
+    int32_t nChnId;
+    uint32_t dwRecFileId;
     char szStartTime[NET_TIME_TEXT_LEN];
     char szEndTime[NET_TIME_TEXT_LEN];
     char szResStartTime[NET_TIME_TEXT_LEN];
     char szResEndTime[NET_TIME_TEXT_LEN];
-    s32 nVideoNum;
-    s32 anEncId[NET_MAX_PLAYBACK_STREAM_NUM];
-    s32 nAudioNum;
-    s32 anSrcId[NET_MAX_PLAYBACK_STREAM_NUM];
+    int32_t nVideoNum;
+    int32_t anEncId[NET_MAX_PLAYBACK_STREAM_NUM];
+    int32_t nAudioNum;
+    int32_t anSrcId[NET_MAX_PLAYBACK_STREAM_NUM];
 } TNetRtspPlaybackParam;
 
 typedef struct TNetRtspPlaybackUrl {
     char szRtspUrl[257];
-    s32 nPort;
+    int32_t nPort;
 } TNetRtspPlaybackUrl;
 
 typedef struct TNetQuerySnapPicCond {
-    s32 nChnId;
+    int32_t nChnId;
     char szStartTime[NET_TIME_TEXT_LEN];
     char szEndTime[NET_TIME_TEXT_LEN];
-    u32 dwEventType;
-    s32 nBegin;
-    s32 nNeedNum;
-    s32 nUsrDefEvent;
+    uint32_t dwEventType;
+    int32_t nBegin;
+    int32_t nNeedNum;
+    int32_t nUsrDefEvent;
 } TNetQuerySnapPicCond;
 
 typedef struct TNetSnapPicInfo {
     char szUri[513];
     char szTime[NET_TIME_TEXT_LEN];
-    u32 dwEventType;
-    s32 nSize;
-    s32 nWidth;
-    s32 nHeight;
-    u32 abUsrDefEvent[NET_MAX_USRDEF_EVENT_NUM];
+    uint32_t dwEventType;
+    int32_t nSize;
+    int32_t nWidth;
+    int32_t nHeight;
+    uint32_t abUsrDefEvent[NET_MAX_USRDEF_EVENT_NUM];
 } TNetSnapPicInfo;
 
 typedef struct TNetSnapPicList {
-    u32 bIsFinished;
-    s32 nTotalNum;
-    s32 nNum; /* items filled */
+    uint32_t bIsFinished;
+    int32_t nTotalNum;
+    int32_t nNum; /* items filled */
     TNetSnapPicInfo atSnapPicInfo[NET_MAX_SNAPPIC_NUM];
 } TNetSnapPicList;
 
 typedef struct TNetGetSnapPic {
-    s32 nChnId;
+    int32_t nChnId;
     char szUri[513];
     char szTime[NET_TIME_TEXT_LEN];
 } TNetGetSnapPic;
 
 typedef struct TNetPicData {
-    u8 abyReserved[128];
+    uint8_t abyReserved[128];
     char *pszPicData;
-    s32 nPicDataLen; /* in: the buffer's capacity; out: the picture's length, or 0 */
+    int32_t nPicDataLen; /* in: the buffer's capacity; out: the picture's length, or 0 */
 } TNetPicData;
 
 /* A camera's recording settings (camera sessions only). */
 typedef struct TNetRecScheduleCfg {
-    u32 bEnabled;
-    s32 nPrepareTime;     /* seconds recorded before an event */
-    s32 nDelayTime;       /* seconds recorded after it */
-    u32 eRecStream;       /* NET_RECSTREAM_ */
-    u32 eStreamPackType;  /* NET_STREAMPACK_ */
+    uint32_t bEnabled;
+    int32_t nPrepareTime;     /* seconds recorded before an event */
+    int32_t nDelayTime;       /* seconds recorded after it */
+    uint32_t eRecStream;       /* NET_RECSTREAM_ */
+    uint32_t eStreamPackType;  /* NET_STREAMPACK_ */
 } TNetRecScheduleCfg;
 #pragma pack(pop)
 

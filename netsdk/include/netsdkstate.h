@@ -2,7 +2,7 @@
 #ifndef NETSDK_NETSDKSTATE_H
 #define NETSDK_NETSDKSTATE_H
 
-#include "ulx/ulxtypes.h"
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -10,22 +10,22 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct TNetNvrState {
-    u32 dwNvrStateMask;
-    u32 dwRealLogTimeStamp;
-    u32 dwRealLogNum;
-    u32 dwSysStatus;
-    u32 dwNotifyEvtNum;
-    u32 bFaceSnap;
+    uint32_t dwNvrStateMask;
+    uint32_t dwRealLogTimeStamp;
+    uint32_t dwRealLogNum;
+    uint32_t dwSysStatus;
+    uint32_t dwNotifyEvtNum;
+    uint32_t bFaceSnap;
     char szFaceSnap[128];
-    u32 bCarSnap;
+    uint32_t bCarSnap;
     char szCarSnap[128];
-    u32 bAiuCfg;
+    uint32_t bAiuCfg;
     char szAiuCfg[128];
-    u32 bNvrAlm;
-    u32 bChnAlm;
+    uint32_t bNvrAlm;
+    uint32_t bChnAlm;
     char szChnAlm[128];
     char szChnList[512];
-    u32 bEnableAudCall;
+    uint32_t bEnableAudCall;
 } TNetNvrState;
 #pragma pack(pop)
 
@@ -49,7 +49,7 @@ _Static_assert(sizeof(TNetNvrState) == 1068, "TNetNvrState is a 1068-byte record
 #define NVRSTATE_AUDCALL 0x2000u
 
 /* Runs on the state thread with the session handle and the state record by value; the result is not used. */
-typedef int (*PFNvrStateNty)(u32 dwHandle, TNetNvrState tState);
+typedef int (*PFNvrStateNty)(uint32_t dwHandle, TNetNvrState tState);
 
 #ifdef __cplusplus
 }

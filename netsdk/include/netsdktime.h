@@ -10,7 +10,6 @@
 #include <stdint.h>
 
 #include "netsdkexport.h"
-#include "ulx/ulxtypes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -51,74 +50,74 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct TNetTimeSyncCfg {
-    s32 nChnId;          /* channel, from 1; a read gives 0 back here */
-    u32 dwSyncTypeSup;   /* NET_TIMESYNC_ bits the camera offers; read only */
-    u32 eSyncType;       /* NET_TIMESYNC_ */
-    u32 bSyncTimeZone;   /* the camera takes the recorder's time zone as well */
+    int32_t nChnId;          /* channel, from 1; a read gives 0 back here */
+    uint32_t dwSyncTypeSup;   /* NET_TIMESYNC_ bits the camera offers; read only */
+    uint32_t eSyncType;       /* NET_TIMESYNC_ */
+    uint32_t bSyncTimeZone;   /* the camera takes the recorder's time zone as well */
 } TNetTimeSyncCfg;
 
 /* Which parts NET_GetSystemTimeParam asks for. */
 typedef struct TNetSystemTimeNeedMask {
-    u32 bTimeZone;
-    u32 bManualSyncParam;
-    u32 bSummerParam;
-    u32 bAutoSyncParam;
+    uint32_t bTimeZone;
+    uint32_t bManualSyncParam;
+    uint32_t bSummerParam;
+    uint32_t bAutoSyncParam;
 } TNetSystemTimeNeedMask;
 
 /* One summer-time switch point, numbers as the recorder counts them. */
 typedef struct TNetSummerPoint {
-    s32 nMonth;
-    s32 nWeekIndex;
-    s32 nWeekday;
-    s32 nHour;
+    int32_t nMonth;
+    int32_t nWeekIndex;
+    int32_t nWeekday;
+    int32_t nHour;
 } TNetSummerPoint;
 
 typedef struct TNetSummerParam {
-    u32 bEnable;
-    u32 dwOffSetMask; /* NET_SUMMER_OFFSET_ bits offered; read only */
-    u32 dwOffSet;     /* NET_SUMMER_OFFSET_ */
+    uint32_t bEnable;
+    uint32_t dwOffSetMask; /* NET_SUMMER_OFFSET_ bits offered; read only */
+    uint32_t dwOffSet;     /* NET_SUMMER_OFFSET_ */
     TNetSummerPoint tBegin;
     TNetSummerPoint tEnd;
 } TNetSummerParam;
 
 typedef struct TNetSystemTimeParam {
-    u32 eTimeZone;
-    u32 bManualSync;
+    uint32_t eTimeZone;
+    uint32_t bManualSync;
     char achManualTime[NET_TIME_STR_LEN]; /* as the recorder writes it, passed unchanged */
     TNetSummerParam tSummer;
-    u32 bAutoSync;
+    uint32_t bAutoSync;
     char achSyncType[16]; /* the recorder's word for the source, passed unchanged */
     char achServerIP[33];
-    s32 nServerPort;
-    s32 nInterval;
+    int32_t nServerPort;
+    int32_t nInterval;
 } TNetSystemTimeParam;
 
 typedef struct TNetSyncPriority {
-    u32 dwSyncType; /* NET_SYNCTYPE_ */
-    u32 bCheck;
+    uint32_t dwSyncType; /* NET_SYNCTYPE_ */
+    uint32_t bCheck;
 } TNetSyncPriority;
 
 typedef struct TNetAutoSyncParam {
-    u32 bEnable;
-    u32 dwSyncType;     /* NET_SYNCTYPE_ in use */
-    u32 dwSyncTypeMask; /* NET_SYNCTYPE_ bits offered; read only */
-    u32 dwSyncCurIndex; /* NET_SYNCTYPE_ the automatic choice uses now */
-    s32 nAdaptLockTime;
-    s32 nAdaptLockTimeMin; /* read only */
-    s32 nAdaptLockTimeMax; /* read only */
-    s32 nPriorityNum;      /* entries of atPriority in use, 0 to NET_MAX_SYNC_PRIORITY_NUM */
+    uint32_t bEnable;
+    uint32_t dwSyncType;     /* NET_SYNCTYPE_ in use */
+    uint32_t dwSyncTypeMask; /* NET_SYNCTYPE_ bits offered; read only */
+    uint32_t dwSyncCurIndex; /* NET_SYNCTYPE_ the automatic choice uses now */
+    int32_t nAdaptLockTime;
+    int32_t nAdaptLockTimeMin; /* read only */
+    int32_t nAdaptLockTimeMax; /* read only */
+    int32_t nPriorityNum;      /* entries of atPriority in use, 0 to NET_MAX_SYNC_PRIORITY_NUM */
     TNetSyncPriority atPriority[NET_MAX_SYNC_PRIORITY_NUM];
 } TNetAutoSyncParam;
 
 typedef struct TNetSystemTimeParamEx {
-    u32 eTimeZone;
+    uint32_t eTimeZone;
     char achTime[NET_TIME_STR_LEN]; /* as the recorder writes it, passed unchanged */
     TNetAutoSyncParam tAutoSync;
     TNetAutoSyncParam tAutoSyncDef; /* the recorder's defaults; read only */
-    u32 bNtpEnable;
+    uint32_t bNtpEnable;
     char achNtpServerIP[65];
-    s32 nNtpServerPort;
-    s32 nNtpInterval;
+    int32_t nNtpServerPort;
+    int32_t nNtpInterval;
     TNetSummerParam tSummer;
 } TNetSystemTimeParamEx;
 #pragma pack(pop)

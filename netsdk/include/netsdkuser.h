@@ -13,7 +13,6 @@
 
 #include "netsdkconn.h"
 #include "netsdkexport.h"
-#include "ulx/ulxtypes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -58,53 +57,53 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct TNetChnPermInfo {
-    s32 nId;
-    u32 dwPerm;
+    int32_t nId;
+    uint32_t dwPerm;
 } TNetChnPermInfo;
 
 typedef struct TNetUserPermInfo {
     char szUserName[97];
-    u32 bRemoteCtrlSet;
-    u32 bRemoteCtrlEnable;
+    uint32_t bRemoteCtrlSet;
+    uint32_t bRemoteCtrlEnable;
     char szRemoteIpInfo[257];
-    u32 dwSysPerm;
-    u16 wChnNum; /* entries in atChnPermInfo */
+    uint32_t dwSysPerm;
+    uint16_t wChnNum; /* entries in atChnPermInfo */
     TNetChnPermInfo atChnPermInfo[NET_MAX_CHNPERM_NUM];
 } TNetUserPermInfo;
 
 typedef struct TNetUserInfo {
     char szUserName[97];
-    u32 bDisable;
-    u16 wLoginTimes;
-    u32 eUserType; /* NET_USERTYPE_ */
-    s32 nUserGroupId;
+    uint32_t bDisable;
+    uint16_t wLoginTimes;
+    uint32_t eUserType; /* NET_USERTYPE_ */
+    int32_t nUserGroupId;
     char szGroupName[97]; /* at most 95 characters */
 } TNetUserInfo;
 
 typedef struct TNetUserList {
-    u16 wUserNum; /* entries filled */
+    uint16_t wUserNum; /* entries filled */
     TNetUserInfo atUserInfo[NET_MAX_USER_NUM];
 } TNetUserList;
 
 typedef struct TNetUserAddInfo {
     char szUserName[97];
     char szPassword[17];
-    u32 eUserType;
-    s32 nUserGroupId;
-    u32 bRegularUpdatePassword;
-    s32 nPasswordCycle;
+    uint32_t eUserType;
+    int32_t nUserGroupId;
+    uint32_t bRegularUpdatePassword;
+    int32_t nPasswordCycle;
 } TNetUserAddInfo;
 
 typedef struct TNetUserEditInfo {
     char szOldUserName[97]; /* the user to edit */
     char szUserName[97];    /* its name after the edit */
     char szPassword[17];    /* empty keeps the old one */
-    u32 eUserType;
-    u32 bDisable;
-    u32 bResetPassword;
-    s32 nUserGroupId;
-    u32 bRegularUpdatePassword;
-    s32 nPasswordCycle;
+    uint32_t eUserType;
+    uint32_t bDisable;
+    uint32_t bResetPassword;
+    int32_t nUserGroupId;
+    uint32_t bRegularUpdatePassword;
+    int32_t nPasswordCycle;
 } TNetUserEditInfo;
 
 typedef struct TNetUserPwdInfo {
@@ -115,27 +114,27 @@ typedef struct TNetUserPwdInfo {
 
 /* The permissions a user type gets by default. */
 typedef struct TNetDefaultPerm {
-    u32 eUserType;
-    u32 dwSysPerm;
-    u32 dwChnPerm;
+    uint32_t eUserType;
+    uint32_t dwSysPerm;
+    uint32_t dwChnPerm;
 } TNetDefaultPerm;
 
 /* What the recorder offers for users and their permissions. */
 typedef struct TNetUserPermCap {
-    s32 nUserMaxNum;
-    s32 nUserNameMaxLen;
-    s32 nPasswordMinLen;
-    s32 nPasswordMaxLen;
-    u32 bDisableUserSup;
-    u32 dwUserTypeCap; /* NET_USERTYPECAP_ */
-    u32 bPermSup;
-    u32 bSysPermSup;
-    u32 dwSysPermCap; /* NET_SYSPERM_ */
-    u32 bChnPermSup;
-    u32 dwChnPermCap; /* CHNPERMTYPE_ */
-    u32 bRmtCtrlSup;
-    s32 nRmtIpStrMaxLen;
-    u16 wDefaultPermNum;
+    int32_t nUserMaxNum;
+    int32_t nUserNameMaxLen;
+    int32_t nPasswordMinLen;
+    int32_t nPasswordMaxLen;
+    uint32_t bDisableUserSup;
+    uint32_t dwUserTypeCap; /* NET_USERTYPECAP_ */
+    uint32_t bPermSup;
+    uint32_t bSysPermSup;
+    uint32_t dwSysPermCap; /* NET_SYSPERM_ */
+    uint32_t bChnPermSup;
+    uint32_t dwChnPermCap; /* CHNPERMTYPE_ */
+    uint32_t bRmtCtrlSup;
+    int32_t nRmtIpStrMaxLen;
+    uint16_t wDefaultPermNum;
     TNetDefaultPerm atDefaultPerm[NET_MAX_DEFAULT_PERM_NUM];
 } TNetUserPermCap;
 #pragma pack(pop)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/devinfo/devinfoxml.h"
+#include "ulx/ulxtypes.h"
 
 namespace {
 
