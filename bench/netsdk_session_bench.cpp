@@ -106,17 +106,19 @@ void Cycles(benchmark::State &state, bool bPush)
         for (int i = 1; i <= nCycles; ++i) {
             strcpy(tInfo.szPassword, "Demo@1234");
             uint32_t dwHandle = 0;
-            if (NET_LoginEx(tInfo, &dwHandle, nullptr) != NET_OK) {
-                state.SkipWithError("a login failed");
+            const int nLogin = NET_LoginEx(tInfo, &dwHandle, nullptr);
+            if (nLogin != NET_OK) {
+                state.SkipWithError(("login " + std::to_string(i) + " failed with " + std::to_string(nLogin)).c_str());
                 return;
             }
             setHandles.insert(dwHandle);
             if (bPush && !WaitChannels(pRec, static_cast<size_t>(i - nCleared))) {
-                state.SkipWithError("a push channel did not come up");
+                state.SkipWithError(("the push channel of login " + std::to_string(i) + " did not come up").c_str());
                 return;
             }
-            if (NET_Logout(dwHandle) != NET_OK) {
-                state.SkipWithError("a logout failed");
+            const int nLogout = NET_Logout(dwHandle);
+            if (nLogout != NET_OK) {
+                state.SkipWithError(("logout " + std::to_string(i) + " failed with " + std::to_string(nLogout)).c_str());
                 return;
             }
             // The recorder's log grows with every request; the run needs none of it.

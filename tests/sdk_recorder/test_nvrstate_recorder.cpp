@@ -16,6 +16,7 @@
 #include "core/memory/memmgr.h"
 #include "core/session/netsdkdata.h"
 #include "core/xml/netsdkmsg.h"
+#include "netsdk.h"
 #include "netsdkerrno.h"
 #include "netsdklogcapture.h"
 #include "recsim_suite.h"
@@ -277,6 +278,25 @@ TEST_F(StateThread, LogoutAtTheRecorderDropsAtTheNextQuery)
     CHttpApp tHttp;
     ASSERT_EQ(NET_OK, tHttp.Post(tInfo.tConnectParm, vBuf.data(), 1024, nullptr, TRUE));
     EXPECT_EQ(std::vector<u32>{NVRSTATE_LOST}, MasksOver(dwHandle, 2));
+}
+
+// The logout leaves a watched session to the thread: queried at its next pass whatever its
+// interval was, dropped, and reported lost; the recorder hears the logout before the query.
+TEST_F(StateThread, LogoutOfAWatchedSessionIsQueriedDroppedAndReported)
+{
+    std::string strId;
+    const u32 dwHandle = Session(true, DEVTYPE_NVR, 0, &strId);
+    ASSERT_EQ(NET_OK, CNetSdkData::GetInstance()->SetHeartbeatInterval(dwHandle, 30));
+    ASSERT_TRUE(s_pRec->ClearLog());
+    ASSERT_EQ(NET_OK, NET_Logout(dwHandle));
+    EXPECT_TRUE(Valid(dwHandle));
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(std::vector<u32>{NVRSTATE_LOST}, MasksOver(dwHandle, 2));
+    EXPECT_FALSE(Valid(dwHandle));
+    const std::vector<nlohmann::json> vReqs = s_pRec->Requests();
+    ASSERT_EQ(2u, vReqs.size());
+    EXPECT_EQ("POST /nvrcgi/system/Logout HTTP/1.1", vReqs[0]["request_line"]);
+    EXPECT_EQ(1u, StateRequestsOf(strId));
 }
 
 TEST_F(StateThread, GoodAnswerResetsTheFailureCount)
