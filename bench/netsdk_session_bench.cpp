@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
@@ -51,6 +52,7 @@ CRecSim *Recorder()
 
 struct TProcessFigures {
     long long llRssKb = 0;
+    long long llHeapKb = 0;  // bytes the allocator has handed out and not got back
     long long llFds = 0;
     long long llThreads = 0;
 };
@@ -58,6 +60,7 @@ struct TProcessFigures {
 TProcessFigures Measure()
 {
     TProcessFigures t;
+    t.llHeapKb = static_cast<long long>(mallinfo2().uordblks / 1024);
     FILE *pf = fopen("/proc/self/status", "r");
     char achLine[256];
     while (pf != nullptr && fgets(achLine, sizeof(achLine), pf) != nullptr) {
@@ -138,6 +141,8 @@ void Cycles(benchmark::State &state, bool bPush)
     state.counters["records"] = CNetSdkData::GetInstance()->HandleCount();
     state.counters["rss_kb_at_100"] = static_cast<double>(tAfterWarmUp.llRssKb);
     state.counters["rss_kb_at_end"] = static_cast<double>(tEnd.llRssKb);
+    state.counters["heap_kb_at_100"] = static_cast<double>(tAfterWarmUp.llHeapKb);
+    state.counters["heap_kb_at_end"] = static_cast<double>(tEnd.llHeapKb);
     state.counters["fds_at_100"] = static_cast<double>(tAfterWarmUp.llFds);
     state.counters["fds_at_end"] = static_cast<double>(tEnd.llFds);
     state.counters["threads_at_100"] = static_cast<double>(tAfterWarmUp.llThreads);

@@ -189,7 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         }
         break;
     }
-    if (!KnownCode(nRet) || vBuf[kBufLen - 1] != '\0') {
+    // The binary and keep-alive variants hand the status block's code back as it stands.
+    const bool bAnyCode = byOp == 3 || byOp == 4;
+    if ((!bAnyCode && !KnownCode(nRet)) || vBuf[kBufLen - 1] != '\0') {
         abort();
     }
     if (byOp == 3 && nRet == NET_OK && (nBodyLen < 0 || nBodyLen >= kBufLen)) {
