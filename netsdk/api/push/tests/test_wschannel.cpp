@@ -188,9 +188,10 @@ TEST_F(WsChannel, RecordsAreKeptAndReused)
     pWs->DisConnect(dwHandle);
     CaptureStdout();
     pWs->HandleDump();
+    // The Url's last segment is the session's token: the dump shows it masked.
     EXPECT_THAT(GetCapturedStdout(), HasSubstr("[CWebSocket::HandleDump] dwHandle=7001, bValid=0, nConnectId=-1, "
                                                "eConState=0, bSubscribeMsg=0, szHttpUrlPath=wss://127.0.0.1:9/"
-                                               "websocket/a, pWsStackIns=0x(nil)\n"));
+                                               "websocket/***, pWsStackIns=0x(nil)\n"));
     EXPECT_EQ(ERR_NET_INVALID_HANDLE, pWs->Post(dwHandle, static_cast<u8 *>(calloc(1, 32)), 4));
 
     // One stack at a time: the TLS library leaks when several of its contexts end together.

@@ -59,7 +59,7 @@ protected:
 };
 
 // Every read comes well within its own time-out, yet the call ends at the answer's deadline.
-TEST_F(HttpDeadlineTest, TricklingAnswerEndsWithRecvTimeoutAtItsDeadline)
+TEST_F(HttpDeadlineTest, TricklingAnswerEndsWithRecvTimeoutAtItsDeadlineRealTime)
 {
     // At 2 %: a receive time-out of 600 ms (Post, Get) or 200 ms (heartbeat); a byte every 100 ms.
     CHttpApp::SetTimeScaleForTest(2);
@@ -89,7 +89,7 @@ TEST_F(HttpDeadlineTest, TricklingAnswerEndsWithRecvTimeoutAtItsDeadline)
     }
 }
 
-TEST_F(HttpDeadlineTest, SlowButSteadyAnswersComplete)
+TEST_F(HttpDeadlineTest, SlowButSteadyAnswersCompleteRealTime)
 {
     // At 10 %: a receive time-out of 3 s. Almost 4 MB in 61 pieces 60 ms apart take about
     // 4 s, longer than one time-out and within the allowance of one more per MiB.
