@@ -178,7 +178,7 @@ s32 CHttpApp::RecvAnswer(const THttpVariant &tVar, char *pszBuf, int nBufLen, TH
     const int nReadMs = HttpScaledMs(tVar.nRecvTimeoutMs);
     const long long llStart = HttpNowMs();
     long long llDeadline = llStart + nReadMs;
-    int nReadLimitMs = nReadMs;  // the socket's receive time-out as it stands
+    int nReadLimitMs = -1;  // the socket's receive time-out as this call last set it
     int nTotal = 0;
     int nHeadLen = -1;
     int nContentLen = 0;
@@ -194,8 +194,11 @@ s32 CHttpApp::RecvAnswer(const THttpVariant &tVar, char *pszBuf, int nBufLen, TH
         if (llLeft <= 0) {
             return AnswerTooSlow(tVar, nTotal);
         }
-        if (llLeft < nReadLimitMs) {
-            nReadLimitMs = static_cast<int>(llLeft);
+        // Each read may take a receive time-out, but never past the deadline;
+        // the deadline moves out once the head is in, and so does the limit.
+        const int nLimitMs = llLeft < nReadMs ? static_cast<int>(llLeft) : nReadMs;
+        if (nLimitMs != nReadLimitMs) {
+            nReadLimitMs = nLimitMs;
             HttpSetRecvTimeout(m_hSocket, nReadLimitMs);
         }
         const int nRet = Recv(pszBuf + nTotal, nRoom);

@@ -116,8 +116,21 @@ TEST_F(HttpDeadlineTest, SlowButSteadyAnswersCompleteRealTime)
     }
     EXPECT_EQ('\0', vBuf[static_cast<size_t>(nLen)]);
 
-    // A download at a steady 1200 bytes every 500 ms: above 1 KiB in every 1.5 s window.
+    // At 5 %: a receive time-out of 1.5 s. A head in pieces that ends 1.2 s into its deadline,
+    // then the body 1 s later: every read is within its time-out and the answer within its
+    // deadline of 3 s, so the short limit of the head's last read must not carry over.
     CHttpApp::SetTimeScaleForTest(5);
+    CHttpPeer tLateBody;
+    ASSERT_TRUE(tLateBody.Start({{{TPeerAction::Send("HTTP/1.1 200 OK\r\n"), TPeerAction::Sleep(700),
+                                   TPeerAction::Send("Content-Length: 4\r\n"), TPeerAction::Sleep(500),
+                                   TPeerAction::Send("\r\n"), TPeerAction::Sleep(1000), TPeerAction::Send("body")}}},
+                                "", "", false, 30));
+    std::vector<char> vLate = RequestBuf(PostRequest(), 4096);
+    CHttpApp tLate;
+    EXPECT_EQ(NET_OK, tLate.Post(tLateBody.Target(), vLate.data(), 4096, nullptr, FALSE));
+    EXPECT_NE(nullptr, strstr(vLate.data(), "body"));
+
+    // A download at a steady 1200 bytes every 500 ms: above 1 KiB in every 1.5 s window.
     std::vector<TPeerAction> vDownload = {TPeerAction::Send("HTTP/1.1 200 OK\r\nContent-Length: 9600\r\n\r\n")};
     for (int i = 0; i < 8; ++i) {
         vDownload.push_back(TPeerAction::Sleep(500));
