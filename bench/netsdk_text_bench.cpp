@@ -1,5 +1,5 @@
-// Character conversion throughput against glibc's iconv, and heap use while
-// building a typical 4 KB request.
+// Character conversion throughput beside glibc's iconv on the same text in
+// the same run, and heap use while building a typical 4 KB request.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <stdlib.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "benchvs.h"
 #include "core/text/charconv.h"
 #include "core/xml/netsdkmsg.h"
 #include "core/xml/xmlhelper.h"
@@ -70,64 +71,100 @@ const std::string &Utf8Text()
     return s_str;
 }
 
+// iconv the way a caller would use it: one descriptor, reset before each text.
+class CIconv {
+public:
+    CIconv(const char *pszTo, const char *pszFrom) : m_cd(iconv_open(pszTo, pszFrom)) {}
+    ~CIconv() { iconv_close(m_cd); }
+    void Run(const std::string &strSrc, std::vector<char> *pvOut)
+    {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char *pIn = const_cast<char *>(strSrc.data());
+        size_t nIn = strSrc.size();
+        char *pOut = pvOut->data();
+        size_t nOut = pvOut->size();
+        iconv(m_cd, &pIn, &nIn, &pOut, &nOut);
+        benchmark::DoNotOptimize(pvOut->data());
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// One pass over the direct tables, as the string helpers convert.
 void BM_GbkToUtf8(benchmark::State &state)
 {
     const std::string &strSrc = GbkText();
-    std::vector<u16> aw(strSrc.size() + 1);
     std::vector<char> achOut(2 * strSrc.size());
-    for (auto _ : state) {
-        u32 dwSize = static_cast<u32>(aw.size() * 2);
-        CharConvConvertGbktoUnicode(strSrc.c_str(), aw.data(), &dwSize);
-        CharConvConvertUnicodetoUtf8(aw.data(), dwSize, achOut.data(), static_cast<u32>(achOut.size()));
-        benchmark::DoNotOptimize(achOut.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * strSrc.size()));
+    std::vector<char> achRef(2 * strSrc.size());
+    CIconv tIconv("UTF-8", "CP936");
+    benchvs::RunBeside(
+        state, static_cast<double>(strSrc.size()), "MB/s", "iconv", 1e6,
+        [&] {
+            CharconvUtilsGbkToUtf8(strSrc.c_str(), static_cast<u32>(strSrc.size()), achOut.data(),
+                                   static_cast<u32>(achOut.size()));
+            benchmark::DoNotOptimize(achOut.data());
+        },
+        [&] { tIconv.Run(strSrc, &achRef); });
 }
-BENCHMARK(BM_GbkToUtf8);
+BENCHMARK(BM_GbkToUtf8)->UseManualTime();
 
 void BM_Utf8ToGbk(benchmark::State &state)
 {
     const std::string &strSrc = Utf8Text();
+    std::vector<char> achOut(strSrc.size() + 1);
+    std::vector<char> achRef(strSrc.size() + 1);
+    CIconv tIconv("CP936", "UTF-8");
+    benchvs::RunBeside(
+        state, static_cast<double>(strSrc.size()), "MB/s", "iconv", 1e6,
+        [&] {
+            CharconvUtilsUtf8ToGbk(strSrc.c_str(), static_cast<u32>(strSrc.size()), achOut.data(),
+                                   static_cast<u32>(achOut.size()), nullptr);
+            benchmark::DoNotOptimize(achOut.data());
+        },
+        [&] { tIconv.Run(strSrc, &achRef); });
+}
+BENCHMARK(BM_Utf8ToGbk)->UseManualTime();
+
+// The two steps through 16-bit units (the string operations on the general
+// converters), for comparison.
+void BM_TwoStepGbkToUtf8(benchmark::State &state)
+{
+    const std::string &strSrc = GbkText();
+    std::vector<u16> aw(strSrc.size() + 1);
+    std::vector<char> achOut(2 * strSrc.size());
+    std::vector<char> achRef(2 * strSrc.size());
+    CIconv tIconv("UTF-8", "CP936");
+    benchvs::RunBeside(
+        state, static_cast<double>(strSrc.size()), "MB/s", "iconv", 1e6,
+        [&] {
+            u32 dwSize = static_cast<u32>(aw.size() * 2);
+            CharConvConvertGbktoUnicode(strSrc.c_str(), aw.data(), &dwSize);
+            CharConvConvertUnicodetoUtf8(aw.data(), dwSize, achOut.data(), static_cast<u32>(achOut.size()));
+            benchmark::DoNotOptimize(achOut.data());
+        },
+        [&] { tIconv.Run(strSrc, &achRef); });
+}
+BENCHMARK(BM_TwoStepGbkToUtf8)->UseManualTime();
+
+void BM_TwoStepUtf8ToGbk(benchmark::State &state)
+{
+    const std::string &strSrc = Utf8Text();
     std::vector<u16> aw(strSrc.size() + 1);
     std::vector<char> achOut(strSrc.size() + 1);
-    for (auto _ : state) {
-        u32 dwSize = static_cast<u32>(aw.size() * 2);
-        CharConvConvertUtf8toUnicode(strSrc.c_str(), aw.data(), &dwSize);
-        CharConvConvertUnicodetoGbk(aw.data(), dwSize, achOut.data(), static_cast<u32>(achOut.size()));
-        benchmark::DoNotOptimize(achOut.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * strSrc.size()));
+    std::vector<char> achRef(strSrc.size() + 1);
+    CIconv tIconv("CP936", "UTF-8");
+    benchvs::RunBeside(
+        state, static_cast<double>(strSrc.size()), "MB/s", "iconv", 1e6,
+        [&] {
+            u32 dwSize = static_cast<u32>(aw.size() * 2);
+            CharConvConvertUtf8toUnicode(strSrc.c_str(), aw.data(), &dwSize);
+            CharConvConvertUnicodetoGbk(aw.data(), dwSize, achOut.data(), static_cast<u32>(achOut.size()));
+            benchmark::DoNotOptimize(achOut.data());
+        },
+        [&] { tIconv.Run(strSrc, &achRef); });
 }
-BENCHMARK(BM_Utf8ToGbk);
-
-void IconvRun(benchmark::State &state, const char *pszTo, const char *pszFrom, const std::string &strSrc)
-{
-    iconv_t cd = iconv_open(pszTo, pszFrom);
-    std::vector<char> achOut(2 * strSrc.size());
-    for (auto _ : state) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char *pIn = const_cast<char *>(strSrc.data());
-        size_t nIn = strSrc.size();
-        char *pOut = achOut.data();
-        size_t nOut = achOut.size();
-        iconv(cd, &pIn, &nIn, &pOut, &nOut);
-        benchmark::DoNotOptimize(achOut.data());
-    }
-    iconv_close(cd);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * strSrc.size()));
-}
-
-void BM_IconvGbkToUtf8(benchmark::State &state)
-{
-    IconvRun(state, "UTF-8", "CP936", GbkText());
-}
-BENCHMARK(BM_IconvGbkToUtf8);
-
-void BM_IconvUtf8ToGbk(benchmark::State &state)
-{
-    IconvRun(state, "CP936", "UTF-8", Utf8Text());
-}
-BENCHMARK(BM_IconvUtf8ToGbk);
+BENCHMARK(BM_TwoStepUtf8ToGbk)->UseManualTime();
 
 // A request of about 4 KB: 30 items of four fields each, printed into its envelope.
 void BM_Build4kRequest(benchmark::State &state)

@@ -42,6 +42,19 @@ s32 CharconvUtilsConvertFromUnicode(const TCharsetDesc *ptDesc, const u16 *pwSrc
                                     u32 dwDstSize, u32 *pdwSrcConverted);
 
 /*
+ * GBK to UTF-8 and UTF-8 to GBK in one pass. The outcome is that of the two
+ * steps through 16-bit units (the whole source to units, then the units into
+ * the destination): the bytes written without the terminator, which is always
+ * written; or -1 (missing buffer, size 0), -2 (a character the target cannot
+ * hold) or -3 (the next character and the terminator do not fit), with the
+ * text before the failing character in szDst. The source is dwSrcLen bytes;
+ * a 0 byte ends it early. For UTF-8 sources *pbWhole is FALSE when a character
+ * that decodes to U+0000 ended the text. szDst may be szSrc for UTF-8 to GBK.
+ */
+s32 CharconvUtilsGbkToUtf8(const char *szSrc, u32 dwSrcLen, char *szDst, u32 dwDstSize);
+s32 CharconvUtilsUtf8ToGbk(const char *szSrc, u32 dwSrcLen, char *szDst, u32 dwDstSize, BOOL *pbWhole);
+
+/*
  * String operations: 0 on success, 1 on failure (one line on standard output).
  * *pdwSize: destination size in bytes on entry, bytes written on success.
  * Size the buffers from the source length n: 2n + 1 bytes of units for a

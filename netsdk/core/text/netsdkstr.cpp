@@ -2,6 +2,7 @@
 #include "core/text/netsdkstr.h"
 
 #include <arpa/inet.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -26,26 +27,18 @@ bool SkipConversion(const char *pszStr, BOOL bForce)
     return (!bForce && g_eCharacterEncode != CHARACTER_ENCODE_GBK) || pszStr[0] == '\0';
 }
 
-enum EVia { VIA_OK, VIA_ENCODE_FAILED, VIA_DECODE_FAILED };
-
-// Converts the string through 16-bit units into a cleared block of nOutSize
-// bytes (*ppszOut, freed by the caller). On VIA_ENCODE_FAILED the block holds
-// the text before the failing character.
-EVia ConvertViaUnicode(const char *pszStr, int (*pfnDecode)(const char *, u16 *, u32 *),
-                       int (*pfnEncode)(const u16 *, u32, char *, u32), size_t nOutSize, char **ppszOut)
+// The line that the encoding step through 16-bit units prints when it fails:
+// its error, or that it stopped short of the source (a U+0000 character).
+void ReportEncode(const char *szOp, s32 nRet, BOOL bWhole)
 {
-    const size_t n = strlen(pszStr);
-    u32 dwUnicodeSize = static_cast<u32>(2 * n + 1);
-    u16 *pwUnicode = static_cast<u16 *>(calloc(1, dwUnicodeSize));
-    *ppszOut = static_cast<char *>(calloc(1, nOutSize));
-    EVia eRet = VIA_DECODE_FAILED;
-    if (pwUnicode != nullptr && *ppszOut != nullptr && pfnDecode(pszStr, pwUnicode, &dwUnicodeSize) == 0) {
-        eRet = pfnEncode(pwUnicode, dwUnicodeSize, *ppszOut, static_cast<u32>(nOutSize)) == 0 ? VIA_OK
-                                                                                              : VIA_ENCODE_FAILED;
+    if (nRet < 0) {
+        printf("[CHARCONV]%s:CharconvUtilsConvertFromUnicode err!%d\n", szOp, nRet);
+    } else if (!bWhole) {
+        printf("[CHARCONV]%s:CharconvUtilsConvertFromUnicode szUtf8 ;len != dwSrcConverted\n", szOp);
     }
-    free(pwUnicode);
-    return eRet;
 }
+
+const size_t kStackOut = 1024;
 
 }  // namespace
 
@@ -57,17 +50,25 @@ BOOL GbkToUtf8StrN(char *pszStr, size_t nBufSize, BOOL bForce)
     if (SkipConversion(pszStr, bForce)) {
         return TRUE;
     }
-    char *pszUtf8 = nullptr;
-    BOOL bOk = FALSE;
-    if (ConvertViaUnicode(pszStr, CharConvConvertGbktoUnicode, CharConvConvertUnicodetoUtf8, 2 * strlen(pszStr),
-                          &pszUtf8) == VIA_OK) {
-        const size_t nOut = strlen(pszUtf8);
-        if (nOut < nBufSize) {
-            memcpy(pszStr, pszUtf8, nOut + 1);
-            bOk = TRUE;
-        }
+    const size_t n = strlen(pszStr);
+    // The result takes at most 3 bytes for every 2 and a terminator: 2n bytes suffice.
+    const size_t nOutSize = 2 * n;
+    char achStack[kStackOut];
+    char *pszUtf8 = nOutSize <= sizeof(achStack) ? achStack : static_cast<char *>(malloc(nOutSize));
+    if (pszUtf8 == nullptr) {
+        return FALSE;
     }
-    free(pszUtf8);
+    BOOL bOk = FALSE;
+    const s32 nRet = CharconvUtilsGbkToUtf8(pszStr, static_cast<u32>(n), pszUtf8, static_cast<u32>(nOutSize));
+    if (nRet < 0) {
+        ReportEncode("CharConvConvertUnicodetoUtf8", nRet, TRUE);
+    } else if (static_cast<size_t>(nRet) < nBufSize) {
+        memcpy(pszStr, pszUtf8, static_cast<size_t>(nRet) + 1);
+        bOk = TRUE;
+    }
+    if (pszUtf8 != achStack) {
+        free(pszUtf8);
+    }
     return bOk;
 }
 
@@ -84,16 +85,13 @@ BOOL Utf8ToGbkStr(char *pszStr, BOOL bForce)
     if (SkipConversion(pszStr, bForce)) {
         return TRUE;
     }
-    char *pszGbk = nullptr;
-    BOOL bOk = FALSE;
-    // A failure part-way still leaves the text before the failing character.
-    if (ConvertViaUnicode(pszStr, CharConvConvertUtf8toUnicode, CharConvConvertUnicodetoGbk, strlen(pszStr) + 1,
-                          &pszGbk) != VIA_DECODE_FAILED) {
-        memcpy(pszStr, pszGbk, strlen(pszGbk) + 1);
-        bOk = TRUE;
-    }
-    free(pszGbk);
-    return bOk;
+    // GBK never takes more bytes than UTF-8, so the text converts in place; a
+    // failure part-way leaves the text before the failing character.
+    const u32 n = static_cast<u32>(strlen(pszStr));
+    BOOL bWhole = TRUE;
+    const s32 nRet = CharconvUtilsUtf8ToGbk(pszStr, n, pszStr, n + 1, &bWhole);
+    ReportEncode("CharConvConvertUnicodetoGbk", nRet, bWhole);
+    return TRUE;
 }
 
 char *Ipv6ToStr(const u8 *pbyAddr, char *pszOut)
