@@ -1,6 +1,8 @@
 // The memory pool: power-of-two size classes whose returned blocks are kept
-// for reuse while enough of the class is still in use.
+// for reuse while enough of the class is still in use. Each class has one
+// light lock, and the system's allocator is never called while it is held.
 #include <errno.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +14,35 @@
 
 namespace {
 const u32 kMB = 1024u * 1024u;
+const u32 kMaxBackoff = 64;
+const u32 kWaitsBeforeYield = 64;
+
+// The class lock. It is held for a few list operations only, so a waiter
+// spins, backing off so that the holder's cache lines are not fought over,
+// and yields the processor when the holder has been preempted.
+class CClassLock {
+public:
+    static void Take(TUlxMemStack *pStack)
+    {
+        u32 dwBackoff = 1;
+        while (__atomic_exchange_n(&pStack->dwLock, 1u, __ATOMIC_ACQUIRE) != 0) {
+            u32 dwWaits = 0;
+            do {
+                for (u32 i = 0; i < dwBackoff; i++) {
+                    __builtin_ia32_pause();
+                }
+                if (dwBackoff < kMaxBackoff) {
+                    dwBackoff *= 2;
+                }
+                if (++dwWaits > kWaitsBeforeYield) {
+                    sched_yield();
+                    dwWaits = 0;
+                }
+            } while (__atomic_load_n(&pStack->dwLock, __ATOMIC_RELAXED) != 0);
+        }
+    }
+    static void Give(TUlxMemStack *pStack) { __atomic_store_n(&pStack->dwLock, 0u, __ATOMIC_RELEASE); }
+};
 
 inline TUlxMemBlkHead *HeadOf(void *p)
 {
@@ -35,8 +66,9 @@ void BusyPushFront(TUlxMemStack *pStack, TUlxMemBlkHead *pBlk)
     pHead->pNext = pBlk;
 }
 
-// Takes blocks off the free list until one is left in an idle class.
-void TrimIdle(TUlxMemStack *pStack)
+// Takes blocks off the free list until one is left in an idle class; they
+// are chained on *ppRelease for the caller to free once the lock is given.
+void TrimIdle(TUlxMemStack *pStack, TUlxMemBlkHead **ppRelease)
 {
     if (pStack->m_dwStackAvailbleBlkNum != pStack->m_dwdStackTotalBlkNum) {
         return;
@@ -44,9 +76,19 @@ void TrimIdle(TUlxMemStack *pStack)
     while (pStack->pFreeList != nullptr && pStack->m_dwdStackTotalBlkNum > 1) {
         TUlxMemBlkHead *pBlk = pStack->pFreeList;
         pStack->pFreeList = pBlk->pNext;
-        free(pBlk);
+        pBlk->pNext = *ppRelease;
+        *ppRelease = pBlk;
         pStack->m_dwStackAvailbleBlkNum--;
         pStack->m_dwdStackTotalBlkNum--;
+    }
+}
+
+void FreeChain(TUlxMemBlkHead *pBlk)
+{
+    while (pBlk != nullptr) {
+        TUlxMemBlkHead *pNext = pBlk->pNext;
+        free(pBlk);
+        pBlk = pNext;
     }
 }
 }  // namespace
@@ -55,10 +97,6 @@ TUlxMemStack *StackCreate(u32 dwBlkSize, uintptr_t dwMark)
 {
     TUlxMemStack *pStack = static_cast<TUlxMemStack *>(calloc(1, sizeof(TUlxMemStack)));
     if (pStack == nullptr) {
-        return nullptr;
-    }
-    if (!UlxSemBCreate(&pStack->hSem)) {
-        free(pStack);
         return nullptr;
     }
     pStack->m_dwStackMemBlkSize = dwBlkSize;
@@ -74,13 +112,13 @@ BOOL StackDestroy(TUlxMemStack *pStack)
     if (pStack == nullptr) {
         return FALSE;
     }
-    UlxSemTakeByTime(pStack->hSem);
+    CClassLock::Take(pStack);
     while (pStack->pFreeList != nullptr) {
         TUlxMemBlkHead *pBlk = pStack->pFreeList;
         if (pBlk->dwMark != pStack->dwMark) {
             printf("error Mark in %d size buff,still %d not free\n", static_cast<int>(pStack->m_dwStackMemBlkSize),
                    static_cast<int>(pStack->m_dwdStackTotalBlkNum));
-            UlxSemGive(pStack->hSem);
+            CClassLock::Give(pStack);
             return FALSE;
         }
         pStack->pFreeList = pBlk->pNext;
@@ -103,7 +141,7 @@ BOOL StackDestroy(TUlxMemStack *pStack)
         printf("maybe this still have %d blk size :%x not return\n", static_cast<int>(pStack->m_dwdStackTotalBlkNum),
                pStack->m_dwStackMemBlkSize);
     }
-    UlxSemGive(pStack->hSem);
+    CClassLock::Give(pStack);
     return TRUE;
 }
 
@@ -114,7 +152,6 @@ void StackDelete(TUlxMemStack *pStack)
     }
     pStack->m_dwStackAvailbleBlkNum = 0;
     pStack->m_dwdStackTotalBlkNum = 0;
-    UlxSemDelete(pStack->hSem);
     free(pStack);
 }
 
@@ -123,29 +160,39 @@ void *StackAlloc(TUlxMemStack *pStack)
     if (pStack == nullptr) {
         return nullptr;
     }
-    UlxSemTakeByTime(pStack->hSem);
-    TUlxMemBlkHead *pBlk = pStack->pFreeList;
-    if (pBlk == nullptr) {
-        pBlk = static_cast<TUlxMemBlkHead *>(malloc(sizeof(TUlxMemBlkHead) + pStack->m_dwStackMemBlkSize));
-        if (pBlk == nullptr) {
+    // The system's allocator is called without the lock; a block that comes
+    // free meanwhile is taken instead, as if the call had come a moment later.
+    TUlxMemBlkHead *pNew = nullptr;
+    for (;;) {
+        CClassLock::Take(pStack);
+        TUlxMemBlkHead *pBlk = pStack->pFreeList;
+        if (pBlk != nullptr) {
+            pStack->pFreeList = pBlk->pNext;
+            pStack->m_dwStackAvailbleBlkNum--;
+        } else if (pNew != nullptr) {
+            pBlk = pNew;
+            pNew = nullptr;
+            pBlk->dwMark = pStack->dwMark;
+            pBlk->pOwner = pStack;
+            pBlk->pData = pBlk + 1;
+            pStack->m_dwdStackTotalBlkNum++;
+        }
+        if (pBlk != nullptr) {
+            pBlk->dwFree = 0;
+            pBlk->pNext = nullptr;
+            pBlk->pPrev = nullptr;
+            BusyPushFront(pStack, pBlk);
+            CClassLock::Give(pStack);
+            free(pNew);
+            return pBlk->pData;
+        }
+        CClassLock::Give(pStack);
+        pNew = static_cast<TUlxMemBlkHead *>(malloc(sizeof(TUlxMemBlkHead) + pStack->m_dwStackMemBlkSize));
+        if (pNew == nullptr) {
             printf("malloc size:%u failed,errno:%d\n", pStack->m_dwStackMemBlkSize, errno);
-            UlxSemGive(pStack->hSem);
             return nullptr;
         }
-        pBlk->dwMark = pStack->dwMark;
-        pBlk->pOwner = pStack;
-        pBlk->pData = pBlk + 1;
-        pStack->m_dwdStackTotalBlkNum++;
-    } else {
-        pStack->pFreeList = pBlk->pNext;
-        pStack->m_dwStackAvailbleBlkNum--;
     }
-    pBlk->dwFree = 0;
-    pBlk->pNext = nullptr;
-    pBlk->pPrev = nullptr;
-    BusyPushFront(pStack, pBlk);
-    UlxSemGive(pStack->hSem);
-    return pBlk->pData;
 }
 
 void StackReturn(TUlxMemStack *pStack, void *p)
@@ -154,30 +201,34 @@ void StackReturn(TUlxMemStack *pStack, void *p)
         return;
     }
     TUlxMemBlkHead *pBlk = HeadOf(p);
-    UlxSemTakeByTime(pStack->hSem);
+    TUlxMemBlkHead *pRelease = nullptr;
+    CClassLock::Take(pStack);
     if (pBlk->dwMark != pStack->dwMark) {
+        CClassLock::Give(pStack);
         printf("StackReturn flag %x is not %x\n", static_cast<unsigned>(pBlk->dwMark),
                static_cast<unsigned>(pStack->dwMark));
-        UlxSemGive(pStack->hSem);
         return;
     }
     if (pBlk->dwFree == 1) {
-        UlxSemGive(pStack->hSem);
+        CClassLock::Give(pStack);
         return;
     }
     BusyUnlink(pBlk);
-    u32 dwTotal = pStack->m_dwdStackTotalBlkNum;
-    if (dwTotal == 0 || (pStack->m_dwStackAvailbleBlkNum + 1) * 100 / dwTotal < pStack->dwFreeRatio) {
+    const u32 dwTotal = pStack->m_dwdStackTotalBlkNum;
+    if (dwTotal == 0 ||
+        (static_cast<u64>(pStack->m_dwStackAvailbleBlkNum) + 1) * 100 / dwTotal < pStack->dwFreeRatio) {
         pBlk->dwFree = 1;
         pBlk->pNext = pStack->pFreeList;
         pStack->pFreeList = pBlk;
         pStack->m_dwStackAvailbleBlkNum++;
     } else {
-        free(pBlk);
+        pBlk->pNext = nullptr;
+        pRelease = pBlk;
         pStack->m_dwdStackTotalBlkNum--;
     }
-    TrimIdle(pStack);
-    UlxSemGive(pStack->hSem);
+    TrimIdle(pStack, &pRelease);
+    CClassLock::Give(pStack);
+    FreeChain(pRelease);
 }
 
 BOOL MemPoolPrepare(TUlxMemPool *pPool)
@@ -385,10 +436,10 @@ void UlxMemShow(void)
         if (pStack == nullptr) {
             continue;
         }
-        UlxSemTakeByTime(pStack->hSem);
+        CClassLock::Take(pStack);
         printf("\nm_dwStackMemBlkSize :%x\t,m_dwStackAvailbleBlkNum :%u\t,m_dwdStackTotalBlkNum :%u\t\n",
                pStack->m_dwStackMemBlkSize, pStack->m_dwStackAvailbleBlkNum, pStack->m_dwdStackTotalBlkNum);
-        UlxSemGive(pStack->hSem);
+        CClassLock::Give(pStack);
     }
     printf("%s", kRule);
     fflush(stdout);

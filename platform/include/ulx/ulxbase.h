@@ -39,7 +39,7 @@ struct TUlxMemStack {
     u32 m_dwStackAvailbleBlkNum;
     u32 m_dwdStackTotalBlkNum;
     u32 dwFreeRatio;
-    ULX_SEM_HANDLE hSem;
+    u32 dwLock; /* guards every field below and the two counts; held for a few list operations */
     u32 m_dwStackMemBlkSize;
     uintptr_t dwMark;
     TUlxMemBlkHead *pFreeList;
