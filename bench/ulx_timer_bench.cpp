@@ -1,6 +1,6 @@
 // Timers: set/kill cost and the firing lateness of 100 000 timers, for the
-// platform's wheel and for a std::multimap timer queue driven the same way
-// (one task, 20 ms loop). Lateness counters are in milliseconds.
+// platform's wheel beside a std::multimap timer queue driven the same way
+// (one task, 20 ms loop), in one run. Lateness counters are in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,10 +8,12 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ulxapp.h"
+#include "benchvs.h"
 #include "core/ulxglobal.h"
 #include "timer/ulxtimer.h"
 
@@ -42,16 +44,17 @@ public:
 };
 typedef zTemplate<CLateIns, kTimers / kPerIns> CLateApp;
 
-void Report(benchmark::State &state, std::vector<u64> v)
+// Lateness figures of one run, in milliseconds.
+void Report(benchmark::State &state, const std::string &strWho, std::vector<u64> v)
 {
     if (v.empty()) {
         return;
     }
     std::sort(v.begin(), v.end());
-    state.counters["late_p50_ms"] = static_cast<double>(v[v.size() / 2]);
-    state.counters["late_p99_ms"] = static_cast<double>(v[v.size() * 99 / 100]);
-    state.counters["late_max_ms"] = static_cast<double>(v.back());
-    state.counters["fired"] = static_cast<double>(v.size());
+    state.counters[strWho + "_late_p50_ms"] = static_cast<double>(v[v.size() / 2]);
+    state.counters[strWho + "_late_p99_ms"] = static_cast<double>(v[v.size() * 99 / 100]);
+    state.counters[strWho + "_late_max_ms"] = static_cast<double>(v.back());
+    state.counters[strWho + "_fired"] = static_cast<double>(v.size());
 }
 
 void StartPlatformPieces()
@@ -63,120 +66,137 @@ void StartPlatformPieces()
     }
 }
 
-void BM_WheelSetKill(benchmark::State &state)
+// Set and kill by number, 1000 pairs a round: the wheel beside a
+// std::multimap queue with a map from number to entry.
+void BM_SetKill(benchmark::State &state)
 {
+    const int kPairs = 1000;
     StartPlatformPieces();
     TimerModuleStart(FALSE);
-    std::mt19937 tRand(1);
+    std::mt19937 tRandOurs(1);
+    std::mt19937 tRandRef(1);
     u16 wTimer = 0;
-    for (auto _ : state) {
-        SetQueTimer(kApp, 1, wTimer, tRand() % 600000);
-        KillQueTimer(kApp, 1, wTimer);
-        wTimer++;
-    }
+    std::multimap<u64, u32> tQueue;
+    std::map<u32, std::multimap<u64, u32>::iterator> tByNumber;
+    u32 dwTimer = 0;
+    benchvs::RunBeside(
+        state, kPairs, "Mpairs/s", "multimap", 1e6,
+        [&] {
+            for (int i = 0; i < kPairs; i++) {
+                SetQueTimer(kApp, 1, wTimer, tRandOurs() % 600000);
+                KillQueTimer(kApp, 1, wTimer);
+                wTimer++;
+            }
+        },
+        [&] {
+            for (int i = 0; i < kPairs; i++) {
+                tByNumber[dwTimer] = tQueue.emplace(TickCount64() + tRandRef() % 600000, dwTimer);
+                auto it = tByNumber.find(dwTimer);
+                tQueue.erase(it->second);
+                tByNumber.erase(it);
+                dwTimer++;
+            }
+        });
+    state.counters["ours_ns_per_pair"] = 1e3 / state.counters["ours_Mpairs/s"];
+    state.counters["multimap_ns_per_pair"] = 1e3 / state.counters["multimap_Mpairs/s"];
     UlxTimerQuit();
     TimerModuleShutdown();
 }
-BENCHMARK(BM_WheelSetKill);
+BENCHMARK(BM_SetKill)->UseManualTime();
 
-void BM_MultimapSetKill(benchmark::State &state)
-{
-    std::multimap<u64, u32> tQueue;
-    std::map<u32, std::multimap<u64, u32>::iterator> tByNumber;
-    std::mt19937 tRand(1);
-    u32 dwTimer = 0;
-    for (auto _ : state) {
-        tByNumber[dwTimer] = tQueue.emplace(TickCount64() + tRand() % 600000, dwTimer);
-        auto it = tByNumber.find(dwTimer);
-        tQueue.erase(it->second);
-        tByNumber.erase(it);
-        dwTimer++;
-    }
-}
-BENCHMARK(BM_MultimapSetKill);
-
-void BM_WheelFire100k(benchmark::State &state)
+// 100 000 timers over 2 s on the platform (100 ms ticks, delivery through the
+// application's queue); returns false when the application cannot be made.
+bool WheelFire100k(benchmark::State &state)
 {
     StartPlatformPieces();
-    for (auto _ : state) {
-        UlxTimerInit();
-        CLateApp *pApp = new CLateApp;
-        if (pApp->CreateApp("late", kApp, 100, kTimers * 2) != 0) {
-            state.SkipWithError("application not created");
-            return;
-        }
-        g_vDue.assign(kTimers, 0);
-        g_vLate.clear();
-        g_nFired = 0;
-        std::mt19937 tRand(2);
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kTimers; i++) {
-            u32 dwMs = tRand() % kSpreadMs;
-            g_vDue[i] = TickCount64() + dwMs;
-            SetQueTimer(kApp, static_cast<u16>(i / kPerIns + 1), static_cast<u16>(kFirstTimer + i % kPerIns), dwMs);
-        }
-        auto nSetNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
-        state.counters["set_ns_per_timer"] = static_cast<double>(nSetNs.count()) / kTimers;
-        for (int i = 0; i < 400 && g_nFired.load() < kTimers; i++) {
-            UlxOsSleep(10);
-        }
-        Report(state, g_vLate);
-        UlxPostMsg(ULX_MAKEID(kApp, 1), ULX_QUIT, nullptr, 0, 0, 0, 0, FALSE, ULX_MSGTYPE_POST);
-        while (!pApp->Ended()) {
-            UlxOsSleep(5);
-        }
-        delete pApp;
-        UlxTimerQuit();
-        while (TimerModuleState() != TIMERMODULE_STOPPED) {
-            UlxOsSleep(5);
-        }
+    UlxTimerInit();
+    CLateApp *pApp = new CLateApp;
+    if (pApp->CreateApp("late", kApp, 100, kTimers * 2) != 0) {
+        state.SkipWithError("application not created");
+        return false;
     }
+    g_vDue.assign(kTimers, 0);
+    g_vLate.clear();
+    g_nFired = 0;
+    std::mt19937 tRand(2);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTimers; i++) {
+        u32 dwMs = tRand() % kSpreadMs;
+        g_vDue[i] = TickCount64() + dwMs;
+        SetQueTimer(kApp, static_cast<u16>(i / kPerIns + 1), static_cast<u16>(kFirstTimer + i % kPerIns), dwMs);
+    }
+    auto nSetNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
+    state.counters["ours_set_ns_per_timer"] = static_cast<double>(nSetNs.count()) / kTimers;
+    for (int i = 0; i < 400 && g_nFired.load() < kTimers; i++) {
+        UlxOsSleep(10);
+    }
+    Report(state, "ours", g_vLate);
+    UlxPostMsg(ULX_MAKEID(kApp, 1), ULX_QUIT, nullptr, 0, 0, 0, 0, FALSE, ULX_MSGTYPE_POST);
+    while (!pApp->Ended()) {
+        UlxOsSleep(5);
+    }
+    delete pApp;
+    UlxTimerQuit();
+    while (TimerModuleState() != TIMERMODULE_STOPPED) {
+        UlxOsSleep(5);
+    }
+    return true;
 }
-BENCHMARK(BM_WheelFire100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_MultimapFire100k(benchmark::State &state)
+// The same timers in a std::multimap served by one task with a 20 ms loop.
+void MultimapFire100k(benchmark::State &state)
 {
-    for (auto _ : state) {
-        std::multimap<u64, int> tQueue;
-        std::mutex tLock;
-        std::vector<u64> vLate;
-        std::atomic<bool> bStop{false};
-        std::thread tTask([&] {
-            while (!bStop.load()) {
-                {
-                    std::lock_guard<std::mutex> g(tLock);
-                    u64 qwNow = TickCount64();
-                    while (!tQueue.empty() && tQueue.begin()->first <= qwNow) {
-                        vLate.push_back(qwNow - tQueue.begin()->first);
-                        tQueue.erase(tQueue.begin());
-                    }
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(ULX_TIMER_LOOP_MS));
-            }
-        });
-        std::mt19937 tRand(2);
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kTimers; i++) {
-            std::lock_guard<std::mutex> g(tLock);
-            tQueue.emplace(TickCount64() + tRand() % kSpreadMs, i);
-        }
-        auto nSetNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
-        state.counters["set_ns_per_timer"] = static_cast<double>(nSetNs.count()) / kTimers;
-        for (int i = 0; i < 400; i++) {
+    std::multimap<u64, int> tQueue;
+    std::mutex tLock;
+    std::vector<u64> vLate;
+    std::atomic<bool> bStop{false};
+    std::thread tTask([&] {
+        while (!bStop.load()) {
             {
                 std::lock_guard<std::mutex> g(tLock);
-                if (tQueue.empty()) {
-                    break;
+                u64 qwNow = TickCount64();
+                while (!tQueue.empty() && tQueue.begin()->first <= qwNow) {
+                    vLate.push_back(qwNow - tQueue.begin()->first);
+                    tQueue.erase(tQueue.begin());
                 }
             }
-            UlxOsSleep(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(ULX_TIMER_LOOP_MS));
         }
-        bStop = true;
-        tTask.join();
-        Report(state, vLate);
+    });
+    std::mt19937 tRand(2);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTimers; i++) {
+        std::lock_guard<std::mutex> g(tLock);
+        tQueue.emplace(TickCount64() + tRand() % kSpreadMs, i);
     }
+    auto nSetNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
+    state.counters["multimap_set_ns_per_timer"] = static_cast<double>(nSetNs.count()) / kTimers;
+    for (int i = 0; i < 400; i++) {
+        {
+            std::lock_guard<std::mutex> g(tLock);
+            if (tQueue.empty()) {
+                break;
+            }
+        }
+        UlxOsSleep(10);
+    }
+    bStop = true;
+    tTask.join();
+    Report(state, "multimap", vLate);
 }
-BENCHMARK(BM_MultimapFire100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Lateness of each beside the other; one tick of the wheel is 100 ms.
+void BM_Fire100k(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (!WheelFire100k(state)) {
+            return;
+        }
+        MultimapFire100k(state);
+    }
+    state.counters["tick_ms"] = 100;
+}
+BENCHMARK(BM_Fire100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 // Semaphores, events and the pointer FIFO, on the standard library's mutex
 // and condition variable (steady clock, so wall-clock jumps do not matter).
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -20,12 +21,28 @@ bool WaitFor(std::condition_variable &tCond, std::unique_lock<std::mutex> &g, u3
 }
 }  // namespace
 
+// The count changes with one compare-and-swap while nobody waits; the mutex
+// and condition variable are only for waiters.
 struct TUlxOsSem {
+    std::atomic<u32> dwCount;
+    std::atomic<u32> dwWaiters;
+    u32 dwMax;
     std::mutex tLock;
     std::condition_variable tCond;
-    u32 dwCount;
-    u32 dwMax;
 };
+
+namespace {
+bool TryTake(TUlxOsSem *p)
+{
+    u32 dwSeen = p->dwCount.load();
+    while (dwSeen > 0) {
+        if (p->dwCount.compare_exchange_weak(dwSeen, dwSeen - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
 
 ULX_SEM_HANDLE UlxOsSemCreate(u32 dwInitial, u32 dwMax)
 {
@@ -34,7 +51,8 @@ ULX_SEM_HANDLE UlxOsSemCreate(u32 dwInitial, u32 dwMax)
     }
     TUlxOsSem *p = new (std::nothrow) TUlxOsSem;
     if (p != nullptr) {
-        p->dwCount = dwInitial;
+        p->dwCount.store(dwInitial);
+        p->dwWaiters.store(0);
         p->dwMax = dwMax;
     }
     return p;
@@ -45,12 +63,16 @@ BOOL UlxOsSemTake(ULX_SEM_HANDLE hSem, u32 dwMs)
     if (hSem == nullptr) {
         return FALSE;
     }
-    std::unique_lock<std::mutex> g(hSem->tLock);
-    if (!WaitFor(hSem->tCond, g, dwMs, [hSem] { return hSem->dwCount > 0; })) {
-        return FALSE;
+    if (TryTake(hSem)) {
+        return TRUE;
     }
-    hSem->dwCount--;
-    return TRUE;
+    std::unique_lock<std::mutex> g(hSem->tLock);
+    // Announced before the count is looked at again, so a give that the look
+    // misses sees the waiter and wakes it.
+    hSem->dwWaiters++;
+    const bool bTaken = WaitFor(hSem->tCond, g, dwMs, [hSem] { return TryTake(hSem); });
+    hSem->dwWaiters--;
+    return bTaken ? TRUE : FALSE;
 }
 
 BOOL UlxOsSemGive(ULX_SEM_HANDLE hSem)
@@ -58,14 +80,18 @@ BOOL UlxOsSemGive(ULX_SEM_HANDLE hSem)
     if (hSem == nullptr) {
         return FALSE;
     }
-    {
-        std::lock_guard<std::mutex> g(hSem->tLock);
-        if (hSem->dwCount >= hSem->dwMax) {
+    u32 dwSeen = hSem->dwCount.load();
+    do {
+        if (dwSeen >= hSem->dwMax) {
             return FALSE;
         }
-        hSem->dwCount++;
+    } while (!hSem->dwCount.compare_exchange_weak(dwSeen, dwSeen + 1));
+    if (hSem->dwWaiters.load() != 0) {
+        // Taking the mutex puts the give after the waiter's last look or
+        // after it has started to wait; either way it is not missed.
+        { std::lock_guard<std::mutex> g(hSem->tLock); }
+        hSem->tCond.notify_one();
     }
-    hSem->tCond.notify_one();
     return TRUE;
 }
 
@@ -79,8 +105,7 @@ u32 UlxOsSemCount(ULX_SEM_HANDLE hSem)
     if (hSem == nullptr) {
         return 0;
     }
-    std::lock_guard<std::mutex> g(hSem->tLock);
-    return hSem->dwCount;
+    return hSem->dwCount.load();
 }
 
 struct TUlxOsEvent {

@@ -17,6 +17,8 @@ const u32 kTaskStack = 0x32000;
 const u32 kTaskPriority = 0;  // time-critical
 const char kTaskName[] = "TimerTask";
 const char kDashes[] = "----------------------------------------\n";
+// Buckets of the index of wheel timers by application, instance and number.
+const u32 kKeyBucketsLog2 = 14;
 
 struct TTimerQueue {
     TTimerCounters tCnt;
@@ -27,6 +29,8 @@ struct TTimerQueue {
     TmBlk atLn[ULX_TIMER_LEVELS - 1][ULX_TIMER_LN_SLOTS];
     TmBlk tAbs;
     TmBlk tUse;  // aUseList
+    // Every timer on the wheel, by its numbers, so a kill finds it at once.
+    TmBlk *apKey[1u << kKeyBucketsLog2];
     u64 m_nBaseTick;
     u64 m_tTickLast;
     u64 m_qwTickBase;
@@ -104,6 +108,39 @@ void Splice(TmBlk *pFrom, TmBlk *pTo)
     }
 }
 
+TmBlk **KeyBucket(u16 wAppId, u16 wInsId, u16 wTimer)
+{
+    const u64 qwKey = (static_cast<u64>(wAppId) << 32) | (static_cast<u64>(wInsId) << 16) | wTimer;
+    return &g_tQ.apKey[(qwKey * 0x9E3779B97F4A7C15ull) >> (64 - kKeyBucketsLog2)];
+}
+
+void KeyAdd(TmBlk *p)
+{
+    if (p->ppKeyPrev != nullptr) {
+        return;
+    }
+    TmBlk **ppHead = KeyBucket(p->wAppId, p->wInsId, p->wTimer);
+    p->pKeyNext = *ppHead;
+    if (*ppHead != nullptr) {
+        (*ppHead)->ppKeyPrev = &p->pKeyNext;
+    }
+    *ppHead = p;
+    p->ppKeyPrev = ppHead;
+}
+
+void KeyRemove(TmBlk *p)
+{
+    if (p->ppKeyPrev == nullptr) {
+        return;
+    }
+    *p->ppKeyPrev = p->pKeyNext;
+    if (p->pKeyNext != nullptr) {
+        p->pKeyNext->ppKeyPrev = p->ppKeyPrev;
+    }
+    p->pKeyNext = nullptr;
+    p->ppKeyPrev = nullptr;
+}
+
 TmBlk *Slot(u32 dwLevel, u32 dwSlot)
 {
     return dwLevel == 1 ? &g_tQ.atL1[dwSlot] : &g_tQ.atLn[dwLevel - 2][dwSlot];
@@ -140,6 +177,7 @@ void Place(TmBlk *p, u32 dwFromLevel, u32 dwEmptied)
         dwLevel = 5;
         dwSlot = static_cast<u32>((qwTick >> 26) & 63);
     } else {
+        KeyRemove(p);
         return;  // accepted, but never fires
     }
     if (dwLevel == dwFromLevel && dwSlot == dwEmptied) {
@@ -147,6 +185,7 @@ void Place(TmBlk *p, u32 dwFromLevel, u32 dwEmptied)
     }
     InsertBefore(Slot(dwLevel, dwSlot), p);
     p->dwState = TMBLK_QUEUED;
+    KeyAdd(p);
 }
 
 void Cascade(u32 dwLevel, u32 dwSlot)
@@ -162,6 +201,7 @@ void Cascade(u32 dwLevel, u32 dwSlot)
 
 void FreeBlk(TmBlk *p)
 {
+    KeyRemove(p);
     Unlink(p);
     p->dwState = TMBLK_IDLE;
     StackReturn(g_tQ.pPool, p);
@@ -211,21 +251,18 @@ void InstanceExpiry(TmBlk *p, uintptr_t)
     FreeBlk(p);
 }
 
+// Every timer with these numbers on the wheel, found through the index.
 void KillRelativeLocked(u16 wAppId, u16 wInsId, u16 wTimer)
 {
-    for (u32 dwLevel = 1; dwLevel <= ULX_TIMER_LEVELS; dwLevel++) {
-        for (u32 i = 0; i < SlotCount(dwLevel); i++) {
-            TmBlk *pHead = Slot(dwLevel, i);
-            for (TmBlk *p = pHead->pNext; p != pHead;) {
-                TmBlk *pNext = p->pNext;
-                if (p->wAppId == wAppId && p->wInsId == wInsId && p->wTimer == wTimer) {
-                    FreeBlk(p);
-                    g_tQ.tCnt.dwActive--;
-                    g_tQ.tCnt.dwKilled++;
-                }
-                p = pNext;
-            }
+    TmBlk *p = *KeyBucket(wAppId, wInsId, wTimer);
+    while (p != nullptr) {
+        TmBlk *pNext = p->pKeyNext;
+        if (p->wAppId == wAppId && p->wInsId == wInsId && p->wTimer == wTimer) {
+            FreeBlk(p);
+            g_tQ.tCnt.dwActive--;
+            g_tQ.tCnt.dwKilled++;
         }
+        p = pNext;
     }
 }
 
@@ -246,6 +283,7 @@ void InitLists()
     }
     ListInit(&g_tQ.tAbs);
     ListInit(&g_tQ.tUse);
+    memset(g_tQ.apKey, 0, sizeof(g_tQ.apKey));
 }
 
 // The stop of the module: the lock is held.
@@ -290,7 +328,10 @@ void *TimerTask(void *)
         UlxSemTakeByTime(g_tQ.hSem);
         PassLocked();
         UlxSemGive(g_tQ.hSem);
-        UlxOsSleep(ULX_TIMER_LOOP_MS);
+        // To the next 20 ms mark of the tick count: the passes keep their
+        // pace, and one falls on every 100 ms tick as it begins.
+        const u64 qwNow = TickCount64();
+        UlxOsSleepToTick(static_cast<u32>(qwNow - qwNow % ULX_TIMER_LOOP_MS + ULX_TIMER_LOOP_MS));
     }
     UlxSemTakeByTime(g_tQ.hSem);
     ShutdownLocked();
@@ -438,6 +479,7 @@ void TimerRunRelative(void)
         while (!ListEmpty(&tFire)) {
             TmBlk *p = tFire.pNext;
             Unlink(p);
+            KeyRemove(p);
             InsertBefore(&g_tQ.tUse, p);
             p->dwState = TMBLK_FIRING;
             if (p->pfRoutine != nullptr) {
@@ -585,6 +627,7 @@ u16 SetConsoleTimer(TmBlk *pBlk, u32 dwMs, PFTimerRoutine pfRoutine, uintptr_t d
         return ULX_TIMER_ERR_NOT_RUNNING;
     }
     if (pBlk->pNext != nullptr) {
+        KeyRemove(pBlk);
         Unlink(pBlk);
     } else {
         g_tQ.tCnt.dwActive++;

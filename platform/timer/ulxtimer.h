@@ -19,6 +19,9 @@ struct TmBlk {
     u32 dwState;
     TmBlk *pNext;
     TmBlk *pPrev;
+    /* While on the wheel: its chain in the index by application, instance and number. */
+    TmBlk *pKeyNext;
+    TmBlk **ppKeyPrev;
     PFTimerRoutine pfRoutine;
     uintptr_t dwUser;
     u64 qwInterval;

@@ -79,6 +79,9 @@ void UlxOsFifoDelete(ULX_FIFO_HANDLE hFifo);
 typedef u32 (*PFUlxTickSource)(void *pCtx);
 typedef time_t (*PFUlxWallSource)(void *pCtx);
 u32 UlxOsTick32(void);
+/* Sleeps until UlxOsTick32() reaches dwTarget (at once when it has); with a
+ * replaced tick source, a plain sleep of the difference, at most 20 ms. */
+void UlxOsSleepToTick(u32 dwTarget);
 void UlxOsSetTickSource(PFUlxTickSource pfSource, void *pCtx);
 /* Seconds since the epoch; tests replace its source as well. */
 time_t UlxOsWallTime(void);
