@@ -160,6 +160,8 @@ TEST_F(TimerTest, FullQueueReordersThenDropsAndTheShowSaysSo)
         UlxOsSleep(5);
     }
     ASSERT_EQ(UlxPost(ULX_MAKEID(kApp + 1, 1), kEvOther, nullptr, 0, 0, 0, 0), 0);  // queue now full
+    // Inside a tick: set on a tick boundary, the timer would fire twice in the first pass.
+    Align(50);
     ASSERT_EQ(pFull->GetInstance(2)->SetTimer(9, 0), 0);
     for (int i = 0; i < 100; i++) {
         Pass(100);
