@@ -27,8 +27,8 @@ BOOL CUlxLog::Start()
         pPool = nullptr;
         return FALSE;
     }
-    hQueue = UlxOsFifoCreate(kUlxLogQueueCapacity);
-    if (hQueue == nullptr) {
+    pQueue = CUlxLogQueue::Create(kUlxLogQueueCapacity);
+    if (pQueue == nullptr) {
         MemPoolDelete(pPool);
         pPool = nullptr;
         return FALSE;
@@ -38,8 +38,8 @@ BOOL CUlxLog::Start()
     if (hTask == nullptr) {
         MemPoolDelete(pPool);
         pPool = nullptr;
-        UlxOsFifoDelete(hQueue);
-        hQueue = nullptr;
+        delete pQueue;
+        pQueue = nullptr;
         return FALSE;
     }
     if (!TaskListAdd(&g_tUlx.tTaskList, hTask, dwTaskId, "UlxLogTask")) {
@@ -50,7 +50,7 @@ BOOL CUlxLog::Start()
     }
     bAccepting = true;
     dwStartCount++;
-    dwState = ULX_LOG_STATE_RUNNING;
+    SetState(ULX_LOG_STATE_RUNNING);
     return TRUE;
 }
 
@@ -66,14 +66,14 @@ void CUlxLog::Stop()
         if (--dwStartCount > 0) {
             return;
         }
-        dwState = ULX_LOG_STATE_STOPPING;
+        SetState(ULX_LOG_STATE_STOPPING);
         printf("szContent is NULL,will quit logtask\n");
         dwInFlight++;
     }
     TUlxLogPlainRec *p = static_cast<TUlxLogPlainRec *>(AllocRec(sizeof(TUlxLogPlainRec), true));
     if (p == nullptr) {
         // Without a record the task learns of the stop through a null entry.
-        UlxOsFifoPush(hQueue, nullptr);
+        pQueue->Push(nullptr);
     } else {
         p->dwKind = ULX_LOG_KIND_PLAIN;
         p->dwType = 1;
@@ -95,25 +95,33 @@ void *CUlxLog::AllocRec(u32 dwSize, bool bOwnPool)
     return p;
 }
 
+// The drop rule without a lock: the count of waiting records is taken from
+// the two counters, and the record is counted in with a compare-and-swap that
+// fails if another producer counted one in meanwhile.
 bool CUlxLog::Push(void *pRec, bool bAlways)
 {
     bool bDrop = false;
-    {
-        CUlxSemHold g(hSem);
+    if (bAlways) {
         msgIncome++;
-        u32 dwIn = msgIncome, dwOut = msgProcessed;
-        u32 dwWaiting = dwIn > dwOut ? dwIn - dwOut : 0;
-        if (!bAlways && dwWaiting + ULX_LOG_DROP_MARGIN >= maxMsgWaiting) {
-            bDrop = true;
-            msgDropped++;
-            msgIncome--;
+    } else {
+        u32 dwIn = msgIncome.load();
+        for (;;) {
+            const u32 dwOut = msgProcessed.load();
+            const u32 dwWaiting = dwIn + 1 > dwOut ? dwIn + 1 - dwOut : 0;
+            if (dwWaiting + ULX_LOG_DROP_MARGIN >= maxMsgWaiting) {
+                bDrop = true;
+                msgDropped++;
+                break;
+            }
+            if (msgIncome.compare_exchange_weak(dwIn, dwIn + 1)) {
+                break;
+            }
         }
     }
-    if (!bDrop && UlxOsFifoPush(hQueue, pRec)) {
+    if (!bDrop && pQueue->Push(pRec)) {
         return true;
     }
     if (!bDrop) {
-        CUlxSemHold g(hSem);
         msgDropped++;
         msgIncome--;
     }
@@ -130,15 +138,16 @@ void CUlxLog::LogQueWrite(const char *szText, u32 dwType, BOOL bScrn, BOOL bFile
     if (szText == nullptr) {
         return;
     }
-    {
-        CUlxSemHold g(hSem);
-        if (dwLen > ULX_MAX_LOG_MSG_LEN || dwState != ULX_LOG_STATE_RUNNING) {
-            if (dwState == ULX_LOG_STATE_STOPPED) {
-                UlxScreenWrite(szText, dwLen);
-            }
-            return;
+    // Counted in flight before the state is read, so the task's end, which
+    // waits for producers in flight, never frees the queue under this one.
+    dwInFlight++;
+    const u32 dwNow = State();
+    if (dwLen > ULX_MAX_LOG_MSG_LEN || dwNow != ULX_LOG_STATE_RUNNING) {
+        dwInFlight--;
+        if (dwNow == ULX_LOG_STATE_STOPPED) {
+            UlxScreenWrite(szText, dwLen);
         }
-        dwInFlight++;
+        return;
     }
     TUlxLogPlainRec *p = static_cast<TUlxLogPlainRec *>(AllocRec(sizeof(TUlxLogPlainRec) + dwLen, true));
     if (p == nullptr) {
@@ -158,12 +167,10 @@ void CUlxLog::LogQueWrite(const char *szText, u32 dwType, BOOL bScrn, BOOL bFile
 
 void CUlxLog::Forward(const char *szModule, u32 dwLevel, const char *szText, u32 dwLen)
 {
-    {
-        CUlxSemHold g(hSem);
-        if (!bAccepting) {
-            return;
-        }
-        dwInFlight++;
+    dwInFlight++;
+    if (!bAccepting.load()) {
+        dwInFlight--;
+        return;
     }
     TUlxLogModRec *p = static_cast<TUlxLogModRec *>(AllocRec(sizeof(TUlxLogModRec) + dwLen, false));
     if (p == nullptr) {
@@ -184,16 +191,13 @@ void CUlxLog::LogQueOut()
 {
     for (;;) {
         void *pRec = nullptr;
-        if (!UlxOsFifoPop(hQueue, &pRec, ULX_WAIT_FOREVER)) {
+        if (!pQueue->Pop(&pRec, ULX_WAIT_FOREVER)) {
             printf("UlxRcvMsg faile\n");
             continue;
         }
-        {
-            CUlxSemHold g(hSem);
-            msgProcessed++;
-        }
+        msgProcessed++;
         if (pRec == nullptr) {
-            if (dwState == ULX_LOG_STATE_STOPPING) {
+            if (State() == ULX_LOG_STATE_STOPPING) {
                 EndTask(nullptr);
                 return;
             }

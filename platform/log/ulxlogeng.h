@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "log/ulxlogcfg.h"
+#include "log/ulxlogqueue.h"
 #include "log/ulxxlogfile.h"
 #include "ulx/ulxlogtap.h"
 #include "ulx/ulxlog.h"
@@ -54,9 +55,9 @@ public:
 
     u32 dwTaskId = 0;
     ULX_TASK_HANDLE hTask = nullptr;
-    ULX_FIFO_HANDLE hQueue = nullptr;
+    CUlxLogQueue *pQueue = nullptr;
     TUlxMemPool *pPool = nullptr;
-    u32 dwState = ULX_LOG_STATE_STOPPED;
+    u32 dwState = ULX_LOG_STATE_STOPPED;  // changed under hSem; producers read it without
     u32 dwStartCount = 0;
     u32 maxMsgWaiting = ULX_LOG_QUEUE_DEPTH;
     CUlxXLogFile tErrLog;
@@ -73,10 +74,13 @@ public:
     // Producers between their state check and their push; the task's end
     // waits for them before it frees the queue and the pool.
     std::atomic<u32> dwInFlight{0};
-    bool bAccepting = false;  // under hSem
+    std::atomic<bool> bAccepting{false};  // changed under hSem
     std::atomic<u32> dwDelivered{0};
     std::atomic<u32> dwAllocFails{0};
     std::atomic<u32> bLogQuitting{0};  // the older revision's stop flag
+
+    u32 State() const { return __atomic_load_n(&dwState, __ATOMIC_SEQ_CST); }
+    void SetState(u32 dw) { __atomic_store_n(&dwState, dw, __ATOMIC_SEQ_CST); }
 
     BOOL Start();
     void Stop();

@@ -19,14 +19,14 @@ BOOL CUlxLog::Start()
         return TRUE;
     }
     maxMsgWaiting = ULX_LOG_QUEUE_DEPTH;
-    hQueue = UlxOsFifoCreate(kUlxLogQueueCapacity);
-    if (hQueue == nullptr) {
+    pQueue = CUlxLogQueue::Create(kUlxLogQueueCapacity);
+    if (pQueue == nullptr) {
         return FALSE;
     }
     hTask = UlxTaskCreate(TaskMain, kUlxLogTaskStack, kUlxLogTaskPriority, this, &dwTaskId);
     if (hTask == nullptr) {
-        UlxOsFifoDelete(hQueue);
-        hQueue = nullptr;
+        delete pQueue;
+        pQueue = nullptr;
         return FALSE;
     }
     if (TaskListAdd(&g_tUlx.tTaskList, hTask, dwTaskId, "UlxLogTask")) {
@@ -65,7 +65,7 @@ bool CUlxLog::Push(void *pRec, bool bAlways)
             UlxFreeMem(pRec);
             return false;
         }
-        if (!bAccepting || !UlxOsFifoPush(hQueue, pRec)) {
+        if (!bAccepting || !pQueue->Push(pRec)) {
             UlxFreeMem(pRec);
             return false;
         }
@@ -144,7 +144,7 @@ void CUlxLog::LogQueOut()
 {
     for (;;) {
         void *pRec = nullptr;
-        if (!UlxOsFifoPop(hQueue, &pRec, ULX_WAIT_FOREVER)) {
+        if (!pQueue->Pop(&pRec, ULX_WAIT_FOREVER)) {
             continue;
         }
         if (pRec == nullptr) {

@@ -96,9 +96,9 @@ void CUlxLog::CloseIntake()
     while (dwInFlight.load() != 0) {
         UlxOsSleep(1);
     }
-    UlxOsFifoClose(hQueue);
+    pQueue->Close();
     void *pLeft = nullptr;
-    while (UlxOsFifoPop(hQueue, &pLeft, 0)) {
+    while (pQueue->Pop(&pLeft, 0)) {
         if (pLeft != nullptr) {
             UlxFreeMem(pLeft);
         }
@@ -107,8 +107,8 @@ void CUlxLog::CloseIntake()
 
 void CUlxLog::ReleaseTask()
 {
-    UlxOsFifoDelete(hQueue);
-    hQueue = nullptr;
+    delete pQueue;
+    pQueue = nullptr;
     dwDelivered = msgIncome.load();
     u32 dwId = dwTaskId;
     TaskListRemove(&g_tUlx.tTaskList, dwId);
@@ -118,7 +118,7 @@ void CUlxLog::ReleaseTask()
     }
     printf("[CUlxLog::Quit] del task[%x]\n", dwId);
     fflush(stdout);
-    dwState = ULX_LOG_STATE_STOPPED;
+    SetState(ULX_LOG_STATE_STOPPED);
 }
 
 void UlxLogFormatTime(char *achBuf, size_t nSize, u8 byTimeLevel)
@@ -195,7 +195,7 @@ BOOL UlxLogWaitIdle(u32 dwMs)
 {
     CUlxLog &t = UlxLogObj();
     for (u32 i = 0; i <= dwMs; i++) {
-        if (t.dwState == ULX_LOG_STATE_STOPPED || (t.dwInFlight == 0 && t.msgIncome == t.dwDelivered)) {
+        if (t.State() == ULX_LOG_STATE_STOPPED || (t.dwInFlight == 0 && t.msgIncome == t.dwDelivered)) {
             return TRUE;
         }
         UlxOsSleep(1);
@@ -207,7 +207,7 @@ BOOL UlxLogWaitStopped(u32 dwMs)
 {
     CUlxLog &t = UlxLogObj();
     for (u32 i = 0; i <= dwMs; i++) {
-        if (t.dwState == ULX_LOG_STATE_STOPPED) {
+        if (t.State() == ULX_LOG_STATE_STOPPED) {
             return TRUE;
         }
         UlxOsSleep(1);
