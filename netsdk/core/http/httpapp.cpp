@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <string.h>
@@ -91,7 +92,15 @@ bool CHttpApp::CreateSocket()
     }
     const int nFamily = m_tConnectParm.tIpAddr.eIpVersion == NET_IP_VERSION_V4 ? AF_INET : AF_INET6;
     m_hSocket = socket(nFamily, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    return m_hSocket >= 0;
+    if (m_hSocket < 0) {
+        return false;
+    }
+    // A request may leave in several writes (the TLS handshake's last flight
+    // and then the request, a form's parts): none may wait for the peer's
+    // delayed acknowledgement of the one before. Best effort.
+    const int nOne = 1;
+    setsockopt(m_hSocket, IPPROTO_TCP, TCP_NODELAY, &nOne, sizeof(nOne));
+    return true;
 }
 
 bool CHttpApp::Connect()
