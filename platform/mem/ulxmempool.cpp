@@ -49,21 +49,25 @@ inline TUlxMemBlkHead *HeadOf(void *p)
     return reinterpret_cast<TUlxMemBlkHead *>(static_cast<char *>(p) - sizeof(TUlxMemBlkHead));
 }
 
-void BusyUnlink(TUlxMemBlkHead *pBlk)
+// The table of a class's blocks: a block is added when it is made and
+// removed, the last one taking its place, when it is released.
+void TableAdd(TUlxMemStack *pStack, TUlxMemBlkHead *pBlk)
 {
-    pBlk->pPrev->pNext = pBlk->pNext;
-    pBlk->pNext->pPrev = pBlk->pPrev;
-    pBlk->pNext = nullptr;
-    pBlk->pPrev = nullptr;
+    pBlk->dwSlot = pStack->m_dwdStackTotalBlkNum;
+    pStack->ppBlocks[pBlk->dwSlot] = pBlk;
+    pStack->m_dwdStackTotalBlkNum++;
 }
 
-void BusyPushFront(TUlxMemStack *pStack, TUlxMemBlkHead *pBlk)
+void TableRemove(TUlxMemStack *pStack, TUlxMemBlkHead *pBlk)
 {
-    TUlxMemBlkHead *pHead = &pStack->tBusyHead;
-    pBlk->pNext = pHead->pNext;
-    pBlk->pPrev = pHead;
-    pHead->pNext->pPrev = pBlk;
-    pHead->pNext = pBlk;
+    const u32 dwTotal = pStack->m_dwdStackTotalBlkNum;
+    // Only a block returned to a class with no blocks (after it was destroyed) is not in the table.
+    if (pBlk->dwSlot < dwTotal && pStack->ppBlocks[pBlk->dwSlot] == pBlk) {
+        TUlxMemBlkHead *pLast = pStack->ppBlocks[dwTotal - 1];
+        pStack->ppBlocks[pBlk->dwSlot] = pLast;
+        pLast->dwSlot = pBlk->dwSlot;
+    }
+    pStack->m_dwdStackTotalBlkNum--;
 }
 
 // Takes blocks off the free list until one is left in an idle class; they
@@ -76,10 +80,10 @@ void TrimIdle(TUlxMemStack *pStack, TUlxMemBlkHead **ppRelease)
     while (pStack->pFreeList != nullptr && pStack->m_dwdStackTotalBlkNum > 1) {
         TUlxMemBlkHead *pBlk = pStack->pFreeList;
         pStack->pFreeList = pBlk->pNext;
+        TableRemove(pStack, pBlk);
+        pStack->m_dwStackAvailbleBlkNum--;
         pBlk->pNext = *ppRelease;
         *ppRelease = pBlk;
-        pStack->m_dwStackAvailbleBlkNum--;
-        pStack->m_dwdStackTotalBlkNum--;
     }
 }
 
@@ -102,8 +106,6 @@ TUlxMemStack *StackCreate(u32 dwBlkSize, uintptr_t dwMark)
     pStack->m_dwStackMemBlkSize = dwBlkSize;
     pStack->dwMark = dwMark;
     pStack->dwFreeRatio = 1;
-    pStack->tBusyHead.pNext = &pStack->tBusyHead;
-    pStack->tBusyHead.pPrev = &pStack->tBusyHead;
     return pStack;
 }
 
@@ -122,20 +124,19 @@ BOOL StackDestroy(TUlxMemStack *pStack)
             return FALSE;
         }
         pStack->pFreeList = pBlk->pNext;
-        free(pBlk);
+        TableRemove(pStack, pBlk);
         pStack->m_dwStackAvailbleBlkNum--;
-        pStack->m_dwdStackTotalBlkNum--;
+        free(pBlk);
     }
-    TUlxMemBlkHead *pHead = &pStack->tBusyHead;
-    while (pHead->pNext != pHead) {
-        TUlxMemBlkHead *pBlk = pHead->pNext;
+    // What is left in the table is in use; it is released as well.
+    while (pStack->m_dwdStackTotalBlkNum > 0) {
+        TUlxMemBlkHead *pBlk = pStack->ppBlocks[pStack->m_dwdStackTotalBlkNum - 1];
         if (pBlk->dwMark != pStack->dwMark) {
             printf("[ulxMem]error magic \n");
             break;
         }
-        BusyUnlink(pBlk);
-        free(pBlk);
         pStack->m_dwdStackTotalBlkNum--;
+        free(pBlk);
     }
     if (pStack->m_dwdStackTotalBlkNum != 0) {
         printf("maybe this still have %d blk size :%x not return\n", static_cast<int>(pStack->m_dwdStackTotalBlkNum),
@@ -152,6 +153,7 @@ void StackDelete(TUlxMemStack *pStack)
     }
     pStack->m_dwStackAvailbleBlkNum = 0;
     pStack->m_dwdStackTotalBlkNum = 0;
+    free(pStack->ppBlocks);
     free(pStack);
 }
 
@@ -160,34 +162,60 @@ void *StackAlloc(TUlxMemStack *pStack)
     if (pStack == nullptr) {
         return nullptr;
     }
-    // The system's allocator is called without the lock; a block that comes
-    // free meanwhile is taken instead, as if the call had come a moment later.
+    // The system's allocator is called without the lock (for the block, and
+    // for a larger table when the class grows); a block that comes free
+    // meanwhile is taken instead, as if the call had come a moment later.
     TUlxMemBlkHead *pNew = nullptr;
+    TUlxMemBlkHead **ppTable = nullptr;
+    u32 dwTableRoom = 0;
     for (;;) {
         CClassLock::Take(pStack);
         TUlxMemBlkHead *pBlk = pStack->pFreeList;
         if (pBlk != nullptr) {
             pStack->pFreeList = pBlk->pNext;
             pStack->m_dwStackAvailbleBlkNum--;
-        } else if (pNew != nullptr) {
+        } else if (pNew != nullptr &&
+                   (pStack->m_dwdStackTotalBlkNum < pStack->dwBlockRoom || dwTableRoom > pStack->m_dwdStackTotalBlkNum)) {
+            if (pStack->m_dwdStackTotalBlkNum >= pStack->dwBlockRoom) {
+                if (pStack->m_dwdStackTotalBlkNum > 0) {
+                    memcpy(ppTable, pStack->ppBlocks, sizeof(*ppTable) * pStack->m_dwdStackTotalBlkNum);
+                }
+                TUlxMemBlkHead **ppOld = pStack->ppBlocks;
+                pStack->ppBlocks = ppTable;
+                pStack->dwBlockRoom = dwTableRoom;
+                ppTable = ppOld;
+            }
             pBlk = pNew;
             pNew = nullptr;
             pBlk->dwMark = pStack->dwMark;
             pBlk->pOwner = pStack;
             pBlk->pData = pBlk + 1;
-            pStack->m_dwdStackTotalBlkNum++;
+            TableAdd(pStack, pBlk);
         }
         if (pBlk != nullptr) {
             pBlk->dwFree = 0;
             pBlk->pNext = nullptr;
             pBlk->pPrev = nullptr;
-            BusyPushFront(pStack, pBlk);
             CClassLock::Give(pStack);
             free(pNew);
+            free(ppTable);
             return pBlk->pData;
         }
+        const u32 dwTotal = pStack->m_dwdStackTotalBlkNum;
+        const bool bTableFull = dwTotal >= pStack->dwBlockRoom;
         CClassLock::Give(pStack);
-        pNew = static_cast<TUlxMemBlkHead *>(malloc(sizeof(TUlxMemBlkHead) + pStack->m_dwStackMemBlkSize));
+        if (pNew == nullptr) {
+            pNew = static_cast<TUlxMemBlkHead *>(malloc(sizeof(TUlxMemBlkHead) + pStack->m_dwStackMemBlkSize));
+        }
+        if (pNew != nullptr && bTableFull && dwTableRoom <= dwTotal) {
+            free(ppTable);
+            dwTableRoom = dwTotal < 8 ? 16 : dwTotal * 2;
+            ppTable = static_cast<TUlxMemBlkHead **>(malloc(sizeof(*ppTable) * dwTableRoom));
+            if (ppTable == nullptr) {
+                free(pNew);
+                pNew = nullptr;
+            }
+        }
         if (pNew == nullptr) {
             printf("malloc size:%u failed,errno:%d\n", pStack->m_dwStackMemBlkSize, errno);
             return nullptr;
@@ -213,7 +241,6 @@ void StackReturn(TUlxMemStack *pStack, void *p)
         CClassLock::Give(pStack);
         return;
     }
-    BusyUnlink(pBlk);
     const u32 dwTotal = pStack->m_dwdStackTotalBlkNum;
     if (dwTotal == 0 ||
         (static_cast<u64>(pStack->m_dwStackAvailbleBlkNum) + 1) * 100 / dwTotal < pStack->dwFreeRatio) {
@@ -222,9 +249,9 @@ void StackReturn(TUlxMemStack *pStack, void *p)
         pStack->pFreeList = pBlk;
         pStack->m_dwStackAvailbleBlkNum++;
     } else {
+        TableRemove(pStack, pBlk);
         pBlk->pNext = nullptr;
         pRelease = pBlk;
-        pStack->m_dwdStackTotalBlkNum--;
     }
     TrimIdle(pStack, &pRelease);
     CClassLock::Give(pStack);

@@ -29,7 +29,8 @@ typedef struct TUlxMemBlkHead {
     uintptr_t dwMark;
     TUlxMemStack *pOwner;
     u32 dwFree;
-    struct TUlxMemBlkHead *pNext;
+    u32 dwSlot; /* its place in the class's table of blocks */
+    struct TUlxMemBlkHead *pNext; /* next on the free list */
     struct TUlxMemBlkHead *pPrev;
     void *pData;
 } TUlxMemBlkHead;
@@ -39,11 +40,15 @@ struct TUlxMemStack {
     u32 m_dwStackAvailbleBlkNum;
     u32 m_dwdStackTotalBlkNum;
     u32 dwFreeRatio;
-    u32 dwLock; /* guards every field below and the two counts; held for a few list operations */
+    u32 dwLock; /* guards the counts and every field below; held for a few list operations */
     u32 m_dwStackMemBlkSize;
     uintptr_t dwMark;
     TUlxMemBlkHead *pFreeList;
-    TUlxMemBlkHead tBusyHead; /* sentinel of the circular busy list */
+    /* Every block of the class, free or in use (the first m_dwdStackTotalBlkNum
+     * entries), so that destroying the class frees them all. It changes only
+     * when a block is made or released, never when one is taken or kept. */
+    TUlxMemBlkHead **ppBlocks;
+    u32 dwBlockRoom;
 };
 
 typedef struct TUlxMemPoolConf {
