@@ -250,10 +250,12 @@ TEST_F(NodeTest, StreamIsAssembledWhateverTheSegments)
     EXPECT_EQ(v[2].wEvent, 503);
     EXPECT_EQ(v[2].sContent, "after");
     EXPECT_TRUE(NodeInUse(dwNode));
-    // The peer closes: the node goes with reason 3.
+    // The peer closes: the node goes with reason 3. (The counters run on
+    // across tests, and the previous test's node may have gone this way.)
+    const u16 wDiscRecv0 = g_tNodePool.wDiscRecv;
     close(s);
     ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 0; }));
-    EXPECT_EQ(g_tNodePool.wDiscRecv, 1u);
+    EXPECT_EQ(g_tNodePool.wDiscRecv, wDiscRecv0 + 1u);
 }
 
 TEST_F(NodeTest, DisconnectReceiverOnUnusedNodeIsToldAtOnce)
