@@ -21,14 +21,25 @@ bool WaitFor(std::condition_variable &tCond, std::unique_lock<std::mutex> &g, u3
 }
 }  // namespace
 
+// One thread waiting on a semaphore, on its own stack, in line for the next unit.
+struct TSemWaiter {
+    std::condition_variable tCond;
+    bool bGranted = false;
+    TSemWaiter *pNext = nullptr;
+    TSemWaiter *pPrev = nullptr;
+};
+
 // The count changes with one compare-and-swap while nobody waits; the mutex
-// and condition variable are only for waiters.
+// is only for waiters. A give while someone waits hands its unit to the
+// longest waiter, so a thread that takes and gives in a loop cannot keep a
+// waiter out for as long as it goes on.
 struct TUlxOsSem {
     std::atomic<u32> dwCount;
     std::atomic<u32> dwWaiters;
     u32 dwMax;
     std::mutex tLock;
-    std::condition_variable tCond;
+    TSemWaiter *pHead;  // the line of waiters, under tLock
+    TSemWaiter *pTail;
 };
 
 namespace {
@@ -42,6 +53,35 @@ bool TryTake(TUlxOsSem *p)
     }
     return false;
 }
+
+bool CountUp(TUlxOsSem *p)
+{
+    u32 dwSeen = p->dwCount.load();
+    do {
+        if (dwSeen >= p->dwMax) {
+            return false;
+        }
+    } while (!p->dwCount.compare_exchange_weak(dwSeen, dwSeen + 1));
+    return true;
+}
+
+void LineAppend(TUlxOsSem *p, TSemWaiter *pW)
+{
+    pW->pPrev = p->pTail;
+    if (p->pTail != nullptr) {
+        p->pTail->pNext = pW;
+    } else {
+        p->pHead = pW;
+    }
+    p->pTail = pW;
+}
+
+void LineRemove(TUlxOsSem *p, TSemWaiter *pW)
+{
+    (pW->pPrev != nullptr ? pW->pPrev->pNext : p->pHead) = pW->pNext;
+    (pW->pNext != nullptr ? pW->pNext->pPrev : p->pTail) = pW->pPrev;
+    pW->pNext = pW->pPrev = nullptr;
+}
 }  // namespace
 
 ULX_SEM_HANDLE UlxOsSemCreate(u32 dwInitial, u32 dwMax)
@@ -54,6 +94,7 @@ ULX_SEM_HANDLE UlxOsSemCreate(u32 dwInitial, u32 dwMax)
         p->dwCount.store(dwInitial);
         p->dwWaiters.store(0);
         p->dwMax = dwMax;
+        p->pHead = p->pTail = nullptr;
     }
     return p;
 }
@@ -69,9 +110,14 @@ BOOL UlxOsSemTake(ULX_SEM_HANDLE hSem, u32 dwMs)
     std::unique_lock<std::mutex> g(hSem->tLock);
     // Announced before the count is looked at again, so a give that the look
     // misses sees the waiter and wakes it.
+    TSemWaiter tMe;
+    LineAppend(hSem, &tMe);
     hSem->dwWaiters++;
-    const bool bTaken = WaitFor(hSem->tCond, g, dwMs, [hSem] { return TryTake(hSem); });
+    const bool bTaken = WaitFor(tMe.tCond, g, dwMs, [&] { return tMe.bGranted || TryTake(hSem); });
     hSem->dwWaiters--;
+    if (!tMe.bGranted) {
+        LineRemove(hSem, &tMe);
+    }
     return bTaken ? TRUE : FALSE;
 }
 
@@ -80,18 +126,33 @@ BOOL UlxOsSemGive(ULX_SEM_HANDLE hSem)
     if (hSem == nullptr) {
         return FALSE;
     }
-    u32 dwSeen = hSem->dwCount.load();
-    do {
-        if (dwSeen >= hSem->dwMax) {
+    if (hSem->dwWaiters.load() == 0) {
+        if (!CountUp(hSem)) {
             return FALSE;
         }
-    } while (!hSem->dwCount.compare_exchange_weak(dwSeen, dwSeen + 1));
-    if (hSem->dwWaiters.load() != 0) {
-        // Taking the mutex puts the give after the waiter's last look or
-        // after it has started to wait; either way it is not missed.
-        { std::lock_guard<std::mutex> g(hSem->tLock); }
-        hSem->tCond.notify_one();
+        if (hSem->dwWaiters.load() == 0) {
+            return TRUE;
+        }
+        // A waiter came meanwhile: taking the mutex puts this after its last
+        // look or after it has started to wait; either way it is not missed.
+        std::lock_guard<std::mutex> g(hSem->tLock);
+        if (hSem->pHead != nullptr) {
+            hSem->pHead->tCond.notify_one();
+        }
+        return TRUE;
     }
+    // Notified under the lock: the waiter may delete the semaphore as soon as it has its unit.
+    std::lock_guard<std::mutex> g(hSem->tLock);
+    TSemWaiter *pW = hSem->pHead;
+    if (pW == nullptr) {
+        return CountUp(hSem) ? TRUE : FALSE;
+    }
+    if (hSem->dwCount.load() >= hSem->dwMax) {
+        return FALSE;
+    }
+    LineRemove(hSem, pW);
+    pW->bGranted = true;
+    pW->tCond.notify_one();
     return TRUE;
 }
 

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "ulx/ulxos.h"
@@ -14,6 +19,48 @@ long ElapsedMs(Clock::time_point t0)
 {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
 }
+
+// A thread that waits on a semaphore until it is given a unit.
+class CSemWaiter {
+public:
+    explicit CSemWaiter(ULX_SEM_HANDLE h)
+        : m_tThread([this, h] {
+              m_nTid = static_cast<long>(syscall(SYS_gettid));
+              m_bTaken = UlxOsSemTake(h, 20000) != FALSE;
+          })
+    {
+    }
+    ~CSemWaiter() { Join(); }
+    // True once the thread sleeps (in the semaphore: it does nothing else).
+    bool Asleep() const
+    {
+        for (int i = 0; i < 20000; i++) {
+            const long nTid = m_nTid.load();
+            if (nTid != 0) {
+                std::ifstream tStat("/proc/self/task/" + std::to_string(nTid) + "/stat");
+                std::string strStat((std::istreambuf_iterator<char>(tStat)), std::istreambuf_iterator<char>());
+                const size_t n = strStat.rfind(')');
+                if (n != std::string::npos && n + 2 < strStat.size() && strStat[n + 2] == 'S') {
+                    return true;
+                }
+            }
+            UlxOsSleep(1);
+        }
+        return false;
+    }
+    void Join()
+    {
+        if (m_tThread.joinable()) {
+            m_tThread.join();
+        }
+    }
+    bool Taken() const { return m_bTaken.load(); }
+
+private:
+    std::atomic<long> m_nTid{0};
+    std::atomic<bool> m_bTaken{false};
+    std::thread m_tThread;
+};
 }  // namespace
 
 TEST(OsSemaphore, CountingWithMaximumAndTimedTake)
@@ -36,6 +83,35 @@ TEST(OsSemaphore, CountingWithMaximumAndTimedTake)
     });
     EXPECT_TRUE(UlxOsSemTake(h, ULX_WAIT_FOREVER));
     t.join();
+    UlxOsSemDelete(h);
+}
+
+// A thread that gives and at once takes again must not keep a waiter out:
+// the unit it gives goes to the waiter, and the waiters are served in turn.
+TEST(OsSemaphore, GiveGoesToTheLongestWaiter)
+{
+    ULX_SEM_HANDLE h = UlxOsSemCreate(0, 1);
+    ASSERT_NE(h, nullptr);
+    {
+        CSemWaiter tFirst(h);
+        ASSERT_TRUE(tFirst.Asleep());
+        CSemWaiter tSecond(h);
+        ASSERT_TRUE(tSecond.Asleep());
+        EXPECT_TRUE(UlxOsSemGive(h));
+        EXPECT_FALSE(UlxOsSemTake(h, 0));
+        tFirst.Join();
+        EXPECT_TRUE(tFirst.Taken());
+        EXPECT_FALSE(tSecond.Taken());
+        EXPECT_TRUE(UlxOsSemGive(h));
+        EXPECT_FALSE(UlxOsSemTake(h, 0));
+        tSecond.Join();
+        EXPECT_TRUE(tSecond.Taken());
+    }
+    // A waiter that gave up holds no place: the next give is the count's again.
+    EXPECT_FALSE(UlxOsSemTake(h, 20));
+    EXPECT_TRUE(UlxOsSemGive(h));
+    EXPECT_FALSE(UlxOsSemGive(h));
+    EXPECT_TRUE(UlxOsSemTake(h, 0));
     UlxOsSemDelete(h);
 }
 
