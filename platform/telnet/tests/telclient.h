@@ -14,6 +14,7 @@
 #include "core/ulxglobal.h"
 #include "core/ulxinit.h"
 #include "ulx/ulxcore.h"
+#include "ulx/ulxlogtap.h"
 #include "ulx/ulxtelnet.h"
 
 // The console task of this test process, started once and stopped at exit.
@@ -35,6 +36,9 @@ private:
         for (int i = 0; i < 50 && !UlxInit(FALSE, 0, nullptr, 512, 1024); ++i) {
             UlxOsSleep(200);
         }
+        // The start-up's own screen lines go out before a client connects;
+        // on a busy machine they could fall into the middle of its greeting.
+        UlxLogWaitIdle(10000);
     }
     ~CConsoleTask() { UlxQuit(); }
 };
