@@ -11,6 +11,7 @@
 #include "api/time/timexml.h"
 #include "core/memory/memmgr.h"
 #include "core/settings/netsdkglobal.h"
+#include "apixmltest.h"
 #include "netsdklogcapture.h"
 #include "netsdktoolrun.h"
 
@@ -19,60 +20,7 @@ using testing::Not;
 
 namespace {
 
-const char kBlock[] = "<authenticationinfo type=\"7.0\"><username>u</username></authenticationinfo>";
-
-std::string Gbk(const std::string &strUtf8)
-{
-    return RunWithInput("iconv -f UTF-8 -t GBK", strUtf8);
-}
-
-bool WellFormed(const std::string &strXml)
-{
-    return RunWithInput("sh -c 'xmllint --noout - 2>/dev/null && echo OK'", strXml) == "OK\n";
-}
-
-struct TMsg {
-    std::vector<char> vBuf;
-    int nRet = 0;
-
-    explicit TMsg(int nLen) : vBuf(static_cast<size_t>(nLen), 'z') {}
-    std::string Body() const
-    {
-        const char *p = strstr(vBuf.data(), "\r\n\r\n");
-        return p != nullptr ? std::string(p + 4) : std::string();
-    }
-    std::string Request() const
-    {
-        const std::string str = Body();
-        const size_t nStart = str.find("</authenticationinfo>") + strlen("</authenticationinfo>");
-        const size_t nEnd = str.rfind("</contentroot>");
-        return nEnd == std::string::npos ? "<no envelope>" : str.substr(nStart, nEnd - nStart);
-    }
-    std::string Head() const { return std::string(vBuf.data(), strstr(vBuf.data(), "\r\n") - vBuf.data()); }
-};
-
-template <class F>
-TMsg Build(int nLen, F fnBuild)
-{
-    TMsg t(nLen);
-    t.nRet = fnBuild(t.vBuf.data(), nLen);
-    return t;
-}
-
-class TimeXml : public NetSdkLogTest {
-protected:
-    void TearDown() override
-    {
-        g_eCharacterEncode = CHARACTER_ENCODE_GBK;
-        NetSdkLogTest::TearDown();
-    }
-    static char *Text(const std::string &str)
-    {
-        static thread_local std::vector<char> s_v;
-        s_v.assign(str.c_str(), str.c_str() + str.size() + 1);
-        return s_v.data();
-    }
-};
+class TimeXml : public ApiXmlTest {};
 
 TNetSystemTimeParam BasicParam()
 {
