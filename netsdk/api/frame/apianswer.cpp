@@ -151,7 +151,12 @@ u32 ApiInetAddr(const char *pszText)
 u16 ApiListCount(const TXmlNode *ptList)
 {
     const char *pszCount = ApiFirstAttr(ptList);
-    return pszCount != nullptr ? static_cast<u16>(atoi(pszCount)) : 0;
+    if (pszCount == nullptr) {
+        return 0;
+    }
+    // Saturate, not wrap: a huge announced count must not turn into a small plausible one.
+    const long long llCount = strtoll(pszCount, nullptr, 10);
+    return llCount <= 0 ? 0 : llCount >= 0xFFFF ? 0xFFFF : static_cast<u16>(llCount);
 }
 
 bool ApiReadEntries(const TXmlNode *ptList, u32 dwCount, TApiFn<bool(const TXmlNode *, u32)> fnEntry, bool bEmptyOk)

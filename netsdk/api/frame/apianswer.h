@@ -67,7 +67,7 @@ u32 ApiInetAddr(const char *pszText);
  * "size", whatever its name) and holds one child element per entry, whatever
  * the entries' names.
  */
-/* The announced count: the first attribute's decimal value in 16 bits; 0 without attributes. */
+/* The announced count: the first attribute's decimal value held to 0..65535; 0 without attributes. */
 u16 ApiListCount(const TXmlNode *ptList);
 /*
  * Reads dwCount entries, the child elements of ptList in document order, with

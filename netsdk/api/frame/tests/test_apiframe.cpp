@@ -292,8 +292,9 @@ TEST_F(ApiAnswer, CountedListsFollowTheirCountWithinTheArray)
         {"<L num=\"40\"><E>1</E><E>2</E><E>3</E></L>", 2, true, true, 2, {1, 2}},
         {"<L size=\"2\" num=\"9\"><A>1</A>text<B>2</B></L>", 8, true, true, 2, {1, 2}},
         {"<L><E>1</E></L>", 8, true, true, 0, {}},
-        {"<L num=\"-1\"><E>1</E></L>", 4, true, false, 4, {1}},
-        {"<L num=\"65537\"><E>1</E><E>2</E></L>", 8, true, true, 1, {1}},
+        {"<L num=\"-1\"><E>1</E></L>", 4, true, true, 0, {}},
+        {"<L num=\"65537\"><E>1</E><E>2</E></L>", 8, true, false, 8, {1, 2}},
+        {"<L num=\"65600\"><E>1</E></L>", 64, true, false, 64, {1}},
         {"<L num=\"x\"><E>1</E></L>", 8, true, true, 0, {}},
     };
     for (const TListCase &t : atCases) {
