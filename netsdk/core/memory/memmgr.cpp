@@ -13,8 +13,10 @@ void *(*g_pfnAlloc)(size_t) = nullptr;
 
 CMemMgr *CMemMgr::GetInstance()
 {
-    static CMemMgr s_tMgr;
-    return &s_tMgr;
+    // Never destroyed, like the session table: threads of a process that
+    // skipped NET_Cleanup may still hold buffers while exit handlers run.
+    static CMemMgr *const s_ptMgr = new CMemMgr();
+    return s_ptMgr;
 }
 
 void CMemMgr::SetAllocatorForTest(void *(*pfnAlloc)(size_t))

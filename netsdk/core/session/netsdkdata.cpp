@@ -32,8 +32,10 @@ void CopyText(char *pszField, size_t nField, const char *psz)
 
 CNetSdkData *CNetSdkData::GetInstance()
 {
-    static CNetSdkData s_tData;
-    return &s_tData;
+    // Never destroyed: the state thread may still read the table while a
+    // process that skipped NET_Cleanup runs its exit handlers.
+    static CNetSdkData *const s_ptData = new CNetSdkData();
+    return s_ptData;
 }
 
 CNetSdkData::CNetSdkData()
