@@ -2,6 +2,8 @@
 #ifndef ULX_CORE_ULXGLOBAL_H
 #define ULX_CORE_ULXGLOBAL_H
 
+#include <atomic>
+
 #include "ulx/ulxbase.h"
 #include "ulx/ulxmsg.h"
 
@@ -12,8 +14,9 @@ class CApp;
 
 typedef struct TUlxGlobal {
     ULX_SEM_HANDLE hInitSem; /* serialises start, stop and the started query */
-    volatile BOOL bInitd;
-    volatile BOOL bQuitting;
+    /* read without the start semaphore by the console, post-daemon and log paths */
+    std::atomic<BOOL> bInitd;
+    std::atomic<BOOL> bQuitting;
     TUlxMemPool tMemPool;    /* the global pool */
     TUlxTaskList tTaskList;  /* every task the platform starts */
     /* applications: entry n is application n, entry 0 unused */
