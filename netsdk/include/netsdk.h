@@ -11,6 +11,7 @@
 #include "netsdkchn.h"
 #include "netsdkchnset.h"
 #include "netsdkdevinfo.h"
+#include "netsdkextend.h"
 #include "netsdkerrno.h"
 #include "netsdkexport.h"
 #include "netsdklogin.h"
