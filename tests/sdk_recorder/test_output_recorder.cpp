@@ -213,6 +213,7 @@ TEST_F(OutputRecorder, PortAnswers)
 
 TEST_F(OutputRecorder, PortSettersSendTheirEntriesAndTheRecorderKeepsThem)
 {
+    CModule32File cLog;
     const u32 dwHandle = Login();
     auto pt = Patterned<TNetEchoPortParamList>();
     ASSERT_EQ(NET_OK, NET_GetDisplayPortHdmiParamEx(V4(), pt.get()));
@@ -248,6 +249,9 @@ TEST_F(OutputRecorder, PortSettersSendTheirEntriesAndTheRecorderKeepsThem)
     EXPECT_TRUE(s_pRec->Requests().empty());
     pt->wPortNum = 1;
     EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_SetDisplayPortHdmiParam(999, *pt));
+    const std::string strLog = cLog.Text();
+    EXPECT_THAT(strLog, HasSubstr("[NET_GetDisplayPortHdmiParamEx] begin \n"));
+    EXPECT_THAT(strLog, Not(HasSubstr("[NET_SetDisplayPort")));
 }
 
 // ---- output type ----------------------------------------------------------------------------------
@@ -345,6 +349,7 @@ TEST_F(OutputRecorder, OneRedirectToASecondRecorder)
 
 TEST_F(OutputRecorder, ZeroChannelRoundTrip)
 {
+    CModule32File cLog;
     const u32 dwHandle = Login();
     auto pt = Patterned<TNetZeroChnEncParam>();
     ASSERT_EQ(NET_OK, NET_GetSysZeroChnEncParam(dwHandle, pt.get()));
@@ -388,6 +393,8 @@ TEST_F(OutputRecorder, ZeroChannelRoundTrip)
     pt->wEncWidth = 800;  // not offered
     EXPECT_EQ(201, NET_SetSysZeroChnEncParam(dwHandle, *pt));
     EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetSysZeroChnEncParam(dwHandle, nullptr));
+    // these calls write no lines of their own
+    EXPECT_THAT(cLog.Text(), Not(HasSubstr("ZeroChnEncParam]")));
 }
 
 TEST_F(OutputRecorder, ZeroChannelAnswers)
