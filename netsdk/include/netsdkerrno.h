@@ -18,6 +18,8 @@
 #define ERR_NET_EXCLUSIVE_USER_ALREADY_LOGIN 246
 #define ERR_NET_USER_INEXIST 1201
 #define ERR_NET_USER_PASS_OVERTIME 1220
+#define ERR_NET_USER_LOG_TASK_BUSY 1301           /* the log task is busy */
+#define ERR_NET_USER_LOG_TASK_ID_UNAVAILABLE 1302 /* invalid log task id */
 
 /* The SDK's own codes. */
 #define ERR_NET_INIT_FAILED 6000
