@@ -10,6 +10,7 @@
 
 #include "netsdkchn.h"
 #include "netsdkchnset.h"
+#include "netsdkdevice.h"
 #include "netsdkdevinfo.h"
 #include "netsdkextend.h"
 #include "netsdkerrno.h"

@@ -85,6 +85,10 @@ def chn_list(call):
                     show_cfg=need["ChnDevCfg"],
                     show_state=need["ChnState"] and not view["nostate"],
                     show_dev=need["DevInfo"] and not view["nostate"])
+        if need["DevCfg"]:
+            from . import devices  # the device configuration lives with the device calls
+            view["devcfg"] = devices.devcfg_of(rec, view["id"])
+            view["show_devcfg"] = view["devcfg"] is not None
         chns.append(view)
     return {"chns": chns, "count": len(chns)}
 
