@@ -1,6 +1,7 @@
 // The recorder's answers of the device calls: the search task and its found
 // devices, offered protocols, a channel's device configuration (with the
-// document it carries inside), and the answer of adding devices. Each record
+// document it carries inside), the answer of adding devices, the activation
+// and upgrade task states, and the external devices' answers. Each record
 // sits alone on the heap, so the address checker sees a parser that writes
 // past it; password fields must stay terminated.
 #include <memory>
@@ -51,5 +52,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
     CheckGb(ptCfg->tGbCfg);
     std::unique_ptr<TNetChnDevCfg> pAdded;
     CheckGb(Run(pby, n, ParseXmlAddDev, &pAdded)->tGbCfg);
+
+    std::unique_ptr<s32> pTaskId;
+    Run(pby, n, ParseXmlCreateDevActiveTask, &pTaskId);
+    Run(pby, n, ParseXmlCreateDevUpgradeTask, &pTaskId);
+    std::unique_ptr<TNetDevActiveStateList> pActive;
+    if (Run(pby, n, ParseXmlQueryDevActiveState, &pActive)->wDevNum > NET_MAX_ACTIVE_DEV_NUM) {
+        abort();
+    }
+    std::unique_ptr<TNetDevUpgradeStateList> pUpgrade;
+    if (Run(pby, n, ParseXmlQueryDevUpgradeState, &pUpgrade)->nNum > NET_MAX_UPGRADE_CHN_NUM) {
+        abort();
+    }
+    std::unique_ptr<TNetExtDevCap> pCap;
+    Run(pby, n, ParseXmlGetExtDevCap, &pCap);
+    std::unique_ptr<TNetExtDevList> pExt;
+    const TNetExtDevList *ptExt = Run(pby, n, ParseXmlGetExtDevList, &pExt);
+    for (s32 i = 0; i < ptExt->nNum && i < NET_MAX_EXTDEV_NUM; i++) {
+        FuzzCheckTerminated(ptExt->atDev[i].achAlias, sizeof(ptExt->atDev[i].achAlias));
+    }
+    std::unique_ptr<TNetExtDevCfgInfo> pExtAdded;
+    const TNetExtDevCfgInfo *ptExtAdded = Run(pby, n, ParseXmlAddExtDev, &pExtAdded);
+    FuzzCheckTerminated(ptExtAdded->tGbCfg.szPlatId, sizeof(ptExtAdded->tGbCfg.szPlatId));
+    CheckGb(ptExtAdded->tGbCfg);
+    std::unique_ptr<TNetExtDevOutputIfList> pIfs;
+    Run(pby, n, ParseXmlGetExtDevOutputIf, &pIfs);
+    std::unique_ptr<TNetExtDevLayoutStyle> pStyle;
+    const TNetExtDevLayoutStyle *ptStyle = Run(pby, n, ParseXmlGetExtDevLayoutStyle, &pStyle);
+    FuzzCheckTerminated(ptStyle->achStyleOpt, sizeof(ptStyle->achStyleOpt));
+    if (ptStyle->wWindowNum > NET_MAX_EXTDEV_WINDOW_NUM) {
+        abort();
+    }
     return 0;
 }

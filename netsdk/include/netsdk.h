@@ -12,6 +12,7 @@
 #include "netsdkchnset.h"
 #include "netsdkdevice.h"
 #include "netsdkdevinfo.h"
+#include "netsdkextdev.h"
 #include "netsdkextend.h"
 #include "netsdkerrno.h"
 #include "netsdkexport.h"

@@ -2,7 +2,8 @@
  * The devices behind the recorder's channels: the search task that finds
  * devices on the recorder's networks, the protocols the recorder offers for
  * adding them, adding and removing devices, a channel's device configuration
- * (its connection settings), and changing a found device's address.
+ * (its connection settings), changing a found device's address, and the
+ * activation and firmware-upgrade tasks.
  * Records use 1-byte packing; IPv4 addresses held as numbers are in network
  * byte order (first octet in the low byte); texts are terminated. Passwords
  * are held in clear in the records and travel as Base64.
@@ -74,6 +75,42 @@ extern "C" {
 #define NET_MAX_GB_ENCID_NUM 16
 #define NET_MAX_GB_ALARMIN_NUM 64
 #define NET_DEVCFG_LEN 512
+
+/* TNetDevActiveState.eState */
+#define NET_DEVACTIVE_NONE 0
+#define NET_DEVACTIVE_DOING 1
+#define NET_DEVACTIVE_SUCCESS 2
+#define NET_DEVACTIVE_FAIL 3
+/* TNetDevActiveState.eErrReason (with NET_DEVACTIVE_FAIL) */
+#define NET_DEVACTIVE_ERR_UNKNOWN 0
+#define NET_DEVACTIVE_ERR_AUTH_FAIL 1
+#define NET_DEVACTIVE_ERR_FORBIDDEN 2
+#define NET_DEVACTIVE_ERR_TIMEOUT 3
+#define NET_DEVACTIVE_ERR_ACTIVE_AGAIN 4
+#define NET_DEVACTIVE_ERR_NOSUPPORT_VER 5
+#define NET_DEVACTIVE_ERR_INVALID_ARG 6
+#define NET_DEVACTIVE_ERR_PWD_WEAK 7
+
+/* TNetDevUpgradeState.eState */
+#define NET_DEVUPGRADE_PREPARING 0
+#define NET_DEVUPGRADE_SENDING 1
+#define NET_DEVUPGRADE_CHECKING 2
+#define NET_DEVUPGRADE_DONE 3
+#define NET_DEVUPGRADE_ERROR 4
+#define NET_DEVUPGRADE_NOSUPPORT 5
+#define NET_DEVUPGRADE_DEV_NOTEXIST 6
+/* TNetDevUpgradeState.eErrReason (with NET_DEVUPGRADE_ERROR) */
+#define NET_DEVUPGRADE_ERR_AUTH_FAIL 0
+#define NET_DEVUPGRADE_ERR_PREPARE 1
+#define NET_DEVUPGRADE_ERR_UPLOAD 2
+#define NET_DEVUPGRADE_ERR_TIMEOUT 3
+#define NET_DEVUPGRADE_ERR_CHECK 4
+
+#define NET_MAX_ACTIVE_DEV_NUM 32
+#define NET_MAX_UPGRADE_CHN_NUM 64
+#define NET_UPGRADE_HEAD_LEN 513
+/* Most bytes of one NET_UploadDevUpgradePkg chunk. */
+#define NET_UPGRADE_CHUNK_MAX 1048576
 
 #pragma pack(push, 1)
 /* Input of NET_CreateSearchDevTaskEx. */
@@ -219,6 +256,57 @@ typedef struct TNetModifyDevIpParam {
     TNetDevActiveItem tDev; /* the device to change */
 } TNetModifyDevIpParam;
 
+/* Input of NET_CreateDevActiveTask. */
+typedef struct TNetDevActiveTaskParam {
+    uint32_t bAdminPwdFlag;   /* 1: the recorder's administrator password applies, szPassword is not sent */
+    uint32_t bAdminEmailFlag; /* 1: the recorder's administrator e-mail applies, szEmail is not sent */
+    char szPassword[64];      /* in clear; needed when bAdminPwdFlag is 0 */
+    char szEmail[64];         /* needed when bAdminEmailFlag is 0 */
+    uint16_t wDevNum;
+    TNetDevActiveItem atDev[NET_MAX_ACTIVE_DEV_NUM];
+} TNetDevActiveTaskParam;
+
+/* Input of NET_AddDevToActiveTask and NET_QueryDevActiveState. */
+typedef struct TNetDevActiveAddParam {
+    int32_t nTaskId;
+    uint16_t wDevNum; /* at least 1 */
+    TNetDevActiveItem atDev[NET_MAX_ACTIVE_DEV_NUM];
+} TNetDevActiveAddParam;
+
+typedef struct TNetDevActiveState {
+    uint32_t eState;     /* NET_DEVACTIVE_ */
+    uint32_t eErrReason; /* NET_DEVACTIVE_ERR_, with NET_DEVACTIVE_FAIL */
+    TNetDevActiveItem tDev; /* address, its text, protocol and port */
+} TNetDevActiveState;
+
+/* Output of NET_QueryDevActiveState. */
+typedef struct TNetDevActiveStateList {
+    uint32_t bAllFinish;
+    uint16_t wDevNum;
+    TNetDevActiveState atState[NET_MAX_ACTIVE_DEV_NUM];
+} TNetDevActiveStateList;
+
+/* Input of NET_CreateDevUpgradeTask. */
+typedef struct TNetCreateDevUpgradeTaskInfo {
+    uint16_t wChnNum;
+    int32_t anNvrChnId[NET_MAX_UPGRADE_CHN_NUM];
+    char szPkgHead[NET_UPGRADE_HEAD_LEN]; /* the package's first bytes, raw */
+    int32_t nPkgHeadSize;                 /* bytes of szPkgHead in use, 0 to 512 */
+    int32_t nPkgTotalSize;
+} TNetCreateDevUpgradeTaskInfo;
+
+typedef struct TNetDevUpgradeState {
+    int32_t nNvrChnId;
+    uint32_t eState;     /* NET_DEVUPGRADE_ */
+    uint32_t eErrReason; /* NET_DEVUPGRADE_ERR_, with NET_DEVUPGRADE_ERROR */
+} TNetDevUpgradeState;
+
+/* Output of NET_QueryDevUpgradeState. */
+typedef struct TNetDevUpgradeStateList {
+    uint32_t bAllFinish;
+    int32_t nNum;
+    TNetDevUpgradeState atState[NET_MAX_UPGRADE_CHN_NUM];
+} TNetDevUpgradeStateList;
 #pragma pack(pop)
 
 NET_API int NET_GetProtoList(uint32_t dwHandle, TNetProtoList *ptProtoList);
@@ -238,6 +326,18 @@ NET_API int NET_GetChnCfg(uint32_t dwHandle, TNetChnDevCfg *ptChnCfg);
 NET_API int NET_SetChnCfg(uint32_t dwHandle, int nChnId, const char *pszDevCfg);
 NET_API int NET_ModifyDevIp(uint32_t dwHandle, TNetModifyDevIpParam tParam);
 
+/* Activation of found devices: a task on the recorder, fed, polled and destroyed by the caller. */
+NET_API int NET_CreateDevActiveTask(uint32_t dwHandle, TNetDevActiveTaskParam tParam, int *pnTaskId);
+NET_API int NET_AddDevToActiveTask(uint32_t dwHandle, TNetDevActiveAddParam tParam);
+NET_API int NET_QueryDevActiveState(uint32_t dwHandle, TNetDevActiveAddParam tParam, TNetDevActiveStateList *ptState);
+NET_API int NET_DestroyDevActiveTask(uint32_t dwHandle, int nTaskId);
+/* Firmware upgrade of the channels' devices: the package goes up in chunks of at most NET_UPGRADE_CHUNK_MAX
+ * bytes, each with its position in the package. */
+NET_API int NET_CreateDevUpgradeTask(uint32_t dwHandle, TNetCreateDevUpgradeTaskInfo tInfo, int *pnTaskId);
+NET_API int NET_UploadDevUpgradePkg(uint32_t dwHandle, int nTaskId, uint32_t dwStartPos, uint32_t dwLen,
+                                    const void *pData);
+NET_API int NET_QueryDevUpgradeState(uint32_t dwHandle, int nTaskId, TNetDevUpgradeStateList *ptState);
+NET_API int NET_DestroyDevUpgradeTask(uint32_t dwHandle, int nTaskId);
 
 #ifdef __cplusplus
 }

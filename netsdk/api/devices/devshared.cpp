@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "api/devices/devxml.h"
@@ -192,12 +193,20 @@ int EncodeDevCfgXmlPwd(const char *pszDevCfg, char *pszOut, size_t nOutSize)
                 if (ptPwd == nullptr) {
                     continue;
                 }
-                const size_t nLen = strnlen(ptPwd->value(), 63);
+                // A password may come as text or as CDATA sections: either is its text.
+                std::string strPwd;
+                for (const TXmlNode *pt = ptPwd->first_node(); pt != nullptr; pt = pt->next_sibling()) {
+                    if (pt->type() == rapidxml::node_data || pt->type() == rapidxml::node_cdata) {
+                        strPwd.append(pt->value(), pt->value_size());
+                    }
+                }
+                const size_t nLen = strnlen(strPwd.c_str(), 63);
                 if (nLen == 0) {
                     continue;
                 }
                 char *pszB64 = tDoc.allocate_string(nullptr, 4 * ((nLen + 2) / 3) + 1);
-                Base64Encode(pszB64, reinterpret_cast<const u8 *>(ptPwd->value()), nLen);
+                Base64Encode(pszB64, reinterpret_cast<const u8 *>(strPwd.data()), nLen);
+                explicit_bzero(&strPwd[0], strPwd.size());
                 ptSection->remove_node(ptPwd);
                 ptSection->append_node(tDoc.allocate_node(rapidxml::node_element, apsz[1], pszB64));
             }

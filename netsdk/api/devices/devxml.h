@@ -13,6 +13,7 @@
 #include "api/frame/apireq.h"
 #include "api/frame/apiwords.h"
 #include "netsdkdevice.h"
+#include "netsdkextdev.h"
 #include "ulx/ulxtypes.h"
 
 extern const TApiOp kOpGetProtoList; /* the envelope alone */
@@ -66,6 +67,63 @@ int ParseXmlAddDev(char *pszAnswer, TNetChnDevCfg *ptCfg);
 int BuildXmlDelDev(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nChnId);
 int BuildXmlDelDevEx(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetDelDevList *ptList);
 int BuildXmlModifyDevIp(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetModifyDevIpParam *ptParam);
+
+/* ---- activation and upgrade tasks ---- */
+
+extern const TApiOp kOpCreateDevActiveTask;
+extern const TApiOp kOpAddDevToActiveTask;
+extern const TApiOp kOpQueryDevActiveState;
+extern const TApiOp kOpDestroyDevActiveTask;
+extern const TApiOp kOpCreateDevUpgradeTask;
+extern const TApiOp kOpUploadDevUpgradePkg; /* 2 MB, from the heap */
+extern const TApiOp kOpQueryDevUpgradeState;
+extern const TApiOp kOpDestroyDevUpgradeTask;
+
+int BuildXmlCreateDevActiveTask(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetDevActiveTaskParam *ptParam);
+int BuildXmlAddDevToActiveTask(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetDevActiveAddParam *ptParam);
+int BuildXmlQueryDevActiveState(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetDevActiveAddParam *ptParam);
+int BuildXmlDestroyDevActiveTask(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nTaskId);
+/* Used by both task kinds: "TaskId" into *pnTaskId when present; only the root is required. */
+int ParseXmlCreateDevActiveTask(char *pszAnswer, s32 *pnTaskId);
+int ParseXmlCreateDevUpgradeTask(char *pszAnswer, s32 *pnTaskId);
+/* Does not clear the record first. */
+int ParseXmlQueryDevActiveState(char *pszAnswer, TNetDevActiveStateList *ptList);
+
+/* 0 when the channels as text pass 255 characters or the head size is outside 0..512. */
+int BuildXmlCreateDevUpgradeTask(const char *pszAuthInfo, char *pszBuf, int nBufLen,
+                                 const TNetCreateDevUpgradeTaskInfo *ptInfo);
+/* 0 for a chunk outside 1..NET_UPGRADE_CHUNK_MAX bytes. */
+int BuildXmlUploadDevUpgradePkg(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nTaskId, u32 dwStartPos,
+                                u32 dwLen, const void *pData);
+int BuildXmlQueryDevUpgradeState(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nTaskId);
+int BuildXmlDestroyDevUpgradeTask(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nTaskId);
+/* Clears the record first. */
+int ParseXmlQueryDevUpgradeState(char *pszAnswer, TNetDevUpgradeStateList *ptList);
+
+/* ---- external devices ---- */
+
+extern const TApiOp kOpGetExtDevCap;  /* the envelope alone */
+extern const TApiOp kOpGetExtDevList; /* the envelope alone */
+extern const TApiOp kOpAddExtDev;
+extern const TApiOp kOpModifyExtDev;
+extern const TApiOp kOpDelExtDev;
+extern const TApiOp kOpGetExtDevOutputIf;
+extern const TApiOp kOpGetExtDevLayoutStyle;
+extern const TApiOp kOpSetExtDevLayoutStyle;
+
+/* The parsers of this part do not clear their records first. */
+int ParseXmlGetExtDevCap(char *pszAnswer, TNetExtDevCap *ptCap);
+int ParseXmlGetExtDevList(char *pszAnswer, TNetExtDevList *ptList);
+/* Log the caller's document at level 4 without the texts of its passwords. */
+int BuildXmlAddExtDev(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetAddExtDevCfg *ptCfg);
+int BuildXmlModifyExtDev(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nIndex, const TNetAddExtDevCfg *ptCfg);
+int ParseXmlAddExtDev(char *pszAnswer, TNetExtDevCfgInfo *ptResult);
+int BuildXmlDelExtDev(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetExtDevIndexList *ptList);
+int BuildXmlGetExtDevOutputIf(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nDevIndex);
+int ParseXmlGetExtDevOutputIf(char *pszAnswer, TNetExtDevOutputIfList *ptList);
+int BuildXmlGetExtDevLayoutStyle(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nDevIndex, s32 nIfIndex);
+int ParseXmlGetExtDevLayoutStyle(char *pszAnswer, TNetExtDevLayoutStyle *ptStyle);
+int BuildXmlSetExtDevLayoutStyle(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetExtDevLayoutStyle *ptStyle);
 
 /* ---- shared by the device areas ---- */
 

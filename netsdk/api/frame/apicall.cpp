@@ -3,8 +3,10 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <utility>
 
 #include "core/http/httpapp.h"
@@ -14,7 +16,7 @@
 #include "netsdkerrno.h"
 
 CApiCall::CApiCall(const char *pszName, u32 dwHandle)
-    : m_cLog(pszName), m_dwHandle(dwHandle), m_bArgsOk(true), m_bCameraOnly(false), m_bDump(false)
+    : m_cLog(pszName), m_dwHandle(dwHandle), m_bArgsOk(true), m_bCameraOnly(false), m_bDump(false), m_bHeap(false)
 {
 }
 
@@ -68,6 +70,12 @@ CApiCall &CApiCall::CameraOnly()
 CApiCall &CApiCall::DumpFailedPost()
 {
     m_bDump = true;
+    return *this;
+}
+
+CApiCall &CApiCall::HeapBuffer()
+{
+    m_bHeap = true;
     return *this;
 }
 
@@ -132,8 +140,10 @@ s32 CApiCall::Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfn
 s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse,
                        const TNetHandleInfo &tInfo)
 {
-    CAutoMem tMem(tOp.dwBufSize);
-    char *pszBuf = tMem.Get();
+    CAutoMem tMem(m_bHeap ? 0 : tOp.dwBufSize);
+    std::unique_ptr<char, void (*)(void *)> pHeap(m_bHeap ? static_cast<char *>(calloc(1, tOp.dwBufSize)) : nullptr,
+                                                  &free);
+    char *pszBuf = m_bHeap ? pHeap.get() : tMem.Get();
     if (pszBuf == nullptr) {
         return ERR_NET_ALLOC_MEM_FAILED;
     }

@@ -71,6 +71,9 @@ public:
     CApiCall &CameraOnly();
     /* A failed exchange logs the first bytes of the buffer (secrets masked) under the call's name. */
     CApiCall &DumpFailedPost();
+    /* The buffer of tOp.dwBufSize bytes comes zero-filled from the heap, not from a pool (messages larger
+     * than every size class); none to be had: ERR_NET_ALLOC_MEM_FAILED. */
+    CApiCall &HeapBuffer();
     /* Runs once the session is found (not on the camera path), before the buffer is taken; a non-zero
      * result ends the call with that result (a credential of the call's own, say). */
     CApiCall &Prepare(std::function<s32(const TNetHandleInfo &)> fnPrepare);
@@ -96,6 +99,7 @@ private:
     bool m_bArgsOk;
     bool m_bCameraOnly;
     bool m_bDump;
+    bool m_bHeap;
     std::function<s32(const TNetHandleInfo &)> m_fnCamera;
     std::function<s32(const TNetHandleInfo &)> m_fnPrepare;
     std::function<void(const TNetHandleInfo &)> m_fnBefore;
