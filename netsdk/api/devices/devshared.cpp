@@ -12,6 +12,28 @@
 #include "core/text/netsdkcodec.h"
 #include "ulx/debuglog.h"
 
+// Callers compile against these packed layouts; a changed field shows here first.
+static_assert(sizeof(TNetSearchDevParam) == 20, "record layout");
+static_assert(sizeof(TNetSearchDevTask) == 8, "record layout");
+static_assert(sizeof(TNetSearchedDevList) == 21350, "record layout");
+static_assert(sizeof(TNetProtoList) == 129, "record layout");
+static_assert(sizeof(TNetDevActiveItem) == 238, "record layout");
+static_assert(sizeof(TNetAddDevList) == 33026, "record layout");
+static_assert(sizeof(TNetDelDevList) == 258, "record layout");
+static_assert(sizeof(TNetChnDevCfg) == 36155, "record layout");
+static_assert(sizeof(TNetModifyDevIpParam) == 574, "record layout");
+static_assert(sizeof(TNetDevActiveTaskParam) == 7754, "record layout");
+static_assert(sizeof(TNetDevActiveAddParam) == 7622, "record layout");
+static_assert(sizeof(TNetDevActiveStateList) == 7878, "record layout");
+static_assert(sizeof(TNetCreateDevUpgradeTaskInfo) == 779, "record layout");
+static_assert(sizeof(TNetDevUpgradeStateList) == 776, "record layout");
+static_assert(sizeof(TNetExtDevCap) == 12, "record layout");
+static_assert(sizeof(TNetExtDevCfgInfo) == 35315, "record layout");
+static_assert(sizeof(TNetExtDevIndexList) == 260, "record layout");
+static_assert(sizeof(TNetExtDevList) == 49668, "record layout");
+static_assert(sizeof(TNetExtDevOutputIfList) == 776, "record layout");
+static_assert(sizeof(TNetExtDevLayoutStyle) == 3662, "record layout");
+
 namespace {
 
 const TApiWord kProtos[] = {
