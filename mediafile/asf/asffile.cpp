@@ -1,5 +1,6 @@
 #include "asf/asffile.h"
 
+#include <errno.h>
 #include <string.h>
 
 #include <string>
@@ -60,9 +61,9 @@ std::string Utf16ToUtf8(const u16 *pw, u16 wBytes)
 } // namespace
 
 CVxvASFFile::CVxvASFFile()
-    : m_dwLastWriteError(0), m_wDumpFlag(0), m_wHeaderParsed(0), m_wHasFileProperties(0), m_wHasHeaderExtension(0),
+    : m_dwLastWriteError(0), m_dwIndexWriteError(0), m_wDumpFlag(0), m_wHeaderParsed(0), m_wHasFileProperties(0), m_wHasHeaderExtension(0),
       m_wHasStreamProperties(0), m_wHasBitrate(0), m_wHasErrorCorrection(0), m_wHasContentDescription(0),
-      m_wGenerateSimpleIndex(1), m_pfRead(nullptr), m_pfWrite(nullptr), m_tQmz(), m_dwDebugLevel(0),
+      m_wGenerateSimpleIndex(1), m_wEndWritten(0), m_wVideoIndexCount(0), m_atIndexSpecifiers(), m_pfRead(nullptr), m_pfWrite(nullptr), m_tQmz(), m_dwDebugLevel(0),
       m_qwHeaderSize(0), m_dwHeaderObjectCount(0), m_pbyHeader(nullptr), m_dwHeaderCapacity(ASF_HEADER_BUFFER_MIN),
       m_tFileProperty(), m_tWriteContent(), m_wStreamCount(0), m_ptFirstStream(nullptr), m_ptLastStream(nullptr),
       m_wPaused(0), m_wStopped(0), m_wPlayState(ASF_STATE_IDLE), m_dwStartTick(0), m_dwFirstFrameTime(0),
@@ -1250,19 +1251,24 @@ u16 CVxvASFFile::Close()
     }
     m_ptLastStream = nullptr;
     m_wStreamCount = 0;
-    AsfFree(&m_tWriteContent.pwTitle);
-    AsfFree(&m_tWriteContent.pwAuthor);
-    AsfFree(&m_tWriteContent.pwCopyright);
-    AsfFree(&m_tWriteContent.pwDescription);
-    memset(&m_tWriteContent, 0, sizeof(m_tWriteContent));
+    FreeWriteContent();
     if (m_pfRead) {
         fclose(m_pfRead);
         m_pfRead = nullptr;
     }
+    u16 wRet = MF_OK;
     if (m_pfWrite) {
-        fflush(m_pfWrite);
-        fclose(m_pfWrite);
+        /* What stdio still holds reaches the disk only here. */
+        if (fflush(m_pfWrite) != 0 || ferror(m_pfWrite)) {
+            wRet = MF_ERR_WRITE;
+        }
+        if (fclose(m_pfWrite) != 0) {
+            wRet = MF_ERR_WRITE;
+        }
         m_pfWrite = nullptr;
+        if (wRet != MF_OK) {
+            MfPrint("[asffile]close: the written file could not be flushed, errno:%d\n", errno);
+        }
     }
     memset(&m_tFileProperty, 0, sizeof(m_tFileProperty));
     memset(&m_tQmz, 0, sizeof(m_tQmz));
@@ -1272,6 +1278,9 @@ u16 CVxvASFFile::Close()
     m_qwHeaderSize = 0;
     m_dwHeaderObjectCount = 0;
     m_dwLastWriteError = 0;
+    m_dwIndexWriteError = 0;
+    m_wEndWritten = 0;
+    m_wVideoIndexCount = 0;
     m_dwStartTick = m_dwFirstFrameTime = m_dwPreviousFrameTime = 0;
     m_dMediaClock = 0;
     m_byCurrentStream = 0;
@@ -1292,7 +1301,7 @@ u16 CVxvASFFile::Close()
     m_atSimpleIndex[0].ResetObject();
     m_atSimpleIndex[1].ResetObject();
     ResetUnit();
-    return MF_OK;
+    return wRet;
 }
 
 /* ---------------------------------------------------------- diagnostics */
@@ -1319,7 +1328,7 @@ void CVxvASFFile::SetPrintLevel(u16 wCode)
     }
 }
 
-void CVxvASFFile::PrintFileProperty()
+void CVxvASFFile::PrintFileProperty(bool bUnits)
 {
     const TASFFileProperty &t = m_tFileProperty;
     MfPrint("--------------asf file property-------------------\n");
@@ -1327,8 +1336,9 @@ void CVxvASFFile::PrintFileProperty()
             t.wVideoStreamCount, t.wAudioStreamCount, (unsigned long long)t.qwFileSize, t.dwDataPacketSize);
     MfPrint("preroll time:[%llu],   dataPacketsCount:[%llu]\n", (unsigned long long)t.qwPreroll,
             (unsigned long long)t.qwDataPacketsCount);
-    MfPrint("SendDuraton:[%llu],     PlayDuration:[%llu]\n", (unsigned long long)t.qwSendDuration,
-            (unsigned long long)t.qwPlayDuration);
+    MfPrint(bUnits ? "SendDuraton:[%llu](100 nano second) ,     PlayDuration:[%llu](100 nano second)\n"
+                   : "SendDuraton:[%llu],     PlayDuration:[%llu]\n",
+            (unsigned long long)t.qwSendDuration, (unsigned long long)t.qwPlayDuration);
     MfPrint("create time:[%llu]\n", (unsigned long long)t.qwCreationDate);
     MfPrint("--------------end of file property----------------\n");
 }

@@ -26,6 +26,8 @@
 #define ASF_HEADER_MAX_CHILDREN 61
 /* Gaps between frames are bridged by empty frames this far apart. */
 #define ASF_EMPTY_FRAME_MS 40
+/* Video streams one written file can index. */
+#define ASF_MAX_VIDEO_STREAMS 3
 
 /* One stream of the file, in file order. */
 struct TAsfStreamNode {
@@ -78,6 +80,24 @@ public:
     void SetDebugLevel(u32 dwLevel);
     void DumpDataObjectTOC();
 
+    /* ---- writing ---- */
+    u16 WriteOpen(const char *szPath, u16 wPrintLevel, TQmzFileHeader *ptQmz);
+    u16 SetContentDescriptionProperty(TContentDescription *ptContent);
+    /* Stored codec names replace the system's in the caller's record. */
+    u16 AddStream(TStreamProperty *ptProperty);
+    u16 SetStreamProperty(TAsfStreamNode *ptNode, const TStreamProperty *ptProperty);
+    u16 SetHeadObject();
+    u16 WriteHeadObject();
+    u16 BeginWriting();
+    u16 WriteSample(u8 byStream, const u8 *pbyData, u32 dwSize, u32 bKeyFrame, u32 dwTimeStamp, u32 dwDuration,
+                    u64 *pqwPosition);
+    u16 EndWriting();
+    /* The writer class sets these directly. */
+    void SetFileProperty(const TASFFileProperty &tProperty) { m_tFileProperty = tProperty; }
+    void SetGenerateSimpleIndex(u16 wGenerate) { m_wGenerateSimpleIndex = wGenerate; }
+    /* The last error codes of the header write, the Data Object and the simple index. */
+    void DumpErrorCodes();
+
     /* The timer entry of every ASF timer: runs on the ASF timer thread. */
     static void AsfTimerCallback(void *pOwner, u32 dwLateMs);
 
@@ -113,10 +133,18 @@ private:
     u32 Now() const;
     bool ArmTimer(u32 dwDelay, BOOL bTakeLock);
     void RemoveTimers();
-    void PrintFileProperty();
+    /* bUnits: the durations with their unit, as the writer prints them. */
+    void PrintFileProperty(bool bUnits = false);
     void DeliverEmptyFrame();
     /* The end-of-data step: the state and one more callback. */
     void EndDelivery(u16 wRet);
+    u16 WriteQmzHeader(const TQmzFileHeader *ptQmz);
+    /* Position of a stream in the Data Object's stream table, or -1. */
+    s32 DataPosition(const TAsfStreamNode *ptNode) const;
+    u16 FillHeaderRecords(u64 *pqwTotal, u32 *pdwCount);
+    u16 SerialiseHeader(u64 *pqwEnd);
+    u16 WriteSimpleIndexes();
+    void FreeWriteContent();
 
     /* header objects and data */
     CVxvASFTopHeaderObject m_tTopHeader;
@@ -133,6 +161,7 @@ private:
     CVxvASFSimpleIndexObject m_atSimpleIndex[2];
 
     u32 m_dwLastWriteError;
+    u32 m_dwIndexWriteError;
     u16 m_wDumpFlag;
     u16 m_wHeaderParsed;
     u16 m_wHasFileProperties;
@@ -142,6 +171,9 @@ private:
     u16 m_wHasErrorCorrection;
     u16 m_wHasContentDescription;
     u16 m_wGenerateSimpleIndex;
+    u16 m_wEndWritten;
+    u16 m_wVideoIndexCount;
+    TAsfIndexSpecifier m_atIndexSpecifiers[ASF_MAX_VIDEO_STREAMS];
     FILE *m_pfRead;
     FILE *m_pfWrite;
     TQmzFileHeader m_tQmz;

@@ -19,6 +19,8 @@ extern u32 g_dwVxmFileDebugLevel;
 extern BOOL g_bAsfMemPrint;
 /* setasfprint: print level of the ASF library */
 extern u32 g_dwAsfPrintLevel;
+/* asferrdebug: error traces of the ASF library, on at load */
+extern BOOL g_bAsfErrDebug;
 
 /* The library prints to the console only. */
 #define MfPrint(...) UlxPrintf(1, 0, __VA_ARGS__)
