@@ -52,6 +52,6 @@ private:
 u16 Mp4FixFile(const char *szFileName, const char *szMoovName);
 
 /* The library's version command. */
-ULX_EXTERN_C void mp4libversion(void);
+ULX_API void mp4libversion(void);
 
 #endif

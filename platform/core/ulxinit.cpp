@@ -297,3 +297,8 @@ void UlxQuit(void)
     g_tUlx.bInitd = FALSE;
     UlxOsSemGive(g_tUlx.hInitSem);
 }
+
+BOOL UlxInit(BOOL bTelNetEnable, u16 wTelnetPort)
+{
+    return UlxInit(bTelNetEnable, wTelnetPort, nullptr, ULX_DEFAULT_MAX_NODES, ULX_DEFAULT_MAX_DISPATCH);
+}

@@ -17,6 +17,7 @@
 #include "log/ulxlogeng.h"
 #include "logtap.h"
 #include "ulx/ulxcore.h"
+#include "ulx/ulxtelnet.h"
 
 namespace {
 class CoreTest : public testing::Test {
@@ -117,6 +118,26 @@ TEST_F(CoreTest, StartTwiceThenQuit)
     // Starts anew after a quit.
     EXPECT_TRUE(UlxInit(FALSE, 2400, "DEROVIZUVR_DLL", 512, 1024));
     EXPECT_STREQ(g_tUlx.achModuleName, "DEROVIZUVR_DLL");
+}
+
+// The media file library's form: the console's port, no module name, the
+// usual table sizes.
+TEST_F(CoreTest, TwoArgumentFormStartsOnTheGivenConsolePort)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in t{};
+    t.sin_family = AF_INET;
+    t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(s, reinterpret_cast<sockaddr *>(&t), sizeof(t)));
+    u16 wPort = LocalPort(s);
+    close(s);
+    EXPECT_TRUE(UlxInit(FALSE, wPort));
+    EXPECT_TRUE(IsUlxInitd());
+    EXPECT_EQ(wPort, UlxTelPort());
+    EXPECT_STREQ(g_tUlx.achModuleName, "");
+    EXPECT_FALSE(UlxInit(FALSE, wPort)) << "already started";
+    UlxQuit();
+    EXPECT_FALSE(IsUlxInitd());
 }
 
 TEST_F(CoreTest, ModuleNameLimit)

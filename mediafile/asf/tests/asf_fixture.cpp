@@ -16,7 +16,8 @@ void AsfTestPlatform()
     static std::once_flag s_tOnce;
     std::call_once(s_tOnce, [] {
         if (!IsUlxInitd()) {
-            UlxInit(FALSE, 2600, nullptr, 512, 1024);
+            /* Any free console port: 2600 is the deliverable's, which its tests start. */
+            UlxInit(FALSE, 0, nullptr, 512, 1024);
         }
     });
 }

@@ -1,6 +1,6 @@
 /*
- * The reader and writer interfaces of recording files and the records they
- * exchange. Every format (MP4, ASF) is written through IVxmFileWriter and
+ * The reader and writer interfaces of recording files (the records they
+ * exchange are in the public header). Every format (MP4, ASF) is written through IVxmFileWriter and
  * read through IVxmFileReader; the exported file API and the player engine's
  * local recording and file playback reach them only through these slots.
  *
@@ -9,82 +9,14 @@
 #ifndef MEDIAFILE_VXMFILEIF_H
 #define MEDIAFILE_VXMFILEIF_H
 
+#include "mediastowdll.h"
 #include "ulx/ulxtypes.h"
-
-/* Defined by the ASF format. */
-struct TASFFileProperty;
-struct TContentDescription;
-struct TQmzFileHeader;
 
 enum EVxmStreamType {
     VXM_STREAM_AUDIO = 0,
     VXM_STREAM_VIDEO = 1,
     VXM_STREAM_OTHER = 7
 };
-
-struct TVxmAudioMediaInfo {
-    u16 wCodecID_FormatTag; /* wave format tag */
-    u16 wNumberOfChannels;
-    u32 dwSamplesPerSecond;
-    u32 dwAverageNumberOfBytesPerSecond;
-    u16 wBlockAlignment;
-    u16 wBitsPerSample;
-    u16 wCodecSpecificDataSize;
-    u8 *pbyCodecSpecificData; /* copies hold the bytes plus two zero bytes */
-};
-
-struct TVxmVideoMediaInfo {
-    u32 dwEncodedImageWidth;
-    u32 dwEncodedImageHeight;
-    u16 wFormatDataSize;
-    /* bitmap information header */
-    u32 dwFormatDataSize;
-    u32 dwImageWidth;
-    u32 dwImageHeight;
-    u16 wReserved;
-    u16 wBitsPerPixelCount;
-    u32 dwCompressionID; /* four-character code, first character in the lowest byte */
-    u32 dwImageSize;
-    u32 dwHorizontalPixelsPerMeter;
-    u32 dwVerticalPixelsPerMeter;
-    u32 dwColorsUsedCount;
-    u32 dwImportantColorsCount;
-    u8 *pbyCodecSpecificData; /* dwFormatDataSize - 40 bytes */
-};
-
-struct TVxmOtherMediaInfo {
-    u32 dwDataLength;
-    u8 *pbyData;
-};
-
-struct TStreamProperty {
-    u16 wStreamType; /* EVxmStreamType */
-    u8 byStreamNumber; /* 1 to 127 */
-    u32 dwErrorCorrectionType; /* 0 none, 1 audio spread, 2 other */
-    u32 dwErrorCorrectionDataLength;
-    u8 *pbyErrorCorrectionData;
-    u32 dwEncryptedContentFlag;
-    u32 dwBitrate;
-    u32 dwFrameRate;
-    u32 dwFrameCount;
-    union {
-        TVxmAudioMediaInfo tAudioMediaInfo;
-        TVxmVideoMediaInfo tVideoMediaInfo;
-        TVxmOtherMediaInfo tOtherMediaInfo;
-    };
-};
-
-/* The frame a reader hands out; its fields follow each other without gaps. */
-#pragma pack(push, 1)
-struct TFrameData {
-    u8 byStreamNumber;
-    u32 dwFrameID;
-    u32 bKeyFrame;
-    u32 dwTimeStamp; /* ms */
-    u32 dwFrameSize;
-    u8 *pbyFrameData; /* owned by the reader, valid until its next frame */
-};
-#pragma pack(pop)
 
 /* Play states of a reader. */
 enum EVxmPlayState {
@@ -103,12 +35,14 @@ enum EVxmRateMode {
     VXM_RATE_UNPACED = 3
 };
 
-/* (user value, play state, time of the frame in ms, frame), on the timer
- * thread that paces the reader. */
-typedef void (*TFrameCallback)(void *pUser, u32 dwPlayState, u32 dwFrameTime, TFrameData *ptFrame);
-
 class IVxmFileWriter {
 public:
+    /* The writer for the path's extension (".asf"; ".mp4", ".m4a", ".aac"),
+     * or by type (0 ASF, 1 MP4): 0, or 65535 for a path or type refused, 9
+     * without memory; *ppWriter is null unless 0. */
+    static u16 CreateNew(const char *szPath, IVxmFileWriter **ppWriter);
+    static u16 CreateNewByType(u32 dwType, IVxmFileWriter **ppWriter);
+
     virtual ~IVxmFileWriter() {}
     /* pOptions: MP4, its first 32-bit word 1 writes the private prefix; ASF,
      * a TQmzFileHeader. dwCreateTime: seconds since 1970. */
@@ -136,6 +70,10 @@ public:
 
 class IVxmFileReader {
 public:
+    /* As the writer's. */
+    static u16 CreateNew(const char *szPath, IVxmFileReader **ppReader);
+    static u16 CreateNewByType(u32 dwType, IVxmFileReader **ppReader);
+
     virtual ~IVxmFileReader() {}
     /* "cloud://" paths are refused. */
     virtual u16 CloudOpen(void *pContext, const char *szPath, TFrameCallback pfCallback, void *pUser,

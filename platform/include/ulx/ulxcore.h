@@ -18,6 +18,13 @@ ULX_API BOOL IsUlxInitd(void);
 
 #ifdef __cplusplus
 }
+
+/* The media file library's form: the telnet window flag and the console port;
+ * no module name, and the node and dispatch-message tables at the sizes the
+ * other deliverables give (512 nodes, 1024 messages). */
+#define ULX_DEFAULT_MAX_NODES 512
+#define ULX_DEFAULT_MAX_DISPATCH 1024
+BOOL UlxInit(BOOL bTelNetEnable, u16 wTelnetPort);
 #endif
 
 #endif

@@ -1,0 +1,237 @@
+// The exported file API in process: the null and handle checks with their
+// texts and codes, failed opens, released and foreign handles, and the
+// reference-counted start-up.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "api/vxmhandles.h"
+#include "api/vxmstartup.h"
+#include "asf/asffiletable.h"
+#include "asf/asflib.h"
+#include "core/ulxinit.h"
+#include "disc_fixture.h"
+#include "mediastowdll.h"
+#include "ulx/ulxcore.h"
+#include "ulx/ulxlogtap.h"
+
+namespace {
+
+class VxmFileApiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_dwUlxQuitPauseMs = 0;
+        // A free console port: the library's own 2600 is left to the deliverable's test.
+        if (!IsUlxInitd()) {
+            ASSERT_TRUE(UlxInit(FALSE, 0, nullptr, 512, 1024));
+        }
+        File_VxmFileStartUp();
+        ASSERT_EQ(1u, VxmFileStartCount());
+    }
+    void TearDown() override
+    {
+        while (VxmFileStartCount() > 0) {
+            File_VxmFileCleanUp();
+        }
+    }
+    // The code of fn and the screen text it printed.
+    static std::pair<u32, std::string> Call(const std::function<u32()> &fn)
+    {
+        CUlxScreenTap tTap;
+        u32 dw = fn();
+        return {dw, tTap.Text()};
+    }
+    CTempDir m_tDir;
+};
+
+// A null or unknown handle, or a missing argument: 11 and the call's own text.
+TEST_F(VxmFileApiTest, NullAndUnknownHandles)
+{
+    TStreamProperty tp = {};
+    TASFFileProperty ta = {};
+    TContentDescription tc = {};
+    u8 aby[4] = {1, 2, 3, 4};
+    u16 w16 = 0;
+    u32 dw = 0;
+    TFrameData *pf = nullptr;
+    for (u32 dwHandle : {0u, 0x7FFFFFF0u}) {
+        SCOPED_TRACE(dwHandle);
+        const struct {
+            const char *szName;
+            std::function<u32()> fn;
+            const char *szText;
+        } at[] = {
+            {"SetASFFileProperty", [&] { return File_SetASFFileProperty(&ta, dwHandle); },
+             "[mediastow]File_SetASFFileProperty  error\n"},
+            {"SetContentProperty", [&] { return File_SetContentProperty(&tc, dwHandle); },
+             "[mediastow]File_SetContentProperty error\n"},
+            {"AddStream", [&] { return File_AddStream(&tp, dwHandle); }, "[mediastow]File_AddStream error\n"},
+            {"SetMp4MdatSize", [&] { return File_SetMp4MdatSize(1, dwHandle); }, ""},
+            {"SetMp4BufferSize", [&] { return File_SetMp4BufferSize(1, dwHandle); }, ""},
+            {"BeginWriting", [&] { return File_BeginWriting(dwHandle); }, "[mediastow] File_BeginWriting error\n"},
+            {"WriteSample", [&] { return File_WriteSample(1, aby, 4, 1, 0, 40, nullptr, dwHandle); },
+             "[mediastow]File_WriteSample error\n"},
+            {"EndWriting", [&] { return File_EndWriting(dwHandle); }, "[mediastow]File_EndWriting error\n"},
+            {"Close", [&] { return File_Close(dwHandle); }, "[mediastow]File_Close error\n"},
+            {"AddDropFrameTime", [&] { return File_AddDropFrameTime(dwHandle, 1); },
+             "[mediastow]File_AddDropFrameTime error\n"},
+            {"SetMoovFreq", [&] { return File_SetMoovFreq(dwHandle, 1); }, "[mediastow]File_SetMoovFreq error\n"},
+            {"UpdateIndex", [&] { return File_UpdateIndex(dwHandle); }, "[mediastow]File_UpdateIndex error\n"},
+            {"FixFile", [&] { return File_FixFile(dwHandle, "a.mp4", "a.moov"); }, "[mediastow]File_FixFile error !\n"},
+            {"Release_FixFile", [&] { return File_Release_FixFile(dwHandle); }, "[mediastow] File_Release_FixFile!\n"},
+            {"Open_Read", [&] { return File_Open_Read("/x.asf", nullptr, nullptr, nullptr, dwHandle); },
+             "[mediastow]File_Open_Read error\n"},
+            {"GetASFFileProPerty", [&] { return File_GetASFFileProPerty(&ta, dwHandle); },
+             "[mediastow]File_GetASFFileProPerty error\n"},
+            {"CopyRight", [&] { return File_CopyRight(&dw, dwHandle); }, "[mediastow]File_CopyRight error\n"},
+            {"GetStreamTotal", [&] { return File_GetStreamTotal(&w16, dwHandle); },
+             "[mediastow]File_GetStreamTotal error\n"},
+            {"GetStreamPropertyRelativeFieldLenth",
+             [&] { return File_GetStreamPropertyRelativeFieldLenth(0, &w16, &dw, &w16, dwHandle); },
+             "[mediastow]File_GetStreamPropertyRelativeFieldLenth  error\n"},
+            {"GetStreamPropertyByIndex", [&] { return File_GetStreamPropertyByIndex(0, &tp, dwHandle); },
+             "[mediastow] File_GetStreamPropertyByIndex error\n"},
+            {"SetPlayRate", [&] { return File_SetPlayRate(0, 1, dwHandle); }, "[mediastow]File_SetPlayRate error\n"},
+            {"Start", [&] { return File_Start(0, dwHandle, 0, 0); }, "[mediastow]File_Start error\n"},
+            {"GetNextFrame", [&] { return File_GetNextFrame(&w16, &pf, dwHandle); },
+             "[mediastow] File_GetNextFrame error\n"},
+            {"GetLastKeyFrameTime", [&] { return File_GetLastKeyFrameTime(&dw, dwHandle); },
+             "[mediastow]File_GetLastKeyFrameTime error\n"},
+            {"GetLastVideoFrameTime", [&] { return File_GetLastVideoFrameTime(&dw, dwHandle); },
+             "[mediastow]File_GetLastVideoFrameTime error\n"},
+            {"Pause", [&] { return File_Pause(dwHandle); }, "[mediastow]File_Pause error\n"},
+            {"Resume", [&] { return File_Resume(dwHandle); }, "[mediastow]File_Resume error\n"},
+            {"Stop", [&] { return File_Stop(dwHandle); }, "[mediastow]File_Stop error\n"},
+            {"Close_Read", [&] { return File_Close_Read(dwHandle); }, "[mediastow] File_Close_Read error\n"},
+            {"Release_Read", [&] { return File_Release_Read(dwHandle); }, "[mediastow] File_Release_Read error\n"},
+        };
+        for (const auto &t : at) {
+            auto r = Call(t.fn);
+            EXPECT_EQ(11u, r.first) << t.szName;
+            EXPECT_EQ(t.szText, r.second) << t.szName;
+        }
+    }
+}
+
+TEST_F(VxmFileApiTest, MissingArguments)
+{
+    u32 dwHandle = 0;
+    ASSERT_EQ(0u, File_Create_ReadByType(0, &dwHandle));
+    u16 w16 = 0;
+    TFrameData *pf = nullptr;
+    u8 aby[1] = {0};
+    const struct {
+        const char *szName;
+        std::function<u32()> fn;
+        u32 dwCode;
+        const char *szText;
+    } at[] = {
+        {"VxmFile_Open path", [&] { return VxmFile_Open(nullptr, nullptr, 0, &dwHandle); }, 11,
+         "[mediastow]VxmFile_Open error\n"},
+        {"VxmFile_Open out", [&] { return VxmFile_Open("/x.asf", nullptr, 0, nullptr); }, 11,
+         "[mediastow]VxmFile_Open error\n"},
+        {"VxmFile_OpenByType", [&] { return VxmFile_OpenByType(nullptr, nullptr, 0, &dwHandle, 0); }, 11,
+         "[mediastow]File_Open error\n"},
+        {"File_Open", [&] { return File_Open("/x.asf", nullptr, nullptr); }, 11, "[mediastow]File_Open error\n"},
+        {"Create_FixFile", [&] { return File_Create_FixFile(nullptr); }, 11, "[mediastow]File_Create_FixFile error\n"},
+        {"Create_Read", [&] { return File_Create_Read(nullptr, &dwHandle); }, 11,
+         "[mediastow] File_Create_Read error\n"},
+        {"Create_ReadByType", [&] { return File_Create_ReadByType(0, nullptr); }, 11,
+         "[mediastow] File_Create_Read error\n"},
+        {"Open_Read path", [&] { return File_Open_Read(nullptr, nullptr, nullptr, nullptr, dwHandle); }, 11,
+         "[mediastow]File_Open_Read error\n"},
+        {"GetNextFrame frame", [&] { return File_GetNextFrame(&w16, nullptr, dwHandle); }, 11,
+         "[mediastow] File_GetNextFrame error\n"},
+        {"GetNextFrame state", [&] { return File_GetNextFrame(nullptr, &pf, dwHandle); }, 11,
+         "[mediastow] File_GetNextFrame error\n"},
+        {"GetStreamPropertyByIndex", [&] { return File_GetStreamPropertyByIndex(0, nullptr, dwHandle); }, 11,
+         "[mediastow] File_GetStreamPropertyByIndex error\n"},
+        {"FixFile", [&] { return File_FixFile(dwHandle, nullptr, "m"); }, 11, "[mediastow]File_FixFile error !\n"},
+        // The data and the size are tested before the handle.
+        {"WriteSample data", [&] { return File_WriteSample(1, nullptr, 4, 1, 0, 40, nullptr, 0); }, 6,
+         "[mediastow]File_WriteSample error\n"},
+        {"WriteSample size", [&] { return File_WriteSample(1, aby, 0, 1, 0, 40, nullptr, 0); }, 6,
+         "[mediastow]File_WriteSample Data size is 0!\n"},
+    };
+    for (const auto &t : at) {
+        auto r = Call(t.fn);
+        EXPECT_EQ(t.dwCode, r.first) << t.szName;
+        EXPECT_EQ(t.szText, r.second) << t.szName;
+    }
+    EXPECT_EQ(0u, File_Release_Read(dwHandle));
+}
+
+TEST_F(VxmFileApiTest, FailedOpensLeaveNoWriter)
+{
+    size_t nWriters = VxmWriterHandles().Count();
+    u32 dwFiles = AsfFileTableCount();
+    const struct {
+        std::string strPath;
+        u32 dwCode;
+    } at[] = {
+        {m_tDir / "x.avi", 65535},
+        {m_tDir / "x.mp", 65535},
+        {m_tDir / "no/such/dir/x.asf", 13},
+    };
+    for (const auto &t : at) {
+        u32 dwHandle = 77;
+        EXPECT_EQ(t.dwCode, File_Open(t.strPath.c_str(), nullptr, &dwHandle)) << t.strPath;
+        EXPECT_EQ(0u, dwHandle) << t.strPath;
+        dwHandle = 77;
+        EXPECT_EQ(t.dwCode, VxmFile_Open(t.strPath.c_str(), nullptr, 0, &dwHandle)) << t.strPath;
+        EXPECT_EQ(0u, dwHandle);
+    }
+    u32 dwHandle = 77;
+    EXPECT_NE(0u, File_Open((m_tDir / "no/such/dir/x.mp4").c_str(), nullptr, &dwHandle));
+    EXPECT_EQ(0u, dwHandle);
+    EXPECT_EQ(65535u, VxmFile_OpenByType((m_tDir / "x.asf").c_str(), nullptr, 0, &dwHandle, 2));
+    EXPECT_EQ(13u, VxmFile_OpenByType((m_tDir / "no/x.bin").c_str(), nullptr, 0, &dwHandle, 0));
+    EXPECT_EQ(nWriters, VxmWriterHandles().Count());
+    EXPECT_EQ(dwFiles, AsfFileTableCount()) << "the failed ASF writers left the table";
+}
+
+// A released handle, or one of the other kind, finds nothing.
+TEST_F(VxmFileApiTest, StaleAndForeignHandles)
+{
+    u32 dwWriter = 0, dwReader = 0;
+    ASSERT_EQ(0u, File_Open((m_tDir / "a.asf").c_str(), nullptr, &dwWriter));
+    ASSERT_NE(0u, dwWriter);
+    ASSERT_EQ(0u, File_Create_ReadByType(1, &dwReader));
+    EXPECT_EQ(11u, File_BeginWriting(dwReader));
+    EXPECT_EQ(11u, File_Pause(dwWriter));
+    EXPECT_EQ(0u, File_Close(dwWriter));
+    TStreamProperty t = {};
+    EXPECT_EQ(11u, File_AddStream(&t, dwWriter));
+    EXPECT_EQ(11u, File_Close(dwWriter));
+    EXPECT_EQ(0u, File_Release_Read(dwReader));
+    EXPECT_EQ(11u, File_Release_Read(dwReader));
+    u32 dwNext = 0;
+    ASSERT_EQ(0u, File_Create_FixFile(&dwNext));
+    EXPECT_NE(dwWriter, dwNext) << "ids are not reused at once";
+    EXPECT_EQ(0u, File_Release_FixFile(dwNext));
+}
+
+TEST_F(VxmFileApiTest, StartUpIsCounted)
+{
+    File_VxmFileStartUp();
+    EXPECT_EQ(2u, VxmFileStartCount());
+    File_VxmFileCleanUp();
+    EXPECT_EQ(1u, VxmFileStartCount());
+    EXPECT_TRUE(AsfLibStarted()) << "one start-up still stands";
+    u32 dwHandle = 0;
+    EXPECT_EQ(0u, File_Open((m_tDir / "b.asf").c_str(), nullptr, &dwHandle));
+    EXPECT_EQ(0u, File_Close(dwHandle));
+    File_VxmFileCleanUp();
+    EXPECT_EQ(0u, VxmFileStartCount());
+    EXPECT_FALSE(AsfLibStarted());
+    EXPECT_FALSE(IsUlxInitd()) << "the last clean-up stops the platform";
+    File_VxmFileCleanUp();
+    EXPECT_EQ(0u, VxmFileStartCount()) << "never below zero";
+    // Without the library the ASF writer refuses with 24.
+    ASSERT_TRUE(UlxInit(FALSE, 0, nullptr, 512, 1024));
+    EXPECT_EQ(24u, File_Open((m_tDir / "c.asf").c_str(), nullptr, &dwHandle));
+    UlxQuit();
+}
+
+}  // namespace
