@@ -52,14 +52,15 @@ u32 OpenWriter(u16 wMade, IVxmFileWriter *pWriter, const char *szPath, void *pOp
     return MF_OK;
 }
 
-template <class I> u32 Release(CVxmHandles<I> &tHandles, u32 dwHandle, const char *szText)
+/* The object is closed and destroyed; bReport: a failed close is returned. */
+template <class I> u32 Release(CVxmHandles<I> &tHandles, u32 dwHandle, const char *szText, bool bReport = false)
 {
     std::shared_ptr<I> p = tHandles.Take(dwHandle);
     if (!p) {
         return Refused(szText);
     }
-    p->Close();
-    return MF_OK;
+    u16 wRet = p->Close();
+    return bReport ? wRet : (u32)MF_OK;
 }
 
 } // namespace
@@ -174,7 +175,8 @@ uint32_t File_EndWriting(uint32_t dwHandle)
 
 uint32_t File_Close(uint32_t dwHandle)
 {
-    return Release(VxmWriterHandles(), dwHandle, "[mediastow]File_Close error\n");
+    /* A recording whose last bytes did not reach the disk is not reported as closed well. */
+    return Release(VxmWriterHandles(), dwHandle, "[mediastow]File_Close error\n", true);
 }
 
 uint32_t File_AddDropFrameTime(uint32_t dwHandle, uint32_t dwValue)

@@ -191,6 +191,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < g_nFrames && i < MAX_FRAMES; i++) {
         free(g_atFrames[i].pby);
     }
-    dlclose(g_pLib);
+    /* Left loaded until the exit: the sanitizers' leak check cannot read an
+     * unloaded library. */
     return nRet;
 }

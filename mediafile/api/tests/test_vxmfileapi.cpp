@@ -5,10 +5,12 @@
 
 #include <functional>
 
+#include "api/vxmdebugcmd.h"
 #include "api/vxmhandles.h"
 #include "api/vxmstartup.h"
 #include "asf/asffiletable.h"
 #include "asf/asflib.h"
+#include "common/mfdebug.h"
 #include "core/ulxinit.h"
 #include "disc_fixture.h"
 #include "mediastowdll.h"
@@ -210,6 +212,62 @@ TEST_F(VxmFileApiTest, StaleAndForeignHandles)
     ASSERT_EQ(0u, File_Create_FixFile(&dwNext));
     EXPECT_NE(dwWriter, dwNext) << "ids are not reused at once";
     EXPECT_EQ(0u, File_Release_FixFile(dwNext));
+}
+
+TEST_F(VxmFileApiTest, DebugCommands)
+{
+    const struct {
+        const char *szName;
+        std::function<void()> fn;
+        const char *szText;
+    } at[] = {
+        {"asferrdebug off", [] { asferrdebug(); }, "asf err debug turn off\n"},
+        {"asferrdebug on", [] { asferrdebug(); }, "asf err debug turn on\n"},
+        {"asfmem 1", [] { asfmem(1); }, "[asflib] turn on mem print\n"},
+        {"asfmem 0", [] { asfmem(0); }, "[asflib] turn off mem print\n"},
+        {"asfmem -1", [] { asfmem(-1); }, "[asflib] turn off mem print\n"},
+        {"setasfprint -4", [] { setasfprint(-4); }, ""},
+    };
+    for (const auto &t : at) {
+        auto r = Call([&] {
+            t.fn();
+            return 0u;
+        });
+        EXPECT_EQ(t.szText, r.second) << t.szName;
+    }
+    EXPECT_EQ(0u, g_dwAsfPrintLevel);
+    vxmfiledebug(3);
+    EXPECT_EQ(3u, g_dwVxmFileDebugLevel);
+    vxmfiledebug(0);
+
+    // Index 0 (or any index out of range) reaches every open file.
+    u32 adwHandle[2] = {};
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(0u, File_Open((m_tDir / ("d" + std::to_string(i) + ".asf")).c_str(), nullptr, &adwHandle[i]));
+    }
+    int nFiles = (int)AsfFileTableCount();
+    ASSERT_EQ(2, nFiles);
+    const struct {
+        int nIndex;
+        size_t nFilesPrinted;
+    } atIndex[] = {{0, 2}, {3, 2}, {-1, 2}, {2, 1}};
+    for (const auto &c : atIndex) {
+        auto r = Call([&] {
+            asfdebuginfo(c.nIndex, 5);
+            return 0u;
+        });
+        size_t nCount = 0;
+        for (size_t n = r.second.find("is or not generate simple index object"); n != std::string::npos;
+             n = r.second.find("is or not generate simple index object", n + 1)) {
+            nCount++;
+        }
+        EXPECT_EQ(c.nFilesPrinted, nCount) << c.nIndex << "\n" << r.second;
+        EXPECT_NE(std::string::npos, r.second.find("total file: [2], input file index:[" + std::to_string(c.nIndex) +
+                                                   "]\n"));
+    }
+    for (u32 dw : adwHandle) {
+        EXPECT_EQ(0u, File_Close(dw));
+    }
 }
 
 TEST_F(VxmFileApiTest, StartUpIsCounted)
