@@ -553,7 +553,8 @@ u16 CVxvASFFile::EndWriting()
     t.dwDataPacketSize = ASF_WRITE_PACKET_SIZE;
     t.qwFileSize = m_qwHeaderSize + ASF_DATA_HEAD_SIZE + t.qwDataPacketsCount * ASF_WRITE_PACKET_SIZE;
     t.qwPlayDuration = (u64)m_tDataObject.GetEndTime() * 10000;
-    t.qwSendDuration = t.qwPlayDuration - SEND_DURATION_LEAD;
+    /* A recording shorter than the lead would wrap to a duration of ages. */
+    t.qwSendDuration = t.qwPlayDuration > SEND_DURATION_LEAD ? t.qwPlayDuration - SEND_DURATION_LEAD : 0;
     t.dwBroadcastFlag = 0;
     m_wEndWritten = 1;
     if (m_dwDebugLevel == 6) {

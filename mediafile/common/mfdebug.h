@@ -22,6 +22,14 @@ extern u32 g_dwAsfPrintLevel;
 /* asferrdebug: error traces of the ASF library, on at load */
 extern BOOL g_bAsfErrDebug;
 
+/* True in the player engine's copy of the library, whose readers and writers
+ * then keep the engine's variant behaviours whatever their callers ask. */
+#ifdef MEDIAFILE_ENGINE_COPY
+constexpr bool kMfEngineCopyBuild = true;
+#else
+constexpr bool kMfEngineCopyBuild = false;
+#endif
+
 /* The library prints to the console only. */
 #define MfPrint(...) UlxPrintf(1, 0, __VA_ARGS__)
 

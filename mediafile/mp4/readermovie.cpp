@@ -17,7 +17,7 @@ const u64 EPOCH_1904_TO_1970 = 2082844800ull;
 
 CReaderMovie::CReaderMovie(bool bEngineCopy)
     : m_dwTimeScale(0), m_qwDuration(0), m_qwDuration100ns(0), m_pFile(new (std::nothrow) CReaderFile()),
-      m_qwFileLength(0), m_qwCreationTime(0), m_dwNotice(0), m_bEngineCopy(bEngineCopy), m_bPrefix(false)
+      m_qwFileLength(0), m_qwCreationTime(0), m_dwNotice(0), m_bEngineCopy(bEngineCopy || kMfEngineCopyBuild), m_bPrefix(false)
 {
 }
 

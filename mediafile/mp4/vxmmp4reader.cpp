@@ -17,7 +17,7 @@ const u32 BITMAP_HEADER_SIZE = 40;
 } // namespace
 
 CVxmMp4FileReader::CVxmMp4FileReader(bool bEngineCopy, CVxmTimerMgr *pTimerMgr)
-    : CVxmBaseFileReader(pTimerMgr), m_pMovie(nullptr), m_bEngineCopy(bEngineCopy)
+    : CVxmBaseFileReader(pTimerMgr), m_pMovie(nullptr), m_bEngineCopy(bEngineCopy || kMfEngineCopyBuild)
 {
 }
 

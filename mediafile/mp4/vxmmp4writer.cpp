@@ -10,7 +10,7 @@
 #include "reader/vxmbasereader.h"
 
 CVxmMp4FileWriter::CVxmMp4FileWriter(bool bEngineCopy)
-    : m_pMovie(nullptr), m_dwSampleCount(0), m_dwSetMoovFreq(0), m_bEngineCopy(bEngineCopy)
+    : m_pMovie(nullptr), m_dwSampleCount(0), m_dwSetMoovFreq(0), m_bEngineCopy(bEngineCopy || kMfEngineCopyBuild)
 {
 }
 

@@ -4,7 +4,9 @@
 
 #include "api/vxmstartup.h"
 #include "asf/asflib.h"
+#include "disc_fixture.h"
 #include "file/zidefile.h"
+#include "mp4/vxmmp4writer.h"
 #include "ulx/ulxcore.h"
 
 namespace {
@@ -20,6 +22,16 @@ TEST(EngineCopy, StartUpLeavesThePlatformAlone)
     EXPECT_EQ(0u, VxmFileStartCount());
     EXPECT_FALSE(AsfLibStarted());
     EXPECT_FALSE(IsUlxInitd());
+}
+
+// Whatever its caller asks, a writer of this copy keeps the creation time it is given.
+TEST(EngineCopy, Mp4WriterKeepsTheCreationTime)
+{
+    CTempDir tDir;
+    CVxmMp4FileWriter tWriter;
+    ASSERT_EQ(0, tWriter.Open((tDir / "e.mp4").c_str(), nullptr, 1000));
+    EXPECT_EQ(1000u, tWriter.CreationTime());
+    tWriter.Close();
 }
 
 TEST(EngineCopy, NoDiscPaths)

@@ -440,6 +440,43 @@ TEST_F(AsfWriterTest, HeaderSizeStaysAndPaddingShrinksByTheGrowth)
     EXPECT_EQ(ASF_GUID_DATA, LookupGUID(&tGuid, nullptr));
 }
 
+// The file properties of a finished file, read back; a recording shorter than
+// the 40 ms by which the send duration leads has a send duration of 0.
+TEST_F(AsfWriterTest, FinishedFileProperties)
+{
+    const struct {
+        u32 dwLastTime;
+        u32 dwDuration;
+        u64 qwPlay;
+        u64 qwSend;
+    } at[] = {{1000, 40, 10400000, 10000000}, {0, 10, 0, 0}, {20, 20, 400000, 0}};
+    for (const auto &c : at) {
+        std::string strOut = *s_pDir / "props.asf";
+        CVxvASFFileWriter w;
+        ASSERT_EQ(0, w.Open(strOut.c_str(), nullptr, 0));
+        TStreamProperty ta = AudioStream(1, 7);
+        ta.dwBitrate = 1000;
+        ASSERT_EQ(0, w.AddStream(&ta));
+        ASSERT_EQ(0, w.BeginWriting());
+        TBytes aby(100, 3);
+        ASSERT_EQ(0, w.WriteSample(1, aby.data(), 100, 1, 0, c.dwDuration, nullptr));
+        if (c.dwLastTime) {
+            ASSERT_EQ(0, w.WriteSample(1, aby.data(), 100, 1, c.dwLastTime, c.dwDuration, nullptr));
+        }
+        ASSERT_EQ(0, w.EndWriting());
+        ASSERT_EQ(0, w.Close());
+        CVxvASFFileReader r;
+        ASSERT_EQ(0, r.Open(strOut.c_str(), nullptr, nullptr, nullptr));
+        TASFFileProperty p = {};
+        ASSERT_EQ(0, r.GetASFFileProPerty(&p));
+        EXPECT_EQ(c.qwPlay, p.qwPlayDuration) << c.dwLastTime;
+        EXPECT_EQ(c.qwSend, p.qwSendDuration) << c.dwLastTime;
+        EXPECT_EQ(8000u, p.dwMaximumBitrate) << "bytes per second in, bits per second out";
+        EXPECT_EQ(0u, p.dwBroadcastFlag);
+        EXPECT_EQ(ReadFileBytes(strOut).size(), p.qwFileSize);
+    }
+}
+
 TEST_F(AsfWriterTest, GrowthBeyondThePaddingFailsTheHeaderWrite)
 {
     std::string strOut = *s_pDir / "overgrow.asf";
