@@ -10,6 +10,7 @@
 #include "api/vxmstartup.h"
 #include "asf/asffiletable.h"
 #include "asf/asflib.h"
+#include "timer/vxmtimermgr.h"
 #include "common/mfdebug.h"
 #include "core/ulxinit.h"
 #include "disc_fixture.h"
@@ -270,6 +271,29 @@ TEST_F(VxmFileApiTest, DebugCommands)
     }
 }
 
+// A timer posted to the file timer thread fires while the thread runs.
+bool TimerFires(int nWaitMs)
+{
+    static std::mutex s_tLock;
+    static std::condition_variable s_tCond;
+    static bool s_bFired;
+    {
+        std::lock_guard<std::mutex> t(s_tLock);
+        s_bFired = false;
+    }
+    static int s_nOwner;
+    VxmTimerMgr().PostTimer(10, &s_nOwner, [](void *, u32) {
+        std::lock_guard<std::mutex> t(s_tLock);
+        s_bFired = true;
+        s_tCond.notify_all();
+    });
+    std::unique_lock<std::mutex> t(s_tLock);
+    bool bFired = s_tCond.wait_for(t, std::chrono::milliseconds(nWaitMs), [] { return s_bFired; });
+    t.unlock();
+    VxmTimerMgr().CancelTimers(&s_nOwner);
+    return bFired;
+}
+
 TEST_F(VxmFileApiTest, StartUpIsCounted)
 {
     File_VxmFileStartUp();
@@ -277,12 +301,14 @@ TEST_F(VxmFileApiTest, StartUpIsCounted)
     File_VxmFileCleanUp();
     EXPECT_EQ(1u, VxmFileStartCount());
     EXPECT_TRUE(AsfLibStarted()) << "one start-up still stands";
+    EXPECT_TRUE(TimerFires(5000)) << "the file timer thread still runs";
     u32 dwHandle = 0;
     EXPECT_EQ(0u, File_Open((m_tDir / "b.asf").c_str(), nullptr, &dwHandle));
     EXPECT_EQ(0u, File_Close(dwHandle));
     File_VxmFileCleanUp();
     EXPECT_EQ(0u, VxmFileStartCount());
     EXPECT_FALSE(AsfLibStarted());
+    EXPECT_FALSE(TimerFires(300)) << "the last clean-up stopped the file timer thread";
     EXPECT_FALSE(IsUlxInitd()) << "the last clean-up stops the platform";
     File_VxmFileCleanUp();
     EXPECT_EQ(0u, VxmFileStartCount()) << "never below zero";

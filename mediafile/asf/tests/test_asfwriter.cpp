@@ -338,6 +338,7 @@ TEST_F(AsfWriterTest, QmzBlockStandsBeforeTheHeader)
     u16 wCount = 0;
     EXPECT_EQ(0, r.GetStreamTotal(&wCount));
     EXPECT_EQ(2, wCount);
+    EXPECT_EQ(0, r.SetPlayRate(5, 1)) << "an unknown mode plays at the normal rate";
     // Without the block the reader refuses the file.
     CVxvASFFileReader r2;
     EXPECT_EQ(2, r2.Open(strOut.c_str(), nullptr, nullptr, nullptr));
