@@ -18,6 +18,7 @@
 #include "asf_fixture.h"
 #include "disc_fixture.h"
 #include "telclient.h"
+#include "tmuxsession.h"
 #include "testpaths.h"
 
 namespace {
@@ -103,6 +104,26 @@ TEST(MediastowDll, ConsoleRunsTheLibrarysCommands)
         EXPECT_EQ(2600, wPort);
     }
     ASSERT_NE(0, wPort);
+    if (system("command -v tmux >/dev/null 2>&1 && command -v telnet >/dev/null 2>&1") == 0) {
+        // The system's telnet client, as a person at the console would use it.
+        CTmux tTmux;
+        ASSERT_TRUE(tTmux.Start("telnet 127.0.0.1 " + std::to_string(wPort)));
+        tTmux.WaitFor("Username:");
+        tTmux.Keys("Enter");
+        tTmux.WaitFor("Password:");
+        tTmux.Keys("Enter");
+        ASSERT_NE(std::string::npos, tTmux.WaitFor("VxmFile->").find("VxmFile->"));
+        tTmux.Keys("vxmfilehelp Enter");
+        std::string str = tTmux.WaitFor("command2: vxmfiletimeroff");
+        EXPECT_NE(std::string::npos, str.find("version 0.2")) << str;
+        EXPECT_NE(std::string::npos, str.find("command1: vxmfiledebugon no parameter , it just means fire all open!"))
+            << str;
+        tTmux.Keys("asflibversion Enter");
+        str = tTmux.WaitFor("ASF LIB Version: asflib 50.10.00.00.150615");
+        EXPECT_NE(std::string::npos, str.find("ASF LIB Version: asflib 50.10.00.00.150615")) << str;
+        tTmux.Keys("bye Enter");
+        tTmux.WaitFor("Connection closed by foreign host.");
+    }
     {
         CTelClient tClient(wPort);
         ASSERT_TRUE(tClient.Connected());
