@@ -41,6 +41,8 @@ protected:
     // The code of fn and the screen text it printed.
     static std::pair<u32, std::string> Call(const std::function<u32()> &fn)
     {
+        // Lines printed before (the start-up's) are out before the tap listens.
+        UlxLogWaitIdle(5000);
         CUlxScreenTap tTap;
         u32 dw = fn();
         return {dw, tTap.Text()};
