@@ -14,6 +14,7 @@
 #include "netsdkdevinfo.h"
 #include "netsdkextdev.h"
 #include "netsdkextend.h"
+#include "netsdklive.h"
 #include "netsdkerrno.h"
 #include "netsdkexport.h"
 #include "netsdklogin.h"

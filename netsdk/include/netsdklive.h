@@ -4,6 +4,9 @@
 
 #include <stdint.h>
 
+#include "netsdkexport.h"
+#include "netsdkptz.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -62,6 +65,13 @@ typedef struct TNetVolume {
     int32_t nVolume;
 } TNetVolume;
 #pragma pack(pop)
+
+/* The RTSP address of a channel's live stream (on a camera session, as the camera gives it). */
+NET_API int NET_GetRtspRealStreamUrl(uint32_t dwHandle, TNetRtspRealStreamParam tParam, TNetRtspRealStreamUrl *ptUrl);
+/* Asks for a key frame on one encoder of a channel; the values go to the device unchecked. */
+NET_API int NET_RealStreamForceKeyFrame(uint32_t dwHandle, int32_t nChnId, int32_t nEncId);
+/* One PTZ command; only the fields the command uses are sent, unchecked. */
+NET_API int NET_SendPtzCmd(uint32_t dwHandle, TNetPtzCmd tPtzCmd);
 
 #ifdef __cplusplus
 }

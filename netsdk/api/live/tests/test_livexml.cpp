@@ -1,0 +1,117 @@
+// The live-view builders against hand-written request texts and the size of their buffer, and the
+// address parser on a table of answers, malformed ones included: the record is always cleared
+// first, the address is cut at 255 characters and the port lands at its odd offset.
+#include <gtest/gtest.h>
+#include <stddef.h>
+#include <string.h>
+
+#include <string>
+
+#include "api/live/livexml.h"
+#include "apixmltest.h"
+#include "core/memory/memmgr.h"
+
+namespace {
+
+class LiveXml : public ApiXmlTest {};
+
+TNetRtspRealStreamParam StreamParam(u32 eTrans, s32 nVideo, s32 nAudio)
+{
+    TNetRtspRealStreamParam t;
+    memset(&t, 0, sizeof(t));
+    t.nChnId = 3;
+    t.eTransType = eTrans;
+    t.nVideoEncNum = nVideo;
+    t.nAudioSrcNum = nAudio;
+    for (int i = 0; i < NET_MAX_RTSP_ENC_NUM; ++i) {
+        t.anVideoEncId[i] = 10 + i;
+        t.anAudioSrcId[i] = 20 + i;
+    }
+    return t;
+}
+
+TEST_F(LiveXml, RecordsKeepTheirWireLayout)
+{
+    EXPECT_EQ(48u, sizeof(TNetRtspRealStreamParam));
+    EXPECT_EQ(12u, offsetof(TNetRtspRealStreamParam, anVideoEncId));
+    EXPECT_EQ(28u, offsetof(TNetRtspRealStreamParam, nAudioSrcNum));
+    EXPECT_EQ(261u, sizeof(TNetRtspRealStreamUrl));
+    EXPECT_EQ(257u, offsetof(TNetRtspRealStreamUrl, dwPort));
+    EXPECT_EQ(48u, sizeof(TNetPtzCmd));
+    EXPECT_EQ(44u, offsetof(TNetPtzCmd, nWinHeight));
+}
+
+TEST_F(LiveXml, KeyFrameRequestCarriesChannelAndEncoderUnchecked)
+{
+    const TMsg t = Build(MEMTYPE_1K, [](char *p, int n) { return BuildXmlRealStreamForceKeyFrame(kBlock, p, n, -7, 0); });
+    ASSERT_EQ(1, t.nRet);
+    EXPECT_EQ("POST /nvrcgi/chnmange/ForceKeyFrameRealStream HTTP/1.1", t.Head());
+    EXPECT_EQ("<ForceKeyFrameRealStreamReq>\n\t<NvrChnID>-7</NvrChnID>\n\t<VidEncID>0</VidEncID>\n"
+              "</ForceKeyFrameRealStreamReq>\n",
+              t.Request());
+    EXPECT_TRUE(WellFormed(t.Body()));
+}
+
+// Every builder refuses a buffer its message does not fit, and a missing block or record.
+TEST_F(LiveXml, BuildersRefuseWhatDoesNotFit)
+{
+    const TNetRtspRealStreamParam tParam = StreamParam(NET_RTSP_TRANS_TCP, 4, 4);
+    const TNetPtzCmd tCmd = {2, NET_PTZCMD_ZOOM_PART, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+    const TMsg tFull = Build(MEMTYPE_8K, [&](char *p, int n) { return BuildXmlGetRtspRealStreamUrl(kBlock, p, n, &tParam); });
+    ASSERT_EQ(1, tFull.nRet);
+    const int nNeed = static_cast<int>(strlen(tFull.vBuf.data()));
+    EXPECT_EQ(0, Build(nNeed, [&](char *p, int n) { return BuildXmlGetRtspRealStreamUrl(kBlock, p, n, &tParam); }).nRet);
+    EXPECT_EQ(1, Build(nNeed + 1, [&](char *p, int n) { return BuildXmlGetRtspRealStreamUrl(kBlock, p, n, &tParam); }).nRet);
+    EXPECT_EQ(0, Build(MEMTYPE_8K, [&](char *p, int n) { return BuildXmlGetRtspRealStreamUrl(nullptr, p, n, &tParam); }).nRet);
+    EXPECT_EQ(0, Build(MEMTYPE_8K, [&](char *p, int n) { return BuildXmlGetRtspRealStreamUrl(kBlock, p, n, nullptr); }).nRet);
+    EXPECT_EQ(0, Build(200, [&](char *p, int n) { return BuildXmlSendPtzCmd(kBlock, p, n, &tCmd); }).nRet);
+    EXPECT_EQ(0, Build(MEMTYPE_1K, [&](char *p, int n) { return BuildXmlSendPtzCmd(kBlock, p, n, nullptr); }).nRet);
+    EXPECT_EQ(0, Build(100, [&](char *p, int n) { return BuildXmlRealStreamForceKeyFrame(kBlock, p, n, 1, 1); }).nRet);
+}
+
+struct TUrlCase {
+    const char *pszName;
+    std::string strAnswer;
+    int nRet;
+    std::string strUrl;
+    u32 dwPort;
+};
+
+std::string UrlAnswer(const std::string &strInner)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GetRtspUrlRealStreamResp>" + strInner +
+           "</GetRtspUrlRealStreamResp>\n";
+}
+
+TEST_F(LiveXml, AddressParserTable)
+{
+    const std::string str300(300, 'a');
+    const TUrlCase atCases[] = {
+        {"whole", UrlAnswer("<RtspUrl>rtsp://192.0.2.1:554/live?a=1&amp;b=2</RtspUrl><Port>554</Port>"), 1,
+         "rtsp://192.0.2.1:554/live?a=1&b=2", 554},
+        {"cut to 255", UrlAnswer("<RtspUrl>" + str300 + "</RtspUrl><Port>65535</Port>"), 1, str300.substr(0, 255), 65535},
+        {"no port", UrlAnswer("<RtspUrl>rtsp://x</RtspUrl>"), 1, "rtsp://x", 0},
+        {"no address", UrlAnswer("<Port>8554</Port>"), 1, "", 8554},
+        {"empty children", UrlAnswer("<RtspUrl/><Port></Port>"), 1, "", 0},
+        {"port not a number", UrlAnswer("<RtspUrl>rtsp://x</RtspUrl><Port>abc</Port>"), 1, "rtsp://x", 0},
+        {"wrong root", "<GetRtspUrlRealStreamReq><RtspUrl>rtsp://x</RtspUrl></GetRtspUrlRealStreamReq>", 0, "", 0},
+        {"nested root", "<a>" + UrlAnswer("<RtspUrl>rtsp://x</RtspUrl>").substr(39) + "</a>", 0, "", 0},
+        {"not well-formed", "<GetRtspUrlRealStreamResp><RtspUrl>rtsp://x</Port>", 0, "", 0},
+        {"empty", "", 0, "", 0},
+    };
+    for (const TUrlCase &c : atCases) {
+        TNetRtspRealStreamUrl tUrl;
+        memset(&tUrl, 0x5A, sizeof(tUrl));
+        EXPECT_EQ(c.nRet, ParseXmlGetRtspRealStreamUrl(Text(c.strAnswer), &tUrl)) << c.pszName;
+        EXPECT_EQ(c.strUrl, std::string(tUrl.szRtspUrl)) << c.pszName;
+        const u32 dwPort = tUrl.dwPort;
+        EXPECT_EQ(c.dwPort, dwPort) << c.pszName;
+        // everything after the address is zero: the record was cleared, not merely overwritten
+        for (size_t i = c.strUrl.size(); i < sizeof(tUrl.szRtspUrl); ++i) {
+            ASSERT_EQ('\0', tUrl.szRtspUrl[i]) << c.pszName << " byte " << i;
+        }
+    }
+    EXPECT_EQ(0, ParseXmlGetRtspRealStreamUrl(Text(UrlAnswer("")), nullptr));
+}
+
+}  // namespace

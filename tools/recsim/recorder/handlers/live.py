@@ -1,0 +1,126 @@
+"""Live view: the RTSP address of a channel's live stream, key frames and PTZ commands.
+
+State "live" over the defaults below. The address names the channel, the encoders and the
+audio sources asked for, on the address the client reached the recorder at, so a test sees
+what was asked. Requests are checked as the recorder would check them: elements in their
+order, words from their tables, lists whose entries match their count (at most four), known
+channels; anything else is refused with codes.bad_param. A PTZ command on a channel without
+PTZ is refused with codes.bad_param as well; the last command per channel is kept in the
+state ("live.ptz_last") for a test to read back.
+"""
+import copy
+
+from . import handler
+from .. import state as state_mod
+from .time import BadRequest, number, word
+
+DEFAULTS = {"rtsp_port": 554}
+TRANS_TYPES = ("udp_unicast", "udp_multicast", "tcp", "http")
+LIST_MAX = 4
+
+PTZ_TILT = ("TilSpeed",)
+PTZ_PAN = ("PanSpeed",)
+PTZ_PANTILT = ("PanSpeed", "TilSpeed")
+PTZ_ISP = ("IspSpeed",)
+PTZ_NUMBER = ("Number",)
+PTZ_AREA = ("XPos", "YPos", "Wide", "Height")
+PTZ_COMMANDS = {
+    "move_up": PTZ_TILT, "move_down": PTZ_TILT, "move_left": PTZ_PAN, "move_right": PTZ_PAN,
+    "move_leftup": PTZ_PANTILT, "move_leftdown": PTZ_PANTILT, "move_rightup": PTZ_PANTILT,
+    "move_rightdown": PTZ_PANTILT, "move_stop": (), "reset": (), "focus_far": PTZ_ISP, "focus_near": PTZ_ISP,
+    "focus_auto": (), "focus_stop": (), "iris_plus": (), "iris_minus": (), "iris_auto": (), "iris_stop": (),
+    "zoom_tele": PTZ_ISP, "zoom_wide": PTZ_ISP, "zoom_stop": (), "light_open": (), "light_close": (),
+    "wiper_open": (), "wiper_close": (), "preset_load": PTZ_NUMBER, "preset_save": PTZ_NUMBER,
+    "preset_del": PTZ_NUMBER, "pathcruise_start": PTZ_NUMBER, "pathcruise_stop": PTZ_NUMBER,
+    "zoom_part": PTZ_AREA, "zoom_whole": PTZ_AREA, "goto_point": PTZ_AREA, "horizonscan_start": (),
+    "horizonscan_stop": (), "panposion_set": ("XPos",), "tiltposion_set": ("YPos",), "set_zoomratio": PTZ_NUMBER,
+}
+AREA_VIEW = ("WinWide", "WinHeight")
+
+
+def live_state(rec):
+    return state_mod.merge(copy.deepcopy(DEFAULTS), rec.data.get("live", {}))
+
+
+def channel(rec, text):
+    chn = number(text)
+    for c in rec.data.get("channels", []):
+        if c.get("id") == chn:
+            return c
+    raise BadRequest("channel %s" % text)
+
+
+def id_list(node, entry):
+    """The ids of a counted list: "num" as asked, at most LIST_MAX entries, all of one name."""
+    num = number(node.get("num"))
+    ids = [number(c.text) for c in node if c.tag == entry]
+    if num <= 0 or len(ids) != len(node) or len(ids) != min(num, LIST_MAX):
+        raise BadRequest("%s num=%s entries=%d" % (node.tag, num, len(node)))
+    return ids
+
+
+def refused(call, fn):
+    try:
+        return fn()
+    except BadRequest:
+        return call.recorder.code("bad_param")
+
+
+@handler("live.rtsp_url")
+def rtsp_url(call):
+    def run():
+        nodes = list(call.envelope.element)
+        tags = [n.tag for n in nodes]
+        order = ["NvrChnID", "TransType", "VideoList", "AudioList"]
+        if not tags or tags[0] != "NvrChnID" or len(set(tags)) != len(tags) or \
+                any(t not in order for t in tags) or tags != sorted(tags, key=order.index):
+            raise BadRequest(str(tags))
+        by = {n.tag: n for n in nodes}
+        chn = channel(call.recorder, by["NvrChnID"].text)
+        if "TransType" in by:
+            word(by["TransType"].text, TRANS_TYPES)
+        video = id_list(by["VideoList"], "EncID") if "VideoList" in by else [1]
+        url = "rtsp://%s:%d/live/chn%d/enc%s" % (call.local_host, live_state(call.recorder)["rtsp_port"], chn["id"],
+                                                 "_".join(str(v) for v in video))
+        if "AudioList" in by:
+            url += "/audio" + "_".join(str(a) for a in id_list(by["AudioList"], "SrcID"))
+        return {"url": url, "port": live_state(call.recorder)["rtsp_port"]}
+    return refused(call, run)
+
+
+@handler("live.key_frame")
+def key_frame(call):
+    def run():
+        tags = [n.tag for n in call.envelope.element]
+        if tags != ["NvrChnID", "VidEncID"]:
+            raise BadRequest(str(tags))
+        number(call.envelope.text("NvrChnID"))
+        number(call.envelope.text("VidEncID"))
+        return 0
+    return refused(call, run)
+
+
+@handler("live.ptz")
+def ptz(call):
+    def run():
+        nodes = list(call.envelope.element)
+        tags = [n.tag for n in nodes]
+        if len(tags) < 2 or tags[:2] != ["NvrChnID", "CmdType"]:
+            raise BadRequest(str(tags))
+        chn = channel(call.recorder, nodes[0].text)
+        cmd = nodes[1].text
+        if cmd not in PTZ_COMMANDS:
+            raise BadRequest(cmd)
+        args = PTZ_COMMANDS[cmd]
+        if args == PTZ_AREA and len(tags) > 2 + len(args):
+            args = args + AREA_VIEW
+        if tuple(tags[2:]) != args:
+            raise BadRequest(str(tags))
+        values = {n.tag: number(n.text) for n in nodes[2:]}
+        if not chn.get("ptz"):
+            raise BadRequest("no PTZ on channel %d" % chn["id"])
+        with call.recorder.lock:
+            last = call.recorder.data.setdefault("live", {}).setdefault("ptz_last", {})
+            last[str(chn["id"])] = dict(values, cmd=cmd)
+        return 0
+    return refused(call, run)
