@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "api/frame/apicall.h"
+#include "api/live/livexml.h"
 #include "core/memory/memmgr.h"
 #include "netsdklive.h"
 #include "sdkcallsuite.h"
@@ -146,6 +148,22 @@ TEST_F(LiveRecorder, ExhaustedPoolRefusesAtOnce)
     }
     // the calls gave back what they took: the pool serves again
     EXPECT_EQ(NET_OK, NET_GetRtspRealStreamUrl(dwHandle, LiveParam(1, 3, 1, 0), &tUrl));
+}
+
+// The PTZ builder given less room than its message needs (a class too small for it): the frame
+// says 6013 and sends nothing.
+TEST_F(LiveRecorder, BuilderOverflowingItsClassSendsNothing)
+{
+    const u32 dwHandle = Login();
+    const TNetPtzCmd tCmd = {kPtzChn, NET_PTZCMD_ZOOM_PART, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+    EXPECT_TRUE(SentNothing(
+        [&] {
+            return CApiCall("NET_SendPtzCmd", dwHandle).Set(kOpSendPtzCmd, [&](const char *pszAuth, char *pszBuf, int) {
+                return BuildXmlSendPtzCmd(pszAuth, pszBuf, 256, &tCmd);
+            });
+        },
+        ERR_NET_SEND_OUT_MEM));
+    EXPECT_EQ(NET_OK, NET_SendPtzCmd(dwHandle, tCmd));  // its own class holds it
 }
 
 // ---- the recorder's codes, redirects, answers beyond the buffer --------------------------------
