@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "core/ulxglobal.h"
 #include "ulx/ulxbase.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -96,4 +103,197 @@ TEST_F(PoolThreads, ReturnsFromAnotherThread)
     tLast.join();
     EXPECT_EQ(pStack->m_dwdStackTotalBlkNum, 1u);
     EXPECT_EQ(pStack->m_dwStackAvailbleBlkNum, 1u);
+}
+
+namespace {
+
+// Blocks of the class that are not free, by the class's own counts.
+u32 InUse(const TUlxMemStack *pStack)
+{
+    return pStack->m_dwdStackTotalBlkNum - pStack->m_dwStackAvailbleBlkNum;
+}
+
+// The show's line for one class of the global pool.
+std::string ShowLine(u32 dwBlkSize, u32 dwFree, u32 dwTotal)
+{
+    char ach[160];
+    snprintf(ach, sizeof(ach), "\nm_dwStackMemBlkSize :%x\t,m_dwStackAvailbleBlkNum :%u\t,m_dwdStackTotalBlkNum :%u\t\n",
+             dwBlkSize, dwFree, dwTotal);
+    return ach;
+}
+
+}  // namespace
+
+// Threads take blocks, hand some to the next thread, which returns them, and
+// exit with blocks kept in their caches. At each pause the counts show
+// exactly the blocks still held; blocks kept by threads that have ended are
+// handed out again before any new block is made; and once everything is
+// back, the class keeps one block.
+TEST_F(PoolThreads, CountsStayExactThroughChurnAcrossThreads)
+{
+    const int kThreads = 8;
+    const int kRounds = 3000;
+    const u32 kSize = 500;
+    std::vector<void *> vHeld;
+    std::mutex tHeldLock;
+    for (int nWave = 0; nWave < 3; nWave++) {
+        std::vector<std::vector<void *>> vHandOver(kThreads);
+        std::vector<std::mutex> vHandLock(kThreads);
+        std::vector<std::thread> vThreads;
+        for (int t = 0; t < kThreads; t++) {
+            vThreads.emplace_back([&, t] {
+                std::vector<void *> vMine;
+                std::mt19937 tRand(static_cast<unsigned>(nWave * 100 + t));
+                for (int i = 0; i < kRounds; i++) {
+                    const unsigned nStep = tRand() % 4;
+                    if (nStep == 0 || vMine.empty()) {
+                        void *p = UlxPoolAlloc(m_pPool, kSize);
+                        ASSERT_NE(p, nullptr);
+                        vMine.push_back(p);
+                    } else if (nStep == 1) {
+                        std::lock_guard<std::mutex> g(vHandLock[(t + 1) % kThreads]);
+                        vHandOver[(t + 1) % kThreads].push_back(vMine.back());
+                        vMine.pop_back();
+                    } else {
+                        UlxFreeMem(vMine.back());
+                        vMine.pop_back();
+                    }
+                    std::vector<void *> vGot;
+                    {
+                        std::lock_guard<std::mutex> g(vHandLock[t]);
+                        vGot.swap(vHandOver[t]);
+                    }
+                    for (void *p : vGot) {
+                        UlxFreeMem(p);
+                    }
+                }
+                // Two blocks stay with the test; the thread ends with what it kept.
+                std::lock_guard<std::mutex> g(tHeldLock);
+                for (size_t k = 0; k < vMine.size(); k++) {
+                    if (k < 2) {
+                        vHeld.push_back(vMine[k]);
+                    } else {
+                        UlxFreeMem(vMine[k]);
+                    }
+                }
+            });
+        }
+        for (std::thread &t : vThreads) {
+            t.join();
+        }
+        for (std::vector<void *> &v : vHandOver) {
+            for (void *p : v) {
+                UlxFreeMem(p);
+            }
+        }
+        TUlxMemStack *pStack = OwningClass(vHeld.front());
+        EXPECT_EQ(InUse(pStack), vHeld.size()) << "wave " << nWave;
+        // The free blocks that the ended threads kept are taken first.
+        const u32 dwTotal = pStack->m_dwdStackTotalBlkNum;
+        const u32 dwFree = pStack->m_dwStackAvailbleBlkNum;
+        std::vector<void *> vAgain;
+        for (u32 i = 0; i < dwFree; i++) {
+            vAgain.push_back(UlxPoolAlloc(m_pPool, kSize));
+        }
+        EXPECT_EQ(pStack->m_dwdStackTotalBlkNum, dwTotal) << "wave " << nWave;
+        EXPECT_EQ(pStack->m_dwStackAvailbleBlkNum, 0u) << "wave " << nWave;
+        for (void *p : vAgain) {
+            UlxFreeMem(p);
+        }
+        EXPECT_EQ(InUse(pStack), vHeld.size()) << "wave " << nWave;
+    }
+    TUlxMemStack *pStack = OwningClass(vHeld.front());
+    for (void *p : vHeld) {
+        UlxFreeMem(p);
+    }
+    EXPECT_EQ(pStack->m_dwdStackTotalBlkNum, 1u);
+    EXPECT_EQ(pStack->m_dwStackAvailbleBlkNum, 1u);
+}
+
+// Two threads return their only blocks at the same moment, many times over:
+// whichever comes second finds every other block free, so the class never
+// ends a round with more than one block, nor with a block that is neither
+// free nor in use.
+TEST_F(PoolThreads, LastReturnsTogetherLeaveOneBlock)
+{
+    const int kRounds = 2000;
+    std::atomic<int> nArrived{0};
+    std::atomic<int> nRound{0};
+    void *apBlk[2] = {nullptr, nullptr};
+    TUlxMemStack *pStack = m_pPool->apStack[UlxPoolClassIndex(m_pPool, 64)];
+    auto fWaitRound = [&](int nWant) {
+        while (nRound.load() < nWant) {
+            std::this_thread::yield();
+        }
+    };
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < 2; t++) {
+        vThreads.emplace_back([&, t] {
+            for (int r = 1; r <= kRounds; r++) {
+                fWaitRound(2 * r - 1);
+                apBlk[t] = UlxPoolAlloc(m_pPool, 64);
+                nArrived++;
+                fWaitRound(2 * r);
+                UlxFreeMem(apBlk[t]);
+                nArrived++;
+            }
+        });
+    }
+    int nBad = 0;
+    for (int r = 1; r <= kRounds; r++) {
+        nRound = 2 * r - 1;
+        while (nArrived.load() < 4 * r - 2) {
+            std::this_thread::yield();
+        }
+        nRound = 2 * r;
+        while (nArrived.load() < 4 * r) {
+            std::this_thread::yield();
+        }
+        const u32 dwTotal = pStack->m_dwdStackTotalBlkNum;
+        const u32 dwFree = pStack->m_dwStackAvailbleBlkNum;
+        if (dwTotal > 1 || dwFree != dwTotal) {
+            ADD_FAILURE() << "round " << r << ": free " << dwFree << ", total " << dwTotal;
+            if (++nBad > 5) {
+                break;
+            }
+        }
+    }
+    nRound = 2 * kRounds + 1;
+    for (std::thread &t : vThreads) {
+        t.join();
+    }
+}
+
+// The show reads the same exact counts while blocks sit in several threads'
+// caches; blocks of threads that have ended are freed with the pool.
+TEST(GlobalPoolThreads, ShowCountsBlocksKeptByEveryThread)
+{
+    ASSERT_TRUE(MemPoolInit(&g_tUlx.tMemPool, nullptr));
+    void *pHold = UlxAllocMem(3000);
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < 4; t++) {
+        vThreads.emplace_back([] {
+            void *ap[3];
+            for (void *&p : ap) {
+                p = UlxAllocMem(3000);
+            }
+            for (void *p : ap) {
+                UlxFreeMem(p);
+            }
+        });
+    }
+    for (std::thread &t : vThreads) {
+        t.join();
+    }
+    TUlxMemStack *pStack = OwningClass(pHold);
+    const u32 dwTotal = pStack->m_dwdStackTotalBlkNum;
+    EXPECT_GE(dwTotal, 4u);
+    EXPECT_EQ(pStack->m_dwStackAvailbleBlkNum, dwTotal - 1);
+    CaptureStdout();
+    UlxMemShow();
+    EXPECT_NE(GetCapturedStdout().find(ShowLine(0x1000, dwTotal - 1, dwTotal)), std::string::npos);
+    UlxFreeMem(pHold);
+    EXPECT_EQ(pStack->m_dwdStackTotalBlkNum, 1u);
+    EXPECT_EQ(pStack->m_dwStackAvailbleBlkNum, 1u);
+    MemPoolDestroy(&g_tUlx.tMemPool);
 }

@@ -23,6 +23,8 @@ extern "C" {
 #define ULX_INST_TIMER_MARK ((uintptr_t)0x5A5A0001u)
 
 typedef struct TUlxMemStack TUlxMemStack;
+/* A class's blocks as one group of threads takes and keeps them. */
+typedef struct TUlxMemCache TUlxMemCache;
 
 /* In front of every block's usable bytes. */
 typedef struct TUlxMemBlkHead {
@@ -31,19 +33,54 @@ typedef struct TUlxMemBlkHead {
     u32 dwFree;
     u32 dwSlot; /* its place in the class's table of blocks */
     struct TUlxMemBlkHead *pNext; /* next on the free list */
-    struct TUlxMemBlkHead *pPrev;
+    TUlxMemCache *pCache;         /* the cache it was taken through, and kept in while free */
     void *pData;
 } TUlxMemBlkHead;
 
-/* One size class ("stack"). */
+/* Caches of a class: threads are spread over them, so that threads taking
+ * and keeping blocks of one class rarely wait for each other. */
+#define ULX_MEM_CACHES 16
+
+/* A count kept in one line per cache, so that threads on different caches
+ * never write the same line; its value is the sum of the lines, exact
+ * whenever no take or return is under way. */
+typedef struct TUlxMemCountLine {
+    u32 dwCount;
+    u8 abyPad[64 - sizeof(u32)];
+} TUlxMemCountLine;
+
+#ifdef __cplusplus
+struct TUlxStripedCount {
+    TUlxMemCountLine atLine[ULX_MEM_CACHES];
+    operator u32() const
+    {
+        u32 dwSum = 0;
+        for (const TUlxMemCountLine &t : atLine) {
+            dwSum += __atomic_load_n(&t.dwCount, __ATOMIC_RELAXED);
+        }
+        return dwSum;
+    }
+};
+#else
+typedef struct TUlxStripedCount {
+    TUlxMemCountLine atLine[ULX_MEM_CACHES];
+} TUlxStripedCount;
+#endif
+
+/* One size class ("stack"). Its record is aligned to 64 bytes. */
 struct TUlxMemStack {
-    u32 m_dwStackAvailbleBlkNum;
+    /* Free blocks: line i counts those of cache i. */
+    TUlxStripedCount m_dwStackAvailbleBlkNum;
+    u32 dwHolding; /* caches with a block in use; changes when one starts or stops holding */
+    u8 abyHoldingLine[64 - sizeof(u32)];
     u32 m_dwdStackTotalBlkNum;
     u32 dwFreeRatio;
-    u32 dwLock; /* guards the counts and every field below; held for a few list operations */
+    /* Taken, with every cache's lock, whenever the counts must be read
+     * together or the total changes; held for a few list operations. */
+    u32 dwLock;
     u32 m_dwStackMemBlkSize;
     uintptr_t dwMark;
-    TUlxMemBlkHead *pFreeList;
+    TUlxMemCache *apCache[ULX_MEM_CACHES];
     /* Every block of the class, free or in use (the first m_dwdStackTotalBlkNum
      * entries), so that destroying the class frees them all. It changes only
      * when a block is made or released, never when one is taken or kept. */
