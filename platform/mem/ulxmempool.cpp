@@ -341,7 +341,9 @@ void *HandOut(TUlxMemStack *pStack, TUlxMemCache *pCache, TUlxMemBlkHead *pBlk)
 // comes free meanwhile is taken instead, as if the call had come a moment later.
 void *AllocSlow(TUlxMemStack *pStack, TUlxMemCache *pOwn)
 {
-    TUlxMemBlkHead *pNew = nullptr;
+    // Every cache looked empty: most likely a new block is needed, so it is
+    // made before the locks are taken rather than after a first look.
+    TUlxMemBlkHead *pNew = static_cast<TUlxMemBlkHead *>(malloc(sizeof(TUlxMemBlkHead) + pStack->m_dwStackMemBlkSize));
     TUlxMemBlkHead **ppTable = nullptr;
     u32 dwTableRoom = 0;
     for (;;) {
