@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -242,6 +244,85 @@ void MultimapFire100k(benchmark::State &state)
     tTask.join();
     Report(state, "multimap", vLate);
 }
+
+// One tick's burst of expiries delivered through an application's queue:
+// 5000 timer messages posted from one thread as the timer task posts them,
+// timed from the first post to the last delivery, beside the same number of
+// pointers through a std::deque queue under a std::mutex and a
+// std::condition_variable served by one thread.
+const int kBurst = 5000;
+const u16 kBurstApp = 91;
+std::atomic<int> g_nBurstGot{0};
+
+class CBurstIns : public CInstance {
+public:
+    void InstanceEntry(CMessage *) override { g_nBurstGot++; }
+};
+typedef zTemplate<CBurstIns, 1> CBurstApp;
+
+void BM_Burst5000(benchmark::State &state)
+{
+    StartPlatformPieces();
+    CBurstApp *pApp = new CBurstApp;
+    if (pApp->CreateApp("burst", kBurstApp, 100, kBurst * 2) != 0) {
+        state.SkipWithError("application not created");
+        return;
+    }
+    std::mutex tLock;
+    std::condition_variable tCond;
+    std::deque<void *> tQueue;
+    std::atomic<int> nRefGot{0};
+    std::atomic<bool> bStop{false};
+    std::thread tRefTask([&] {
+        for (;;) {
+            std::unique_lock<std::mutex> g(tLock);
+            tCond.wait(g, [&] { return !tQueue.empty() || bStop.load(); });
+            if (tQueue.empty()) {
+                return;
+            }
+            void *p = tQueue.front();
+            tQueue.pop_front();
+            g.unlock();
+            benchmark::DoNotOptimize(p);
+            nRefGot++;
+        }
+    });
+    benchvs::RunBeside(
+        state, kBurst, "Mmsgs/s", "deque", 1e6,
+        [&] {
+            g_nBurstGot = 0;
+            for (int i = 0; i < kBurst; i++) {
+                u32 dwContent = static_cast<u32>(i);
+                UlxPostMsg(ULX_MAKEID(kBurstApp, 1), static_cast<u16>(kFirstTimer + i % kPerIns), &dwContent,
+                           sizeof(dwContent), 0, 0, 0, TRUE, ULX_MSGTYPE_TIMER);
+            }
+            while (g_nBurstGot.load() < kBurst) {
+            }
+        },
+        [&] {
+            nRefGot = 0;
+            for (int i = 0; i < kBurst; i++) {
+                {
+                    std::lock_guard<std::mutex> g(tLock);
+                    tQueue.push_back(&tQueue);
+                }
+                tCond.notify_one();
+            }
+            while (nRefGot.load() < kBurst) {
+            }
+        });
+    state.counters["ours_ms_per_burst"] = 1e3 * kBurst / 1e6 / state.counters["ours_Mmsgs/s"];
+    state.counters["deque_ms_per_burst"] = 1e3 * kBurst / 1e6 / state.counters["deque_Mmsgs/s"];
+    bStop = true;
+    tCond.notify_one();
+    tRefTask.join();
+    UlxPostMsg(ULX_MAKEID(kBurstApp, 1), ULX_QUIT, nullptr, 0, 0, 0, 0, FALSE, ULX_MSGTYPE_POST);
+    while (!pApp->Ended()) {
+        UlxOsSleep(5);
+    }
+    delete pApp;
+}
+BENCHMARK(BM_Burst5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Lateness of each beside the other; one tick of the wheel is 100 ms.
 void BM_Fire100k(benchmark::State &state)

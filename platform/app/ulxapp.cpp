@@ -175,42 +175,50 @@ int CApp::CreateApp(const char *szName, u16 wAppId, u8 byPriority, u32 dwMaxWait
     return 0;
 }
 
+// The message counters change with single atomic steps, so that a post and
+// the application task never wait for each other over a count.
+namespace {
+void RaiseTo(u32 *pdwTop, u32 dw)
+{
+    u32 dwSeen = __atomic_load_n(pdwTop, __ATOMIC_RELAXED);
+    while (dw > dwSeen && !__atomic_compare_exchange_n(pdwTop, &dwSeen, dw, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+    }
+}
+}  // namespace
+
 u32 CApp::WaitingCount()
 {
-    UlxSemTakeByTime(m_hSem);
-    u32 dw = msgInCome > msgProcessed ? msgInCome - msgProcessed : 0;
-    UlxSemGive(m_hSem);
-    return dw;
+    // The processed count first: it never passes the incoming count read after it.
+    const u32 dwOut = __atomic_load_n(&msgProcessed, __ATOMIC_SEQ_CST);
+    const u32 dwIn = __atomic_load_n(&msgInCome, __ATOMIC_SEQ_CST);
+    return dwIn > dwOut ? dwIn - dwOut : 0;
 }
 
 void CApp::MsgCountIn()
 {
-    UlxSemTakeByTime(m_hSem);
-    msgInCome++;
-    u32 dwWaiting = msgInCome > msgProcessed ? msgInCome - msgProcessed : 0;
-    if (dwWaiting > msgWaitingTop) {
-        msgWaitingTop = dwWaiting;
-    }
-    if (dwWaiting > g_tUlx.dwMaxMsgWaiting) {
-        g_tUlx.dwMaxMsgWaiting = dwWaiting;
-    }
-    UlxSemGive(m_hSem);
+    const u32 dwIn = __atomic_add_fetch(&msgInCome, 1u, __ATOMIC_SEQ_CST);
+    const u32 dwOut = __atomic_load_n(&msgProcessed, __ATOMIC_SEQ_CST);
+    const u32 dwWaiting = dwIn > dwOut ? dwIn - dwOut : 0;
+    RaiseTo(&msgWaitingTop, dwWaiting);
+    RaiseTo(&g_tUlx.dwMaxMsgWaiting, dwWaiting);
 }
 
 void CApp::MsgCountBack()
 {
-    UlxSemTakeByTime(m_hSem);
-    if (msgInCome > 0) {
-        msgInCome--;
+    u32 dwSeen = __atomic_load_n(&msgInCome, __ATOMIC_RELAXED);
+    while (dwSeen > 0 &&
+           !__atomic_compare_exchange_n(&msgInCome, &dwSeen, dwSeen - 1, true, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED)) {
     }
-    UlxSemGive(m_hSem);
 }
 
 void CApp::MsgCountDropped()
 {
-    UlxSemTakeByTime(m_hSem);
-    msgdropped++;
-    UlxSemGive(m_hSem);
+    __atomic_add_fetch(&msgdropped, 1u, __ATOMIC_RELAXED);
+}
+
+void CApp::MsgCountProcessed()
+{
+    __atomic_add_fetch(&msgProcessed, 1u, __ATOMIC_SEQ_CST);
 }
 
 void CApp::RecordLastPost(u16 wEvent)
@@ -220,9 +228,7 @@ void CApp::RecordLastPost(u16 wEvent)
 
 void CApp::CountTimerExpiry()
 {
-    UlxSemTakeByTime(m_hSem);
-    m_dwTimerExpiries++;
-    UlxSemGive(m_hSem);
+    __atomic_add_fetch(&m_dwTimerExpiries, 1u, __ATOMIC_RELAXED);
 }
 
 CMessage *CApp::NextMessage(BOOL *pbMailFailed)
@@ -237,9 +243,7 @@ CMessage *CApp::NextMessage(BOOL *pbMailFailed)
         *pbMailFailed = TRUE;
         return nullptr;
     }
-    UlxSemTakeByTime(m_hSem);
-    msgProcessed++;
-    UlxSemGive(m_hSem);
+    MsgCountProcessed();
     return static_cast<CMessage *>(p);
 }
 

@@ -117,6 +117,7 @@ public:
     /* Counters, each under the application semaphore. */
     u32 WaitingCount();
     void MsgCountIn();
+    void MsgCountProcessed();
     void MsgCountBack();
     void MsgCountDropped();
     void RecordLastPost(u16 wEvent);

@@ -26,9 +26,7 @@ void UlxAppShow(void)
             UlxPrintf(TRUE, TRUE, "app %d :", dwApp);
         }
         UlxPrintf(TRUE, TRUE, "\n\tmaxWaiting = %d\n", pApp->maxWaiting);
-        UlxSemTakeByTime(pApp->m_hSem);
-        u32 dwIn = pApp->msgInCome;
-        UlxSemGive(pApp->m_hSem);
+        u32 dwIn = __atomic_load_n(&pApp->msgInCome, __ATOMIC_RELAXED);
         UlxPrintf(TRUE, TRUE, "\tmsgInCome = %d\n", dwIn);
         UlxPrintf(TRUE, TRUE, "\tmsgProcessed = %d\n", pApp->msgProcessed);
         UlxPrintf(TRUE, TRUE, "\tmsgWaitingTop = %d\n", pApp->msgWaitingTop);

@@ -173,9 +173,7 @@ int CInstance::SendWait(CApp *pApp)
         if (!UlxOsFifoPop(pApp->m_hMailRead, &p, static_cast<u32>(qwDeadline - qwNow))) {
             continue;
         }
-        UlxSemTakeByTime(pApp->m_hSem);
-        pApp->msgProcessed++;
-        UlxSemGive(pApp->m_hSem);
+        pApp->MsgCountProcessed();
         CMessage *pMsg = static_cast<CMessage *>(p);
         if (pMsg == nullptr) {
             UlxLog(1, "Ulx: CInstance::send UlxRcvMsg fail, addr=%d.\n", 0);

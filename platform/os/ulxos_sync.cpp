@@ -226,13 +226,48 @@ void UlxOsEventDelete(ULX_EVENT_HANDLE hEvent)
     delete hEvent;
 }
 
+// The pointer FIFO. In a burst the reader finds the next item by looking a
+// moment longer before it sleeps, and a writer makes the system call that
+// wakes a reader only when one sleeps; a burst of posts thus passes without
+// a sleep or a wake per item. The lock is likewise looked at a moment
+// before a thread sleeps on it.
 struct TUlxOsFifo {
     std::mutex tLock;
     std::condition_variable tCond;
     std::deque<void *> tItems;
+    std::atomic<u32> dwCount{0};
+    u32 dwSleepers = 0; // under tLock
     u32 dwCapacity;
     bool bClosed = false;
 };
+
+namespace {
+// Some tens of microseconds: far more than a post takes, far less than a tick.
+const u32 kFifoLookTurns = 2000;
+const u32 kLockTurns = 100;
+
+std::unique_lock<std::mutex> FifoLock(TUlxOsFifo *p)
+{
+    for (u32 i = 0; i < kLockTurns; i++) {
+        if (p->tLock.try_lock()) {
+            return std::unique_lock<std::mutex>(p->tLock, std::adopt_lock);
+        }
+        __builtin_ia32_pause();
+    }
+    return std::unique_lock<std::mutex>(p->tLock);
+}
+
+bool FifoTake(TUlxOsFifo *p, void **ppItem)
+{
+    if (p->tItems.empty()) {
+        return false;
+    }
+    *ppItem = p->tItems.front();
+    p->tItems.pop_front();
+    p->dwCount.store(static_cast<u32>(p->tItems.size()), std::memory_order_relaxed);
+    return true;
+}
+}  // namespace
 
 ULX_FIFO_HANDLE UlxOsFifoCreate(u32 dwCapacity)
 {
@@ -251,14 +286,19 @@ BOOL UlxOsFifoPush(ULX_FIFO_HANDLE hFifo, void *pItem)
     if (hFifo == nullptr) {
         return FALSE;
     }
+    bool bWake = false;
     {
-        std::lock_guard<std::mutex> g(hFifo->tLock);
+        std::unique_lock<std::mutex> g = FifoLock(hFifo);
         if (hFifo->bClosed || hFifo->tItems.size() >= hFifo->dwCapacity) {
             return FALSE;
         }
         hFifo->tItems.push_back(pItem);
+        hFifo->dwCount.store(static_cast<u32>(hFifo->tItems.size()), std::memory_order_relaxed);
+        bWake = hFifo->dwSleepers > 0;
     }
-    hFifo->tCond.notify_one();
+    if (bWake) {
+        hFifo->tCond.notify_one();
+    }
     return TRUE;
 }
 
@@ -267,14 +307,23 @@ BOOL UlxOsFifoPop(ULX_FIFO_HANDLE hFifo, void **ppItem, u32 dwMs)
     if (hFifo == nullptr || ppItem == nullptr) {
         return FALSE;
     }
-    std::unique_lock<std::mutex> g(hFifo->tLock);
-    WaitFor(hFifo->tCond, g, dwMs, [hFifo] { return !hFifo->tItems.empty() || hFifo->bClosed; });
-    if (hFifo->tItems.empty()) {
-        return FALSE;
+    {
+        std::unique_lock<std::mutex> g = FifoLock(hFifo);
+        if (FifoTake(hFifo, ppItem)) {
+            return TRUE;
+        }
+        if (hFifo->bClosed || dwMs == 0) {
+            return FALSE;
+        }
     }
-    *ppItem = hFifo->tItems.front();
-    hFifo->tItems.pop_front();
-    return TRUE;
+    for (u32 i = 0; i < kFifoLookTurns && hFifo->dwCount.load(std::memory_order_relaxed) == 0; i++) {
+        __builtin_ia32_pause();
+    }
+    std::unique_lock<std::mutex> g = FifoLock(hFifo);
+    hFifo->dwSleepers++;
+    WaitFor(hFifo->tCond, g, dwMs, [hFifo] { return !hFifo->tItems.empty() || hFifo->bClosed; });
+    hFifo->dwSleepers--;
+    return FifoTake(hFifo, ppItem) ? TRUE : FALSE;
 }
 
 u32 UlxOsFifoCount(ULX_FIFO_HANDLE hFifo)

@@ -181,6 +181,49 @@ TEST(OsFifo, CloseWakesTheReaderAfterDraining)
     UlxOsFifoDelete(h);
 }
 
+// A reader that has gone to sleep on an empty FIFO is woken by each lone
+// push: the writer wakes only sleeping readers, and none may be missed
+// between the reader's last look and its sleep.
+TEST(OsFifo, EachLonePushWakesTheSleepingReader)
+{
+    const int kItems = 100;
+    ULX_FIFO_HANDLE h = UlxOsFifoCreate(4);
+    std::atomic<int> nGot{0};
+    std::thread tReader([&] {
+        for (int i = 0; i < kItems; i++) {
+            void *p = nullptr;
+            if (!UlxOsFifoPop(h, &p, ULX_WAIT_FOREVER)) {
+                return;
+            }
+            nGot++;
+        }
+    });
+    int x = 0;
+    for (int i = 0; i < kItems; i++) {
+        // Alternately right after the reader's last item and once it is asleep.
+        if (i % 2 == 1) {
+            UlxOsSleep(2);
+        }
+        ASSERT_TRUE(UlxOsFifoPush(h, &x));
+        const auto tUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (nGot.load() <= i && std::chrono::steady_clock::now() < tUntil) {
+            std::this_thread::yield();
+        }
+        ASSERT_EQ(nGot.load(), i + 1) << "push " << i << " was not taken";
+    }
+    tReader.join();
+    UlxOsFifoDelete(h);
+}
+
+TEST(OsFifo, TimedPopOfAnEmptyFifoGivesUp)
+{
+    ULX_FIFO_HANDLE h = UlxOsFifoCreate(4);
+    void *p = nullptr;
+    EXPECT_FALSE(UlxOsFifoPop(h, &p, 0));
+    EXPECT_FALSE(UlxOsFifoPop(h, &p, 20));
+    UlxOsFifoDelete(h);
+}
+
 // What a library keeps per thread is freed by its key destructor after the thread's function
 // has returned; a wait returns only once that ran, so an owner that goes on to end the process
 // loses nothing.

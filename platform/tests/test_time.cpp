@@ -3,6 +3,10 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "fakewall.h"
 #include "ulx/ulxbase.h"
 
@@ -22,6 +26,41 @@ TEST(Clock, TickCount64CountsAcrossTheWrap)
     EXPECT_EQ(TickCount64() - qwStart, 0x200u);
     g_dwFakeTick = 0x00010100u;
     EXPECT_EQ(TickCount64Locked() - qwStart, 0x10200u);
+    UlxOsSetTickSource(nullptr, nullptr);
+}
+
+// Readers on several threads while the tick moves on: each sees its readings
+// in order, and the count follows the tick exactly (a reading that came in
+// between must not be added as a wrap).
+TEST(Clock, TickCount64ReadersOnSeveralThreadsKeepInStep)
+{
+    static std::atomic<u32> s_dwTick{0x7FFFFF00u};
+    UlxOsSetTickSource([](void *) { return s_dwTick.load(); }, nullptr);
+    const u64 qwStart = TickCount64();
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nBackwards{0};
+    std::vector<std::thread> vReaders;
+    for (int t = 0; t < 4; t++) {
+        vReaders.emplace_back([&] {
+            u64 qwLast = TickCount64();
+            while (!bStop.load()) {
+                const u64 qw = TickCount64();
+                if (qw < qwLast) {
+                    nBackwards++;
+                }
+                qwLast = qw;
+            }
+        });
+    }
+    for (u32 i = 0; i < 200000; i++) {
+        s_dwTick++;
+    }
+    bStop = true;
+    for (std::thread &t : vReaders) {
+        t.join();
+    }
+    EXPECT_EQ(nBackwards.load(), 0);
+    EXPECT_EQ(TickCount64() - qwStart, 200000u);
     UlxOsSetTickSource(nullptr, nullptr);
 }
 

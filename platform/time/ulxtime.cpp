@@ -1,28 +1,41 @@
 // The 64-bit millisecond clock built on the wrapping 32-bit tick, and local time.
 #include <time.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "ulx/ulxbase.h"
 #include "ulx/ulxlog.h"
 
 namespace {
-std::mutex g_tTickLock;
-bool g_bTickStarted = false;
-u32 g_dwLastTick = 0;
-u64 g_qwTick = 0;
+std::mutex g_tTickStartLock;
+std::atomic<bool> g_bTickStarted{false};
+// The 64-bit count; its low 32 bits are always the last reading of the tick.
+std::atomic<u64> g_qwTick{0};
 
+// Each reading adds the milliseconds since the one before it, modulo 2^32
+// across a wrap. The tick is read after the count it extends, and the sum
+// stored only if no other reading came between, so readings stay in order
+// without a lock (every task's messages read the clock).
 u64 TickAdvance()
 {
-    u32 dwNow = UlxOsTick32();
-    if (!g_bTickStarted) {
-        g_bTickStarted = true;
-        g_qwTick = dwNow;
-    } else {
-        g_qwTick += static_cast<u32>(dwNow - g_dwLastTick);  // modulo 2^32 across a wrap
+    if (!g_bTickStarted.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> g(g_tTickStartLock);
+        if (!g_bTickStarted.load(std::memory_order_relaxed)) {
+            const u64 qwFirst = UlxOsTick32();
+            g_qwTick.store(qwFirst);
+            g_bTickStarted.store(true, std::memory_order_release);
+            return qwFirst;
+        }
     }
-    g_dwLastTick = dwNow;
-    return g_qwTick;
+    u64 qwSeen = g_qwTick.load();
+    for (;;) {
+        const u32 dwNow = UlxOsTick32();
+        const u64 qwNew = qwSeen + static_cast<u32>(dwNow - static_cast<u32>(qwSeen));
+        if (g_qwTick.compare_exchange_weak(qwSeen, qwNew)) {
+            return qwNew;
+        }
+    }
 }
 
 struct CTickSem {
@@ -34,18 +47,13 @@ CTickSem g_tTickSem;
 
 u64 TickCount64(void)
 {
-    std::lock_guard<std::mutex> g(g_tTickLock);
     return TickAdvance();
 }
 
 u64 TickCount64Locked(void)
 {
     UlxSemTakeByTime(g_tTickSem.hSem);
-    u64 qw;
-    {
-        std::lock_guard<std::mutex> g(g_tTickLock);
-        qw = TickAdvance();
-    }
+    u64 qw = TickAdvance();
     UlxSemGive(g_tTickSem.hSem);
     return qw;
 }
