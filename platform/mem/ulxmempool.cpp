@@ -399,7 +399,9 @@ void *AllocSlow(TUlxMemStack *pStack, TUlxMemCache *pOwn)
 // A return decided on the exact counts, under all locks.
 void ReturnSlow(TUlxMemStack *pStack, TUlxMemBlkHead *pBlk)
 {
-    TUlxMemCache *pOwn = OwnCache(pStack);
+    // A block is kept in the cache it was taken through; only a block of no
+    // cache of this class needs the returning thread's own.
+    TUlxMemCache *pOwn = OfClass(pStack, pBlk->pCache) ? nullptr : OwnCache(pStack);
     TUlxMemBlkHead *pRelease = nullptr;
     LockAll(pStack);
     if (pBlk->dwFree == 1) {
