@@ -60,10 +60,24 @@ void LockTake(u32 *pdwLock)
 
 void LockGive(u32 *pdwLock) { __atomic_store_n(pdwLock, 0u, __ATOMIC_RELEASE); }
 
+// A class that keeps only part of its blocks decides every return on the
+// exact counts anyway, so its threads share one cache, whose lock is then
+// all the locks there are.
+inline bool OneCache(const TUlxMemStack *pStack)
+{
+    return pStack->dwFreeRatio < 100;
+}
+
 // The class lock and then every cache's, in a fixed order. A cache is made
 // only under the class lock, so none appears while they are held.
 void LockAll(TUlxMemStack *pStack)
 {
+    if (OneCache(pStack)) {
+        if (pStack->apCache[0] != nullptr) {
+            LockTake(&pStack->apCache[0]->dwLock);
+        }
+        return;
+    }
     LockTake(&pStack->dwLock);
     for (TUlxMemCache *pCache : pStack->apCache) {
         if (pCache != nullptr) {
@@ -74,12 +88,25 @@ void LockAll(TUlxMemStack *pStack)
 
 void GiveAll(TUlxMemStack *pStack)
 {
+    if (OneCache(pStack)) {
+        if (pStack->apCache[0] != nullptr) {
+            LockGive(&pStack->apCache[0]->dwLock);
+        }
+        return;
+    }
     for (int i = ULX_MEM_CACHES - 1; i >= 0; i--) {
         if (pStack->apCache[i] != nullptr) {
             LockGive(&pStack->apCache[i]->dwLock);
         }
     }
     LockGive(&pStack->dwLock);
+}
+
+// The free count under all locks.
+u32 FreeTotal(const TUlxMemStack *pStack)
+{
+    return OneCache(pStack) ? pStack->m_dwStackAvailbleBlkNum.atLine[0].dwCount
+                            : static_cast<u32>(pStack->m_dwStackAvailbleBlkNum);
 }
 
 // Threads are spread over the cache slots.
@@ -130,11 +157,9 @@ inline int ThreadSlot()
     return nSlot >= 0 ? nSlot : PickSlot();
 }
 
-// A class that keeps only part of its blocks decides every return on the
-// exact counts anyway, so its threads share one cache.
 TUlxMemCache *OwnCache(TUlxMemStack *pStack)
 {
-    const int nSlot = pStack->dwFreeRatio >= 100 ? ThreadSlot() : 0;
+    const int nSlot = OneCache(pStack) ? 0 : ThreadSlot();
     TUlxMemCache *pCache = __atomic_load_n(&pStack->apCache[nSlot], __ATOMIC_ACQUIRE);
     if (pCache != nullptr) {
         return pCache;
@@ -186,16 +211,17 @@ TUlxMemBlkHead *CachePop(TUlxMemStack *pStack, TUlxMemCache *pCache)
     return pBlk;
 }
 
+// The holding count serves only the certain keeps of classes with many caches.
 void HeldUp(TUlxMemStack *pStack, TUlxMemCache *pCache)
 {
-    if (pCache->dwHeld++ == 0) {
+    if (pCache->dwHeld++ == 0 && !OneCache(pStack)) {
         __atomic_fetch_add(&pStack->dwHolding, 1u, __ATOMIC_RELAXED);
     }
 }
 
 void HeldDown(TUlxMemStack *pStack, TUlxMemCache *pCache)
 {
-    if (pCache->dwHeld > 0 && --pCache->dwHeld == 0) {
+    if (pCache->dwHeld > 0 && --pCache->dwHeld == 0 && !OneCache(pStack)) {
         __atomic_fetch_sub(&pStack->dwHolding, 1u, __ATOMIC_RELAXED);
     }
 }
@@ -261,7 +287,8 @@ void TableRemove(TUlxMemStack *pStack, TUlxMemBlkHead *pBlk)
 TUlxMemBlkHead *PopAnyFree(TUlxMemStack *pStack, TUlxMemCache *pFirst)
 {
     TUlxMemBlkHead *pBlk = pFirst != nullptr ? CachePop(pStack, pFirst) : nullptr;
-    for (int i = 0; i < ULX_MEM_CACHES && pBlk == nullptr; i++) {
+    const int nCaches = OneCache(pStack) ? 1 : ULX_MEM_CACHES;
+    for (int i = 0; i < nCaches && pBlk == nullptr; i++) {
         if (pStack->apCache[i] != nullptr) {
             pBlk = CachePop(pStack, pStack->apCache[i]);
         }
@@ -303,7 +330,7 @@ TUlxMemBlkHead *Steal(TUlxMemStack *pStack, TUlxMemCache *pOwn)
 // are chained on *ppRelease for the caller to free once the locks are given.
 void TrimIdle(TUlxMemStack *pStack, TUlxMemBlkHead **ppRelease)
 {
-    if (pStack->m_dwStackAvailbleBlkNum != pStack->m_dwdStackTotalBlkNum) {
+    if (FreeTotal(pStack) != pStack->m_dwdStackTotalBlkNum) {
         return;
     }
     while (pStack->m_dwdStackTotalBlkNum > 1) {
@@ -415,7 +442,7 @@ void ReturnSlow(TUlxMemStack *pStack, TUlxMemBlkHead *pBlk)
     }
     const u32 dwTotal = pStack->m_dwdStackTotalBlkNum;
     if (dwTotal == 0 ||
-        (static_cast<u64>(pStack->m_dwStackAvailbleBlkNum) + 1) * 100 / dwTotal < pStack->dwFreeRatio) {
+        (static_cast<u64>(FreeTotal(pStack)) + 1) * 100 / dwTotal < pStack->dwFreeRatio) {
         if (pKeeper != nullptr) {
             CachePush(pStack, pKeeper, pBlk);
         }
@@ -521,7 +548,7 @@ void *StackAlloc(TUlxMemStack *pStack)
     }
     LockGive(&pCache->dwLock);
     // Only when every cache looks empty are the exact counts needed.
-    pBlk = Steal(pStack, pCache);
+    pBlk = OneCache(pStack) ? nullptr : Steal(pStack, pCache);
     if (pBlk != nullptr) {
         // Meanwhile the block is neither free nor counted in a cache's use:
         // the certain keeps only count fewer blocks in use.
@@ -545,7 +572,7 @@ void StackReturn(TUlxMemStack *pStack, void *p)
         return;
     }
     TUlxMemCache *pCache = pBlk->pCache;
-    if (OfClass(pStack, pCache)) {
+    if (!OneCache(pStack) && OfClass(pStack, pCache)) {
         LockTake(&pCache->dwLock);
         if (pBlk->dwFree == 1) {
             LockGive(&pCache->dwLock);

@@ -76,7 +76,8 @@ struct TUlxMemStack {
     u32 m_dwdStackTotalBlkNum;
     u32 dwFreeRatio;
     /* Taken, with every cache's lock, whenever the counts must be read
-     * together or the total changes; held for a few list operations. */
+     * together or the total changes (a class whose threshold is below 100
+     * has one cache, and its lock alone does); held for a few list operations. */
     u32 dwLock;
     u32 m_dwStackMemBlkSize;
     uintptr_t dwMark;
