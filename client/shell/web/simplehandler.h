@@ -1,0 +1,64 @@
+/*
+ * The embedded browser's page: what the client decides about the recorder's
+ * web pages (new windows, certificates, downloads, full screen, load errors)
+ * and the signals the web view passes on.
+ */
+#ifndef SCENARA_SIMPLEHANDLER_H
+#define SCENARA_SIMPLEHANDLER_H
+
+#include <QPointer>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+class QWebEngineDownloadItem;
+class QWebEngineProfile;
+
+class SimpleHandler : public QWebEnginePage {
+    Q_OBJECT
+public:
+    explicit SimpleHandler(QObject *pParent = nullptr);
+    ~SimpleHandler() override;
+
+    // The profile every page of the client shares: storage under the data
+    // location, the HTTP cache in memory only (the login address carries the
+    // password and its key).
+    static QWebEngineProfile *Profile();
+
+    bool IsFullScreen() const { return m_bFullScreen; }
+    // Leaves the page's full-screen mode as the Escape key does.
+    void ExitFullScreen();
+    // The developer tools of this page in a window of their own, "DevTools".
+    void ShowDevTools();
+    QWebEngineView *DevToolsView() const { return m_pDevTools.data(); }
+
+    // "data:" + mime type + ";base64," + the percent-encoded Base64 of the text.
+    static QString GetDataURI(const QString &strData, const QString &strMimeType);
+
+signals:
+    void SignalUrlChange(QString strUrl);
+    void SignalLoadEnd();
+
+protected:
+    QWebEnginePage *createWindow(WebWindowType eType) override;
+    bool acceptNavigationRequest(const QUrl &tUrl, NavigationType eType, bool bIsMainFrame) override;
+    bool certificateError(const QWebEngineCertificateError &tError) override;
+
+private slots:
+    void OnLoadStart();
+    void OnLoadEnd(bool bOk);
+    void OnFullscreenModeChange(QWebEngineFullScreenRequest tRequest);
+    void OnTitleChange(const QString &strTitle);
+    void OnBeforeDownload(QWebEngineDownloadItem *pItem);
+
+private:
+    void OnLoadError(const QUrl &tFailedUrl);
+
+    bool m_bFullScreen = false;
+    int m_nLoading = 0;
+    QString m_strCertError;
+    int m_nCertError = 0;
+    QPointer<QWebEngineView> m_pDevTools;
+};
+
+#endif
