@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "bridgepeer.h"
@@ -188,27 +189,43 @@ TEST_F(BridgeTest, WithoutSessionAnyPageLearnsOnlyIdle)
               strAnswer.toStdString());
 }
 
-// While a login request waits, other requests are answered; the test ends
-// the wait once it has seen that.
+// While a login request waits, other requests are answered. The wait runs
+// the events of this thread, so the test acts from a timer: once the login
+// is in its wait it asks for the version, and ends the wait once answered.
 TEST_F(BridgeTest, OtherRequestsRunWhileALoginWaits)
 {
     CWebsocketServer *pServer = CWebsocketServer::GetInstance();
     pServer->SetLoginWaitMs(600000);
     QSignalSpy tSpy(pServer, &CWebsocketServer::SignalWebLoginReq);
+    const size_t nLogStart = s_pLog->Text().size();
     QProcess tLogin;
+    QProcess tVersion;
+    bool bVersionAsked = false;
+    int nSignalsAtVersion = -1;
+    QString strVersion;
+    QTimer tPoll;
+    QObject::connect(&tPoll, &QTimer::timeout, [&]() {
+        if (!bVersionAsked && s_pLog->Text().find("<SetLoginInfoReq>", nLogStart) != std::string::npos) {
+            StartBridgeClient(tVersion, Port(), "", "GetVersionReq");
+            bVersionAsked = true;
+        } else if (bVersionAsked && nSignalsAtVersion < 0 && tVersion.state() == QProcess::NotRunning) {
+            strVersion = QString::fromUtf8(tVersion.readAllStandardOutput());
+            nSignalsAtVersion = tSpy.count();
+            pServer->SetLoginWaitMs(50);
+        }
+    });
+    tPoll.start(20);
     StartBridgeClient(tLogin, Port(), "http://127.0.0.1", QString::fromStdString(LoginDoc(TLoginReq())));
-    // The login is in its wait once the log shows it.
     QElapsedTimer tTimer;
     tTimer.start();
-    while (s_pLog->Text().find("<SetLoginInfoReq>") == std::string::npos && tTimer.elapsed() < 30000) {
-        QTest::qWait(20);
-    }
-    EXPECT_EQ(kVersionAnswer, Ask("", "GetVersionReq").toStdString());
-    EXPECT_EQ(0, tSpy.count());
-    pServer->SetLoginWaitMs(50);
     while (tLogin.state() != QProcess::NotRunning && tTimer.elapsed() < 60000) {
         QTest::qWait(20);
     }
+    tPoll.stop();
+    pServer->SetLoginWaitMs(50);
+    EXPECT_TRUE(bVersionAsked);
+    EXPECT_EQ(kVersionAnswer, strVersion.toStdString());
+    EXPECT_EQ(0, nSignalsAtVersion) << "the version came after the login's wait";
     EXPECT_EQ(1, tSpy.count());
     EXPECT_EQ("3", AnswerElem(QString::fromUtf8(tLogin.readAllStandardOutput()), "errorcode"));
 }
