@@ -18,6 +18,7 @@
 #include "netsdkerrno.h"
 #include "netsdkexport.h"
 #include "netsdklogin.h"
+#include "netsdkrecord.h"
 #include "netsdkstate.h"
 #include "netsdksubscribe.h"
 #include "netsdksystem.h"

@@ -9,9 +9,11 @@
 #define ERR_NET_ISUPGRADE 7
 #define ERR_NET_ALREADY_LOGIN 10
 #define ERR_NET_UNKNOW 201
+#define ERR_NET_NO_POWER 206 /* the user lacks the right */
 #define ERR_NET_PASS_ERR 204
 #define ERR_NET_AUTHID_ERR 205
 #define ERR_NET_URL_NO_SUPPORT 210
+#define ERR_NET_NOT_FOUND 235 /* the recorder has no such thing (an event list, say) */
 #define ERR_NET_USER_BANNED 231
 #define ERR_NET_USER_DISABLED 239
 #define ERR_NET_NO_GROUP_EXCLUSIVE_USER 245

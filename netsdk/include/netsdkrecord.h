@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "netsdkexport.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -22,12 +24,60 @@ extern "C" {
 #define NET_RECEVENT_MOTIVE 0x4
 #define NET_RECEVENT_MANUAL 0x10
 #define NET_RECEVENT_TIMER 0x20
+#define NET_RECEVENT_COVER_IMAGE 0x100
+#define NET_RECEVENT_TRIP_LINE 0x200
+#define NET_RECEVENT_DEFOCUS 0x400
+#define NET_RECEVENT_SCENE_CHANGE 0x800
+#define NET_RECEVENT_REGION_INVASION 0x1000
+#define NET_RECEVENT_REGION_LEAVING 0x2000
+#define NET_RECEVENT_OBJECT_TAKEN 0x4000
+#define NET_RECEVENT_OBJECT_LEFT 0x8000
+#define NET_RECEVENT_PEOPLE_GATHER 0x10000
+#define NET_RECEVENT_AUDIO_ABNORMAL 0x20000
+#define NET_RECEVENT_REGION_ENTER 0x40000
+#define NET_RECEVENT_FACE_DETECT 0x80000
+#define NET_RECEVENT_IMP_PERSON 0x100000
+#define NET_RECEVENT_STRANGE_PERSON 0x200000
+#define NET_RECEVENT_PERSON_DETECT 0x400000
+#define NET_RECEVENT_ACCESS_PROTECT 0x800000
+#define NET_RECEVENT_PTZ_TRACK 0x1000000
+#define NET_RECEVENT_HUMAN_DETECT 0x2000000
+#define NET_RECEVENT_ALL_SMART 0x10000000 /* conditions only */
+#define NET_RECEVENT_LOCKED 0x20000000    /* conditions only */
+#define NET_RECEVENT_UNLOCKED 0x40000000  /* conditions only */
 
 /* Snapshot event codes of a picture search. */
 #define NET_SNAPEVENT_ALL 0x1000000
 #define NET_SNAPEVENT_MANUAL 0x2000000
 #define NET_SNAPEVENT_TIMER 0x4000000
+#define NET_SNAPEVENT_MD 0x8000000
+#define NET_SNAPEVENT_PIN 0x10000000
 #define NET_SNAPEVENT_ALL_SMART 0x20000001
+#define NET_SNAPEVENT_TRIP_LINE 0x20000002
+#define NET_SNAPEVENT_REGION_INVASION 0x20000004
+#define NET_SNAPEVENT_REGION_ENTERING 0x20000008
+#define NET_SNAPEVENT_REGION_LEAVING 0x20000010
+#define NET_SNAPEVENT_OBJECT_LEFT 0x20000020
+#define NET_SNAPEVENT_OBJECT_TAKEN 0x20000040
+#define NET_SNAPEVENT_PEOPLE_GATHER 0x20000080
+#define NET_SNAPEVENT_DETECT_FACE 0x20000100
+#define NET_SNAPEVENT_SHADE 0x20000200
+#define NET_SNAPEVENT_DEFOCUS 0x20000400
+#define NET_SNAPEVENT_SCENE_CHANGE 0x20000800
+#define NET_SNAPEVENT_AUDIO_ABNORMAL 0x20001000
+#define NET_SNAPEVENT_IMP_PERSON 0x20002000
+#define NET_SNAPEVENT_STRANGE_PERSON 0x20004000
+#define NET_SNAPEVENT_PERSON_DETECT 0x20008000
+#define NET_SNAPEVENT_ACCESS_PROTECT 0x20010000
+#define NET_SNAPEVENT_PTZ_TRACK 0x20020000
+#define NET_SNAPEVENT_HUMAN_DETECT 0x20040000
+
+/* Recording modes and recorded streams offered (TNetRecMgrCap). */
+#define NET_RECMODE_AUTO 0x1
+#define NET_RECMODE_START 0x2
+#define NET_RECMODE_STOP 0x4
+#define NET_RECCAP_STREAM_MAIN 0x1
+#define NET_RECCAP_STREAM_SECOND 0x2
 
 /* Playback control commands (TNetPlaybackVcrCtrl.eCtrlCmd). */
 #define NET_PBCTRL_NORMAL 1
@@ -67,6 +117,27 @@ extern "C" {
 #define PLAYBACKSTATE_CHN_NO_STREAM 9
 
 #pragma pack(push, 1)
+/* The recorder's record-manager capabilities. */
+typedef struct TNetRecMgrCap {
+    uint32_t bRecAudCap;
+    uint32_t bStartAnrCap;
+    uint32_t bHolidayCap;
+    int32_t nHolidayNum;
+    uint32_t dwRecModeMask; /* NET_RECMODE_ */
+    uint32_t dwStreamMask;  /* NET_RECCAP_STREAM_ */
+    uint32_t bThumbnailSup;
+    uint32_t bRecSlowRecover;
+    int32_t nMaxSegPlayNum;
+    uint32_t bRecQueryEvent;
+} TNetRecMgrCap;
+
+/* The record event types offered, with the user-defined events (entry N-1 for event N). */
+typedef struct TNetRecEventTypeEx {
+    uint32_t dwBaseEvent;
+    uint32_t dwSmartEvent;
+    uint32_t abUsrDefEvent[NET_MAX_USRDEF_EVENT_NUM];
+} TNetRecEventTypeEx;
+
 typedef struct TNetQueryRecCond {
     int32_t nChnId;
     uint32_t bQueryRecord;
@@ -254,8 +325,29 @@ typedef struct _TNetSnapPicCfg {
     char achQuality[16];
 } _TNetSnapPicCfg;
 
+/* The record-manager capabilities (cleared first). */
+NET_API int NET_GetRecMgrCap(uint32_t dwHandle, TNetRecMgrCap *ptCap);
+/* The record event types offered, as a basic and an intelligent mask; either pointer may be null. 235
+ * (ERR_NET_NOT_FOUND) when the recorder offers no list, the masks then left as they were. */
+NET_API int NET_GetRecEventType(uint32_t dwHandle, uint32_t *pdwBaseEvent, uint32_t *pdwSmartEvent);
+/* The same for the snapshot event types. */
+NET_API int NET_GetSnapPicEventType(uint32_t dwHandle, uint32_t *pdwBaseEvent, uint32_t *pdwSmartEvent);
+/* The record event types with the user-defined events (cleared first); NET_GetSnapPicEventTypeEx is the
+ * same call under a second name. */
+NET_API int NET_GetRecEventTypeEx(uint32_t dwHandle, TNetRecEventTypeEx *ptEvent);
+NET_API int NET_GetSnapPicEventTypeEx(uint32_t dwHandle, TNetRecEventTypeEx *ptEvent);
+
+/* The recorder's download service: the port it uses now (*pwPort is left as it was when the recorder names
+ * none), start on a port, keep it alive while a download runs, stop. */
+NET_API int NET_GetRecDownloadPort(uint32_t dwHandle, uint16_t *pwPort);
+NET_API int NET_WebRecDownloadStart(uint32_t dwHandle, uint16_t wPort);
+NET_API int NET_WebRecDownloadKeep(uint32_t dwHandle);
+NET_API int NET_WebRecDownloadStop(uint32_t dwHandle);
+
 #ifdef __cplusplus
 }
+static_assert(sizeof(TNetRecMgrCap) == 40, "TNetRecMgrCap is a 40-byte record");
+static_assert(sizeof(TNetRecEventTypeEx) == 72, "TNetRecEventTypeEx is a 72-byte record");
 static_assert(sizeof(TNetQueryRecCond) == 148, "TNetQueryRecCond is a 148-byte record");
 static_assert(sizeof(TNetChnRecItem) == 842, "TNetChnRecItem is an 842-byte record");
 static_assert(sizeof(TNetChnRecList) == 16 + 150 * 842, "TNetChnRecList holds a head and 150 items");
