@@ -12,6 +12,7 @@
 #include "netsdkchnset.h"
 #include "netsdkdevice.h"
 #include "netsdkdevinfo.h"
+#include "netsdkdisk.h"
 #include "netsdkextdev.h"
 #include "netsdkextend.h"
 #include "netsdklive.h"

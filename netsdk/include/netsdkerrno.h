@@ -23,6 +23,29 @@
 #define ERR_NET_USER_LOG_TASK_BUSY 1301           /* the log task is busy */
 #define ERR_NET_USER_LOG_TASK_ID_UNAVAILABLE 1302 /* invalid log task id */
 
+/* The recorder's disk manager. */
+#define ERR_NET_DM 1800                                         /* HDD-related Error */
+#define ERR_NET_DM_DISK_ID_INVALID 1801                         /* Invalid HDD ID */
+#define ERR_NET_DM_DISK_IN_USE 1802                             /* HDD in Use */
+#define ERR_NET_DM_NET_DISK_NAME_TOO_LONG 1803                  /* HDD Name Too Long */
+#define ERR_NET_DM_FUNCTION_NOT_SUPPORT 1804                    /* Function Not Supported */
+#define ERR_NET_DM_DISK_USED_BY_RP 1805                         /* HDD in Use */
+#define ERR_NET_DM_DISK_USED_BY_RP_PLY 1806                     /* Playing Back */
+#define ERR_NET_DM_DISK_USED_BY_RP_DLD 1807                     /* Downloading */
+#define ERR_NET_DM_DISK_UMOUNT_PART_ERR 1808                    /* Uninstalling Failed */
+#define ERR_NET_DM_DISK_FORMAT_PART_ERR 1809                    /* Formatting Failed */
+#define ERR_NET_DM_DISK_CHG_CALLBACK_FULL 1810                  /* Full HDD */
+#define ERR_NET_DM_DISK_EXPCPTION_FORBID_OPERATION 1811         /* Operation Forbidden Due to HDD Exception */
+#define ERR_NET_DM_DISK_EXTERNAL_DISK_LIMIT 1812                /* Upper Limit for Number of External Storage Units Reached */
+#define ERR_NET_DM_DISK_BAD_SECTOR_CHECK_NO_TASKID 1813         /* Upper Limit for Number of Bad Sector Detection Tasks Reached */
+#define ERR_NET_DM_DISK_DISK_FS_TYPE_FAILD 1814                 /* Incorrect HDD Format */
+#define ERR_NET_DM_DISK_RAID_HOTBACKUP_DISK_SIZE_ERROR 1815     /* Small Capacity of Hot Backup HDD */
+#define ERR_NET_DM_DISK_SET_QUTOA_SIZE_OVER_ALL_DISK_SIZE 1816  /* Quota Size Greater than Total HDD Capacity */
+#define ERR_NET_DM_DISK_RAID_DELING 1817                        /* Deleting RAID */
+#define ERR_NET_DM_DISK_RAID_CREATING 1818                      /* Creating RAID */
+#define ERR_NET_DM_DISK_JUST_SUP_ONE_SMART_DISK 1820            /* Only one smart HDD is supported. */
+#define ERR_NVR_DM_DISK_SEARCH_TASK_FULL 1821                   /* Search Task Full */
+
 /* The SDK's own codes. */
 #define ERR_NET_INIT_FAILED 6000
 #define ERR_NET_INVALID_HANDLE 6001

@@ -16,7 +16,8 @@
 #include "netsdkerrno.h"
 
 CApiCall::CApiCall(const char *pszName, u32 dwHandle)
-    : m_cLog(pszName), m_dwHandle(dwHandle), m_bArgsOk(true), m_bCameraOnly(false), m_bDump(false), m_bHeap(false)
+    : m_cLog(pszName), m_dwHandle(dwHandle), m_bArgsOk(true), m_bCameraOnly(false), m_bDump(false), m_bHeap(false),
+      m_bQuietParseFailure(false)
 {
 }
 
@@ -46,6 +47,12 @@ CApiCall &CApiCall::LoggedAs(const char *pszEndFmt, const char *pszBeginFmt, ...
     va_start(tArgs, pszBeginFmt);
     m_cLog.BeginAs(pszEndFmt, pszBeginFmt, tArgs);
     va_end(tArgs);
+    return *this;
+}
+
+CApiCall &CApiCall::NoEndOnParseFailure()
+{
+    m_bQuietParseFailure = true;
     return *this;
 }
 
@@ -162,17 +169,19 @@ s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn
     }
     CHttpApp tHttp;
     s32 nRet = tHttp.Post(tInfo.tConnectParm, pszBuf, nBufLen, nullptr, TRUE);
+    bool bParseFailed = false;
     if (nRet != NET_OK) {
         if (m_bDump) {
             ApiDumpPacket(pszBuf, nBufLen, m_cLog.Name());
         }
     } else {
         nRet = ApiTakeAnswer(pszBuf, tHttp.m_nHttpStatus, pfnParse);
+        bParseFailed = pfnParse != nullptr && nRet == ERR_NET_PARSE_FAILED;
     }
     if (m_fnAfter) {
         m_fnAfter(tInfo, nRet);
     }
-    return m_cLog.End(nRet);
+    return bParseFailed && m_bQuietParseFailure ? nRet : m_cLog.End(nRet);
 }
 
 s32 ApiTakeAnswer(char *pszAnswer, int nHttpStatus, const TApiParseFn *pfnParse)

@@ -63,6 +63,8 @@ public:
     CApiCall &Logged(const char *pszExtraFmt, ...) ULX_PRINTF(2, 3);
     /* The same with the call's own texts: pszBeginFmt formatted with the arguments now, pszEndFmt with nRet. */
     CApiCall &LoggedAs(const char *pszEndFmt, const char *pszBeginFmt, ...) ULX_PRINTF(3, 4);
+    /* No end line when the answer does not parse (the call reports a result only for answers it read). */
+    CApiCall &NoEndOnParseFailure();
     /* False: the call returns ERR_NET_INVALID_PARAM before it looks at the session. */
     CApiCall &Check(bool bArgsOk);
     /* On a camera session the call returns what fnCamera returns; it gets the copy of the session record. */
@@ -100,6 +102,7 @@ private:
     bool m_bCameraOnly;
     bool m_bDump;
     bool m_bHeap;
+    bool m_bQuietParseFailure;
     std::function<s32(const TNetHandleInfo &)> m_fnCamera;
     std::function<s32(const TNetHandleInfo &)> m_fnPrepare;
     std::function<void(const TNetHandleInfo &)> m_fnBefore;
