@@ -292,3 +292,15 @@ TEST_F(DiskRecorder, ListCallLogsBeginAndEndOnlyAroundAnExchangeItReports)
         EXPECT_THAT(cLog.Text(), Not(HasSubstr("[NET_GetDiskPartUsingInfo]")));
     }
 }
+
+TEST_F(DiskRecorder, CameraSessionsSendTheRecorderRequestToo)
+{
+    ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
+    const u32 dwCamera = Login();
+    ASSERT_TRUE(s_pRec->ClearLog());
+    auto ptList = DiskMarked<TNetDiskList>();
+    // a camera has no disk manager: its not-found page is no disk list
+    EXPECT_EQ(ERR_NET_PARSE_FAILED, NET_GetDiskList(dwCamera, ptList.get()));
+    const nlohmann::json tReq = Only(kDiskListPath);
+    EXPECT_EQ(404, tReq["answer"].value("status", 0)) << tReq.dump();
+}
