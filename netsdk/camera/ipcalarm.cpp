@@ -153,7 +153,7 @@ s32 IpcWriteAlarmIn(const TNetHandleInfo &tHandle, const TIpcAlarmInInfo &tInfo,
     });
 }
 
-s32 IPC_GetChnAlarmInCfg(const TNetHandleInfo &tHandle, const char *pszAlarmIn, TNetAlarmInCfg *ptCfg)
+s32 IPC_GetChnAlarmInCfg(const TNetHandleInfo &tHandle, const char *pszAlarmIn, TNetAlarmInList *ptCfg)
 {
     if (ptCfg == nullptr) {
         return ERR_NET_INVALID_PARAM;
@@ -166,7 +166,7 @@ s32 IPC_GetChnAlarmInCfg(const TNetHandleInfo &tHandle, const char *pszAlarmIn, 
     // The camera's count of inputs, while only the first entry is filled: kept to the list.
     ptCfg->nNum = tInfo.nAlarmNumAttr < 0 ? 0 : tInfo.nAlarmNumAttr > NET_MAX_ALARMIN_NUM ? NET_MAX_ALARMIN_NUM
                                                                                           : tInfo.nAlarmNumAttr;
-    TNetAlarmInInfo &tEntry = ptCfg->atAlarmIn[0];
+    TNetAlarmInItem &tEntry = ptCfg->atItems[0];
     tEntry.nId = static_cast<s32>(tInfo.dwAlarmNum);
     if (strcmp(tInfo.achAlarmType, "open") == 0) {
         tEntry.eType = NET_ALARMIN_OPEN;
@@ -178,9 +178,9 @@ s32 IPC_GetChnAlarmInCfg(const TNetHandleInfo &tHandle, const char *pszAlarmIn, 
     return NET_OK;
 }
 
-s32 IPC_SetChnAlarmInCfg(const TNetHandleInfo &tHandle, const TNetAlarmInCfg &tCfg)
+s32 IPC_SetChnAlarmInCfg(const TNetHandleInfo &tHandle, const TNetAlarmInList &tCfg)
 {
-    const TNetAlarmInInfo &tEntry = tCfg.atAlarmIn[0];
+    const TNetAlarmInItem &tEntry = tCfg.atItems[0];
     TIpcAlarmInInfo tInfo;
     memset(&tInfo, 0, sizeof(tInfo));
     tInfo.dwEnabled = tEntry.bEnable;
@@ -211,14 +211,14 @@ s32 IPC_GetAlarmOutCfg(const TNetHandleInfo &tHandle, TNetAlarmOutCfg *ptCfg)
     if (nRet != NET_OK) {
         return nRet;
     }
-    ptCfg->bAlarmOutDelayTimeSupport = 1;
+    ptCfg->bDelayTimeSup = 1;
     for (const TDelayWord &t : kDelayWords) {
         if (strcmp(tInfo.achDelay, t.pszWord) == 0) {
-            ptCfg->nAlarmOutDelayTime = t.nSeconds;
+            ptCfg->nDelayTime = t.nSeconds;
         }
     }
-    ptCfg->nAlarmOutDelayTimeMin = 0;
-    ptCfg->nAlarmOutDelayTimeMax = kDelayMax;
+    ptCfg->nDelayTimeMin = 0;
+    ptCfg->nDelayTimeMax = kDelayMax;
     return NET_OK;
 }
 
@@ -227,7 +227,7 @@ s32 IPC_SetAlarmOutCfg(const TNetHandleInfo &tHandle, const TNetAlarmOutCfg &tCf
     TIpcAlarmOutInfo tInfo;
     memset(&tInfo, 0, sizeof(tInfo));
     SafeStrncpy(tInfo.achType, "all", sizeof(tInfo.achType));
-    IpcAlarmOutDelayWord(tCfg.nAlarmOutDelayTime, tInfo.achDelay, sizeof(tInfo.achDelay));
+    IpcAlarmOutDelayWord(tCfg.nDelayTime, tInfo.achDelay, sizeof(tInfo.achDelay));
     return IpcWriteRule(tHandle, kAlarmOut, [&tInfo](TXmlDoc *ptDoc, TXmlNode *ptRoot) {
         Build_XmlNodeStr(ptDoc, ptRoot, "type", tInfo.achType);
         Build_XmlNodeStr(ptDoc, ptRoot, "delay", tInfo.achDelay);

@@ -4,6 +4,7 @@
 
 #include "camera/ipcrule.h"
 #include "core/session/netsdkdata.h"
+#include "netsdkalarm.h"
 #include "netsdkdetect.h"
 #include "ulx/ulxtypes.h"
 
@@ -26,8 +27,8 @@ typedef struct TIpcAlarmOutInfo {
  * The camera's alarm input that pszAlarmIn names, into entry 0; nNum is the
  * camera's count of inputs, at most 20.
  */
-s32 IPC_GetChnAlarmInCfg(const TNetHandleInfo &tHandle, const char *pszAlarmIn, TNetAlarmInCfg *ptCfg);
-s32 IPC_SetChnAlarmInCfg(const TNetHandleInfo &tHandle, const TNetAlarmInCfg &tCfg);
+s32 IPC_GetChnAlarmInCfg(const TNetHandleInfo &tHandle, const char *pszAlarmIn, TNetAlarmInList *ptCfg);
+s32 IPC_SetChnAlarmInCfg(const TNetHandleInfo &tHandle, const TNetAlarmInList &tCfg);
 /* The hold time as seconds; the range is always 0 to 600. */
 s32 IPC_GetAlarmOutCfg(const TNetHandleInfo &tHandle, TNetAlarmOutCfg *ptCfg);
 /* The seconds are raised to the next hold time the camera knows. */

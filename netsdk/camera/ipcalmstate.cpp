@@ -48,11 +48,11 @@ const TWord *Find(const TWord (&atWords)[N], const char *pszWord)
 }
 
 // The smart kind of "Num", or the number of a user rule ("usrdef_" and 1 to 16).
-void ReadSmartRule(const char *pszNum, TNetAlarmItem *ptItem)
+void ReadSmartRule(const char *pszNum, TNetAlarmStateItem *ptItem)
 {
     const TWord *ptKind = Find(kSmartKinds, pszNum);
     if (ptKind != nullptr) {
-        ptItem->eSmartAlarmType = ptKind->dwCode;
+        ptItem->eSmartType = ptKind->dwCode;
         return;
     }
     const char *pszUser = strstr(pszNum, kUserRule);
@@ -81,7 +81,7 @@ void TimeText(const char *pszTime, char (&achOut)[32])
 }
 
 // One "Alm" into the entry; false when an element it needs is missing.
-bool ReadAlarm(const TXmlNode *ptAlm, TNetAlarmItem *ptItem)
+bool ReadAlarm(const TXmlNode *ptAlm, TNetAlarmStateItem *ptItem)
 {
     const TXmlNode *ptSrc = ptAlm->first_node("AlmSrc");
     if (ptSrc == nullptr) {
@@ -96,9 +96,9 @@ bool ReadAlarm(const TXmlNode *ptAlm, TNetAlarmItem *ptItem)
     if (ptType != nullptr) {
         ptItem->eAlmSrcType = ptType->dwCode;
         if (ptType->dwCode == NET_ALMSRC_ALARMIN) {
-            u32 dwInput = static_cast<u32>(ptItem->nAlmInId);
+            u32 dwInput = static_cast<u32>(ptItem->nAlmInNum);
             Analvze_XmlU32(ptSrc, "Num", &dwInput);
-            ptItem->nAlmInId = static_cast<s32>(dwInput);
+            ptItem->nAlmInNum = static_cast<s32>(dwInput);
         } else if (ptType->dwCode == NET_ALMSRC_SMART) {
             if (!Analvze_XmlStr(ptSrc, "Num", achText, sizeof(achText))) {
                 return false;
@@ -136,11 +136,11 @@ s32 IPC_GetChnAlarmState(const TNetHandleInfo &tHandle, TNetAlarmStateList *ptLi
             int nFilled = 0;
             for (const TXmlNode *ptAlm = ptAlmList->first_node("Alm"); ptAlm != nullptr && nFilled < nMax;
                  ptAlm = ptAlm->next_sibling("Alm")) {
-                TNetAlarmItem tItem = ptList->atAlarmItem[nFilled];
+                TNetAlarmStateItem tItem = ptList->atItems[nFilled];
                 if (!ReadAlarm(ptAlm, &tItem)) {
                     break;
                 }
-                ptList->atAlarmItem[nFilled++] = tItem;
+                ptList->atItems[nFilled++] = tItem;
             }
             ptList->nNum = nFilled;
             return NET_OK;

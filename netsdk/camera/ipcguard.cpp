@@ -63,7 +63,7 @@ TEventType EventTypeOf(const TNetAlarmSrc &tSrc)
     }
     if (tSrc.eAlmSrcType == NET_ALMSRC_SMART) {
         for (const TSmartEvent &t : kSmartEvents) {
-            if (t.eSmartAlarmType == tSrc.eSmartAlarmType) {
+            if (t.eSmartAlarmType == static_cast<u32>(tSrc.eSmartType)) {
                 return t.tType;
             }
         }
@@ -159,7 +159,7 @@ s32 IPC_GetAlarmGuardTime(const TNetHandleInfo &tHandle, const TNetAlarmSrc &tAl
             return Analvze_EventTime(pszAnswer, &tTable) == TRUE;
         },
         [&](TXmlDoc *ptDoc, TXmlNode *ptParam) {
-            WriteEventType(ptDoc, ptParam, tType, tAlmSrc.nAlmInId, strIndex);
+            WriteEventType(ptDoc, ptParam, tType, tAlmSrc.nAlmInNum, strIndex);
             return true;
         });
     if (nRet != NET_OK) {
@@ -169,9 +169,9 @@ s32 IPC_GetAlarmGuardTime(const TNetHandleInfo &tHandle, const TNetAlarmSrc &tAl
     ptTime->tAlmSrc = tAlmSrc;
     for (int d = 0; d < IPC_WEEK_DAYS; d++) {
         const TIpcWeekTime &tWeek = tTable.atWeek[d];
-        TNetGuardDay &tDay = ptTime->atDay[d];
+        TNetGuardDay &tDay = ptTime->atDays[d];
         if (tWeek.dwWeekIndex >= NET_GUARD_MONDAY && tWeek.dwWeekIndex <= NET_GUARD_SUNDAY) {
-            tDay.eDay = tWeek.dwWeekIndex;
+            tDay.eWeekDay = tWeek.dwWeekIndex;
         }
         tDay.nSegNum = IPC_GUARD_SPAN_SENT;
         for (int t = 0; t < IPC_GUARD_SPAN_SENT; t++) {
@@ -181,8 +181,8 @@ s32 IPC_GetAlarmGuardTime(const TNetHandleInfo &tHandle, const TNetAlarmSrc &tAl
                 !SecondsOfText(tWeek.atSpan[t].achEndTime, &dwEnd)) {
                 return ERR_NET_PARSE_FAILED;
             }
-            tDay.atSeg[t].dwStartTime = dwStart;
-            tDay.atSeg[t].dwEndTime = dwEnd;
+            tDay.atSegs[t].dwBegin = dwStart;
+            tDay.atSegs[t].dwEnd = dwEnd;
         }
     }
     return NET_OK;
@@ -197,15 +197,15 @@ s32 IPC_SetAlarmGuardTime(const TNetHandleInfo &tHandle, const TNetAlarmGuardTim
     memset(&tTable, 0, sizeof(tTable));
     for (int d = 0; d < IPC_WEEK_DAYS; d++) {
         for (int t = 0; t < IPC_GUARD_SPAN_SENT; t++) {
-            const TNetGuardSeg tSeg = tTime.atDay[d].atSeg[t];
+            const TNetGuardSeg tSeg = tTime.atDays[d].atSegs[t];
             TIpcTimeSpan &tSpan = tTable.atWeek[d].atSpan[t];
-            tSpan.dwEnable = tSeg.dwStartTime == 0 && tSeg.dwEndTime == 0 ? 0 : 1;
-            TextOfSeconds(tSeg.dwStartTime, false, tSpan.achStartTime);
-            TextOfSeconds(tSeg.dwEndTime, true, tSpan.achEndTime);
+            tSpan.dwEnable = tSeg.dwBegin == 0 && tSeg.dwEnd == 0 ? 0 : 1;
+            TextOfSeconds(tSeg.dwBegin, false, tSpan.achStartTime);
+            TextOfSeconds(tSeg.dwEnd, true, tSpan.achEndTime);
         }
     }
     return IpcWriteRule(tHandle, kEventTime, [&](TXmlDoc *ptDoc, TXmlNode *ptRoot) {
-        WriteEventType(ptDoc, ptRoot, tType, tAlmSrc.nAlmInId, strIndex);
+        WriteEventType(ptDoc, ptRoot, tType, tAlmSrc.nAlmInNum, strIndex);
         TXmlNode *ptList = XmlAddNode(ptDoc, ptRoot, "timelist");
         // Week and span numbers come from the loops, not from the table.
         for (int w = 1; w <= IPC_WEEK_DAYS; w++) {

@@ -100,7 +100,7 @@ std::unique_ptr<CLinkRule> RuleOf(const TNetAlarmSrc &tSrc, bool *pbFace)
     const s32 nNumber = atoi(strNumber.c_str());
     if (tSrc.eAlmSrcType == NET_ALMSRC_ALARMIN) {
         char achInput[16];
-        snprintf(achInput, sizeof(achInput), "%d", tSrc.nAlmInId);
+        snprintf(achInput, sizeof(achInput), "%d", tSrc.nAlmInNum);
         const std::string strInput = achInput;
         return MakeRule<TIpcAlarmInInfo>(
             [strInput](const TNetHandleInfo &tHandle, TIpcAlarmInInfo *pt) {
@@ -115,7 +115,7 @@ std::unique_ptr<CLinkRule> RuleOf(const TNetAlarmSrc &tSrc, bool *pbFace)
     if (tSrc.eAlmSrcType != NET_ALMSRC_SMART) {
         return nullptr;
     }
-    switch (tSrc.eSmartAlarmType) {
+    switch (tSrc.eSmartType) {
     case NET_SMART_WARNING_LINE:
         return MakeRule<TIpcWarnLineInfo>(
             [nNumber](const TNetHandleInfo &tHandle, TIpcWarnLineInfo *pt) {
@@ -130,7 +130,7 @@ std::unique_ptr<CLinkRule> RuleOf(const TNetAlarmSrc &tSrc, bool *pbFace)
     case NET_SMART_AREA_LEAVE:
     case NET_SMART_OBJECT_TAKEN:
     case NET_SMART_OBJECT_LEFT:
-        return AreaRule(tSrc.eSmartAlarmType, nNumber);
+        return AreaRule(tSrc.eSmartType, nNumber);
     case NET_SMART_SHIELD:
         return DetectRule(true);
     case NET_SMART_VIRTUAL_FOCUS:
@@ -182,19 +182,19 @@ std::unique_ptr<CLinkRule> RuleOf(const TNetAlarmSrc &tSrc, bool *pbFace)
 void IpcLinkModeToCfg(const TIpcLinkMode &tLink, TNetAlarmLinkCfg *ptCfg)
 {
     // An audible alarm stands for the whole mask; the other bits are added to what the caller had.
-    u32 dwMask = tLink.dwAudioOut != 0 ? NET_ALARMLINK_AUDIO : ptCfg->dwLinkMask;
+    u32 dwMask = tLink.dwAudioOut != 0 ? NET_ALARMLINK_AUDIO : ptCfg->dwRegular;
     dwMask |= tLink.dwSmtp != 0 ? NET_ALARMLINK_MAIL : 0;
     dwMask |= tLink.dwUploadCenter != 0 ? NET_ALARMLINK_CENTER : 0;
     dwMask |= tLink.dwShowOsd != 0 ? NET_ALARMLINK_OSD : 0;
-    ptCfg->dwLinkMask = dwMask;
+    ptCfg->dwRegular = dwMask;
     const s32 nNum = static_cast<s32>(tLink.dwA1Num > IPC_A1_MAX ? IPC_A1_MAX : tLink.dwA1Num);
     ptCfg->nAlarmLinkOutNum = nNum;
     ptCfg->nAlarmLinkPtzNum = nNum;
     for (s32 i = 0; i < nNum; i++) {
-        TNetAlarmLinkOut &tOut = ptCfg->atAlarmLinkOut[i];
+        TNetAlarmLinkOut &tOut = ptCfg->atLinkOut[i];
         snprintf(tOut.szId, sizeof(tOut.szId), "%d", tLink.atA1[i].wIndex);
-        snprintf(tOut.szValue, sizeof(tOut.szValue), "%d", tLink.atA1[i].wIndex);
-        ptCfg->atAlarmLinkPtz[i] = TNetAlarmLinkPtz{tLink.byOtherPtzPreset, NET_ALARMLINK_PTZ_NONE, 0};
+        snprintf(tOut.szOut, sizeof(tOut.szOut), "%d", tLink.atA1[i].wIndex);
+        ptCfg->atLinkPtz[i] = TNetAlarmLinkPtz{tLink.byOtherPtzPreset, NET_ALARMLINK_PTZ_NONE, 0};
     }
     SafeStrncpy(ptCfg->szRec, "1", sizeof(ptCfg->szRec));
     SafeStrncpy(ptCfg->szSnap, "1", sizeof(ptCfg->szSnap));
@@ -211,15 +211,15 @@ void IpcLinkModeToCfg(const TIpcLinkMode &tLink, TNetAlarmLinkCfg *ptCfg)
 void IpcLinkModeFromCfg(const TNetAlarmLinkCfg &tCfg, TIpcLinkMode *ptLink)
 {
     // What the record cannot carry (recording, snapshots, the outputs' switches, PTZ) stays as read.
-    ptLink->dwAudioOut = (tCfg.dwLinkMask & NET_ALARMLINK_AUDIO) != 0 ? 1 : 0;
-    ptLink->dwSmtp = (tCfg.dwLinkMask & NET_ALARMLINK_MAIL) != 0 ? 1 : 0;
-    ptLink->dwUploadCenter = (tCfg.dwLinkMask & NET_ALARMLINK_CENTER) != 0 ? 1 : 0;
-    ptLink->dwShowOsd = (tCfg.dwLinkMask & NET_ALARMLINK_OSD) != 0 ? 1 : 0;
+    ptLink->dwAudioOut = (tCfg.dwRegular & NET_ALARMLINK_AUDIO) != 0 ? 1 : 0;
+    ptLink->dwSmtp = (tCfg.dwRegular & NET_ALARMLINK_MAIL) != 0 ? 1 : 0;
+    ptLink->dwUploadCenter = (tCfg.dwRegular & NET_ALARMLINK_CENTER) != 0 ? 1 : 0;
+    ptLink->dwShowOsd = (tCfg.dwRegular & NET_ALARMLINK_OSD) != 0 ? 1 : 0;
     const s32 nOut = tCfg.nAlarmLinkOutNum < 0 ? 0 : tCfg.nAlarmLinkOutNum > IPC_A1_MAX ? IPC_A1_MAX
                                                                                        : tCfg.nAlarmLinkOutNum;
     for (s32 i = 0; i < nOut; i++) {
-        const TNetAlarmLinkOut &tOut = tCfg.atAlarmLinkOut[i];
-        const std::string strValue(tOut.szValue, strnlen(tOut.szValue, sizeof(tOut.szValue)));
+        const TNetAlarmLinkOut &tOut = tCfg.atLinkOut[i];
+        const std::string strValue(tOut.szOut, strnlen(tOut.szOut, sizeof(tOut.szOut)));
         ptLink->atA1[i].wIndex = static_cast<u16>(atoi(strValue.c_str()));
     }
     const char *pszType = tCfg.eSoundSelect == NET_SOUND_DEFAULT ? "default"

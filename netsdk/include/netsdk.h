@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "netsdkalarm.h"
 #include "netsdkchn.h"
 #include "netsdkchnset.h"
 #include "netsdkdevice.h"

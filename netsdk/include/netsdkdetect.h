@@ -1,7 +1,7 @@
 /*
- * Records of the detection and alarm calls: geometry, motion and shield
+ * Records of the detection calls: geometry, motion and shield
  * detection, the smart rules (warning line, areas, people gathering, virtual
- * focus, scene change, audio, face and plate), alarm inputs and outputs.
+ * focus, scene change, audio, face and plate).
  */
 #ifndef NETSDK_NETSDKDETECT_H
 #define NETSDK_NETSDKDETECT_H
@@ -15,7 +15,6 @@ extern "C" {
 #define NET_MAX_REGION_POINT_NUM 8
 #define NET_MAX_DETECT_REG_NUM 8
 #define NET_MAX_CHN_ALARMCFG_NUM 32
-#define NET_MAX_ALARMIN_NUM 20
 #define NET_MAX_PLATE_REGION_NUM 4
 
 /* Smart rule kinds (ESmartAlarmType): the alarm sources and the area rules share them. */
@@ -48,10 +47,6 @@ extern "C" {
 #define NET_PLATE_SPEED_FAST 2
 #define NET_PLATE_SNAP_HEAD 1
 #define NET_PLATE_SNAP_TAIL 2
-
-/* Contact kinds of an alarm input (TNetAlarmInInfo.eType). */
-#define NET_ALARMIN_OPEN 1
-#define NET_ALARMIN_CLOSE 2
 
 #pragma pack(push, 1)
 /* Coordinates in the rule's own space (nVgaWidth x nVgaHeight). */
@@ -99,18 +94,6 @@ typedef struct TNetChnAlarmCfgList {
     int32_t nNum;
     TNetChnAlarmCfg atChnAlarmCfg[NET_MAX_CHN_ALARMCFG_NUM];
 } TNetChnAlarmCfgList;
-
-typedef struct TNetAlarmInInfo {
-    int32_t nId;
-    uint32_t eType; /* NET_ALARMIN_OPEN or NET_ALARMIN_CLOSE */
-    char szName[49];
-    uint32_t bEnable;
-} TNetAlarmInInfo;
-
-typedef struct TNetAlarmInCfg {
-    int32_t nNum; /* used entries, at most 20 */
-    TNetAlarmInInfo atAlarmIn[NET_MAX_ALARMIN_NUM];
-} TNetAlarmInCfg;
 
 /* Warning line of one scheme; points in the space nVgaWidth x nVgaHeight. */
 typedef struct TNetCordonCfg {
@@ -244,14 +227,6 @@ typedef struct TNetPlateDetectCfg {
     int32_t nRegionNum; /* used entries of atRegion, 0 to 4 */
     TNetRegion atRegion[NET_MAX_PLATE_REGION_NUM];
 } TNetPlateDetectCfg;
-
-typedef struct TNetAlarmOutCfg {
-    int32_t nDevId;
-    uint32_t bAlarmOutDelayTimeSupport;
-    int32_t nAlarmOutDelayTime; /* seconds */
-    int32_t nAlarmOutDelayTimeMin;
-    int32_t nAlarmOutDelayTimeMax;
-} TNetAlarmOutCfg;
 #pragma pack(pop)
 
 #ifdef __cplusplus
@@ -260,9 +235,6 @@ static_assert(sizeof(TNetRect) == 16, "TNetRect is a 16-byte record");
 static_assert(sizeof(TNetRegion) == 68, "TNetRegion is a 68-byte record");
 static_assert(sizeof(TNetChnAlarmCfgQuery) == 264, "TNetChnAlarmCfgQuery is a 264-byte record");
 static_assert(sizeof(TNetChnAlarmCfg) == 40 + 8 * 16, "TNetChnAlarmCfg is a 168-byte record");
-static_assert(sizeof(TNetAlarmInInfo) == 61, "TNetAlarmInInfo is a 61-byte record");
-static_assert(sizeof(TNetAlarmInCfg) == 4 + 20 * 61, "TNetAlarmInCfg is a 1224-byte record");
-static_assert(sizeof(TNetAlarmOutCfg) == 20, "TNetAlarmOutCfg is a 20-byte record");
 static_assert(sizeof(TNetCordonCfg) == 116, "TNetCordonCfg is a 116-byte record");
 static_assert(sizeof(TNetAreaCfg) == 164, "TNetAreaCfg is a 164-byte record");
 static_assert(sizeof(TNetVirFocusDetectCfg) == 20, "TNetVirFocusDetectCfg is a 20-byte record");

@@ -70,6 +70,16 @@ void CApiReq::AttrWord(TXmlNode *ptNode, const char *pszName, const CApiWords &t
     }
 }
 
+void CApiReq::AttrRaw(TXmlNode *ptNode, const char *pszName, const char *pszText, size_t nMax)
+{
+    if (ptNode == nullptr || pszName == nullptr) {
+        m_bOk = false;
+        return;
+    }
+    const size_t nLen = pszText != nullptr ? strnlen(pszText, nMax) : 0;
+    ptNode->append_attribute(m_ptDoc->allocate_attribute(pszName, Copy(pszText != nullptr ? pszText : "", nLen, nLen + 1)));
+}
+
 TXmlNode *CApiReq::Int(TXmlNode *ptParent, const char *pszName, s32 nValue)
 {
     char achText[16];

@@ -55,6 +55,8 @@ public:
     void Attr(TXmlNode *ptNode, const char *pszName, s32 nValue);
     /* An attribute holding the word of dwCode; none for a code outside the table. */
     void AttrWord(TXmlNode *ptNode, const char *pszName, const CApiWords &tWords, u32 dwCode);
+    /* An attribute holding a text sent unchanged, at most nMax bytes of it (an entry's "id" text, say). */
+    void AttrRaw(TXmlNode *ptNode, const char *pszName, const char *pszText, size_t nMax = SIZE_MAX);
 
     TXmlNode *Int(TXmlNode *ptParent, const char *pszName, s32 nValue);  /* "%d" */
     TXmlNode *U32(TXmlNode *ptParent, const char *pszName, u32 dwValue); /* "%u" */

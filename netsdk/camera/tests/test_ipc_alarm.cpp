@@ -27,8 +27,8 @@ protected:
         memset(&t, 0, sizeof(t));
         SafeStrncpy(t.szDevId, pszDevId, sizeof(t.szDevId));
         t.eAlmSrcType = eAlmSrcType;
-        t.eSmartAlarmType = eSmart;
-        t.nAlmInId = nAlmInId;
+        t.eSmartType = eSmart;
+        t.nAlmInNum = nAlmInId;
         return t;
     }
 
@@ -136,13 +136,13 @@ TEST_F(CameraAlarms, GuardTimeRead)
     EXPECT_STREQ("1", tTime.tAlmSrc.szDevId);
     for (int d = 0; d < 7; d++) {
         SCOPED_TRACE(d);
-        EXPECT_EQ(static_cast<u32>(d + 1), tTime.atDay[d].eDay);
-        EXPECT_EQ(8, tTime.atDay[d].nSegNum);
-        EXPECT_EQ(d < 5 ? 30600u : 0u, tTime.atDay[d].atSeg[0].dwStartTime); // 08:30:00
-        EXPECT_EQ(d < 5 ? 61200u : 86399u, tTime.atDay[d].atSeg[0].dwEndTime);
-        EXPECT_EQ(0u, tTime.atDay[d].atSeg[7].dwEndTime);
+        EXPECT_EQ(static_cast<u32>(d + 1), tTime.atDays[d].eWeekDay);
+        EXPECT_EQ(8, tTime.atDays[d].nSegNum);
+        EXPECT_EQ(d < 5 ? 30600u : 0u, tTime.atDays[d].atSegs[0].dwBegin); // 08:30:00
+        EXPECT_EQ(d < 5 ? 61200u : 86399u, tTime.atDays[d].atSegs[0].dwEnd);
+        EXPECT_EQ(0u, tTime.atDays[d].atSegs[7].dwEnd);
     }
-    EXPECT_EQ(0x5A5A5A5Au, tTime.atDay[7].eDay); // the holiday is not touched
+    EXPECT_EQ(0x5A5A5A5Au, tTime.atDays[7].eWeekDay); // the holiday is not touched
 
     const struct {
         const char *pszCase;
@@ -171,9 +171,9 @@ TEST_F(CameraAlarms, GuardTimeRead)
         memset(&tTime, 0x5A, sizeof(tTime));
         ASSERT_EQ(t.nRet, IPC_GetAlarmGuardTime(tHandle, tSrc, &tTime));
         // A time that cannot be read ends the operation; what was written before stays.
-        EXPECT_EQ(t.dwFirstStart, tTime.atDay[0].atSeg[0].dwStartTime);
-        EXPECT_EQ(t.dwEighthEnd, tTime.atDay[6].atSeg[7].dwEndTime);
-        EXPECT_EQ(t.eDay0, tTime.atDay[0].eDay);
+        EXPECT_EQ(t.dwFirstStart, tTime.atDays[0].atSegs[0].dwBegin);
+        EXPECT_EQ(t.dwEighthEnd, tTime.atDays[6].atSegs[7].dwEnd);
+        EXPECT_EQ(t.eDay0, tTime.atDays[0].eWeekDay);
     }
 }
 
@@ -185,13 +185,13 @@ TEST_F(CameraAlarms, GuardTimeWriteSendsSevenDaysOfEightSpans)
     tTime.tAlmSrc = Src(NET_ALMSRC_SMART, NET_SMART_PEOPLE_GATHER, "2");
     tTime.nDayNum = 2;
     for (int d = 0; d < 8; d++) {
-        tTime.atDay[d].eDay = 8 - d; // not looked at
-        tTime.atDay[d].nSegNum = 1;
+        tTime.atDays[d].eWeekDay = 8 - d; // not looked at
+        tTime.atDays[d].nSegNum = 1;
     }
-    tTime.atDay[0].atSeg[0] = TNetGuardSeg{0, 86400};
-    tTime.atDay[0].atSeg[1] = TNetGuardSeg{30600, 61200};
-    tTime.atDay[1].atSeg[7] = TNetGuardSeg{3723, 90000};
-    tTime.atDay[7].atSeg[0] = TNetGuardSeg{100, 200}; // the holiday is never sent
+    tTime.atDays[0].atSegs[0] = TNetGuardSeg{0, 86400};
+    tTime.atDays[0].atSegs[1] = TNetGuardSeg{30600, 61200};
+    tTime.atDays[1].atSegs[7] = TNetGuardSeg{3723, 90000};
+    tTime.atDays[7].atSegs[0] = TNetGuardSeg{100, 200}; // the holiday is never sent
     Take();
     ASSERT_EQ(NET_OK, IPC_SetAlarmGuardTime(tHandle, tTime));
     auto vReqs = Take();
@@ -219,10 +219,10 @@ TEST_F(CameraAlarms, GuardTimeWriteSendsSevenDaysOfEightSpans)
     TNetAlarmGuardTime tBack;
     memset(&tBack, 0, sizeof(tBack));
     ASSERT_EQ(NET_OK, IPC_GetAlarmGuardTime(tHandle, tTime.tAlmSrc, &tBack));
-    EXPECT_EQ(86399u, tBack.atDay[0].atSeg[0].dwEndTime);
-    EXPECT_EQ(61200u, tBack.atDay[0].atSeg[1].dwEndTime);
-    EXPECT_EQ(3723u, tBack.atDay[1].atSeg[7].dwStartTime);
-    EXPECT_EQ(1u, tBack.atDay[0].eDay);
+    EXPECT_EQ(86399u, tBack.atDays[0].atSegs[0].dwEnd);
+    EXPECT_EQ(61200u, tBack.atDays[0].atSegs[1].dwEnd);
+    EXPECT_EQ(3723u, tBack.atDays[1].atSegs[7].dwBegin);
+    EXPECT_EQ(1u, tBack.atDays[0].eWeekDay);
     CodeOnce(kEventTime, 7);
     EXPECT_EQ(7, IPC_SetAlarmGuardTime(tHandle, tTime));
 }
@@ -234,14 +234,14 @@ TEST_F(CameraAlarms, LinkageReadFromEachRule)
     auto pCfg = LinkCfg(Src(NET_ALMSRC_MOTION, 0, "1"));
     ASSERT_EQ(NET_OK, IPC_GetAlarmLinkCfg(tHandle, pCfg.get()));
     // An audible alarm stands for the whole mask; mail and upload are added to it.
-    EXPECT_EQ(NET_ALARMLINK_AUDIO | NET_ALARMLINK_MAIL | NET_ALARMLINK_CENTER, pCfg->dwLinkMask);
+    EXPECT_EQ(NET_ALARMLINK_AUDIO | NET_ALARMLINK_MAIL | NET_ALARMLINK_CENTER, pCfg->dwRegular);
     EXPECT_EQ(2, pCfg->nAlarmLinkOutNum);
-    EXPECT_STREQ("1", pCfg->atAlarmLinkOut[0].szId);
-    EXPECT_STREQ("2", pCfg->atAlarmLinkOut[1].szValue); // whatever its switch says
+    EXPECT_STREQ("1", pCfg->atLinkOut[0].szId);
+    EXPECT_STREQ("2", pCfg->atLinkOut[1].szOut); // whatever its switch says
     EXPECT_EQ(2, pCfg->nAlarmLinkPtzNum);
-    EXPECT_EQ(7, pCfg->atAlarmLinkPtz[1].nId);
-    EXPECT_EQ(0u, pCfg->atAlarmLinkPtz[1].eAction);
-    EXPECT_EQ(0, pCfg->atAlarmLinkPtz[1].nNum);
+    EXPECT_EQ(7, pCfg->atLinkPtz[1].nId);
+    EXPECT_EQ(0u, pCfg->atLinkPtz[1].ePtzType);
+    EXPECT_EQ(0, pCfg->atLinkPtz[1].nNum);
     EXPECT_STREQ("1", pCfg->szRec);
     EXPECT_STREQ("1", pCfg->szSnap);
     EXPECT_EQ(1u, pCfg->bSoundOut);
@@ -255,9 +255,9 @@ TEST_F(CameraAlarms, LinkageReadFromEachRule)
 
     // Without an audible alarm the bits are added to what the caller had.
     pCfg = LinkCfg(Src(NET_ALMSRC_SMART, NET_SMART_SHIELD));
-    pCfg->dwLinkMask = NET_ALARMLINK_HDMI1;
+    pCfg->dwRegular = NET_ALARMLINK_HDMI1;
     ASSERT_EQ(NET_OK, IPC_GetAlarmLinkCfg(tHandle, pCfg.get()));
-    EXPECT_EQ(NET_ALARMLINK_HDMI1 | NET_ALARMLINK_OSD, pCfg->dwLinkMask);
+    EXPECT_EQ(NET_ALARMLINK_HDMI1 | NET_ALARMLINK_OSD, pCfg->dwRegular);
     EXPECT_EQ(static_cast<u32>(NET_SOUND_TTS), pCfg->eSoundSelect); // "custom"
     EXPECT_STREQ("QUJD", pCfg->szText);
 
@@ -268,9 +268,9 @@ TEST_F(CameraAlarms, LinkageReadFromEachRule)
     pCfg = LinkCfg(Src(NET_ALMSRC_MOTION));
     pCfg->eSoundSelect = 4;
     ASSERT_EQ(NET_OK, IPC_GetAlarmLinkCfg(tHandle, pCfg.get()));
-    EXPECT_EQ(static_cast<u32>(NET_ALARMLINK_AUDIO), pCfg->dwLinkMask);
-    EXPECT_STREQ("3", pCfg->atAlarmLinkOut[1].szValue);
-    EXPECT_EQ(9, pCfg->atAlarmLinkPtz[0].nId);
+    EXPECT_EQ(static_cast<u32>(NET_ALARMLINK_AUDIO), pCfg->dwRegular);
+    EXPECT_STREQ("3", pCfg->atLinkOut[1].szOut);
+    EXPECT_EQ(9, pCfg->atLinkPtz[0].nId);
     EXPECT_EQ(4u, pCfg->eSoundSelect); // another sound word leaves it
 
     // Each source reads its own rule.
@@ -308,7 +308,7 @@ TEST_F(CameraAlarms, LinkageReadFromEachRule)
                                                 "</warninglineinfo>");
     pCfg = LinkCfg(Src(NET_ALMSRC_SMART, NET_SMART_WARNING_LINE, "2"));
     EXPECT_EQ(ERR_NET_PARSE_FAILED, IPC_GetAlarmLinkCfg(tHandle, pCfg.get()));
-    EXPECT_EQ(0x5A5A5A5Au, pCfg->dwLinkMask);
+    EXPECT_EQ(0x5A5A5A5Au, pCfg->dwRegular);
     EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_GetAlarmLinkCfg(tHandle, nullptr));
 }
 
@@ -320,7 +320,7 @@ TEST_F(CameraAlarms, LinkageOfSourcesWithoutLinkSettings)
                                      Src(NET_ALMSRC_SMART, NET_SMART_PTZ_TRACK), Src(9)}) {
         auto pCfg = LinkCfg(tSrc);
         EXPECT_EQ(NET_OK, IPC_GetAlarmLinkCfg(tHandle, pCfg.get()));
-        EXPECT_EQ(0x5A5A5A5Au, pCfg->dwLinkMask); // unchanged
+        EXPECT_EQ(0x5A5A5A5Au, pCfg->dwRegular); // unchanged
         EXPECT_EQ(NET_OK, IPC_SetAlarmLinkCfg(tHandle, *pCfg));
     }
     auto pFace = LinkCfg(Src(NET_ALMSRC_SMART, NET_SMART_FACE_DETECT, "1"));
@@ -333,9 +333,9 @@ TEST_F(CameraAlarms, LinkageWriteKeepsTheRule)
 {
     const TNetHandleInfo tHandle = Login();
     auto pCfg = LinkCfg(Src(NET_ALMSRC_SMART, NET_SMART_WARNING_LINE, "1"));
-    pCfg->dwLinkMask = NET_ALARMLINK_MAIL | NET_ALARMLINK_OSD | NET_ALARMLINK_VGA;
+    pCfg->dwRegular = NET_ALARMLINK_MAIL | NET_ALARMLINK_OSD | NET_ALARMLINK_VGA;
     pCfg->nAlarmLinkOutNum = 3; // the camera has one output
-    SafeStrncpy(pCfg->atAlarmLinkOut[0].szValue, "4", sizeof(pCfg->atAlarmLinkOut[0].szValue));
+    SafeStrncpy(pCfg->atLinkOut[0].szOut, "4", sizeof(pCfg->atLinkOut[0].szOut));
     pCfg->eSoundSelect = NET_SOUND_FILE;
     memset(pCfg->szText, 't', sizeof(pCfg->szText)); // no terminator
     pCfg->nAlarmTimes = 6;
@@ -369,10 +369,10 @@ TEST_F(CameraAlarms, LinkageWriteKeepsTheRule)
     EXPECT_EQ(NET_CORDON_A_TO_B, tLine.eCordonType);
     EXPECT_EQ(100, tLine.tStartPoint.nX);
     auto pBack = LinkCfg(pCfg->tAlmSrc);
-    pBack->dwLinkMask = 0;
+    pBack->dwRegular = 0;
     ASSERT_EQ(NET_OK, IPC_GetAlarmLinkCfg(tHandle, pBack.get()));
-    EXPECT_EQ(NET_ALARMLINK_MAIL | NET_ALARMLINK_OSD, pBack->dwLinkMask);
-    EXPECT_STREQ("4", pBack->atAlarmLinkOut[0].szValue);
+    EXPECT_EQ(NET_ALARMLINK_MAIL | NET_ALARMLINK_OSD, pBack->dwRegular);
+    EXPECT_STREQ("4", pBack->atLinkOut[0].szOut);
     EXPECT_EQ(6, pBack->nAlarmTimes);
 
     // "custom" goes out for text to speech and reads back as it.
@@ -431,7 +431,7 @@ TEST_F(CameraAlarms, LinkageWritesOfEveryKind)
     for (const auto &t : atCase) {
         SCOPED_TRACE(t.pszWrite);
         auto pCfg = LinkCfg(t.tSrc);
-        pCfg->dwLinkMask = 0;
+        pCfg->dwRegular = 0;
         // Read, then written back with the longest alarm sound text the camera keeps.
         ASSERT_EQ(NET_OK, IPC_GetAlarmLinkCfg(tHandle, pCfg.get()));
         memset(pCfg->szText, 'x', 128);
@@ -460,16 +460,16 @@ TEST_F(CameraAlarms, ActiveAlarms)
     EXPECT_EQ("GET //vxsapi//event//GetChnAlarmState HTTP/1.1", vReqs[0]["request_line"]);
     EXPECT_EQ(0, vReqs[0]["length"]);
     ASSERT_EQ(3, ptList->nNum);
-    const TNetAlarmItem &tIn = ptList->atAlarmItem[0];
+    const TNetAlarmStateItem &tIn = ptList->atItems[0];
     EXPECT_STREQ("1", tIn.szDevId);
     EXPECT_EQ(NET_ALMSRC_ALARMIN, tIn.eAlmSrcType);
-    EXPECT_EQ(1, tIn.nAlmInId);
+    EXPECT_EQ(1, tIn.nAlmInNum);
     EXPECT_STREQ("2024-05-01 08:30:15", tIn.szTime);
-    EXPECT_EQ(0x5A5A5A5Au, tIn.eSysAlarmType); // not reported by a camera
-    EXPECT_EQ(NET_SMART_WARNING_LINE, ptList->atAlarmItem[1].eSmartAlarmType);
-    EXPECT_EQ(NET_ALMSRC_SMART, ptList->atAlarmItem[1].eAlmSrcType);
-    EXPECT_EQ(5, ptList->atAlarmItem[2].nUsrDefId);
-    EXPECT_EQ(0x5A5A5A5Au, ptList->atAlarmItem[2].eSmartAlarmType); // a user rule leaves the kind
+    EXPECT_EQ(0x5A5A5A5Au, tIn.dwSysAlmType); // not reported by a camera
+    EXPECT_EQ(NET_SMART_WARNING_LINE, ptList->atItems[1].eSmartType);
+    EXPECT_EQ(NET_ALMSRC_SMART, ptList->atItems[1].eAlmSrcType);
+    EXPECT_EQ(5, ptList->atItems[2].nUsrDefId);
+    EXPECT_EQ(0x5A5A5A5Au, ptList->atItems[2].eSmartType); // a user rule leaves the kind
     EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_GetChnAlarmState(tHandle, nullptr));
     delete ptList;
 }
@@ -536,17 +536,17 @@ TEST_F(CameraAlarms, ActiveAlarmAnswers)
         ASSERT_EQ(NET_OK, IPC_GetChnAlarmState(tHandle, ptList)); // never a parse failure
         ASSERT_EQ(t.nNum, ptList->nNum);
         if (t.nNum == 0x5A5A5A5A) {
-            EXPECT_EQ(0x5A, static_cast<unsigned char>(ptList->atAlarmItem[0].szDevId[0]));
+            EXPECT_EQ(0x5A, static_cast<unsigned char>(ptList->atItems[0].szDevId[0]));
             continue;
         }
-        const TNetAlarmItem &tLast = ptList->atAlarmItem[t.nNum - 1];
+        const TNetAlarmStateItem &tLast = ptList->atItems[t.nNum - 1];
         EXPECT_STREQ("7", tLast.szDevId);
         EXPECT_EQ(t.strTime, tLast.szTime);
-        EXPECT_EQ(t.eSmart, tLast.eSmartAlarmType);
+        EXPECT_EQ(t.eSmart, tLast.eSmartType);
         EXPECT_EQ(t.nUsrDefId, tLast.nUsrDefId);
         // Entries after those filled are the caller's.
         if (t.nNum < NET_MAX_ALARM_STATE_NUM) {
-            EXPECT_EQ(0x5A5A5A5Au, ptList->atAlarmItem[t.nNum].eAlmSrcType);
+            EXPECT_EQ(0x5A5A5A5Au, ptList->atItems[t.nNum].eAlmSrcType);
         }
     }
     delete ptList;

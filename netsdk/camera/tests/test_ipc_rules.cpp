@@ -326,15 +326,15 @@ TEST_F(CameraRules, AlarmInputReadAndWrite)
 {
     const TNetHandleInfo tHandle = Login();
     Take();
-    TNetAlarmInCfg tCfg;
+    TNetAlarmInList tCfg;
     memset(&tCfg, 0x5A, sizeof(tCfg));
     ASSERT_EQ(NET_OK, IPC_GetChnAlarmInCfg(tHandle, "1", &tCfg));
     EXPECT_EQ(2, tCfg.nNum);
-    EXPECT_EQ(1, tCfg.atAlarmIn[0].nId);
-    EXPECT_EQ(static_cast<u32>(NET_ALARMIN_OPEN), tCfg.atAlarmIn[0].eType);
-    EXPECT_STREQ("Door", tCfg.atAlarmIn[0].szName);
-    EXPECT_EQ(1u, tCfg.atAlarmIn[0].bEnable);
-    EXPECT_EQ(0x5A5A5A5A, tCfg.atAlarmIn[1].nId); // only the first entry is filled
+    EXPECT_EQ(1, tCfg.atItems[0].nId);
+    EXPECT_EQ(static_cast<u32>(NET_ALARMIN_OPEN), tCfg.atItems[0].eType);
+    EXPECT_STREQ("Door", tCfg.atItems[0].szName);
+    EXPECT_EQ(1u, tCfg.atItems[0].bEnable);
+    EXPECT_EQ(0x5A5A5A5A, tCfg.atItems[1].nId); // only the first entry is filled
     auto vReqs = Take();
     ASSERT_EQ(1u, vReqs.size());
     EXPECT_EQ("POST //vxsapi//event//alarmin//1 HTTP/1.1", vReqs[0]["request_line"]);
@@ -349,12 +349,12 @@ TEST_F(CameraRules, AlarmInputReadAndWrite)
     EXPECT_EQ(2u, tIn.tLinkMode.dwPlayTimesBeforeAlarmCancle);
 
     // A write: the contact kind as its word, the name cut to the camera's 32 characters.
-    tCfg.atAlarmIn[0].eType = NET_ALARMIN_CLOSE;
-    memset(tCfg.atAlarmIn[0].szName, 'n', sizeof(tCfg.atAlarmIn[0].szName)); // no terminator
-    tCfg.atAlarmIn[0].bEnable = 0;
+    tCfg.atItems[0].eType = NET_ALARMIN_CLOSE;
+    memset(tCfg.atItems[0].szName, 'n', sizeof(tCfg.atItems[0].szName)); // no terminator
+    tCfg.atItems[0].bEnable = 0;
     Take();
     ASSERT_EQ(NET_OK, IPC_SetChnAlarmInCfg(tHandle, tCfg));
-    tCfg.atAlarmIn[0].eType = 3;
+    tCfg.atItems[0].eType = 3;
     ASSERT_EQ(NET_OK, IPC_SetChnAlarmInCfg(tHandle, tCfg));
     vReqs = Take();
     ASSERT_EQ(2u, vReqs.size());
@@ -366,8 +366,8 @@ TEST_F(CameraRules, AlarmInputReadAndWrite)
     EXPECT_NE(std::string::npos, Param(vReqs[1]).find("\t\t<alarmtype/>\n"));
     memset(&tCfg, 0, sizeof(tCfg));
     ASSERT_EQ(NET_OK, IPC_GetChnAlarmInCfg(tHandle, "1", &tCfg));
-    EXPECT_EQ(strName, tCfg.atAlarmIn[0].szName);
-    EXPECT_EQ(0u, tCfg.atAlarmIn[0].bEnable);
+    EXPECT_EQ(strName, tCfg.atItems[0].szName);
+    EXPECT_EQ(0u, tCfg.atItems[0].bEnable);
 
     EXPECT_EQ(201, IPC_GetChnAlarmInCfg(tHandle, "7", &tCfg)); // no such input
     EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_GetChnAlarmInCfg(tHandle, nullptr, &tCfg));
@@ -400,14 +400,14 @@ TEST_F(CameraRules, AlarmInputAnswers)
     for (const auto &t : atCase) {
         SCOPED_TRACE(t.pszCase);
         AnswerOnce("/vxsapi/event/alarmin/1", t.strAnswer);
-        TNetAlarmInCfg tCfg;
+        TNetAlarmInList tCfg;
         memset(&tCfg, 0x5A, sizeof(tCfg));
-        tCfg.atAlarmIn[0].eType = 9;
-        strcpy(tCfg.atAlarmIn[0].szName, "old");
+        tCfg.atItems[0].eType = 9;
+        strcpy(tCfg.atItems[0].szName, "old");
         ASSERT_EQ(t.nRet, IPC_GetChnAlarmInCfg(tHandle, "3", &tCfg));
         EXPECT_EQ(t.nNum, tCfg.nNum);
-        EXPECT_EQ(t.eType, tCfg.atAlarmIn[0].eType);
-        EXPECT_EQ(t.strName, tCfg.atAlarmIn[0].szName);
+        EXPECT_EQ(t.eType, tCfg.atItems[0].eType);
+        EXPECT_EQ(t.strName, tCfg.atItems[0].szName);
     }
 }
 
@@ -420,10 +420,10 @@ TEST_F(CameraRules, AlarmOutputHoldTimes)
     tOut.nDevId = 77;
     ASSERT_EQ(NET_OK, IPC_GetAlarmOutCfg(tHandle, &tOut));
     EXPECT_EQ(77, tOut.nDevId);
-    EXPECT_EQ(1u, tOut.bAlarmOutDelayTimeSupport);
-    EXPECT_EQ(10, tOut.nAlarmOutDelayTime);
-    EXPECT_EQ(0, tOut.nAlarmOutDelayTimeMin);
-    EXPECT_EQ(600, tOut.nAlarmOutDelayTimeMax);
+    EXPECT_EQ(1u, tOut.bDelayTimeSup);
+    EXPECT_EQ(10, tOut.nDelayTime);
+    EXPECT_EQ(0, tOut.nDelayTimeMin);
+    EXPECT_EQ(600, tOut.nDelayTimeMax);
     auto vReqs = Take();
     ASSERT_EQ(1u, vReqs.size());
     EXPECT_EQ("POST //vxsapi//event//alarmout//1 HTTP/1.1", vReqs[0]["request_line"]);
@@ -438,7 +438,7 @@ TEST_F(CameraRules, AlarmOutputHoldTimes)
                   {359, "5m", 300},  {360, "10m", 600}, {3600, "10m", 600}, {-3, "-3s", -3}};
     for (const auto &t : atCase) {
         SCOPED_TRACE(t.nSeconds);
-        tOut.nAlarmOutDelayTime = t.nSeconds;
+        tOut.nDelayTime = t.nSeconds;
         ASSERT_EQ(NET_OK, IPC_SetAlarmOutCfg(tHandle, tOut));
         vReqs = Take();
         ASSERT_EQ(1u, vReqs.size());
@@ -446,12 +446,12 @@ TEST_F(CameraRules, AlarmOutputHoldTimes)
                   Param(vReqs[0]));
         // A word outside the table ("-3s") leaves the value as the caller had it.
         ASSERT_EQ(NET_OK, IPC_GetAlarmOutCfg(tHandle, &tOut));
-        EXPECT_EQ(t.nRead, tOut.nAlarmOutDelayTime);
+        EXPECT_EQ(t.nRead, tOut.nDelayTime);
         Take();
     }
     AnswerOnce("/vxsapi/event/alarmout/1", "<alarmoutinfo><delay>2m</delay></alarmoutinfo>");
     ASSERT_EQ(NET_OK, IPC_GetAlarmOutCfg(tHandle, &tOut));
-    EXPECT_EQ(120, tOut.nAlarmOutDelayTime);
+    EXPECT_EQ(120, tOut.nDelayTime);
     AnswerOnce("/vxsapi/event/alarmout/1", "<alarmoutinfo><delay>2m</delay>");
     EXPECT_EQ(ERR_NET_PARSE_FAILED, IPC_GetAlarmOutCfg(tHandle, &tOut));
     EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_GetAlarmOutCfg(tHandle, nullptr));

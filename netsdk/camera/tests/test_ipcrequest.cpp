@@ -289,7 +289,7 @@ TEST_F(IpcRequestTest, Ipv4TextAndPathSegments)
     const struct {
         const char *pszIn;
         const char *pszOut;
-    } atSeg[] = {
+    } atSegs[] = {
         {"admin", "admin"},
         {"user_1.x~-", "user_1.x~-"},
         {"a/b", "a%2Fb"},
@@ -299,7 +299,7 @@ TEST_F(IpcRequestTest, Ipv4TextAndPathSegments)
         {"\xd5\xc5", "%D5%C5"},
         {"", ""},
     };
-    for (const auto &t : atSeg) {
+    for (const auto &t : atSegs) {
         char achOut[64];
         EXPECT_EQ(static_cast<int>(strlen(t.pszOut)), IpcPathSegmentEncode(t.pszIn, achOut, sizeof(achOut)));
         EXPECT_STREQ(t.pszOut, achOut);
