@@ -207,8 +207,8 @@ template <typename TCfg>
 void HeadFromSdk(const TCfg &tCfg, TIpcRuleHead *ptHead)
 {
     ptHead->dwEnabled = static_cast<u32>(tCfg.bEnable);
-    ptHead->dwSelect = static_cast<u32>(tCfg.nSchemeId);
-    ptHead->dwMaxNum = static_cast<u32>(tCfg.nSchemeMax);
+    ptHead->dwSelect = static_cast<u32>(tCfg.nCurSel);
+    ptHead->dwMaxNum = static_cast<u32>(tCfg.nParamMax);
     ptHead->dwLevelMin = static_cast<u32>(tCfg.nSensiMin);
     ptHead->dwLevelMax = static_cast<u32>(tCfg.nSensiMax);
     ptHead->dwRatioMin = static_cast<u32>(tCfg.nFilterScaleMin);
@@ -351,8 +351,8 @@ s32 IPC_GetCordonCfg(const TNetHandleInfo &tHandle, s32 nSchemeId, TNetCordonCfg
     const TIpcWarnLine &tLine = tInfo.atLine[tHead.dwSelect - 1];
     memset(ptCfg, 0, sizeof(*ptCfg));
     ptCfg->bEnable = static_cast<s32>(tHead.dwEnabled);
-    ptCfg->nSchemeId = static_cast<s32>(tHead.dwSelect);
-    ptCfg->nSchemeMax = static_cast<s32>(tHead.dwMaxNum);
+    ptCfg->nCurSel = static_cast<s32>(tHead.dwSelect);
+    ptCfg->nParamMax = static_cast<s32>(tHead.dwMaxNum);
     ptCfg->nVgaWidth = static_cast<s32>(tHead.dwVgaWidth);
     ptCfg->nVgaHeight = static_cast<s32>(tHead.dwVgaHeight);
     for (const TDirection &t : kDirections) {
@@ -379,14 +379,14 @@ s32 IPC_GetCordonCfg(const TNetHandleInfo &tHandle, s32 nSchemeId, TNetCordonCfg
 
 s32 IPC_SetCordonCfg(const TNetHandleInfo &tHandle, const TNetCordonCfg &tCfg)
 {
-    if (!IpcSchemeValid(tCfg.nSchemeId)) {
+    if (!IpcSchemeValid(tCfg.nCurSel)) {
         return ERR_NET_INVALID_PARAM;
     }
     TIpcWarnLineInfo tInfo;
     memset(&tInfo, 0, sizeof(tInfo));
     HeadFromSdk(tCfg, &tInfo.tHead);
-    TIpcWarnLine &tLine = tInfo.atLine[tCfg.nSchemeId - 1];
-    tLine.wIndex = static_cast<u16>(tCfg.nSchemeId);
+    TIpcWarnLine &tLine = tInfo.atLine[tCfg.nCurSel - 1];
+    tLine.wIndex = static_cast<u16>(tCfg.nCurSel);
     tLine.dwLevel = static_cast<u32>(tCfg.nSensi);
     tLine.dwRatio = static_cast<u32>(tCfg.nFilterScale);
     for (const TDirection &t : kDirections) {
@@ -418,11 +418,11 @@ s32 IPC_GetAreaCfg(const TNetHandleInfo &tHandle, s32 nSchemeId, u32 eSmartAlarm
     const TIpcAreaDetect &tArea = tInfo.atArea[tHead.dwSelect - 1];
     ptCfg->nErrNo = 0;
     ptCfg->bEnable = static_cast<s32>(tHead.dwEnabled);
-    ptCfg->nSchemeId = static_cast<s32>(tHead.dwSelect);
-    ptCfg->nSchemeMax = static_cast<s32>(tHead.dwMaxNum);
+    ptCfg->nCurSel = static_cast<s32>(tHead.dwSelect);
+    ptCfg->nParamMax = static_cast<s32>(tHead.dwMaxNum);
     ptCfg->nVgaWidth = static_cast<s32>(tHead.dwVgaWidth);
     ptCfg->nVgaHeight = static_cast<s32>(tHead.dwVgaHeight);
-    ptCfg->bPresetSupport = 0;
+    ptCfg->bPresetIdSup = 0;
     ptCfg->nPresetId = 0;
     ptCfg->nPresetIdMax = 0;
     ptCfg->nFilterScale = static_cast<s32>(tArea.dwRatio);
@@ -449,7 +449,7 @@ s32 IPC_GetAreaCfg(const TNetHandleInfo &tHandle, s32 nSchemeId, u32 eSmartAlarm
 s32 IPC_SetAreaCfg(const TNetHandleInfo &tHandle, u32 eSmartAlarmType, const TNetAreaCfg &tCfg)
 {
     const TAreaKind *ptKind = AreaKind(eSmartAlarmType);
-    if (ptKind == nullptr || !IpcSchemeValid(tCfg.nSchemeId) || tCfg.nPointNum < 0 ||
+    if (ptKind == nullptr || !IpcSchemeValid(tCfg.nCurSel) || tCfg.nPointNum < 0 ||
         tCfg.nPointNum > NET_MAX_REGION_POINT_NUM) {
         return ERR_NET_INVALID_PARAM;
     }
@@ -458,8 +458,8 @@ s32 IPC_SetAreaCfg(const TNetHandleInfo &tHandle, u32 eSmartAlarmType, const TNe
     HeadFromSdk(tCfg, &tInfo.tHead);
     tInfo.tHead.dwThresholdMin = static_cast<u32>(tCfg.nTimeThresholdMin);
     tInfo.tHead.dwThresholdMax = static_cast<u32>(tCfg.nTimeThresholdMax);
-    TIpcAreaDetect &tArea = tInfo.atArea[tCfg.nSchemeId - 1];
-    tArea.wIndex = static_cast<u16>(tCfg.nSchemeId);
+    TIpcAreaDetect &tArea = tInfo.atArea[tCfg.nCurSel - 1];
+    tArea.wIndex = static_cast<u16>(tCfg.nCurSel);
     tArea.dwLevel = static_cast<u32>(tCfg.nSensi);
     tArea.dwRatio = static_cast<u32>(tCfg.nFilterScale);
     tArea.dwThreshold = static_cast<u32>(tCfg.nTimeThreshold);

@@ -82,7 +82,7 @@ BOOL ParseDetect(const char *pszAnswer, const char *pszRoot, TIpcDetectInfo *ptI
     return TRUE;
 }
 
-void ToSdk(const TIpcDetectInfo &tInfo, const TIpcAreaCorners (&atCorners)[IPC_RULE_AREA_NUM], TNetChnAlarmCfg *ptCfg)
+void ToSdk(const TIpcDetectInfo &tInfo, const TIpcAreaCorners (&atCorners)[IPC_RULE_AREA_NUM], TNetChnDetectCfg *ptCfg)
 {
     memset(ptCfg, 0, sizeof(*ptCfg));
     ptCfg->nChnId = 1;
@@ -97,11 +97,11 @@ void ToSdk(const TIpcDetectInfo &tInfo, const TIpcAreaCorners (&atCorners)[IPC_R
     for (u32 i = 0; i < tInfo.dwAreaNum && i < IPC_DETECT_AREA_NUM; i++) {
         TNetRect tRect;
         IpcCornersToRect(atCorners[i], &tRect);
-        ptCfg->atReg[i] = tRect;
+        ptCfg->atRegs[i] = TNetDetectRegion{tRect.nX, tRect.nY, tRect.nW, tRect.nH};
     }
 }
 
-s32 SetDetect(const TNetHandleInfo &tHandle, bool bShield, const TNetChnAlarmCfg &tCfg)
+s32 SetDetect(const TNetHandleInfo &tHandle, bool bShield, const TNetChnDetectCfg &tCfg)
 {
     if (tCfg.nRegNum < 0 || tCfg.nRegNum > NET_MAX_DETECT_REG_NUM) {
         return ERR_NET_INVALID_PARAM;
@@ -119,7 +119,8 @@ s32 SetDetect(const TNetHandleInfo &tHandle, bool bShield, const TNetChnAlarmCfg
     TIpcAreaCorners atCorners[IPC_RULE_AREA_NUM];
     memset(atCorners, 0, sizeof(atCorners));
     for (int i = 0; i < tCfg.nRegNum; i++) {
-        const TNetRect tRect = tCfg.atReg[i];
+        const TNetDetectRegion &tReg = tCfg.atRegs[i];
+        const TNetRect tRect = {tReg.nX, tReg.nY, tReg.nWidth, tReg.nHeight};
         IpcRectToCorners(tRect, &atCorners[i]);
     }
     return IpcWriteDetectRule(tHandle, bShield, tInfo, atCorners, tCfg.nRegNum, FALSE);
@@ -179,7 +180,7 @@ s32 IpcWriteDetectRule(const TNetHandleInfo &tHandle, bool bShield, const TIpcDe
     });
 }
 
-s32 IPC_GetChnAlarmCfg(const TNetHandleInfo &tHandle, TNetChnAlarmCfgList *ptList)
+s32 IPC_GetChnAlarmCfg(const TNetHandleInfo &tHandle, TNetChnDetectCfgList *ptList)
 {
     if (ptList == nullptr) {
         return ERR_NET_INVALID_PARAM;
@@ -192,18 +193,18 @@ s32 IPC_GetChnAlarmCfg(const TNetHandleInfo &tHandle, TNetChnAlarmCfgList *ptLis
     }
     memset(ptList, 0, sizeof(*ptList));
     ptList->nNum = 1;
-    TNetChnAlarmCfg tCfg;
+    TNetChnDetectCfg tCfg;
     ToSdk(tInfo, atCorners, &tCfg);
-    ptList->atChnAlarmCfg[0] = tCfg;
+    ptList->atItems[0] = tCfg;
     return NET_OK;
 }
 
-s32 IPC_SetChnAlarmCfg(const TNetHandleInfo &tHandle, const TNetChnAlarmCfg &tCfg)
+s32 IPC_SetChnAlarmCfg(const TNetHandleInfo &tHandle, const TNetChnDetectCfg &tCfg)
 {
     return SetDetect(tHandle, false, tCfg);
 }
 
-s32 IPC_GetChnShiledDetectCfg(const TNetHandleInfo &tHandle, TNetChnShiledDetectCfg *ptCfg)
+s32 IPC_GetChnShiledDetectCfg(const TNetHandleInfo &tHandle, TNetChnDetectCfg *ptCfg)
 {
     if (ptCfg == nullptr) {
         return ERR_NET_INVALID_PARAM;
@@ -214,13 +215,13 @@ s32 IPC_GetChnShiledDetectCfg(const TNetHandleInfo &tHandle, TNetChnShiledDetect
     if (nRet != NET_OK) {
         return nRet;
     }
-    TNetChnAlarmCfg tCfg;
+    TNetChnDetectCfg tCfg;
     ToSdk(tInfo, atCorners, &tCfg);
     *ptCfg = tCfg;
     return NET_OK;
 }
 
-s32 IPC_SetChnShiledDetectCfg(const TNetHandleInfo &tHandle, const TNetChnShiledDetectCfg &tCfg)
+s32 IPC_SetChnShiledDetectCfg(const TNetHandleInfo &tHandle, const TNetChnDetectCfg &tCfg)
 {
     return SetDetect(tHandle, true, tCfg);
 }

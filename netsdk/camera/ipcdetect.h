@@ -22,11 +22,11 @@ typedef struct TIpcDetectInfo {
     TIpcLinkMode tLinkMode;
 } TIpcDetectInfo;
 
-s32 IPC_GetChnAlarmCfg(const TNetHandleInfo &tHandle, TNetChnAlarmCfgList *ptList);
+s32 IPC_GetChnAlarmCfg(const TNetHandleInfo &tHandle, TNetChnDetectCfgList *ptList);
 /* An nRegNum outside 0 to 8 is refused with ERR_NET_INVALID_PARAM; nothing is sent. */
-s32 IPC_SetChnAlarmCfg(const TNetHandleInfo &tHandle, const TNetChnAlarmCfg &tCfg);
-s32 IPC_GetChnShiledDetectCfg(const TNetHandleInfo &tHandle, TNetChnShiledDetectCfg *ptCfg);
-s32 IPC_SetChnShiledDetectCfg(const TNetHandleInfo &tHandle, const TNetChnShiledDetectCfg &tCfg);
+s32 IPC_SetChnAlarmCfg(const TNetHandleInfo &tHandle, const TNetChnDetectCfg &tCfg);
+s32 IPC_GetChnShiledDetectCfg(const TNetHandleInfo &tHandle, TNetChnDetectCfg *ptCfg);
+s32 IPC_SetChnShiledDetectCfg(const TNetHandleInfo &tHandle, const TNetChnDetectCfg &tCfg);
 
 /*
  * The rule documents for the alarm linkage: a read into a cleared camera

@@ -215,7 +215,7 @@ s32 IPC_GetPlateDetectCfg(const TNetHandleInfo &tHandle, s32 nSchemeId, TNetPlat
     const TIpcPlateArea &tArea = tInfo.atArea[tHead.dwSelect - 1];
     ptCfg->nErrNo = 0;
     ptCfg->bEnable = tHead.dwEnabled;
-    ptCfg->bPresetSupport = 0;
+    ptCfg->bPresetIdSup = 0;
     ptCfg->nPresetId = 0;
     ptCfg->nPresetIdMax = 0;
     // A word the table does not know leaves the value and its option bit.
@@ -229,8 +229,8 @@ s32 IPC_GetPlateDetectCfg(const TNetHandleInfo &tHandle, s32 nSchemeId, TNetPlat
         ptCfg->eSnapPositionType = nPosition;
         ptCfg->dwSnapPositionTypeOpt = nPosition;
     }
-    ptCfg->nSchemeId = static_cast<s32>(tHead.dwSelect);
-    ptCfg->nSchemeMax = static_cast<s32>(tHead.dwMaxNum);
+    ptCfg->nCurSel = static_cast<s32>(tHead.dwSelect);
+    ptCfg->nParamMax = static_cast<s32>(tHead.dwMaxNum);
     ptCfg->nVgaWidth = static_cast<s32>(tHead.dwVgaWidth);
     ptCfg->nVgaHeight = static_cast<s32>(tHead.dwVgaHeight);
     ptCfg->nPlatePix = static_cast<s32>(tInfo.dwPlatePix);
@@ -256,7 +256,7 @@ s32 IPC_GetPlateDetectCfg(const TNetHandleInfo &tHandle, s32 nSchemeId, TNetPlat
 
 s32 IPC_SetPlateDetectCfg(const TNetHandleInfo &tHandle, const TNetPlateDetectCfg &tCfg)
 {
-    if (!IpcSchemeValid(tCfg.nSchemeId) || tCfg.nRegionNum < 0 || tCfg.nRegionNum > NET_MAX_PLATE_REGION_NUM) {
+    if (!IpcSchemeValid(tCfg.nCurSel) || tCfg.nRegionNum < 0 || tCfg.nRegionNum > NET_MAX_PLATE_REGION_NUM) {
         return ERR_NET_INVALID_PARAM;
     }
     for (s32 r = 0; r < tCfg.nRegionNum; r++) {
@@ -282,9 +282,9 @@ s32 IPC_SetPlateDetectCfg(const TNetHandleInfo &tHandle, const TNetPlateDetectCf
                                   strnlen(tCfg.szDefaultProvince, sizeof(tCfg.szDefaultProvince)));
     SafeStrncpy(tInfo.achCode, strCode.c_str(), sizeof(tInfo.achCode));
     SafeStrncpy(tInfo.achProvince, strProvince.c_str(), sizeof(tInfo.achProvince));
-    tHead.dwSelect = static_cast<u32>(tCfg.nSchemeId);
-    TIpcPlateArea &tArea = tInfo.atArea[tCfg.nSchemeId - 1];
-    tArea.dwIndex = static_cast<u32>(tCfg.nSchemeId);
+    tHead.dwSelect = static_cast<u32>(tCfg.nCurSel);
+    TIpcPlateArea &tArea = tInfo.atArea[tCfg.nCurSel - 1];
+    tArea.dwIndex = static_cast<u32>(tCfg.nCurSel);
     tArea.dwRegionSize = static_cast<u32>(tCfg.nRegionNum);
     // Each region's points go to the start of the area's one region: the last region given wins.
     for (s32 r = 0; r < tCfg.nRegionNum; r++) {
@@ -294,7 +294,7 @@ s32 IPC_SetPlateDetectCfg(const TNetHandleInfo &tHandle, const TNetPlateDetectCf
                                                static_cast<u32>(tRegion.atPoint[k].nY)};
         }
     }
-    const TIpcPoint *atLane = tInfo.aatEmergencyLane[tCfg.nSchemeId - 1];
+    const TIpcPoint *atLane = tInfo.aatEmergencyLane[tCfg.nCurSel - 1];
     return IpcWriteRule(tHandle, kPlate, [&](TXmlDoc *ptDoc, TXmlNode *ptRoot) {
         Build_XmlNodeBool(ptDoc, ptRoot, "emergencylaneenable", tInfo.dwEmergencyLaneEnable != 0);
         Build_XmlNodeBool(ptDoc, ptRoot, "enabled", tHead.dwEnabled != 0);

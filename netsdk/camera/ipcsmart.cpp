@@ -289,11 +289,11 @@ s32 IPC_GetPeopleGatherCfg(const TNetHandleInfo &tHandle, s32 nSchemeId, TNetPeo
     const TIpcPersonArea &tArea = tInfo.atArea[tHead.dwSelect - 1];
     ptCfg->nErrNo = 0;
     ptCfg->bEnable = static_cast<s32>(tHead.dwEnabled);
-    ptCfg->nSchemeId = static_cast<s32>(tHead.dwSelect);
-    ptCfg->nSchemeMax = static_cast<s32>(tHead.dwMaxNum);
+    ptCfg->nCurSel = static_cast<s32>(tHead.dwSelect);
+    ptCfg->nParamMax = static_cast<s32>(tHead.dwMaxNum);
     ptCfg->nVgaWidth = static_cast<s32>(tHead.dwVgaWidth);
     ptCfg->nVgaHeight = static_cast<s32>(tHead.dwVgaHeight);
-    ptCfg->bPresetSupport = 0;
+    ptCfg->bPresetIdSup = 0;
     ptCfg->nPresetId = 0;
     ptCfg->nPresetIdMax = 0;
     ptCfg->nAccounting = static_cast<s32>(tArea.dwRatio);
@@ -309,21 +309,21 @@ s32 IPC_GetPeopleGatherCfg(const TNetHandleInfo &tHandle, s32 nSchemeId, TNetPeo
 
 s32 IPC_SetPeopleGatherCfg(const TNetHandleInfo &tHandle, const TNetPeopleGatherCfg &tCfg)
 {
-    if (!IpcSchemeValid(tCfg.nSchemeId) || tCfg.nPointNum < 0 || tCfg.nPointNum > NET_MAX_REGION_POINT_NUM) {
+    if (!IpcSchemeValid(tCfg.nCurSel) || tCfg.nPointNum < 0 || tCfg.nPointNum > NET_MAX_REGION_POINT_NUM) {
         return ERR_NET_INVALID_PARAM;
     }
     TIpcPersonEvtInfo tInfo;
     memset(&tInfo, 0, sizeof(tInfo));
     TIpcRuleHead &tHead = tInfo.tHead;
     tHead.dwEnabled = static_cast<u32>(tCfg.bEnable);
-    tHead.dwSelect = static_cast<u32>(tCfg.nSchemeId);
-    tHead.dwMaxNum = static_cast<u32>(tCfg.nSchemeMax);
+    tHead.dwSelect = static_cast<u32>(tCfg.nCurSel);
+    tHead.dwMaxNum = static_cast<u32>(tCfg.nParamMax);
     tHead.dwRatioMax = static_cast<u32>(tCfg.nAccountingMax);
     tHead.dwRatioMin = static_cast<u32>(tCfg.nAccountingMin);
     tHead.dwVgaWidth = static_cast<u32>(tCfg.nVgaWidth);
     tHead.dwVgaHeight = static_cast<u32>(tCfg.nVgaHeight);
-    TIpcPersonArea &tArea = tInfo.atArea[tCfg.nSchemeId - 1];
-    tArea.wIndex = static_cast<u16>(tCfg.nSchemeId);
+    TIpcPersonArea &tArea = tInfo.atArea[tCfg.nCurSel - 1];
+    tArea.wIndex = static_cast<u16>(tCfg.nCurSel);
     tArea.dwRatio = static_cast<u32>(tCfg.nAccounting);
     tArea.dwPointNum = static_cast<u32>(tCfg.nPointNum);
     for (s32 i = 0; i < tCfg.nPointNum; i++) {

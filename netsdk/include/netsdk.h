@@ -12,6 +12,7 @@
 #include "netsdkchn.h"
 #include "netsdkchnset.h"
 #include "netsdkdevice.h"
+#include "netsdkdetect.h"
 #include "netsdkdevinfo.h"
 #include "netsdkdisk.h"
 #include "netsdkextdev.h"

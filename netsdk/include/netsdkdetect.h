@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "netsdkexport.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -67,43 +69,49 @@ typedef struct TNetRegion {
     TNetPoint atPoint[NET_MAX_REGION_POINT_NUM];
 } TNetRegion;
 
-typedef struct TNetChnAlarmCfgQuery {
-    char szNvrChnIDs[256];
+typedef struct TNetChnAlmCfgQuery {
+    char szNvrChnIds[256]; /* the channels in the recorder's notation, sent unchanged */
     uint32_t bMD;
     uint32_t bVidLost;
-} TNetChnAlarmCfgQuery;
+} TNetChnAlmCfgQuery;
 
-/* Motion detection of one channel; shield detection has the same fields. */
-typedef struct TNetChnAlarmCfg {
+/* One rectangle of a motion or shield detection. */
+typedef struct TNetDetectRegion {
+    int32_t nX;
+    int32_t nY;
+    int32_t nWidth;
+    int32_t nHeight;
+} TNetDetectRegion;
+
+/* Motion or shield detection of one channel. */
+typedef struct TNetChnDetectCfg {
     int32_t nChnId;
-    int32_t nErrNo;
+    int32_t nErrCode; /* the recorder's code for the channel, 0 when read */
     uint32_t bEnable;
     int32_t nSensi;
     int32_t nSensiMin;
     int32_t nSensiMax;
-    int32_t nRegNum; /* used entries of atReg, 0 to 8 */
+    int32_t nRegNum; /* used entries of atRegs, 0 to 8 */
     int32_t nRegMax;
     int32_t nVgaWidth;
     int32_t nVgaHeight;
-    TNetRect atReg[NET_MAX_DETECT_REG_NUM];
-} TNetChnAlarmCfg;
+    TNetDetectRegion atRegs[NET_MAX_DETECT_REG_NUM];
+} TNetChnDetectCfg;
 
-typedef TNetChnAlarmCfg TNetChnShiledDetectCfg;
-
-typedef struct TNetChnAlarmCfgList {
-    int32_t nNum;
-    TNetChnAlarmCfg atChnAlarmCfg[NET_MAX_CHN_ALARMCFG_NUM];
-} TNetChnAlarmCfgList;
+typedef struct TNetChnDetectCfgList {
+    int32_t nNum; /* filled entries, at most 32 */
+    TNetChnDetectCfg atItems[NET_MAX_CHN_ALARMCFG_NUM];
+} TNetChnDetectCfgList;
 
 /* Warning line of one scheme; points in the space nVgaWidth x nVgaHeight. */
 typedef struct TNetCordonCfg {
     int32_t nErrNo;
     int32_t bEnable;
-    int32_t nSchemeId; /* the line, from 1 */
-    int32_t nSchemeMax;
+    int32_t nCurSel; /* the scheme in force, from 1 */
+    int32_t nParamMax;
     int32_t nVgaWidth;
     int32_t nVgaHeight;
-    int32_t bPresetSupport;
+    int32_t bPresetIdSup;
     int32_t nPresetId;
     int32_t nPresetIdMax;
     int32_t eCordonType; /* NET_CORDON_... */
@@ -125,11 +133,11 @@ typedef struct TNetCordonCfg {
 typedef struct TNetAreaCfg {
     int32_t nErrNo;
     int32_t bEnable;
-    int32_t nSchemeId;
-    int32_t nSchemeMax;
+    int32_t nCurSel;
+    int32_t nParamMax;
     int32_t nVgaWidth;
     int32_t nVgaHeight;
-    int32_t bPresetSupport;
+    int32_t bPresetIdSup;
     int32_t nPresetId;
     int32_t nPresetIdMax;
     int32_t nFilterScale;
@@ -169,11 +177,11 @@ typedef struct TNetSceneChangeCfg {
 typedef struct TNetPeopleGatherCfg {
     int32_t nErrNo;
     int32_t bEnable;
-    int32_t nSchemeId;
-    int32_t nSchemeMax;
+    int32_t nCurSel;
+    int32_t nParamMax;
     int32_t nVgaWidth;
     int32_t nVgaHeight;
-    int32_t bPresetSupport;
+    int32_t bPresetIdSup;
     int32_t nPresetId;
     int32_t nPresetIdMax;
     int32_t nAccounting; /* people that make a gathering */
@@ -208,11 +216,11 @@ typedef struct TNetFaceDetectCfg {
 typedef struct TNetPlateDetectCfg {
     int32_t nErrNo;
     uint32_t bEnable;
-    int32_t nSchemeId;
-    int32_t nSchemeMax;
+    int32_t nCurSel;
+    int32_t nParamMax;
     int32_t nVgaWidth;
     int32_t nVgaHeight;
-    int32_t bPresetSupport;
+    int32_t bPresetIdSup;
     int32_t nPresetId;
     int32_t nPresetIdMax;
     int32_t dwPlateSpeedOpt;
@@ -229,12 +237,30 @@ typedef struct TNetPlateDetectCfg {
 } TNetPlateDetectCfg;
 #pragma pack(pop)
 
+/* Reads answer 0 with nErrNo set to the recorder's code when it reports an error for the entry: check both. */
+NET_API int NET_GetCordonCfg(uint32_t dwHandle, int nChnId, int nSchemeId, TNetCordonCfg *ptCfg);
+NET_API int NET_SetCordonCfg(uint32_t dwHandle, int nChnId, TNetCordonCfg tCfg);
+/* eSmartAlarmType: NET_SMART_AREA_INVASION, _AREA_ENTER, _AREA_LEAVE, _OBJECT_TAKEN or _OBJECT_LEFT. */
+NET_API int NET_GetAreaCfg(uint32_t dwHandle, int nChnId, int nSchemeId, uint32_t eSmartAlarmType, TNetAreaCfg *ptCfg);
+NET_API int NET_SetAreaCfg(uint32_t dwHandle, int nChnId, uint32_t eSmartAlarmType, TNetAreaCfg tCfg);
+
+NET_API int NET_GetChnAlarmCfg(uint32_t dwHandle, TNetChnAlmCfgQuery tQuery, TNetChnDetectCfgList *ptList);
+NET_API int NET_SetChnAlarmCfg(uint32_t dwHandle, TNetChnDetectCfg tCfg);
+/* ptCfg->nChnId names the channel. */
+NET_API int NET_GetChnShiledDetectCfg(uint32_t dwHandle, TNetChnDetectCfg *ptCfg);
+NET_API int NET_SetChnShiledDetectCfg(uint32_t dwHandle, TNetChnDetectCfg tCfg);
+/* Returns the recorder's code for the channel when it reports one. */
+NET_API int NET_GetChnVideoLostAlarmCfg(uint32_t dwHandle, int nChnId, uint32_t *pbEnable);
+NET_API int NET_SetChnVideoLostAlarmCfg(uint32_t dwHandle, int nChnId, uint32_t bEnable);
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(TNetRect) == 16, "TNetRect is a 16-byte record");
 static_assert(sizeof(TNetRegion) == 68, "TNetRegion is a 68-byte record");
-static_assert(sizeof(TNetChnAlarmCfgQuery) == 264, "TNetChnAlarmCfgQuery is a 264-byte record");
-static_assert(sizeof(TNetChnAlarmCfg) == 40 + 8 * 16, "TNetChnAlarmCfg is a 168-byte record");
+static_assert(sizeof(TNetChnAlmCfgQuery) == 264, "TNetChnAlmCfgQuery is a 264-byte record");
+static_assert(sizeof(TNetDetectRegion) == 16, "TNetDetectRegion is a 16-byte record");
+static_assert(sizeof(TNetChnDetectCfg) == 168, "TNetChnDetectCfg is a 168-byte record");
+static_assert(sizeof(TNetChnDetectCfgList) == 5380, "TNetChnDetectCfgList is a 5380-byte record");
 static_assert(sizeof(TNetCordonCfg) == 116, "TNetCordonCfg is a 116-byte record");
 static_assert(sizeof(TNetAreaCfg) == 164, "TNetAreaCfg is a 164-byte record");
 static_assert(sizeof(TNetVirFocusDetectCfg) == 20, "TNetVirFocusDetectCfg is a 20-byte record");

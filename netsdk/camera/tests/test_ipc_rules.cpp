@@ -46,12 +46,12 @@ protected:
                std::to_string(nY3) + "</y></point><point><x>7</x><y>7</y></point></area>";
     }
 
-    static TNetChnAlarmCfg Cfg(s32 nRegNum)
+    static TNetChnDetectCfg Cfg(s32 nRegNum)
     {
-        TNetChnAlarmCfg tCfg;
+        TNetChnDetectCfg tCfg;
         memset(&tCfg, 0, sizeof(tCfg));
         tCfg.nChnId = 9;
-        tCfg.nErrNo = 55;
+        tCfg.nErrCode = 55;
         tCfg.bEnable = 1;
         tCfg.nSensi = 60;
         tCfg.nSensiMin = 1;
@@ -61,7 +61,7 @@ protected:
         tCfg.nVgaWidth = 704;
         tCfg.nVgaHeight = 576;
         for (int i = 0; i < NET_MAX_DETECT_REG_NUM; i++) {
-            tCfg.atReg[i] = TNetRect{10 + i, 20, 30, 40};
+            tCfg.atRegs[i] = TNetDetectRegion{10 + i, 20, 30, 40};
         }
         return tCfg;
     }
@@ -71,13 +71,13 @@ TEST_F(CameraRules, MotionReadFillsOneChannel)
 {
     const TNetHandleInfo tHandle = Login();
     Take();
-    auto *ptList = new TNetChnAlarmCfgList;
+    auto *ptList = new TNetChnDetectCfgList;
     memset(ptList, 0x5A, sizeof(*ptList));
     ASSERT_EQ(NET_OK, IPC_GetChnAlarmCfg(tHandle, ptList));
     EXPECT_EQ(1, ptList->nNum);
-    const TNetChnAlarmCfg &t = ptList->atChnAlarmCfg[0];
+    const TNetChnDetectCfg &t = ptList->atItems[0];
     EXPECT_EQ(1, t.nChnId);
-    EXPECT_EQ(0, t.nErrNo);
+    EXPECT_EQ(0, t.nErrCode);
     EXPECT_EQ(1u, t.bEnable);
     EXPECT_EQ(50, t.nSensi);
     EXPECT_EQ(1, t.nSensiMin);
@@ -86,13 +86,13 @@ TEST_F(CameraRules, MotionReadFillsOneChannel)
     EXPECT_EQ(4, t.nRegMax);
     EXPECT_EQ(704, t.nVgaWidth);
     EXPECT_EQ(576, t.nVgaHeight);
-    EXPECT_EQ(10, t.atReg[0].nX);
-    EXPECT_EQ(20, t.atReg[0].nY);
-    EXPECT_EQ(30, t.atReg[0].nW);
-    EXPECT_EQ(40, t.atReg[0].nH);
-    EXPECT_EQ(200, t.atReg[1].nW);
-    EXPECT_EQ(0, t.atReg[2].nW);
-    EXPECT_EQ(0, ptList->atChnAlarmCfg[1].nChnId); // the list was cleared
+    EXPECT_EQ(10, t.atRegs[0].nX);
+    EXPECT_EQ(20, t.atRegs[0].nY);
+    EXPECT_EQ(30, t.atRegs[0].nWidth);
+    EXPECT_EQ(40, t.atRegs[0].nHeight);
+    EXPECT_EQ(200, t.atRegs[1].nWidth);
+    EXPECT_EQ(0, t.atRegs[2].nWidth);
+    EXPECT_EQ(0, ptList->atItems[1].nChnId); // the list was cleared
     const auto vReqs = Take();
     ASSERT_EQ(1u, vReqs.size());
     EXPECT_EQ("POST //vxsapi//event//detect//1 HTTP/1.1", vReqs[0]["request_line"]);
@@ -110,7 +110,7 @@ TEST_F(CameraRules, MotionAnswers)
         std::string strAnswer;
         s32 nRet;
         s32 nRegNum;
-        TNetRect tLast; // the last area read
+        TNetDetectRegion tLast; // the last area read
     } atCase[] = {
         {"three areas", DetectAnswer(AreaAnswer(1, 2, 11, 12) + AreaAnswer(3, 4, 23, 24) + AreaAnswer(5, 6, 35, 36)),
          NET_OK, 3, {5, 6, 30, 30}},
@@ -123,7 +123,7 @@ TEST_F(CameraRules, MotionAnswers)
         {"another root", "<x><detectinfo></detectinfo></x>", ERR_NET_PARSE_FAILED, 0, {0, 0, 0, 0}},
         {"not XML", "</detectinfo>", ERR_NET_PARSE_FAILED, 0, {0, 0, 0, 0}},
     };
-    auto *ptList = new TNetChnAlarmCfgList;
+    auto *ptList = new TNetChnDetectCfgList;
     for (const auto &t : atCase) {
         SCOPED_TRACE(t.pszCase);
         AnswerOnce(kDetect, t.strAnswer);
@@ -133,13 +133,13 @@ TEST_F(CameraRules, MotionAnswers)
             EXPECT_EQ(0x5A5A5A5A, ptList->nNum); // left as the caller passed it
             continue;
         }
-        const TNetChnAlarmCfg &tCfg = ptList->atChnAlarmCfg[0];
+        const TNetChnDetectCfg &tCfg = ptList->atItems[0];
         EXPECT_EQ(t.nRegNum, tCfg.nRegNum);
-        const TNetRect &tRect = tCfg.atReg[t.nRegNum - 1];
+        const TNetDetectRegion &tRect = tCfg.atRegs[t.nRegNum - 1];
         EXPECT_EQ(t.tLast.nX, tRect.nX);
         EXPECT_EQ(t.tLast.nY, tRect.nY);
-        EXPECT_EQ(t.tLast.nW, tRect.nW);
-        EXPECT_EQ(t.tLast.nH, tRect.nH);
+        EXPECT_EQ(t.tLast.nWidth, tRect.nWidth);
+        EXPECT_EQ(t.tLast.nHeight, tRect.nHeight);
         // Levels by the names of their attributes, the area limit likewise.
         EXPECT_EQ(2, tCfg.nSensiMin);
         EXPECT_EQ(9, tCfg.nSensiMax);
@@ -173,14 +173,14 @@ TEST_F(CameraRules, MotionAndShieldWritesSendCornersAndNoLinkSettings)
     EXPECT_EQ(Open("detectinfo") + strHead + "\t\t<areas max=\"4\"/>\n\t</detectinfo>\n", Param(vReqs[2]));
 
     // What was written is what the camera reports.
-    TNetChnShiledDetectCfg tShield;
+    TNetChnDetectCfg tShield;
     memset(&tShield, 0x5A, sizeof(tShield));
     ASSERT_EQ(NET_OK, IPC_GetChnShiledDetectCfg(tHandle, &tShield));
     EXPECT_EQ(1, tShield.nChnId);
-    EXPECT_EQ(0, tShield.nErrNo);
+    EXPECT_EQ(0, tShield.nErrCode);
     EXPECT_EQ(2, tShield.nRegNum);
-    EXPECT_EQ(11, tShield.atReg[1].nX);
-    EXPECT_EQ(40, tShield.atReg[1].nH);
+    EXPECT_EQ(11, tShield.atRegs[1].nX);
+    EXPECT_EQ(40, tShield.atRegs[1].nHeight);
     EXPECT_EQ(60, tShield.nSensi);
     Take();
     EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_SetChnAlarmCfg(tHandle, Cfg(9)));
@@ -233,11 +233,11 @@ TEST_F(CameraRules, LinkSettingsReadAndWrittenBackWithTheRule)
                             "\t\t</alarmaudio>\n"))
         << strParam;
     EXPECT_EQ(std::string::npos, strParam.find("smtp"));
-    TNetChnAlarmCfgList *ptList = new TNetChnAlarmCfgList;
+    TNetChnDetectCfgList *ptList = new TNetChnDetectCfgList;
     ASSERT_EQ(NET_OK, IPC_GetChnAlarmCfg(tHandle, ptList));
-    EXPECT_EQ(50, ptList->atChnAlarmCfg[0].nSensi); // the rule's own settings stay
-    EXPECT_EQ(2, ptList->atChnAlarmCfg[0].nRegNum);
-    EXPECT_EQ(1u, ptList->atChnAlarmCfg[0].bEnable);
+    EXPECT_EQ(50, ptList->atItems[0].nSensi); // the rule's own settings stay
+    EXPECT_EQ(2, ptList->atItems[0].nRegNum);
+    EXPECT_EQ(1u, ptList->atItems[0].bEnable);
     delete ptList;
     ASSERT_EQ(NET_OK, IpcReadDetectRule(tHandle, false, &tInfo, atCorners));
     EXPECT_EQ(1u, tInfo.tLinkMode.dwSnap);

@@ -64,8 +64,8 @@ protected:
         memset(&t, 0, sizeof(t));
         t.nErrNo = 77;
         t.bEnable = 1;
-        t.nSchemeId = 3;
-        t.nSchemeMax = 4;
+        t.nCurSel = 3;
+        t.nParamMax = 4;
         t.nVgaWidth = 10000;
         t.nVgaHeight = 8000;
         t.eCordonType = NET_CORDON_A_TO_B;
@@ -88,8 +88,8 @@ protected:
         TNetAreaCfg t;
         memset(&t, 0, sizeof(t));
         t.bEnable = 1;
-        t.nSchemeId = nSchemeId;
-        t.nSchemeMax = 4;
+        t.nCurSel = nSchemeId;
+        t.nParamMax = 4;
         t.nVgaWidth = 704;
         t.nVgaHeight = 576;
         t.nFilterScale = 12;
@@ -184,10 +184,10 @@ TEST_F(CameraSmartRules, CordonReadFillsTheSelectedLine)
     ASSERT_EQ(NET_OK, IPC_GetCordonCfg(tHandle, 0, &tCfg));
     EXPECT_EQ(0, tCfg.nErrNo);
     EXPECT_EQ(1, tCfg.bEnable);
-    EXPECT_EQ(1, tCfg.nSchemeId);
-    EXPECT_EQ(4, tCfg.nSchemeMax);
+    EXPECT_EQ(1, tCfg.nCurSel);
+    EXPECT_EQ(4, tCfg.nParamMax);
     EXPECT_EQ(10000, tCfg.nVgaWidth);
-    EXPECT_EQ(0, tCfg.bPresetSupport); // the record was cleared
+    EXPECT_EQ(0, tCfg.bPresetIdSup); // the record was cleared
     EXPECT_EQ(0, tCfg.nPresetIdMax);
     EXPECT_EQ(NET_CORDON_A_TO_B, tCfg.eCordonType);
     EXPECT_EQ(NET_CORDON_A_TO_B, tCfg.dwCordonTypeOpt);
@@ -232,11 +232,11 @@ TEST_F(CameraSmartRules, CordonReadFillsTheSelectedLine)
         memset(&tCfg, 0x5A, sizeof(tCfg));
         ASSERT_EQ(t.nRet, IPC_GetCordonCfg(tHandle, 2, &tCfg));
         if (t.nRet != NET_OK) {
-            EXPECT_EQ(0x5A5A5A5A, tCfg.nSchemeId); // untouched
+            EXPECT_EQ(0x5A5A5A5A, tCfg.nCurSel); // untouched
             continue;
         }
-        EXPECT_EQ(2, tCfg.nSchemeId);
-        EXPECT_EQ(4, tCfg.nSchemeMax);
+        EXPECT_EQ(2, tCfg.nCurSel);
+        EXPECT_EQ(4, tCfg.nParamMax);
         EXPECT_EQ(t.eCordonType, tCfg.eCordonType);
         EXPECT_EQ(t.eCordonType, tCfg.dwCordonTypeOpt);
         EXPECT_EQ(7, tCfg.nSensi);
@@ -267,7 +267,7 @@ TEST_F(CameraSmartRules, CordonWriteDocumentAndWhatComesBack)
     TNetCordonCfg tBack;
     memset(&tBack, 0, sizeof(tBack));
     ASSERT_EQ(NET_OK, IPC_GetCordonCfg(tHandle, 3, &tBack));
-    EXPECT_EQ(3, tBack.nSchemeId);
+    EXPECT_EQ(3, tBack.nCurSel);
     EXPECT_EQ(NET_CORDON_A_TO_B, tBack.eCordonType);
     EXPECT_EQ(55, tBack.nSensi);
     EXPECT_EQ(25, tBack.nFilterScale);
@@ -283,7 +283,7 @@ TEST_F(CameraSmartRules, CordonWriteDocumentAndWhatComesBack)
     ASSERT_EQ(NET_OK, IPC_SetCordonCfg(tHandle, tCfg));
     EXPECT_NE(std::string::npos, Param(Take()[0]).find("\t\t\t\t<direction />\n"));
     for (s32 nScheme : {0, 33, -1}) {
-        tCfg.nSchemeId = nScheme;
+        tCfg.nCurSel = nScheme;
         EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_SetCordonCfg(tHandle, tCfg));
     }
     EXPECT_TRUE(Take().empty());
@@ -302,9 +302,9 @@ TEST_F(CameraSmartRules, AreaReadsOfEveryKind)
         ASSERT_EQ(NET_OK, IPC_GetAreaCfg(tHandle, 0, eKind, &tCfg));
         EXPECT_EQ(0, tCfg.nErrNo);
         EXPECT_EQ(1, tCfg.bEnable);
-        EXPECT_EQ(1, tCfg.nSchemeId);
-        EXPECT_EQ(4, tCfg.nSchemeMax);
-        EXPECT_EQ(0, tCfg.bPresetSupport);
+        EXPECT_EQ(1, tCfg.nCurSel);
+        EXPECT_EQ(4, tCfg.nParamMax);
+        EXPECT_EQ(0, tCfg.bPresetIdSup);
         EXPECT_EQ(20, tCfg.nFilterScale);
         EXPECT_EQ(40, tCfg.nSensi);
         EXPECT_EQ(1, tCfg.bTimeThresholdSupport);
@@ -372,10 +372,10 @@ TEST_F(CameraSmartRules, AreaAnswers)
         memset(&tCfg, 0x5A, sizeof(tCfg));
         ASSERT_EQ(t.nRet, IPC_GetAreaCfg(tHandle, 2, NET_SMART_AREA_LEAVE, &tCfg));
         if (t.nRet != NET_OK) {
-            EXPECT_EQ(0x5A5A5A5A, tCfg.nSchemeId);
+            EXPECT_EQ(0x5A5A5A5A, tCfg.nCurSel);
             continue;
         }
-        EXPECT_EQ(2, tCfg.nSchemeId);
+        EXPECT_EQ(2, tCfg.nCurSel);
         EXPECT_EQ(0, tCfg.bEnable);
         EXPECT_EQ(t.bThresholdSupport, tCfg.bTimeThresholdSupport);
         EXPECT_EQ(t.nThreshold, tCfg.nTimeThreshold);
@@ -434,7 +434,7 @@ TEST_F(CameraSmartRules, PeopleGathering)
     ASSERT_EQ(NET_OK, IPC_GetPeopleGatherCfg(tHandle, 0, &tCfg));
     EXPECT_EQ(0, tCfg.nErrNo);
     EXPECT_EQ(0, tCfg.bEnable);
-    EXPECT_EQ(1, tCfg.nSchemeId);
+    EXPECT_EQ(1, tCfg.nCurSel);
     EXPECT_EQ(8, tCfg.nAccounting);
     // The ratio range is the second (max) and third (min) attribute; the first is not read.
     EXPECT_EQ(2, tCfg.nAccountingMin);
@@ -450,8 +450,8 @@ TEST_F(CameraSmartRules, PeopleGathering)
     EXPECT_EQ(ERR_NET_PARSE_FAILED, IPC_GetPeopleGatherCfg(tHandle, 3, &tCfg)); // no area
 
     tCfg.bEnable = 1;
-    tCfg.nSchemeId = 3;
-    tCfg.nSchemeMax = 8;
+    tCfg.nCurSel = 3;
+    tCfg.nParamMax = 8;
     tCfg.nAccounting = 11;
     tCfg.nPointNum = 2;
     tCfg.atPoint[0] = TNetPoint{1, 2};
@@ -474,7 +474,7 @@ TEST_F(CameraSmartRules, PeopleGathering)
     tCfg.nPointNum = 9;
     EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_SetPeopleGatherCfg(tHandle, tCfg));
     tCfg.nPointNum = 0;
-    tCfg.nSchemeId = 0;
+    tCfg.nCurSel = 0;
     EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_SetPeopleGatherCfg(tHandle, tCfg));
     EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_GetPeopleGatherCfg(tHandle, 0, nullptr));
 }
@@ -597,9 +597,9 @@ TEST_F(CameraSmartRules, PlateDetection)
     ASSERT_EQ(NET_OK, IPC_GetPlateDetectCfg(tHandle, 0, &tCfg));
     EXPECT_EQ(0, tCfg.nErrNo);
     EXPECT_EQ(1u, tCfg.bEnable);
-    EXPECT_EQ(1, tCfg.nSchemeId);
-    EXPECT_EQ(4, tCfg.nSchemeMax);
-    EXPECT_EQ(0, tCfg.bPresetSupport);
+    EXPECT_EQ(1, tCfg.nCurSel);
+    EXPECT_EQ(4, tCfg.nParamMax);
+    EXPECT_EQ(0, tCfg.bPresetIdSup);
     EXPECT_EQ(NET_PLATE_SPEED_COMMON, tCfg.ePlateSpeed);
     EXPECT_EQ(NET_PLATE_SNAP_HEAD, tCfg.eSnapPositionType);
     EXPECT_EQ(120, tCfg.nPlatePix);
@@ -646,10 +646,10 @@ TEST_F(CameraSmartRules, PlateDetection)
         memset(&tCfg, 0x5A, sizeof(tCfg));
         ASSERT_EQ(t.nRet, IPC_GetPlateDetectCfg(tHandle, 2, &tCfg));
         if (t.nRet != NET_OK) {
-            EXPECT_EQ(0x5A5A5A5A, tCfg.nSchemeId);
+            EXPECT_EQ(0x5A5A5A5A, tCfg.nCurSel);
             continue;
         }
-        EXPECT_EQ(2, tCfg.nSchemeId);
+        EXPECT_EQ(2, tCfg.nCurSel);
         EXPECT_EQ(t.ePlateSpeed, tCfg.ePlateSpeed);
         EXPECT_EQ(t.ePlateSpeed, tCfg.dwPlateSpeedOpt);
         EXPECT_EQ(t.eSnapPosition, tCfg.eSnapPositionType);
@@ -671,7 +671,7 @@ TEST_F(CameraSmartRules, PlateWrites)
     TNetPlateDetectCfg tCfg;
     memset(&tCfg, 0, sizeof(tCfg));
     tCfg.bEnable = 1;
-    tCfg.nSchemeId = 3;
+    tCfg.nCurSel = 3;
     tCfg.nRegionMax = 4;
     tCfg.nVgaWidth = 1920;
     tCfg.nVgaHeight = 1080;
@@ -733,7 +733,7 @@ TEST_F(CameraSmartRules, PlateWrites)
     tCfg.atRegion[0].nPointNum = 9;
     EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_SetPlateDetectCfg(tHandle, tCfg));
     tCfg.atRegion[0].nPointNum = 4;
-    tCfg.nSchemeId = 33;
+    tCfg.nCurSel = 33;
     EXPECT_EQ(ERR_NET_INVALID_PARAM, IPC_SetPlateDetectCfg(tHandle, tCfg));
     EXPECT_TRUE(Take().empty());
 }

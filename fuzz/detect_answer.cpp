@@ -1,0 +1,35 @@
+// The recorder's answers of the detection calls: warning lines, area rules,
+// motion, shield and video-loss detection. Each record sits alone on the heap,
+// so the address checker sees a parser that writes past it.
+#include <memory>
+
+#include "api/detect/detectxml.h"
+#include "fuzztext.h"
+
+namespace {
+
+template <class TRecord, class... A>
+void Run(const uint8_t *pby, size_t n, int (*pfParse)(char *, TRecord *, A...), A... a)
+{
+    std::vector<char> vText = FuzzText(pby, n);
+    std::unique_ptr<TRecord> pRecord(new TRecord());
+    pfParse(vText.data(), pRecord.get(), a...);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
+{
+    Run(pby, n, ParseXmlGetCordonCfg);
+    for (u32 eKind : {NET_SMART_AREA_INVASION, NET_SMART_AREA_ENTER, NET_SMART_AREA_LEAVE, NET_SMART_OBJECT_TAKEN,
+                      NET_SMART_OBJECT_LEFT}) {
+        Run(pby, n, ParseXmlGetAreaCfg, eKind);
+    }
+    Run(pby, n, ParseXmlGetChnAlarmCfg);
+    Run(pby, n, ParseXmlGetChnShiledDetectCfg);
+    std::vector<char> vText = FuzzText(pby, n);
+    u32 bEnable = 0;
+    s32 nCode = 0;
+    ParseXmlGetChnVideoLostAlarmCfg(vText.data(), &bEnable, &nCode);
+    return 0;
+}

@@ -1,0 +1,170 @@
+// The detection requests' and answers' shared frame and reading conventions.
+#include <stdlib.h>
+#include <string.h>
+
+#include "api/detect/detectxml.h"
+#include "api/frame/apianswer.h"
+#include "core/memory/memmgr.h"
+
+namespace {
+
+const TApiWord kCordonType[] = {
+    {NET_CORDON_A_TO_B, "a_to_b"}, {NET_CORDON_B_TO_A, "b_to_a"}, {NET_CORDON_A_AND_B, "a_and_b"}};
+const TApiWord kAreaKind[] = {
+    {NET_SMART_AREA_INVASION, "AreaInvasion"}, {NET_SMART_AREA_ENTER, "AreaEnter"},
+    {NET_SMART_AREA_LEAVE, "AreaLeave"},       {NET_SMART_OBJECT_TAKEN, "ObjectPick"},
+    {NET_SMART_OBJECT_LEFT, "ObjectLeft"},
+};
+
+bool AttrInt(const TXmlNode *ptNode, const char *pszName, s32 *pn)
+{
+    const char *psz = ApiAttr(ptNode, pszName);
+    if (psz == nullptr) {
+        return false;
+    }
+    *pn = atoi(psz);
+    return true;
+}
+
+} // namespace
+
+const TApiOp kOpGetSmartDetect = {"/nvrcgi/chnmange/GetAlmCfg", "GetAlmCfgReq", MEMTYPE_4K, nullptr};
+const TApiOp kOpSetSmartDetect = {"/nvrcgi/chnmange/SetAlmCfg", "SetAlmCfgReq", MEMTYPE_4K, nullptr};
+
+const CApiWords kCordonTypeWords(kCordonType);
+const CApiWords kAreaKindWords(kAreaKind);
+
+int DetectBuildGetIndexed(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, const char *pszKind,
+                          s32 nChnId, s32 nSchemeId)
+{
+    return pszKind != nullptr && ApiBuild(tOp, pszAuthInfo, pszBuf, nBufLen, [&](CApiReq &r) {
+               r.Int(r.Root(), "NvrChnIDs", nChnId);
+               TXmlNode *ptKind = r.Group(r.Group(r.Root(), "NeedMask"), pszKind);
+               if (nSchemeId != 0) {
+                   r.Int(ptKind, "Index", nSchemeId);
+               }
+               return true;
+           });
+}
+
+int DetectBuildSet(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, bool bNum, s32 nChnId,
+                   const char *pszKind, TApiFn<bool(CApiReq &, TXmlNode *)> fnFill)
+{
+    return pszKind != nullptr && ApiBuild(tOp, pszAuthInfo, pszBuf, nBufLen, [&](CApiReq &r) {
+               TXmlNode *ptList = bNum ? r.List(r.Root(), "CfgList", 1) : r.Group(r.Root(), "CfgList");
+               TXmlNode *ptCfg = r.Group(ptList, "Cfg");
+               r.Attr(ptCfg, "id", nChnId);
+               TXmlNode *ptKind = r.Group(ptCfg, pszKind);
+               return ptKind != nullptr && fnFill(r, ptKind);
+           });
+}
+
+int DetectParse(char *pszAnswer, const char *pszKind, s32 *pnErrNo, TApiFn<bool(const TXmlNode *)> fnRead)
+{
+    return pnErrNo != nullptr && ApiParse(pszAnswer, "GetAlmCfgResp", [&](const TXmlNode *ptRoot) {
+               const TXmlNode *ptEntry = ApiFirstChild(ApiChild(ptRoot, "CfgList"));
+               if (ptEntry == nullptr) {
+                   return false;
+               }
+               const char *pszResult = ApiAttr(ptEntry, "result");
+               const char *pszCode = ApiAttr(ptEntry, "errcode");
+               *pnErrNo = pszResult != nullptr && strcmp(pszResult, "ok") == 0 ? 0
+                          : pszCode != nullptr                                 ? atoi(pszCode)
+                                                                               : 0;
+               if (*pnErrNo != 0) {
+                   return true;
+               }
+               const TXmlNode *ptKind = ApiChild(ptEntry, pszKind);
+               return ptKind != nullptr && fnRead(ptKind);
+           });
+}
+
+bool DetectRange(const TXmlNode *ptParent, const char *pszName, s32 *pnValue, s32 *pnMin, s32 *pnMax)
+{
+    const TXmlNode *pt = ApiChild(ptParent, pszName);
+    if (pt == nullptr) {
+        return false;
+    }
+    *pnValue = atoi(pt->value());
+    return AttrInt(pt, "min", pnMin) && AttrInt(pt, "max", pnMax);
+}
+
+bool DetectSupported(const TXmlNode *ptParent, const char *pszName, s32 *pbSup, s32 *pnValue, s32 *pnMax)
+{
+    const TXmlNode *pt = ApiChild(ptParent, pszName);
+    if (pt == nullptr) {
+        return true;
+    }
+    const char *pszSup = ApiAttr(pt, "support");
+    if (pszSup == nullptr) {
+        return false;
+    }
+    *pbSup = 0;
+    if (strcmp(pszSup, "true") != 0) {
+        return true;
+    }
+    *pbSup = 1;
+    *pnValue = atoi(pt->value());
+    return pnMax == nullptr || AttrInt(pt, "max", pnMax);
+}
+
+bool DetectPoints(const TXmlNode *ptList, s32 nCap, s32 *pnMax, s32 *pnNum, TNetPoint *ptPoints)
+{
+    if (!AttrInt(ptList, "max", pnMax) || !AttrInt(ptList, "num", pnNum)) {
+        return false;
+    }
+    *pnMax = *pnMax >= nCap ? nCap : *pnMax;
+    *pnNum = *pnNum >= nCap ? nCap : *pnNum;
+    const TXmlNode *pt = ApiFirstChild(ptList);
+    if (pt == nullptr) {
+        return true;
+    }
+    for (s32 i = 0; i < *pnNum; i++, pt = ApiNextSibling(pt)) {
+        if (pt == nullptr) {
+            return false;
+        }
+        XmlGetInt(pt, "X", &ptPoints[i].nX);
+        XmlGetInt(pt, "Y", &ptPoints[i].nY);
+    }
+    return true;
+}
+
+bool DetectPoint(const TXmlNode *ptParent, const char *pszName, TNetPoint *pt)
+{
+    const TXmlNode *ptPoint = ApiChild(ptParent, pszName);
+    if (ptPoint == nullptr) {
+        return false;
+    }
+    XmlGetInt(ptPoint, "X", &pt->nX);
+    XmlGetInt(ptPoint, "Y", &pt->nY);
+    return true;
+}
+
+bool DetectRect(const TXmlNode *ptParent, const char *pszName, TNetRect *pt)
+{
+    const TXmlNode *ptRect = ApiChild(ptParent, pszName);
+    if (ptRect == nullptr) {
+        return false;
+    }
+    XmlGetInt(ptRect, "X", &pt->nX);
+    XmlGetInt(ptRect, "Y", &pt->nY);
+    XmlGetInt(ptRect, "W", &pt->nW);
+    XmlGetInt(ptRect, "H", &pt->nH);
+    return true;
+}
+
+void DetectAddPoint(CApiReq &r, TXmlNode *ptParent, const char *pszName, const TNetPoint &t)
+{
+    TXmlNode *pt = r.Group(ptParent, pszName);
+    r.Int(pt, "X", t.nX);
+    r.Int(pt, "Y", t.nY);
+}
+
+void DetectAddRect(CApiReq &r, TXmlNode *ptParent, const char *pszName, const TNetRect &t)
+{
+    TXmlNode *pt = r.Group(ptParent, pszName);
+    r.Int(pt, "X", t.nX);
+    r.Int(pt, "Y", t.nY);
+    r.Int(pt, "W", t.nW);
+    r.Int(pt, "H", t.nH);
+}
