@@ -22,6 +22,7 @@
 #include "netsdkexport.h"
 #include "netsdklogin.h"
 #include "netsdkrecord.h"
+#include "netsdkmaint.h"
 #include "netsdkstate.h"
 #include "netsdksubscribe.h"
 #include "netsdksystem.h"
