@@ -67,14 +67,11 @@
 /* The call behind an asynchronous job is not part of this build. */
 #define ERR_NET_CALL_NOT_BUILT 6017
 
-/* Maintenance: the recorder's codes of its disks, upgrades and configuration files. */
+/* Maintenance: the recorder's codes of its upgrades and configuration files (its disk codes are with the disk manager's above). */
 #define ERR_NET_CHECK_ERR 216
 #define ERR_NET_FILE_ERR 217
 #define ERR_NET_UPGRADE_FAILURE 218
 #define ERR_NET_EXPORTING_CFG 1022
-#define ERR_NET_DM_DISK_ID_INVALID 1801
-#define ERR_NET_DM_DISK_BAD_SECTOR_CHECK_NO_TASKID 1813
-#define ERR_NET_DM_DISK_JUST_SUP_ONE_SMART_DISK 1820
 #define ERR_NET_CFG_INPORT_CFG_CRC_FAILED 2009
 #define ERR_NET_UPGRADE_VER_ERR 2400
 
