@@ -12,32 +12,20 @@
 #include "camera/ipcsyscfg.h"
 #include "fuzztext.h"
 
-namespace {
-
-template <class TRecord>
-void RunRule(const uint8_t *pby, size_t n, BOOL (*pfParse)(const char *, TRecord *))
-{
-    std::vector<char> vText = FuzzText(pby, n);
-    std::unique_ptr<TRecord> pRecord(new TRecord());
-    pfParse(vText.data(), pRecord.get());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
-    RunRule(pby, n, Analvze_WarningLine);
-    RunRule(pby, n, Analvze_AreaDetect);
-    RunRule(pby, n, Analvze_ObjectDetect);
-    RunRule(pby, n, Analvze_EventTime);
-    RunRule(pby, n, Analvze_FaceDetect);
-    RunRule(pby, n, Analvze_PlatePic);
-    RunRule(pby, n, Analvze_PersonDetect);
-    RunRule(pby, n, Analvze_VirtualFocus);
-    RunRule(pby, n, Analvze_SightChange);
-    RunRule(pby, n, Analvze_AudioExcept);
-    RunRule(pby, n, Analvze_AudioMeter);
-    RunRule(pby, n, Analvze_SystemTime);
-    RunRule(pby, n, Analvze_TcpIp);
+    FuzzParseAlone(pby, n, Analvze_WarningLine);
+    FuzzParseAlone(pby, n, Analvze_AreaDetect);
+    FuzzParseAlone(pby, n, Analvze_ObjectDetect);
+    FuzzParseAlone(pby, n, Analvze_EventTime);
+    FuzzParseAlone(pby, n, Analvze_FaceDetect);
+    FuzzParseAlone(pby, n, Analvze_PlatePic);
+    FuzzParseAlone(pby, n, Analvze_PersonDetect);
+    FuzzParseAlone(pby, n, Analvze_VirtualFocus);
+    FuzzParseAlone(pby, n, Analvze_SightChange);
+    FuzzParseAlone(pby, n, Analvze_AudioExcept);
+    FuzzParseAlone(pby, n, Analvze_AudioMeter);
+    FuzzParseAlone(pby, n, Analvze_SystemTime);
+    FuzzParseAlone(pby, n, Analvze_TcpIp);
     return 0;
 }

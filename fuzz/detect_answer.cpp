@@ -6,27 +6,15 @@
 #include "api/detect/detectxml.h"
 #include "fuzztext.h"
 
-namespace {
-
-template <class TRecord, class... A>
-void Run(const uint8_t *pby, size_t n, int (*pfParse)(char *, TRecord *, A...), A... a)
-{
-    std::vector<char> vText = FuzzText(pby, n);
-    std::unique_ptr<TRecord> pRecord(new TRecord());
-    pfParse(vText.data(), pRecord.get(), a...);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
-    Run(pby, n, ParseXmlGetCordonCfg);
+    FuzzParseAlone(pby, n, ParseXmlGetCordonCfg);
     for (u32 eKind : {NET_SMART_AREA_INVASION, NET_SMART_AREA_ENTER, NET_SMART_AREA_LEAVE, NET_SMART_OBJECT_TAKEN,
                       NET_SMART_OBJECT_LEFT}) {
-        Run(pby, n, ParseXmlGetAreaCfg, eKind);
+        FuzzParseAlone(pby, n, ParseXmlGetAreaCfg, eKind);
     }
-    Run(pby, n, ParseXmlGetChnAlarmCfg);
-    Run(pby, n, ParseXmlGetChnShiledDetectCfg);
+    FuzzParseAlone(pby, n, ParseXmlGetChnAlarmCfg);
+    FuzzParseAlone(pby, n, ParseXmlGetChnShiledDetectCfg);
     std::vector<char> vText = FuzzText(pby, n);
     u32 bEnable = 0;
     s32 nCode = 0;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
 /* A writable, 0-terminated copy of the input (parsers work in place). */
@@ -24,6 +25,18 @@ inline void FuzzCheckTerminated(const char *psz, size_t nSize)
     if (memchr(psz, '\0', nSize) == nullptr) {
         abort();
     }
+}
+
+/*
+ * Runs a parser over the input into a record that sits alone on the heap, so
+ * the address checker sees a parser that writes past it.
+ */
+template <class TRecord, class TRet, class TText, class... TParm, class... TArg>
+inline void FuzzParseAlone(const uint8_t *pby, size_t n, TRet (*pfParse)(TText *, TRecord *, TParm...), TArg... a)
+{
+    std::vector<char> vText = FuzzText(pby, n);
+    std::unique_ptr<TRecord> pRecord(new TRecord());
+    pfParse(vText.data(), pRecord.get(), a...);
 }
 
 #endif

@@ -8,25 +8,13 @@
 #include "api/output/outputxml.h"
 #include "fuzztext.h"
 
-namespace {
-
-template <class TRecord>
-void Run(const uint8_t *pby, size_t n, int (*pfParse)(char *, TRecord *))
-{
-    std::vector<char> vText = FuzzText(pby, n);
-    std::unique_ptr<TRecord> pRecord(new TRecord());
-    pfParse(vText.data(), pRecord.get());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
-    Run(pby, n, ParseXmlGetEchoPortParam);
-    Run(pby, n, ParseXmlGetEchoOutput);
-    Run(pby, n, ParseXmlGetZeroChnEnc);
-    Run(pby, n, ParseXmlGetNetAdvancedCfg);
-    Run(pby, n, ParseXmlGetSysAdvancedCfg);
+    FuzzParseAlone(pby, n, ParseXmlGetEchoPortParam);
+    FuzzParseAlone(pby, n, ParseXmlGetEchoOutput);
+    FuzzParseAlone(pby, n, ParseXmlGetZeroChnEnc);
+    FuzzParseAlone(pby, n, ParseXmlGetNetAdvancedCfg);
+    FuzzParseAlone(pby, n, ParseXmlGetSysAdvancedCfg);
     std::vector<char> vText = FuzzText(pby, n);
     std::unique_ptr<TNetNvrNtyEventList> pList(new TNetNvrNtyEventList());
     if (ParseXmlGetNvrNotifyEvt(vText.data(), pList.get())) {
@@ -34,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
             FuzzCheckTerminated(psz, NET_NTY_EVENT_TYPE_LEN);
         }
     }
-    Run(pby, n, ParseXmlGetGeographyPosCfg);
+    FuzzParseAlone(pby, n, ParseXmlGetGeographyPosCfg);
     return 0;
 }

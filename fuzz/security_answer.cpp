@@ -6,29 +6,17 @@
 #include "api/security/securityxml.h"
 #include "fuzztext.h"
 
-namespace {
-
-template <class TRecord>
-void Run(const uint8_t *pby, size_t n, int (*pfParse)(char *, TRecord *))
-{
-    std::vector<char> vText = FuzzText(pby, n);
-    std::unique_ptr<TRecord> pRecord(new TRecord());
-    pfParse(vText.data(), pRecord.get());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
-    Run(pby, n, ParseXmlGetRtspAuthInfo);
-    Run(pby, n, ParseXmlGetSecurityServiceInfo);
-    Run(pby, n, ParseXmlGetIpAddrFilterCfg);
-    Run(pby, n, ParseXmlGetAddrFilterCfg);
-    Run(pby, n, ParseXmlGetDeviceCapability);
-    Run(pby, n, ParseXmlGetSerialPortInfo);
-    Run(pby, n, ParseXmlGetOvtrStatus);
-    Run(pby, n, ParseXmlGetOvtrPwdMgrSrvInfo);
-    Run(pby, n, ParseXmlGetOvtrUserInfo);
-    Run(pby, n, ParseXmlOvtrSetResult);
+    FuzzParseAlone(pby, n, ParseXmlGetRtspAuthInfo);
+    FuzzParseAlone(pby, n, ParseXmlGetSecurityServiceInfo);
+    FuzzParseAlone(pby, n, ParseXmlGetIpAddrFilterCfg);
+    FuzzParseAlone(pby, n, ParseXmlGetAddrFilterCfg);
+    FuzzParseAlone(pby, n, ParseXmlGetDeviceCapability);
+    FuzzParseAlone(pby, n, ParseXmlGetSerialPortInfo);
+    FuzzParseAlone(pby, n, ParseXmlGetOvtrStatus);
+    FuzzParseAlone(pby, n, ParseXmlGetOvtrPwdMgrSrvInfo);
+    FuzzParseAlone(pby, n, ParseXmlGetOvtrUserInfo);
+    FuzzParseAlone(pby, n, ParseXmlOvtrSetResult);
     return 0;
 }

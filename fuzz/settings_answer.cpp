@@ -12,35 +12,23 @@
 #include "api/user/userxml.h"
 #include "fuzztext.h"
 
-namespace {
-
-template <class TRecord>
-void Run(const uint8_t *pby, size_t n, int (*pfParse)(char *, TRecord *))
-{
-    std::vector<char> vText = FuzzText(pby, n);
-    std::unique_ptr<TRecord> pRecord(new TRecord());
-    pfParse(vText.data(), pRecord.get());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
-    Run(pby, n, ParseXmlGetLightUserList);
-    Run(pby, n, ParseXmlGetTotalUserInfo);
-    Run(pby, n, ParseXmlGetUserInfoCap);
-    Run(pby, n, ParseXmlGetUserPerm);
-    Run(pby, n, ParseXmlGetDevOsdCfg);
-    Run(pby, n, ParseXmlGetChnVideoEnc);
-    Run(pby, n, ParseXmlGetChnAudioEnc);
-    Run(pby, n, ParseXmlGetChnAudioDec);
-    Run(pby, n, ParseXmlGetTimeSyncCfg);
-    Run(pby, n, ParseXmlGetSystemTimeParam);
-    Run(pby, n, ParseXmlGetSystemTimeParamEx);
-    Run(pby, n, ParseXmlGetSysBasicInfo);
-    Run(pby, n, ParseXmlGetPlugInfo);
-    Run(pby, n, ParseXmlGetSysDevInfo);
-    Run(pby, n, ParseXmlGetChnRecState);
+    FuzzParseAlone(pby, n, ParseXmlGetLightUserList);
+    FuzzParseAlone(pby, n, ParseXmlGetTotalUserInfo);
+    FuzzParseAlone(pby, n, ParseXmlGetUserInfoCap);
+    FuzzParseAlone(pby, n, ParseXmlGetUserPerm);
+    FuzzParseAlone(pby, n, ParseXmlGetDevOsdCfg);
+    FuzzParseAlone(pby, n, ParseXmlGetChnVideoEnc);
+    FuzzParseAlone(pby, n, ParseXmlGetChnAudioEnc);
+    FuzzParseAlone(pby, n, ParseXmlGetChnAudioDec);
+    FuzzParseAlone(pby, n, ParseXmlGetTimeSyncCfg);
+    FuzzParseAlone(pby, n, ParseXmlGetSystemTimeParam);
+    FuzzParseAlone(pby, n, ParseXmlGetSystemTimeParamEx);
+    FuzzParseAlone(pby, n, ParseXmlGetSysBasicInfo);
+    FuzzParseAlone(pby, n, ParseXmlGetPlugInfo);
+    FuzzParseAlone(pby, n, ParseXmlGetSysDevInfo);
+    FuzzParseAlone(pby, n, ParseXmlGetChnRecState);
 
     // the device list travels as one text: a small caller buffer must stay terminated
     std::vector<char> vText = FuzzText(pby, n);
