@@ -17,6 +17,7 @@
 #include "netsdkdisk.h"
 #include "netsdkextdev.h"
 #include "netsdkextend.h"
+#include "netsdkimage.h"
 #include "netsdklive.h"
 #include "netsdkerrno.h"
 #include "netsdkexport.h"

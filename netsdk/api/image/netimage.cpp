@@ -1,0 +1,72 @@
+// The exported image calls.
+#include "api/frame/apicall.h"
+#include "api/image/ispgroups.h"
+#include "camera/ipcimage.h"
+#include "netsdkimage.h"
+
+// Sent to a camera session as it is: cameras answer the recorder's capability request themselves.
+int NET_GetIspCap(uint32_t dwHandle, TNetIspCap *ptCap)
+{
+    return CApiCall("NET_GetIspCap", dwHandle)
+        .Logged()
+        .Check(ptCap != nullptr)
+        .Get(
+            kOpGetNvrChnCapListIsp,
+            [&](const char *pszAuth, char *pszBuf, int nLen) {
+                return BuildXmlGetIspCap(pszAuth, pszBuf, nLen, ptCap);
+            },
+            [&](char *pszAnswer) {
+                return ParseXmlGetIspCap(pszAnswer, ptCap);
+            });
+}
+
+// No record check here: a null record is refused by the builder on a recorder and by the camera operation.
+int NET_GetIspCfg(uint32_t dwHandle, TNetIspCfg *ptCfg)
+{
+    return CApiCall("NET_GetIspCfg", dwHandle)
+        .Logged()
+        .Camera([ptCfg](const TNetHandleInfo &tInfo) {
+            return IPC_GetIspCfg(tInfo, ptCfg);
+        })
+        .Get(
+            *kIspImageParam.ptGetOp,
+            [&](const char *pszAuth, char *pszBuf, int nLen) {
+                return BuildXmlGetIspCfg(pszAuth, pszBuf, nLen, ptCfg);
+            },
+            [&](char *pszAnswer) {
+                return ParseXmlGetIspCfg(pszAnswer, ptCfg);
+            });
+}
+
+int NET_SetIspCfg(uint32_t dwHandle, TNetIspCfg tCfg)
+{
+    return CApiCall("NET_SetIspCfg", dwHandle)
+        .Logged()
+        .Camera([&tCfg](const TNetHandleInfo &tInfo) {
+            return IPC_SetIspCfg(tInfo, tCfg);
+        })
+        .Set(*kIspImageParam.ptSetOp, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlSetIspCfg(pszAuth, pszBuf, nLen, &tCfg);
+        });
+}
+
+int NET_GetIspGainCfg(uint32_t dwHandle, TNetIspGainCfg *ptCfg) { return IspGetGroup(kIspGain, dwHandle, ptCfg); }
+int NET_SetIspGainCfg(uint32_t dwHandle, TNetIspGainCfg tCfg) { return IspSetGroup(kIspGain, dwHandle, &tCfg); }
+int NET_GetIspIrisCfg(uint32_t dwHandle, TNetIspIrisCfg *ptCfg) { return IspGetGroup(kIspIris, dwHandle, ptCfg); }
+int NET_SetIspIrisCfg(uint32_t dwHandle, TNetIspIrisCfg tCfg) { return IspSetGroup(kIspIris, dwHandle, &tCfg); }
+int NET_GetIspShutterCfg(uint32_t dwHandle, TNetIspShutterCfg *ptCfg)
+{
+    return IspGetGroup(kIspShutter, dwHandle, ptCfg);
+}
+int NET_SetIspShutterCfg(uint32_t dwHandle, TNetIspShutterCfg tCfg)
+{
+    return IspSetGroup(kIspShutter, dwHandle, &tCfg);
+}
+int NET_GetIspFreqModeCfg(uint32_t dwHandle, TNetIspFreqModeCfg *ptCfg)
+{
+    return IspGetGroup(kIspFreqMode, dwHandle, ptCfg);
+}
+int NET_SetIspFreqModeCfg(uint32_t dwHandle, TNetIspFreqModeCfg tCfg)
+{
+    return IspSetGroup(kIspFreqMode, dwHandle, &tCfg);
+}

@@ -1,0 +1,225 @@
+// The image groups' shared reader and writer through their tables: one table of Get rows (answer, record
+// before and after, result) and one of Set rows (record, children sent in order). Later groups add rows.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "api/image/ispgroups.h"
+#include "apixmltest.h"
+#include "core/memory/memmgr.h"
+
+namespace {
+
+class IspXml : public ApiXmlTest {};
+
+// Every group record is a row of 32-bit fields.
+typedef std::vector<u32> TFields;
+
+std::string IspAnswer(const std::string &strInner)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GetIspCfgResp>" + strInner + "</GetIspCfgResp>\n";
+}
+
+struct TIspGetRow {
+    const char *pszName;
+    const TIspGroup *ptGroup;
+    std::string strAnswer;
+    TFields tBefore;
+    TFields tAfter;
+    int nRet;
+};
+
+const std::string kShutterOpt = "<ShutterMin opt=\"1_1\">x</ShutterMin><ShutterLevel opt=\"1_1\">x</ShutterLevel>";
+
+TEST_F(IspXml, GetRows)
+{
+    const u32 Z = 0;
+    const TIspGetRow atRows[] = {
+        {"gain manual,auto reads auto", &kIspGain,
+         IspAnswer("<Gain><Mode opt=\"manual,auto\">auto</Mode><GainLevel>40</GainLevel><GainMax>90</GainMax></Gain>"),
+         {7, 0, 0, 0, 0}, {7, 3, 2, 40, 90}, 1},
+        {"offered bits add to the mask", &kIspGain, IspAnswer("<Gain><Mode opt=\"auto\">manual</Mode></Gain>"),
+         {7, 0x100, 2, 5, 6}, {7, 0x102, 1, 5, 6}, 1},
+        {"other case keeps the mode", &kIspGain, IspAnswer("<Gain><Mode opt=\"manual,auto\">Auto</Mode></Gain>"),
+         {7, 0, 1, 0, 0}, {7, 3, 1, 0, 0}, 1},
+        {"gain without GainMax keeps it", &kIspGain,
+         IspAnswer("<Gain><Mode opt=\"\">auto</Mode><GainLevel>abc</GainLevel></Gain>"), {1, 0, 0, 9, 77},
+         {1, 0, 2, 0, 77}, 1},
+        {"no group element", &kIspGain, IspAnswer("<Iris><Mode opt=\"manual\">manual</Mode></Iris>"),
+         {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, 0},
+        {"mode without opt", &kIspIris, IspAnswer("<Iris><Mode>dc_irisauto</Mode><IrisSize>3</IrisSize></Iris>"),
+         {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, 0},
+        {"no mode", &kIspGain, IspAnswer("<Gain><GainLevel>3</GainLevel></Gain>"), {1, 0, 0, 0, 0},
+         {1, 0, 0, 0, 0}, 0},
+        {"iris", &kIspIris,
+         IspAnswer("<Iris><Mode opt=\"dc_irisauto,p_irisauto\">p_irisauto</Mode><IrisSize>-3</IrisSize>"
+                   "<IrisLevel>12</IrisLevel></Iris>"),
+         {2, 0, 0, 0, 0}, {2, 9, 8, -3u, 12}, 1},
+        {"shutter min 1_10", &kIspShutter,
+         IspAnswer("<Shutter><Mode opt=\"manual,auto\">auto</Mode><ShutterMin opt=\"1_10,\">1_10</ShutterMin>"
+                   "<ShutterLevel opt=\"\">1_7.5</ShutterLevel></Shutter>"),
+         {3, 0, 0, 0, 0, 0, 0}, {3, 3, 2, 0x8, 0x8, 0, 0x4}, 1},
+        {"shutter opt words with commas", &kIspShutter,
+         IspAnswer("<Shutter><Mode opt=\"auto\">auto</Mode><ShutterMin opt=\"1_1,1_10,1_100000\">none</ShutterMin>"
+                   "<ShutterLevel opt=\"1_10,1_1\">1_1</ShutterLevel></Shutter>"),
+         {3, 0, 0, 0, 0, 0, 0}, {3, 2, 2, 0x10000009, 0, 0x8, 0x1}, 1},
+        {"a list ending in 1_8000", &kIspShutter,
+         IspAnswer("<Shutter><Mode opt=\"auto\">auto</Mode><ShutterMin opt=\"1_4000,1_8000\">1_8000</ShutterMin>"
+                   "<ShutterLevel opt=\"1_4000,1_8000\">1_8000</ShutterLevel></Shutter>"),
+         {3, 0, 0, 0, 0, 0, 0}, {3, 2, 2, 0x1000000, 0x2000000, 0x3000000, 0x2000000}, 1},
+        {"shutter without ShutterLevel", &kIspShutter,
+         IspAnswer("<Shutter><Mode opt=\"auto\">auto</Mode><ShutterMin opt=\"1_1\">1_1</ShutterMin></Shutter>"),
+         {3, 0, 0, 0, 0, 0, 0}, {3, 2, 2, 0, 1, 0, 0}, 0},
+        {"shutter level without opt", &kIspShutter,
+         IspAnswer("<Shutter><Mode opt=\"auto\">auto</Mode><ShutterMin opt=\"1_1\">1_1</ShutterMin>"
+                   "<ShutterLevel>1_1</ShutterLevel></Shutter>"),
+         {3, 0, 0, 0, 0, 0, 0}, {3, 2, 2, 0, 1, 0, 0}, 0},
+        {"freq mode", &kIspFreqMode, IspAnswer("<FreqMode><Mode opt=\"50hz,60hz\">60hz</Mode></FreqMode>"),
+         {4, 0, 0}, {4, 6, 4}, 1},
+        {"basic settings keep a missing Sharpness", &kIspImageParam,
+         IspAnswer("<ImageParam><Brightness>300</Brightness><Contrast>-1</Contrast><Saturation>x</Saturation>"
+                   "</ImageParam>"),
+         {1, 0, 0, 9, 55}, {1, 300, -1u, 0, 55}, 1},
+        {"not well-formed", &kIspGain, "<GetIspCfgResp><Gain><Mode opt=\"a\">auto</Gain>", {1, 0, 0, 0, 0},
+         {1, 0, 0, 0, 0}, 0},
+        {"wrong root", &kIspGain, "<SetIspCfgResp><Gain><Mode opt=\"auto\">auto</Mode></Gain></SetIspCfgResp>",
+         {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, 0},
+        {"empty", &kIspFreqMode, "", {1, 0, 0}, {1, 0, 0}, 0},
+        {"group is text", &kIspFreqMode, IspAnswer("<FreqMode>auto</FreqMode>"), {1, Z, 0}, {1, 0, 0}, 0},
+    };
+    for (const TIspGetRow &r : atRows) {
+        ASSERT_EQ(r.ptGroup->nRecordSize, r.tBefore.size() * 4) << r.pszName;
+        TFields tRecord = r.tBefore;
+        EXPECT_EQ(r.nRet, ParseXmlGetIspGroupCfg(*r.ptGroup, Text(r.strAnswer), tRecord.data())) << r.pszName;
+        EXPECT_EQ(r.tAfter, tRecord) << r.pszName;
+    }
+}
+
+struct TIspSetRow {
+    const char *pszName;
+    const TIspGroup *ptGroup;
+    TFields tRecord;
+    std::string strRequest;
+};
+
+TEST_F(IspXml, SetRows)
+{
+    const TIspSetRow atRows[] = {
+        {"gain", &kIspGain, {5, 3, 2, 40, -2u},
+         "<SetIspCfgReq>\n\t<NvrChnID>5</NvrChnID>\n\t<Gain>\n\t\t<Mode>auto</Mode>\n\t\t<GainLevel>40</GainLevel>\n"
+         "\t\t<GainMax>-2</GainMax>\n\t</Gain>\n</SetIspCfgReq>\n"},
+        {"gain mode 0 is left out", &kIspGain, {5, 3, 0, 1, 2},
+         "<SetIspCfgReq>\n\t<NvrChnID>5</NvrChnID>\n\t<Gain>\n\t\t<GainLevel>1</GainLevel>\n"
+         "\t\t<GainMax>2</GainMax>\n\t</Gain>\n</SetIspCfgReq>\n"},
+        {"gain mode 3 is left out", &kIspGain, {5, 3, 3, 1, 2},
+         "<SetIspCfgReq>\n\t<NvrChnID>5</NvrChnID>\n\t<Gain>\n\t\t<GainLevel>1</GainLevel>\n"
+         "\t\t<GainMax>2</GainMax>\n\t</Gain>\n</SetIspCfgReq>\n"},
+        {"iris", &kIspIris, {1, 0xF, 4, 7, 8},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<Iris>\n\t\t<Mode>p_irismanual</Mode>\n"
+         "\t\t<IrisSize>7</IrisSize>\n\t\t<IrisLevel>8</IrisLevel>\n\t</Iris>\n</SetIspCfgReq>\n"},
+        {"manual shutter sends its level", &kIspShutter, {2, 3, 1, 0xFF, 0x8, 0xFF, 0x400},
+         "<SetIspCfgReq>\n\t<NvrChnID>2</NvrChnID>\n\t<Shutter>\n\t\t<Mode>manual</Mode>\n"
+         "\t\t<ShutterLevel>1_100</ShutterLevel>\n\t</Shutter>\n</SetIspCfgReq>\n"},
+        {"auto shutter with two bits sends the mode alone", &kIspShutter, {2, 3, 2, 0, 3, 0, 0x400},
+         "<SetIspCfgReq>\n\t<NvrChnID>2</NvrChnID>\n\t<Shutter>\n\t\t<Mode>auto</Mode>\n\t</Shutter>\n"
+         "</SetIspCfgReq>\n"},
+        {"auto shutter sends its limit", &kIspShutter, {2, 3, 2, 0, 0x20000000, 0, 0x400},
+         "<SetIspCfgReq>\n\t<NvrChnID>2</NvrChnID>\n\t<Shutter>\n\t\t<Mode>auto</Mode>\n"
+         "\t\t<ShutterMin>1_124000</ShutterMin>\n\t</Shutter>\n</SetIspCfgReq>\n"},
+        {"other shutter mode sends an empty group", &kIspShutter, {2, 3, 4, 0, 8, 0, 8},
+         "<SetIspCfgReq>\n\t<NvrChnID>2</NvrChnID>\n\t<Shutter/>\n</SetIspCfgReq>\n"},
+        {"freq mode", &kIspFreqMode, {9, 7, 2},
+         "<SetIspCfgReq>\n\t<NvrChnID>9</NvrChnID>\n\t<FreqMode>\n\t\t<Mode>50hz</Mode>\n\t</FreqMode>\n"
+         "</SetIspCfgReq>\n"},
+        {"basic settings", &kIspImageParam, {1, 300, -5u, 0, 100},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<ImageParam>\n\t\t<Brightness>300</Brightness>\n"
+         "\t\t<Contrast>-5</Contrast>\n\t\t<Saturation>0</Saturation>\n\t\t<Sharpness>100</Sharpness>\n"
+         "\t</ImageParam>\n</SetIspCfgReq>\n"},
+    };
+    for (const TIspSetRow &r : atRows) {
+        ASSERT_EQ(r.ptGroup->nRecordSize, r.tRecord.size() * 4) << r.pszName;
+        const TMsg t = Build(static_cast<int>(r.ptGroup->ptSetOp->dwBufSize), [&](char *p, int n) {
+            return BuildXmlSetIspGroupCfg(*r.ptGroup, kBlock, p, n, r.tRecord.data());
+        });
+        ASSERT_EQ(1, t.nRet) << r.pszName;
+        EXPECT_EQ("POST /nvrcgi/chnmange/SetIspCfg HTTP/1.1", t.Head()) << r.pszName;
+        EXPECT_EQ(r.strRequest, t.Request()) << r.pszName;
+        EXPECT_TRUE(WellFormed(t.Body())) << r.pszName;
+    }
+    EXPECT_EQ(0, Build(MEMTYPE_1K, [](char *p, int n) { return BuildXmlSetIspGroupCfg(kIspGain, kBlock, p, n, nullptr); })
+                     .nRet);
+}
+
+TEST_F(IspXml, GetRequestNamesEachMaskedGroup)
+{
+    const TMsg t = Build(MEMTYPE_1K, [](char *p, int n) {
+        return BuildXmlGetIspGroupCfg(kOpGetIspCfg1K, kBlock, p, n, -3, NET_ISP_GAIN);
+    });
+    ASSERT_EQ(1, t.nRet);
+    EXPECT_EQ("POST /nvrcgi/chnmange/GetIspCfg HTTP/1.1", t.Head());
+    EXPECT_EQ("<GetIspCfgReq>\n\t<NvrChnID>-3</NvrChnID>\n\t<NeedMask>\n\t\t<Gain>true</Gain>\n\t</NeedMask>\n"
+              "</GetIspCfgReq>\n",
+              t.Request());
+    EXPECT_TRUE(WellFormed(t.Body()));
+    // bits above the table name nothing
+    const TMsg tAll = Build(MEMTYPE_4K, [](char *p, int n) {
+        return BuildXmlGetIspGroupCfg(kOpGetIspCfg4K, kBlock, p, n, 1, 0xFFFFFFFFu);
+    });
+    ASSERT_EQ(1, tAll.nRet);
+    const std::string str = tAll.Request();
+    EXPECT_NE(std::string::npos, str.find("<ImageParam>true</ImageParam>\n\t\t<Gain>true</Gain>"));
+    EXPECT_NE(std::string::npos, str.find("<Ldc>true</Ldc>\n\t\t<Demist>true</Demist>\n\t</NeedMask>"));
+    EXPECT_EQ(0, Build(MEMTYPE_1K, [](char *p, int n) { return BuildXmlGetIspCfg(kBlock, p, n, nullptr); }).nRet);
+    EXPECT_EQ(0, Build(100, [](char *p, int n) {
+                     return BuildXmlGetIspGroupCfg(kOpGetIspCfg1K, kBlock, p, n, 1, NET_ISP_GAIN);
+                 }).nRet);
+}
+
+TEST_F(IspXml, CapabilityRequestAsksForIsp)
+{
+    const TNetIspCap tCap = {4, 0, 0};
+    const TMsg t = Build(MEMTYPE_4K, [&](char *p, int n) { return BuildXmlGetIspCap(kBlock, p, n, &tCap); });
+    ASSERT_EQ(1, t.nRet);
+    EXPECT_EQ("POST /nvrcgi/chnmange/GetNvrChnCapList HTTP/1.1", t.Head());
+    EXPECT_EQ("<GetNvrChnCapListReq>\n\t<NvrChnIDs>4</NvrChnIDs>\n\t<NeedMask>\n\t\t<ISP>true</ISP>\n\t</NeedMask>\n"
+              "</GetNvrChnCapListReq>\n",
+              t.Request());
+    EXPECT_TRUE(WellFormed(t.Body()));
+}
+
+struct TCapRow {
+    const char *pszName;
+    std::string strCap;
+    int nRet;
+    u32 bSup;
+    u32 dwMask;
+};
+
+TEST_F(IspXml, CapabilityAnswers)
+{
+    const std::string kOk = "<ISP result=\"ok\"><Sup>true</Sup><Gain>true</Gain><Iris>false</Iris>";
+    const TCapRow atRows[] = {
+        {"ok", "<Cap>" + kOk + "<Demist>true</Demist><Other>true</Other></ISP></Cap>", 1, 1, 0x400002},
+        {"fail keeps the record", "<Cap><ISP result=\"fail\"><Sup>true</Sup><Gain>true</Gain></ISP></Cap>", 1, 7, 0x99},
+        {"no result keeps the record", "<Cap><ISP><Sup>true</Sup></ISP></Cap>", 1, 7, 0x99},
+        {"no ISP", "<Cap><Video/></Cap>", 1, 7, 0x99},
+        {"ok without groups clears the mask", "<Cap><ISP result=\"ok\"><Sup>no</Sup></ISP></Cap>", 1, 0, 0},
+        {"first Cap only", "<Cap/><Cap>" + kOk + "</ISP></Cap>", 1, 7, 0x99},
+        {"no Cap", "", 0, 7, 0x99},
+    };
+    for (const TCapRow &r : atRows) {
+        TNetIspCap tCap = {3, 7, 0x99};
+        const std::string str = "<GetNvrChnCapListResp><CapList>" + r.strCap + "</CapList></GetNvrChnCapListResp>";
+        EXPECT_EQ(r.nRet, ParseXmlGetIspCap(Text(str), &tCap)) << r.pszName;
+        EXPECT_EQ(3, tCap.nChnId) << r.pszName;
+        EXPECT_EQ(r.bSup, tCap.bSup) << r.pszName;
+        EXPECT_EQ(r.dwMask, tCap.dwIspCapMask) << r.pszName;
+    }
+    TNetIspCap tCap = {3, 7, 0x99};
+    EXPECT_EQ(0, ParseXmlGetIspCap(Text("<GetNvrChnCapListResp/>"), &tCap));
+    EXPECT_EQ(0, ParseXmlGetIspCap(Text("<GetNvrChnCapListResp><CapList>"), &tCap));
+}
+
+}  // namespace
