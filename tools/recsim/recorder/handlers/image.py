@@ -1,0 +1,116 @@
+"""Image settings: the channel capability for "ISP" and the image-setting groups.
+
+State "image" over the defaults below: "cap" gives the supported groups, "groups" one section per
+group word, each an ordered list of [element, attributes, text] (a text that is a list holds the
+children of a nested element, [name, text] each). A Get answers the groups its "NeedMask" names,
+each child of which must be a known group word with the text "true". A Set carries "NvrChnID" and
+one known group whose children come in the section's order, each known to it and, where the
+section offers words ("opt"), one of them; it replaces the texts it carries.
+"""
+import copy
+from xml.etree import ElementTree as ET
+
+from . import handler
+from .. import state as state_mod
+from .live import channel, refused
+from .time import BadRequest
+
+GROUP_WORDS = ("ImageParam", "Gain", "Iris", "Focus", "Shutter", "FreqMode", "WhiteBalance", "DayNightSwitch",
+               "Denoise2D", "Denoise3D", "DynamicRegulate", "ImageEnhance", "Stablizer", "CombinHdr",
+               "DoubleLensMode", "ExpAllAuto", "ProExposure", "SceneMode", "FlipAndPlayBack", "Infrared", "Laser",
+               "Ldc", "Demist")
+SHUTTER_OPT = "1_1,1_10,1_25,1_50,1_100,1_1000,1_8000"
+DEFAULTS = {
+    "cap": {"sup": True, "groups": ["ImageParam", "Gain", "Iris", "Shutter", "FreqMode"]},
+    "groups": {
+        "ImageParam": [["Brightness", {}, "50"], ["Contrast", {}, "50"], ["Saturation", {}, "50"],
+                       ["Sharpness", {}, "50"]],
+        "Gain": [["Mode", {"opt": "manual,auto"}, "auto"], ["GainLevel", {}, "30"], ["GainMax", {}, "80"]],
+        "Iris": [["Mode", {"opt": "dc_irisauto,dc_irismanual"}, "dc_irisauto"], ["IrisSize", {}, "10"],
+                 ["IrisLevel", {}, "5"]],
+        "Shutter": [["Mode", {"opt": "manual,auto"}, "auto"], ["ShutterMin", {"opt": SHUTTER_OPT}, "1_25"],
+                    ["ShutterLevel", {"opt": SHUTTER_OPT}, "1_100"]],
+        "FreqMode": [["Mode", {"opt": "auto,50hz,60hz"}, "50hz"]],
+    },
+}
+
+
+def image_state(rec):
+    return state_mod.merge(copy.deepcopy(DEFAULTS), rec.data.get("image", {}))
+
+
+def tags_of(node):
+    return [c.tag for c in node]
+
+
+@handler("image.cap")
+def cap(call):
+    def run():
+        by = {n.tag: n for n in call.envelope.element}
+        if tags_of(call.envelope.element) != ["NvrChnIDs", "NeedMask"]:
+            raise BadRequest(str(tags_of(call.envelope.element)))
+        chn = channel(call.recorder, by["NvrChnIDs"].text)
+        asks = {n.tag: n.text for n in by["NeedMask"]}
+        if asks.get("ISP") != "true":
+            raise BadRequest("no ISP in NeedMask")
+        st = image_state(call.recorder)["cap"]
+        isp = ET.Element("ISP", result="ok")
+        ET.SubElement(isp, "Sup").text = "true" if st["sup"] else "false"
+        for word in GROUP_WORDS:
+            ET.SubElement(isp, word).text = "true" if word in st["groups"] else "false"
+        return {"chnid": chn["id"], "isp": ET.tostring(isp, encoding="unicode")}
+    return refused(call, run)
+
+
+def group_element(word, section):
+    group = ET.Element(word)
+    for name, attrs, text in section:
+        child = ET.SubElement(group, name, dict(attrs))
+        if isinstance(text, list):
+            for sub, subtext in text:
+                ET.SubElement(child, sub).text = subtext
+        else:
+            child.text = text
+    return group
+
+
+@handler("image.get")
+def get(call):
+    def run():
+        root = call.envelope.element
+        if tags_of(root) != ["NvrChnID", "NeedMask"]:
+            raise BadRequest(str(tags_of(root)))
+        channel(call.recorder, root[0].text)
+        groups = image_state(call.recorder)["groups"]
+        words = tags_of(root[1])
+        if not words or any(n.text != "true" or n.tag not in groups for n in root[1]):
+            raise BadRequest("NeedMask %s" % words)
+        return {"groups": "".join(ET.tostring(group_element(w, groups[w]), encoding="unicode") for w in words)}
+    return refused(call, run)
+
+
+@handler("image.set")
+def set_(call):
+    def run():
+        root = call.envelope.element
+        tags = tags_of(root)
+        groups = image_state(call.recorder)["groups"]
+        if len(tags) != 2 or tags[0] != "NvrChnID" or tags[1] not in groups:
+            raise BadRequest(str(tags))
+        channel(call.recorder, root[0].text)
+        word = tags[1]
+        section = groups[word]
+        order = [entry[0] for entry in section]
+        sent = tags_of(root[1])
+        if len(set(sent)) != len(sent) or any(t not in order for t in sent) or sent != sorted(sent, key=order.index):
+            raise BadRequest("%s children %s" % (word, sent))
+        for node in root[1]:
+            entry = section[order.index(node.tag)]
+            opt = entry[1].get("opt")
+            if opt is not None and node.text not in opt.split(","):
+                raise BadRequest("%s %s" % (node.tag, node.text))
+            entry[2] = [[c.tag, c.text] for c in node] if len(node) else (node.text or "")
+        with call.recorder.lock:
+            call.recorder.data.setdefault("image", {}).setdefault("groups", {})[word] = section
+        return 0
+    return refused(call, run)
