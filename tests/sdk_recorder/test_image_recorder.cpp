@@ -143,6 +143,11 @@ TEST_F(ImageRecorder, BasicSettingsOnRecorderAndCamera)
     TNetIspGainCfg tGain = {1, 0, 0, 0, 0};
     NET_GetIspGainCfg(dwCamera, &tGain);
     EXPECT_EQ(1u, s_pRec->Requests(kGetPath).size());
+    // and so does the capability: a camera answers the recorder's request itself
+    ASSERT_TRUE(s_pRec->ClearLog());
+    TNetIspCap tCap = {1, 0, 0};
+    NET_GetIspCap(dwCamera, &tCap);
+    EXPECT_EQ(1u, s_pRec->Requests(kCapPath).size());
 }
 
 TEST_F(ImageRecorder, GroupCallsLogUnderTheirLabelAndEndOnlyAfterAPost)
