@@ -41,8 +41,10 @@ class MisbehaviourTest(SharedRecsimTest):
         reply = self.cap()
         self.assertEqual([len(c) for _, c in reply.reads],
                          [10, head_len - 5, len(whole.body) - 5])
-        gaps = [b[0] - a[0] for a, b in zip(reply.reads, reply.reads[1:])]
-        self.assertTrue(all(g >= 0.1 for g in gaps), gaps)
+        # Counted from the send: a reader that falls behind on a busy machine
+        # sees shorter gaps, but no part can arrive before its pauses are over.
+        times = [t for t, _ in reply.reads]
+        self.assertTrue(all(t >= 0.14 * i for i, t in enumerate(times)), times)
         self.assertEqual(reply.body, whole.body)
 
     def test_close_early(self):
