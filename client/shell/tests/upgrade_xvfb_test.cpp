@@ -197,7 +197,10 @@ protected:
         QSignalSpy tNew(&tThread, SIGNAL(SignalHasNewVersion(QString, QString)));
         QSignalSpy tNone(&tThread, SIGNAL(SignalNoNewVersion()));
         tThread.start();
-        for (int i = 0; i < 600 && !tThread.isFinished(); i++) {
+        // Beyond the thread's own 30 s limit, so a busy machine does not end the wait first.
+        QElapsedTimer tWait;
+        tWait.start();
+        while (!tThread.isFinished() && tWait.elapsed() < 60000) {
             QTest::qWait(50);
         }
         EXPECT_TRUE(tThread.isFinished());
