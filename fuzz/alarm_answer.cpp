@@ -7,34 +7,21 @@
 #include "api/alarm/alarmxml.h"
 #include "fuzztext.h"
 
-namespace {
-
-template <class TRecord>
-TRecord *Run(const uint8_t *pby, size_t n, int (*pfParse)(char *, TRecord *), std::unique_ptr<TRecord> *ppRecord)
-{
-    std::vector<char> vText = FuzzText(pby, n);
-    ppRecord->reset(new TRecord());
-    pfParse(vText.data(), ppRecord->get());
-    return ppRecord->get();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
     std::unique_ptr<TNetAlarmInList> pIn;
     for (auto pfParse : {ParseXmlGetNvrAlarmInCfg, ParseXmlGetChnAlarmInCfg}) {
-        const TNetAlarmInList *pt = Run(pby, n, pfParse, &pIn);
+        const TNetAlarmInList *pt = FuzzParseKept(pby, n, pfParse, &pIn, false);
         for (const TNetAlarmInItem &t : pt->atItems) {
             FuzzCheckTerminated(t.szName, sizeof(t.szName));
         }
     }
     std::unique_ptr<TNetAlarmOutCfg> pOut;
-    Run(pby, n, ParseXmlGetAlarmOutCfg, &pOut);
+    FuzzParseKept(pby, n, ParseXmlGetAlarmOutCfg, &pOut, false);
     std::unique_ptr<TNetAlarmGuardTime> pGuard;
-    FuzzCheckTerminated(Run(pby, n, ParseXmlGetAlarmGuardTime, &pGuard)->tAlmSrc.szDevId, 16);
+    FuzzCheckTerminated(FuzzParseKept(pby, n, ParseXmlGetAlarmGuardTime, &pGuard, false)->tAlmSrc.szDevId, 16);
     std::unique_ptr<TNetAlarmLinkCfg> pLink;
-    const TNetAlarmLinkCfg *ptLink = Run(pby, n, ParseXmlGetAlarmLinkCfg, &pLink);
+    const TNetAlarmLinkCfg *ptLink = FuzzParseKept(pby, n, ParseXmlGetAlarmLinkCfg, &pLink, false);
     FuzzCheckTerminated(ptLink->szRec, sizeof(ptLink->szRec));
     FuzzCheckTerminated(ptLink->szSnap, sizeof(ptLink->szSnap));
     FuzzCheckTerminated(ptLink->szText, sizeof(ptLink->szText));
@@ -43,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         FuzzCheckTerminated(t.szOut, sizeof(t.szOut));
     }
     std::unique_ptr<TNetSysAlarmCfg> pSys;
-    Run(pby, n, ParseXmlGetSysAlarmCfg, &pSys);
+    FuzzParseKept(pby, n, ParseXmlGetSysAlarmCfg, &pSys, false);
     std::unique_ptr<TNetAlarmLinkCap> pCap;
-    Run(pby, n, ParseXmlGetAlarmLinkCap, &pCap);
+    FuzzParseKept(pby, n, ParseXmlGetAlarmLinkCap, &pCap, false);
     std::unique_ptr<TNetAlarmStateList> pState;
     for (auto pfParse : {ParseXmlGetNvrAlarmState, ParseXmlGetChnAlarmState}) {
-        const TNetAlarmStateList *pt = Run(pby, n, pfParse, &pState);
+        const TNetAlarmStateList *pt = FuzzParseKept(pby, n, pfParse, &pState, false);
         for (const TNetAlarmStateItem &t : pt->atItems) {
             FuzzCheckTerminated(t.szTime, sizeof(t.szTime));
             FuzzCheckTerminated(t.szSysAlmParamName, sizeof(t.szSysAlmParamName));

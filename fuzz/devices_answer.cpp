@@ -11,15 +11,6 @@
 
 namespace {
 
-template <class TRecord>
-TRecord *Run(const uint8_t *pby, size_t n, int (*pfParse)(char *, TRecord *), std::unique_ptr<TRecord> *ppRecord)
-{
-    std::vector<char> vText = FuzzText(pby, n);
-    ppRecord->reset(new TRecord());
-    pfParse(vText.data(), ppRecord->get());
-    return ppRecord->get();
-}
-
 void CheckGb(const TNetGB28181Cfg &t)
 {
     FuzzCheckTerminated(t.szDevId, sizeof(t.szDevId));
@@ -31,9 +22,9 @@ void CheckGb(const TNetGB28181Cfg &t)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
     std::unique_ptr<TNetSearchDevTask> pTask;
-    Run(pby, n, ParseXmlCreateSearchDevTask, &pTask);
+    FuzzParseKept(pby, n, ParseXmlCreateSearchDevTask, &pTask, false);
     std::unique_ptr<TNetSearchedDevList> pFound;
-    const TNetSearchedDevList *ptFound = Run(pby, n, ParseXmlGetSearchedDevList, &pFound);
+    const TNetSearchedDevList *ptFound = FuzzParseKept(pby, n, ParseXmlGetSearchedDevList, &pFound, false);
     for (u32 i = 0; i < ptFound->wDevNum && i < NET_MAX_SEARCHED_DEV_NUM; i++) {
         FuzzCheckTerminated(ptFound->atDevInfo[i].szIp, sizeof(ptFound->atDevInfo[i].szIp));
         FuzzCheckTerminated(ptFound->atDevInfo[i].szSecureCode, sizeof(ptFound->atDevInfo[i].szSecureCode));
@@ -42,43 +33,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         abort();
     }
     std::unique_ptr<TNetProtoList> pProtos;
-    if (Run(pby, n, ParseXmlGetProtoList, &pProtos)->byProtoNum > NET_MAX_PROTO_NUM) {
+    if (FuzzParseKept(pby, n, ParseXmlGetProtoList, &pProtos, false)->byProtoNum > NET_MAX_PROTO_NUM) {
         abort();
     }
     std::unique_ptr<TNetChnDevCfg> pCfg;
-    const TNetChnDevCfg *ptCfg = Run(pby, n, ParseXmlGetChnCfg, &pCfg);
+    const TNetChnDevCfg *ptCfg = FuzzParseKept(pby, n, ParseXmlGetChnCfg, &pCfg, false);
     FuzzCheckTerminated(ptCfg->szOnvifPassword, sizeof(ptCfg->szOnvifPassword));
     FuzzCheckTerminated(ptCfg->szRtspPassword, sizeof(ptCfg->szRtspPassword));
     CheckGb(ptCfg->tGbCfg);
     std::unique_ptr<TNetChnDevCfg> pAdded;
-    CheckGb(Run(pby, n, ParseXmlAddDev, &pAdded)->tGbCfg);
+    CheckGb(FuzzParseKept(pby, n, ParseXmlAddDev, &pAdded, false)->tGbCfg);
 
     std::unique_ptr<s32> pTaskId;
-    Run(pby, n, ParseXmlCreateDevActiveTask, &pTaskId);
-    Run(pby, n, ParseXmlCreateDevUpgradeTask, &pTaskId);
+    FuzzParseKept(pby, n, ParseXmlCreateDevActiveTask, &pTaskId, false);
+    FuzzParseKept(pby, n, ParseXmlCreateDevUpgradeTask, &pTaskId, false);
     std::unique_ptr<TNetDevActiveStateList> pActive;
-    if (Run(pby, n, ParseXmlQueryDevActiveState, &pActive)->wDevNum > NET_MAX_ACTIVE_DEV_NUM) {
+    if (FuzzParseKept(pby, n, ParseXmlQueryDevActiveState, &pActive, false)->wDevNum > NET_MAX_ACTIVE_DEV_NUM) {
         abort();
     }
     std::unique_ptr<TNetDevUpgradeStateList> pUpgrade;
-    if (Run(pby, n, ParseXmlQueryDevUpgradeState, &pUpgrade)->nNum > NET_MAX_UPGRADE_CHN_NUM) {
+    if (FuzzParseKept(pby, n, ParseXmlQueryDevUpgradeState, &pUpgrade, false)->nNum > NET_MAX_UPGRADE_CHN_NUM) {
         abort();
     }
     std::unique_ptr<TNetExtDevCap> pCap;
-    Run(pby, n, ParseXmlGetExtDevCap, &pCap);
+    FuzzParseKept(pby, n, ParseXmlGetExtDevCap, &pCap, false);
     std::unique_ptr<TNetExtDevList> pExt;
-    const TNetExtDevList *ptExt = Run(pby, n, ParseXmlGetExtDevList, &pExt);
+    const TNetExtDevList *ptExt = FuzzParseKept(pby, n, ParseXmlGetExtDevList, &pExt, false);
     for (s32 i = 0; i < ptExt->nNum && i < NET_MAX_EXTDEV_NUM; i++) {
         FuzzCheckTerminated(ptExt->atDev[i].achAlias, sizeof(ptExt->atDev[i].achAlias));
     }
     std::unique_ptr<TNetExtDevCfgInfo> pExtAdded;
-    const TNetExtDevCfgInfo *ptExtAdded = Run(pby, n, ParseXmlAddExtDev, &pExtAdded);
+    const TNetExtDevCfgInfo *ptExtAdded = FuzzParseKept(pby, n, ParseXmlAddExtDev, &pExtAdded, false);
     FuzzCheckTerminated(ptExtAdded->tGbCfg.szPlatId, sizeof(ptExtAdded->tGbCfg.szPlatId));
     CheckGb(ptExtAdded->tGbCfg);
     std::unique_ptr<TNetExtDevOutputIfList> pIfs;
-    Run(pby, n, ParseXmlGetExtDevOutputIf, &pIfs);
+    FuzzParseKept(pby, n, ParseXmlGetExtDevOutputIf, &pIfs, false);
     std::unique_ptr<TNetExtDevLayoutStyle> pStyle;
-    const TNetExtDevLayoutStyle *ptStyle = Run(pby, n, ParseXmlGetExtDevLayoutStyle, &pStyle);
+    const TNetExtDevLayoutStyle *ptStyle = FuzzParseKept(pby, n, ParseXmlGetExtDevLayoutStyle, &pStyle, false);
     FuzzCheckTerminated(ptStyle->achStyleOpt, sizeof(ptStyle->achStyleOpt));
     if (ptStyle->wWindowNum > NET_MAX_EXTDEV_WINDOW_NUM) {
         abort();

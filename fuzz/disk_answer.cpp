@@ -9,24 +9,12 @@
 #include "api/disk/diskxml.h"
 #include "fuzztext.h"
 
-namespace {
-
-template <class TRecord>
-TRecord *Run(const uint8_t *pby, size_t n, int (*pfParse)(char *, TRecord *), std::unique_ptr<TRecord> *ppRecord)
-{
-    std::vector<char> vText = FuzzText(pby, n);
-    ppRecord->reset(new TRecord());
-    return pfParse(vText.data(), ppRecord->get()) ? ppRecord->get() : nullptr;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
     std::unique_ptr<TNetDiskMgrCap> pCap;
-    Run(pby, n, ParseXmlGetDiskMgrCap, &pCap);
+    FuzzParseKept(pby, n, ParseXmlGetDiskMgrCap, &pCap, true);
     std::unique_ptr<TNetDiskList> pList;
-    if (const TNetDiskList *pt = Run(pby, n, ParseXmlGetDisks, &pList)) {
+    if (const TNetDiskList *pt = FuzzParseKept(pby, n, ParseXmlGetDisks, &pList, true)) {
         if (pt->nDiskNum < 0 || pt->nDiskNum > NET_MAX_DISK_NUM) {
             abort();
         }
@@ -41,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         }
     }
     std::unique_ptr<TNetDiskPartUsingList> pUsing;
-    if (const TNetDiskPartUsingList *pt = Run(pby, n, ParseXmlGetDiskIdCap, &pUsing)) {
+    if (const TNetDiskPartUsingList *pt = FuzzParseKept(pby, n, ParseXmlGetDiskIdCap, &pUsing, true)) {
         if (pt->nDiskNum < 0 || pt->nDiskNum > NET_MAX_DISK_NUM) {
             abort();
         }

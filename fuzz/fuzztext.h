@@ -39,4 +39,18 @@ inline void FuzzParseAlone(const uint8_t *pby, size_t n, TRet (*pfParse)(TText *
     pfParse(vText.data(), pRecord.get(), a...);
 }
 
+/*
+ * The same, keeping the record in *ppRecord for the target's own checks: the
+ * record, or null when bOnlyParsed and the parser said no.
+ */
+template <class TRecord, class TRet, class TText>
+inline TRecord *FuzzParseKept(const uint8_t *pby, size_t n, TRet (*pfParse)(TText *, TRecord *),
+                              std::unique_ptr<TRecord> *ppRecord, bool bOnlyParsed)
+{
+    std::vector<char> vText = FuzzText(pby, n);
+    ppRecord->reset(new TRecord());
+    const bool bParsed = pfParse(vText.data(), ppRecord->get());
+    return bParsed || !bOnlyParsed ? ppRecord->get() : nullptr;
+}
+
 #endif

@@ -7,18 +7,6 @@
 #include "api/log/logxml.h"
 #include "fuzztext.h"
 
-namespace {
-
-template <class TRecord>
-TRecord *Run(const uint8_t *pby, size_t n, int (*pfParse)(char *, TRecord *), std::unique_ptr<TRecord> *ppRecord)
-{
-    std::vector<char> vText = FuzzText(pby, n);
-    ppRecord->reset(new TRecord());
-    return pfParse(vText.data(), ppRecord->get()) ? ppRecord->get() : nullptr;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
     {
@@ -40,23 +28,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         }
     }
     std::unique_ptr<TNetLogQueryTask> pTask;
-    Run(pby, n, ParseXmlCreateQueryTask, &pTask);
+    FuzzParseKept(pby, n, ParseXmlCreateQueryTask, &pTask, true);
     std::unique_ptr<TNetHealthInfo> pInfo;
-    Run(pby, n, ParseXmlGetHealthInfo, &pInfo);
+    FuzzParseKept(pby, n, ParseXmlGetHealthInfo, &pInfo, true);
     std::unique_ptr<TNetHealthDetailList> pDetails;
-    if (const TNetHealthDetailList *pt = Run(pby, n, ParseXmlGetHealthDetails, &pDetails)) {
+    if (const TNetHealthDetailList *pt = FuzzParseKept(pby, n, ParseXmlGetHealthDetails, &pDetails, true)) {
         for (s32 i = 0; i < pt->nNum; i++) {
             FuzzCheckTerminated(pt->atDetail[i].achDescription, sizeof(pt->atDetail[i].achDescription));
         }
     }
     std::unique_ptr<TNetRealLogList> pRecent;
-    Run(pby, n, ParseXmlGetRecentLog, &pRecent);
+    FuzzParseKept(pby, n, ParseXmlGetRecentLog, &pRecent, true);
     std::unique_ptr<TNetRealLogDetail> pDetail;
-    if (const TNetRealLogDetail *pt = Run(pby, n, ParseXmlGetRecentLogDetail, &pDetail)) {
+    if (const TNetRealLogDetail *pt = FuzzParseKept(pby, n, ParseXmlGetRecentLogDetail, &pDetail, true)) {
         FuzzCheckTerminated(pt->achDetail, sizeof(pt->achDetail));
     }
     std::unique_ptr<TNetRealStateList> pStates;
-    if (const TNetRealStateList *pt = Run(pby, n, ParseXmlGetSysStatus, &pStates)) {
+    if (const TNetRealStateList *pt = FuzzParseKept(pby, n, ParseXmlGetSysStatus, &pStates, true)) {
         for (u16 i = 0; i < pt->wRealStateNum; i++) {
             FuzzCheckTerminated(pt->aachStatus[i], sizeof(pt->aachStatus[i]));
         }

@@ -12,14 +12,6 @@
 
 namespace {
 
-template <class TRecord>
-TRecord *Run(const uint8_t *pby, size_t n, int (*pfParse)(char *, TRecord *), std::unique_ptr<TRecord> *ppRecord)
-{
-    std::vector<char> vText = FuzzText(pby, n);
-    ppRecord->reset(new TRecord());
-    return pfParse(vText.data(), ppRecord->get()) ? ppRecord->get() : nullptr;
-}
-
 void CheckCount(s32 nNum, s32 nMax)
 {
     if (nNum < 0 || nNum > nMax) {
@@ -32,7 +24,7 @@ void CheckCount(s32 nNum, s32 nMax)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
     std::unique_ptr<TNetExDiskList> pDisks;
-    if (const TNetExDiskList *pt = Run(pby, n, ParseXmlGetExDisks, &pDisks)) {
+    if (const TNetExDiskList *pt = FuzzParseKept(pby, n, ParseXmlGetExDisks, &pDisks, true)) {
         CheckCount(pt->nDiskNum, NET_MAX_EXDISK_NUM);
         for (const TNetExDisk &t : pt->atDisk) {
             FuzzCheckTerminated(t.achPartition, sizeof(t.achPartition));
@@ -44,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         }
     }
     std::unique_ptr<TNetDiskSmartInfo> pSmart;
-    if (const TNetDiskSmartInfo *pt = Run(pby, n, ParseXmlSmartTest, &pSmart)) {
+    if (const TNetDiskSmartInfo *pt = FuzzParseKept(pby, n, ParseXmlSmartTest, &pSmart, true)) {
         CheckCount(pt->nAttrNum, NET_MAX_SMART_ATTR_NUM);
         FuzzCheckTerminated(pt->achModel, sizeof(pt->achModel));
         FuzzCheckTerminated(pt->achSerialNo, sizeof(pt->achSerialNo));
@@ -54,13 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         }
     }
     std::unique_ptr<TNetDiskGeoInfo> pGeo;
-    Run(pby, n, ParseXmlGetDiskGeoInfo, &pGeo);
+    FuzzParseKept(pby, n, ParseXmlGetDiskGeoInfo, &pGeo, true);
     std::unique_ptr<TNetBadSectorTaskInfo> pTask;
-    Run(pby, n, ParseXmlBadSectorTaskInfo, &pTask);
+    FuzzParseKept(pby, n, ParseXmlBadSectorTaskInfo, &pTask, true);
     std::unique_ptr<s32> pTaskId;
-    Run(pby, n, ParseXmlBadSectorCreate, &pTaskId);
+    FuzzParseKept(pby, n, ParseXmlBadSectorCreate, &pTaskId, true);
     std::unique_ptr<TNetBadSectorResult> pResult;
-    if (const TNetBadSectorResult *pt = Run(pby, n, ParseXmlBadSectorResult, &pResult)) {
+    if (const TNetBadSectorResult *pt = FuzzParseKept(pby, n, ParseXmlBadSectorResult, &pResult, true)) {
         CheckCount(pt->nResultNum, NET_MAX_BAD_SECTOR_NUM);
         for (const TNetBadSectorItem &t : pt->atResult) {
             FuzzCheckTerminated(t.achErrInfo, sizeof(t.achErrInfo));
@@ -74,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         }
     }
     std::unique_ptr<u32> pKind;
-    Run(pby, n, ParseXmlGetRecoveryInfo, &pKind);
+    FuzzParseKept(pby, n, ParseXmlGetRecoveryInfo, &pKind, true);
     std::unique_ptr<TNetAutoMaintainCfg> pCfg;
-    Run(pby, n, ParseXmlGetAutoMaintain, &pCfg);
+    FuzzParseKept(pby, n, ParseXmlGetAutoMaintain, &pCfg, true);
     return 0;
 }
