@@ -26,6 +26,18 @@ extern "C" {
 #define NET_CALLMODE_REMOTE_CHN 3
 #define NET_CALLMODE_REMOTE_ALL 4
 
+/* The recorder's monitor outputs (eOutputType): single bits, so that a set of outputs is their OR. */
+#define NET_OUTPUT_HDMI1 1
+#define NET_OUTPUT_HDMI2 2
+#define NET_OUTPUT_VGA 4
+#define NET_OUTPUT_CVBS 16
+#define NET_OUTPUT_BT1120 32
+
+/* Audio channels an audio decoding plays. */
+#define NET_AUDIO_LISTEN_FIRST 1
+#define NET_AUDIO_LISTEN_SECOND 2
+#define NET_AUDIO_LISTEN_BOTH 3
+
 #pragma pack(push, 1)
 typedef struct TNetRtspRealStreamParam {
     int32_t nChnId;
@@ -64,6 +76,13 @@ typedef struct TNetVolume {
     uint32_t bMute; /* non-zero: muted */
     int32_t nVolume;
 } TNetVolume;
+
+typedef struct TNetAudioDecParam {
+    uint32_t bViewer; /* non-zero: the live view asks; zero: the playback task nPbTaskId */
+    int32_t nChnId;
+    uint32_t eAudioListen; /* NET_AUDIO_LISTEN_; another value names no audio channel */
+    int32_t nPbTaskId;
+} TNetAudioDecParam;
 #pragma pack(pop)
 
 /* The RTSP address of a channel's live stream (on a camera session, as the camera gives it). */
@@ -72,6 +91,13 @@ NET_API int NET_GetRtspRealStreamUrl(uint32_t dwHandle, TNetRtspRealStreamParam 
 NET_API int NET_RealStreamForceKeyFrame(uint32_t dwHandle, int32_t nChnId, int32_t nEncId);
 /* One PTZ command; only the fields the command uses are sent, unchecked. */
 NET_API int NET_SendPtzCmd(uint32_t dwHandle, TNetPtzCmd tPtzCmd);
+/* Mute flag and volume of one monitor output (on a camera session, of the camera's audio output). */
+NET_API int NET_GetVolume(uint32_t dwHandle, uint32_t eOutputType, TNetVolume *ptVolume);
+/* The volume goes only when not muted; no range is checked. */
+NET_API int NET_SetVolume(uint32_t dwHandle, uint32_t eOutputType, TNetVolume tVolume);
+/* Starts and stops playing a channel's audio on the recorder's outputs; a camera session sends the same request. */
+NET_API int NET_StartAudioDec(uint32_t dwHandle, TNetAudioDecParam tParam);
+NET_API int NET_StopAudioDec(uint32_t dwHandle, TNetAudioDecParam tParam);
 
 #ifdef __cplusplus
 }
@@ -80,6 +106,7 @@ static_assert(sizeof(TNetRtspRealStreamUrl) == 261, "TNetRtspRealStreamUrl is a 
 static_assert(sizeof(TNetCallParam) == 36, "TNetCallParam is a 36-byte record");
 static_assert(sizeof(TNetCallOutParam) == 8, "TNetCallOutParam is an 8-byte record");
 static_assert(sizeof(TNetVolume) == 8, "TNetVolume is an 8-byte record");
+static_assert(sizeof(TNetAudioDecParam) == 16, "TNetAudioDecParam is a 16-byte record");
 #endif
 
 #endif

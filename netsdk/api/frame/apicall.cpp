@@ -100,6 +100,12 @@ CApiCall &CApiCall::AroundPost(std::function<void(const TNetHandleInfo &)> fnBef
     return *this;
 }
 
+CApiCall &CApiCall::EndTail(std::function<std::string()> fnTail)
+{
+    m_cLog.EndTail(std::move(fnTail));
+    return *this;
+}
+
 s32 CApiCall::Get(const TApiOp &tOp, TApiParseFn fnParse)
 {
     auto fnBare = [&tOp](const char *pszAuthInfo, char *pszBuf, int nBufLen) {

@@ -63,6 +63,8 @@ public:
     CApiCall &Logged(const char *pszExtraFmt, ...) ULX_PRINTF(2, 3);
     /* The same with the call's own texts: pszBeginFmt formatted with the arguments now, pszEndFmt with nRet. */
     CApiCall &LoggedAs(const char *pszEndFmt, const char *pszBeginFmt, ...) ULX_PRINTF(3, 4);
+    /* The named end line goes on with fnTail's text, made once the answer was read (the record's values). */
+    CApiCall &EndTail(std::function<std::string()> fnTail);
     /* No end line when the answer does not parse (the call reports a result only for answers it read). */
     CApiCall &NoEndOnParseFailure();
     /* False: the call returns ERR_NET_INVALID_PARAM before it looks at the session. */

@@ -27,7 +27,9 @@ void CApiLog::BeginAs(const char *pszEndFmt, const char *pszBeginFmt, va_list tA
 
 s32 CApiLog::End(s32 nRet) const
 {
-    if (m_pszEndFmt == kNamedEnd) {
+    if (m_pszEndFmt == kNamedEnd && m_fnTail) {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[%s] end, nRet=%d%s\n", m_pszName, nRet, m_fnTail().c_str());
+    } else if (m_pszEndFmt == kNamedEnd) {
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, kNamedEnd, m_pszName, nRet);
     } else if (m_pszEndFmt != nullptr) {
         char achLine[API_LOG_LINE_LEN];

@@ -8,6 +8,10 @@
 
 #include <stdarg.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "ulx/ulxtypes.h"
 
 /* Room for one formatted line. */
@@ -22,12 +26,15 @@ public:
     void Begin(const char *pszText);
     /* A begin line of the call's own form now (none for a null format), and pszEndFmt with nRet at the end. */
     void BeginAs(const char *pszEndFmt, const char *pszBeginFmt, va_list tArgs);
+    /* Text the named end line gets after "nRet=%d", made when the line is written (values the call read). */
+    void EndTail(std::function<std::string()> fnTail) { m_fnTail = std::move(fnTail); }
     /* Writes the end line (when the call logs) and returns nRet. */
     s32 End(s32 nRet) const;
 
 private:
     const char *m_pszName;
     const char *m_pszEndFmt;
+    std::function<std::string()> m_fnTail;
 };
 
 #endif

@@ -1,12 +1,15 @@
 /*
  * Operations, word tables, builders and parsers of the live-view calls:
- * stream addresses, key frames and PTZ commands. Builders write the whole
+ * stream addresses, key frames, PTZ commands, the monitor outputs, output
+ * volume and audio decoding. Builders write the whole
  * message into a buffer of nBufLen bytes and return 1, or 0 when it cannot be
  * written; the parser reads the answer in place and returns 1, or 0 when it
  * is not usable.
  */
 #ifndef NETSDK_API_LIVE_LIVEXML_H
 #define NETSDK_API_LIVE_LIVEXML_H
+
+#include <string>
 
 #include "api/frame/apireq.h"
 #include "api/frame/apiwords.h"
@@ -19,6 +22,33 @@ extern const TApiOp kOpRealStreamForceKeyFrame;
 extern const TApiOp kOpSendPtzCmd;
 
 extern const CApiWords kRtspTransWords;
+
+/* One monitor output (eOutputType): the suffix of the paths that address it, and its port word and number. */
+struct TLiveOutput {
+    u32 eOutputType;
+    const char *pszSuffix; /* null: no call addresses this output in its path */
+    const char *pszPortType;
+    s32 nPort;
+};
+/* Null for a value outside the table. */
+const TLiveOutput *LiveOutput(u32 eOutputType);
+/* The path prefix with the output's suffix; false (strPath empty) when the output has none. */
+bool LiveOutputPath(const char *pszPrefix, u32 eOutputType, std::string *pstrPath);
+
+/* The volume calls' operations name their path per output: these hold the path prefixes. */
+extern const TApiOp kOpGetVolume;
+extern const TApiOp kOpSetVolume;
+/* *ptOp is tPrefix on the output's path (held in *pstrPath); false when the output has no path. */
+bool LiveOutputOp(const TApiOp &tPrefix, u32 eOutputType, std::string *pstrPath, TApiOp *ptOp);
+extern const TApiOp kOpStartAudioDec;
+extern const TApiOp kOpStopAudioDec;
+
+/* Clears the record first, also when the answer is not usable. */
+int ParseXmlGetVolume(char *pszAnswer, TNetVolume *ptVolume);
+/* 0 for an output without a path. */
+int BuildXmlSetVolume(const char *pszAuthInfo, char *pszBuf, int nBufLen, u32 eOutputType, const TNetVolume *ptVolume);
+/* The start request when bStart, else the stop request. */
+int BuildXmlAudioDec(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetAudioDecParam *ptParam, bool bStart);
 
 int BuildXmlGetRtspRealStreamUrl(const char *pszAuthInfo, char *pszBuf, int nBufLen,
                                  const TNetRtspRealStreamParam *ptParam);

@@ -1,8 +1,11 @@
-// The exported live-view calls: stream address, key frame and PTZ command.
+// The exported live-view calls: stream address, key frame, PTZ command, output volume and audio decoding.
+#include <string>
+
 #include "api/frame/apicall.h"
 #include "api/live/livexml.h"
 #include "camera/ipcmedia.h"
 #include "camera/ipcptz.h"
+#include "netsdkerrno.h"
 #include "netsdklive.h"
 
 int NET_GetRtspRealStreamUrl(uint32_t dwHandle, TNetRtspRealStreamParam tParam, TNetRtspRealStreamUrl *ptUrl)
@@ -35,4 +38,57 @@ int NET_SendPtzCmd(uint32_t dwHandle, TNetPtzCmd tPtzCmd)
         .Set(kOpSendPtzCmd, [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlSendPtzCmd(pszAuth, pszBuf, nLen, &tPtzCmd);
         });
+}
+
+int NET_GetVolume(uint32_t dwHandle, uint32_t eOutputType, TNetVolume *ptVolume)
+{
+    std::string strPath;
+    TApiOp tOp;
+    const bool bNamed = LiveOutputOp(kOpGetVolume, eOutputType, &strPath, &tOp);
+    return CApiCall("NET_GetVolume", dwHandle)
+        .Logged(", eOutputType=%d", static_cast<s32>(eOutputType))
+        .EndTail([&] { return ", bMute=" + std::to_string(ptVolume->bMute) + ", nVolume=" + std::to_string(ptVolume->nVolume); })
+        .Check(ptVolume != nullptr)
+        .Camera([&](const TNetHandleInfo &t) { return IPC_GetVolume(t, ptVolume); })
+        // A camera has one audio output and ignores the type; a recorder needs one it has a path for.
+        .Prepare([&](const TNetHandleInfo &) { return bNamed ? NET_OK : ERR_NET_INVALID_PARAM; })
+        .Get(tOp, [&](char *pszAnswer) { return ParseXmlGetVolume(pszAnswer, ptVolume); });
+}
+
+int NET_SetVolume(uint32_t dwHandle, uint32_t eOutputType, TNetVolume tVolume)
+{
+    std::string strPath;
+    TApiOp tOp;
+    const bool bNamed = LiveOutputOp(kOpSetVolume, eOutputType, &strPath, &tOp);
+    return CApiCall("NET_SetVolume", dwHandle)
+        .Logged(", eOutputType=%d, bMute=%d, nVolume=%d", static_cast<s32>(eOutputType), static_cast<s32>(tVolume.bMute),
+                static_cast<s32>(tVolume.nVolume))
+        .Camera([&](const TNetHandleInfo &t) { return IPC_SetVolume(t, tVolume.bMute, tVolume.nVolume); })
+        .Prepare([&](const TNetHandleInfo &) { return bNamed ? NET_OK : ERR_NET_INVALID_PARAM; })
+        .Set(tOp, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlSetVolume(pszAuth, pszBuf, nLen, eOutputType, &tVolume);
+        });
+}
+
+namespace {
+
+int AudioDec(const char *pszName, uint32_t dwHandle, const TNetAudioDecParam &tParam, bool bStart)
+{
+    return CApiCall(pszName, dwHandle)
+        .Logged(", nChnId=%d, eAudioListen=%d", static_cast<s32>(tParam.nChnId), static_cast<s32>(tParam.eAudioListen))
+        .Set(bStart ? kOpStartAudioDec : kOpStopAudioDec, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlAudioDec(pszAuth, pszBuf, nLen, &tParam, bStart);
+        });
+}
+
+}  // namespace
+
+int NET_StartAudioDec(uint32_t dwHandle, TNetAudioDecParam tParam)
+{
+    return AudioDec("NET_StartAudioDec", dwHandle, tParam, true);
+}
+
+int NET_StopAudioDec(uint32_t dwHandle, TNetAudioDecParam tParam)
+{
+    return AudioDec("NET_StopAudioDec", dwHandle, tParam, false);
 }

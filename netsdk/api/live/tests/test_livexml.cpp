@@ -39,6 +39,52 @@ TEST_F(LiveXml, RecordsKeepTheirWireLayout)
     EXPECT_EQ(257u, offsetof(TNetRtspRealStreamUrl, dwPort));
     EXPECT_EQ(48u, sizeof(TNetPtzCmd));
     EXPECT_EQ(44u, offsetof(TNetPtzCmd, nWinHeight));
+    EXPECT_EQ(16u, sizeof(TNetAudioDecParam));
+    EXPECT_EQ(12u, offsetof(TNetAudioDecParam, nPbTaskId));
+}
+
+// One table serves every call that names an output: its path, or none, and its port word.
+TEST_F(LiveXml, OutputsNameTheirPathsAndPorts)
+{
+    struct {
+        u32 eOutput;
+        const char *pszPath;  // null: no path
+        const char *pszPort;  // null: not an output
+        s32 nPort;
+    } const atCases[] = {
+        {NET_OUTPUT_HDMI1, "/p/HDMI/1", "HDMI", 1}, {NET_OUTPUT_HDMI2, "/p/HDMI/2", "HDMI", 2},
+        {NET_OUTPUT_VGA, "/p/VGA/1", "VGA", 1},     {NET_OUTPUT_CVBS, "/p/CVBS/1", "CVBS", 1},
+        {NET_OUTPUT_BT1120, nullptr, "BT1120", 1},  {0, nullptr, nullptr, 0},
+        {3, nullptr, nullptr, 0},                   {8, nullptr, nullptr, 0},
+    };
+    for (const auto &c : atCases) {
+        std::string strPath = "stale";
+        EXPECT_EQ(c.pszPath != nullptr, LiveOutputPath("/p/", c.eOutput, &strPath)) << c.eOutput;
+        EXPECT_EQ(c.pszPath != nullptr ? c.pszPath : "", strPath) << c.eOutput;
+        const TLiveOutput *ptOutput = LiveOutput(c.eOutput);
+        ASSERT_EQ(c.pszPort != nullptr, ptOutput != nullptr) << c.eOutput;
+        if (ptOutput != nullptr) {
+            EXPECT_STREQ(c.pszPort, ptOutput->pszPortType) << c.eOutput;
+            EXPECT_EQ(c.nPort, ptOutput->nPort) << c.eOutput;
+        }
+    }
+}
+
+TEST_F(LiveXml, VolumeAndDecodingBuildersRefuse)
+{
+    const TNetVolume tVolume = {0, 20};
+    const TNetAudioDecParam tDec = {0, 1, 3, 9};
+    const TMsg tSet = Build(MEMTYPE_1K, [&](char *p, int n) { return BuildXmlSetVolume(kBlock, p, n, NET_OUTPUT_CVBS, &tVolume); });
+    ASSERT_EQ(1, tSet.nRet);
+    EXPECT_EQ("POST /nvrcgi/echo/Aud/Dec/Set/CVBS/1 HTTP/1.1", tSet.Head());
+    EXPECT_TRUE(WellFormed(tSet.Body()));
+    const int nNeed = static_cast<int>(strlen(tSet.vBuf.data()));
+    EXPECT_EQ(0, Build(nNeed, [&](char *p, int n) { return BuildXmlSetVolume(kBlock, p, n, NET_OUTPUT_CVBS, &tVolume); }).nRet);
+    EXPECT_EQ(0, Build(MEMTYPE_1K, [&](char *p, int n) { return BuildXmlSetVolume(kBlock, p, n, 8, &tVolume); }).nRet);
+    EXPECT_EQ(0, Build(MEMTYPE_1K, [&](char *p, int n) { return BuildXmlSetVolume(kBlock, p, n, NET_OUTPUT_VGA, nullptr); }).nRet);
+    EXPECT_EQ(0, Build(MEMTYPE_1K, [&](char *p, int n) { return BuildXmlAudioDec(kBlock, p, n, nullptr, true); }).nRet);
+    EXPECT_EQ(0, Build(200, [&](char *p, int n) { return BuildXmlAudioDec(kBlock, p, n, &tDec, false); }).nRet);
+    EXPECT_EQ(0, ParseXmlGetVolume(Text("<GetEchoAudDecParamResp/>"), nullptr));
 }
 
 TEST_F(LiveXml, KeyFrameRequestCarriesChannelAndEncoderUnchecked)

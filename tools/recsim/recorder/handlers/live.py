@@ -124,3 +124,85 @@ def ptz(call):
             last[str(chn["id"])] = dict(values, cmd=cmd)
         return 0
     return refused(call, run)
+
+
+# ---- output volume and audio decoding ------------------------------------------------------------
+# State "live.volume" per output path suffix ("VGA/1"), "live.audio_dec" the decodings running,
+# one entry per channel and caller.
+
+OUTPUT_SUFFIXES = ("HDMI/1", "HDMI/2", "VGA/1", "CVBS/1")
+VOLUME_DEFAULT = {"mute": False, "volume": 50}
+AUDIO_CHANNELS = ("1", "2", "1, 2")
+
+
+def output_of(call):
+    suffix = "/".join(call.request.path.rstrip("/").split("/")[-2:])
+    if suffix not in OUTPUT_SUFFIXES:
+        raise BadRequest("output " + suffix)
+    return suffix
+
+
+def volumes(rec):
+    return rec.data.setdefault("live", {}).setdefault("volume", {})
+
+
+@handler("live.volume")
+def volume(call):
+    def run():
+        suffix = output_of(call)
+        with call.recorder.lock:
+            v = dict(VOLUME_DEFAULT, **volumes(call.recorder).get(suffix, {}))
+        return {"mute": "true" if v["mute"] else "false", "volume": v["volume"]}
+    return refused(call, run)
+
+
+@handler("live.set_volume")
+def set_volume(call):
+    def run():
+        suffix = output_of(call)
+        nodes = list(call.envelope.element)
+        tags = [n.tag for n in nodes]
+        if not tags or tags[0] != "Mute" or nodes[0].text not in ("true", "false"):
+            raise BadRequest(str(tags))
+        mute = nodes[0].text == "true"
+        # muted: the volume stays as it was and is not sent
+        if tags != (["Mute"] if mute else ["Mute", "Volume"]):
+            raise BadRequest(str(tags))
+        with call.recorder.lock:
+            v = volumes(call.recorder).setdefault(suffix, dict(VOLUME_DEFAULT))
+            v["mute"] = mute
+            if not mute:
+                v["volume"] = number(nodes[1].text)
+        return 0
+    return refused(call, run)
+
+
+@handler("live.audio_dec")
+def audio_dec(call):
+    def run():
+        nodes = list(call.envelope.element)
+        tags = [n.tag for n in nodes]
+        if tags[:2] != ["NvrChnID", "DecCallerType"]:
+            raise BadRequest(str(tags))
+        chn = channel(call.recorder, nodes[0].text)
+        caller = word(nodes[1].text, ("viewer", "playrec"))
+        rest = nodes[2:]
+        task = None
+        if caller == "playrec":
+            if not rest or rest[0].tag != "PBTaskID":
+                raise BadRequest(str(tags))
+            task = number(rest[0].text)
+            rest = rest[1:]
+        aud = None
+        if rest:
+            if len(rest) != 1 or rest[0].tag != "AudChnID" or rest[0].text not in AUDIO_CHANNELS:
+                raise BadRequest(str(tags))
+            aud = rest[0].text
+        entry = {"chn": chn["id"], "caller": caller, "task": task, "aud": aud}
+        with call.recorder.lock:
+            running = call.recorder.data.setdefault("live", {}).setdefault("audio_dec", [])
+            running[:] = [e for e in running if (e["chn"], e["caller"], e["task"]) != (chn["id"], caller, task)]
+            if call.envelope.element.tag == "StartEchoAudDecReq":
+                running.append(entry)
+        return 0
+    return refused(call, run)
