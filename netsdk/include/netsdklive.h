@@ -98,6 +98,9 @@ NET_API int NET_SetVolume(uint32_t dwHandle, uint32_t eOutputType, TNetVolume tV
 /* Starts and stops playing a channel's audio on the recorder's outputs; a camera session sends the same request. */
 NET_API int NET_StartAudioDec(uint32_t dwHandle, TNetAudioDecParam tParam);
 NET_API int NET_StopAudioDec(uint32_t dwHandle, TNetAudioDecParam tParam);
+/* The recorder's talk volume; the integer keeps its value when the answer has none. */
+NET_API int NET_GetCallVolume(uint32_t dwHandle, int32_t *pnCallVolume);
+NET_API int NET_SetCallVolume(uint32_t dwHandle, int32_t nCallVolume);
 
 #ifdef __cplusplus
 }

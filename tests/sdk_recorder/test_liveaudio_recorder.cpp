@@ -168,6 +168,38 @@ TEST_F(LiveAudioRecorder, VolumeLogLines)
     EXPECT_EQ(strLog.find("[NET_GetVolume] end"), strLog.rfind("[NET_GetVolume] end"));
 }
 
+// ---- talk volume ----------------------------------------------------------------------------------
+
+TEST_F(LiveAudioRecorder, TalkVolumeWrittenReadBackAndKeptWithoutAnAnswer)
+{
+    const u32 dwHandle = Login();
+    EXPECT_EQ("<SetEchoAudEncParamReq>\n\t<Volume>-7</Volume>\n</SetEchoAudEncParamReq>\n",
+              SentTo("/nvrcgi/echo/Aud/Enc/Set", [&] { return NET_SetCallVolume(dwHandle, -7); }));
+    s32 nVolume = 99;
+    EXPECT_EQ("", SentTo("/nvrcgi/echo/Aud/Enc/Get", [&] { return NET_GetCallVolume(dwHandle, &nVolume); }));
+    EXPECT_EQ(-7, nVolume);
+    struct {
+        const char *pszName;
+        std::string strAnswer;
+        int nRet;
+    } const atCases[] = {
+        {"no volume", VolumeDoc("GetEchoAudEncParamResp", ""), NET_OK},
+        {"wrong root", VolumeDoc("GetEchoAudDecParamResp", "<Volume>3</Volume>"), ERR_NET_PARSE_FAILED},
+    };
+    for (const auto &c : atCases) {
+        Answer("/nvrcgi/echo/Aud/Enc/Get", c.strAnswer);
+        nVolume = 99;
+        EXPECT_EQ(c.nRet, NET_GetCallVolume(dwHandle, &nVolume)) << c.pszName;
+        EXPECT_EQ(99, nVolume) << c.pszName;  // not cleared
+    }
+    EXPECT_TRUE(NothingSent([&] { return NET_GetCallVolume(dwHandle, nullptr); }, ERR_NET_INVALID_PARAM));
+    CaptureStdout();
+    EXPECT_EQ(NET_OK, NET_SetCallVolume(dwHandle, 12));
+    const std::string strLog = GetCapturedStdout();
+    EXPECT_THAT(strLog, HasSubstr("[NET_SetCallVolume] begin, dwHandle=" + std::to_string(dwHandle) + ", nCallVolume=12\n"));
+    EXPECT_THAT(strLog, HasSubstr("[NET_SetCallVolume] end, nRet=0\n"));
+}
+
 // ---- audio decoding -------------------------------------------------------------------------------
 
 TEST_F(LiveAudioRecorder, AudioDecodingRequests)

@@ -1,4 +1,4 @@
-// Output volume and audio decoding on the recorder's monitor outputs.
+// Output volume and audio decoding on the recorder's monitor outputs, and the talk volume.
 #include <string.h>
 
 #include <string>
@@ -22,6 +22,26 @@ const TApiOp kOpStartAudioDec = {"/nvrcgi/echo/Aud/Decode/Start", "StartEchoAudD
                                  "[BuildXmlAudioDec::rapidxml::print] /nvrcgi/echo/Aud/Decode/Start\n"};
 const TApiOp kOpStopAudioDec = {"/nvrcgi/echo/Aud/Decode/Stop", "StopEchoAudDecReq", MEMTYPE_1K,
                                 "[BuildXmlAudioDec::rapidxml::print] /nvrcgi/echo/Aud/Decode/Stop\n"};
+
+const TApiOp kOpGetCallVolume = {"/nvrcgi/echo/Aud/Enc/Get", nullptr, MEMTYPE_1K, nullptr};
+const TApiOp kOpSetCallVolume = {"/nvrcgi/echo/Aud/Enc/Set", "SetEchoAudEncParamReq", MEMTYPE_1K,
+                                 "[BuildXmlSetCallVolume::rapidxml::print] /nvrcgi/echo/Aud/Enc/Set\n"};
+
+int ParseXmlGetCallVolume(char *pszAnswer, s32 *pnVolume)
+{
+    return pnVolume != nullptr && ApiParse(pszAnswer, "GetEchoAudEncParamResp", [&](const TXmlNode *ptRoot) {
+               XmlGetInt(ptRoot, "Volume", pnVolume);
+               return true;
+           });
+}
+
+int BuildXmlSetCallVolume(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nCallVolume)
+{
+    return ApiBuild(kOpSetCallVolume, pszAuthInfo, pszBuf, nBufLen, [&](CApiReq &r) {
+        r.Int(r.Root(), "Volume", nCallVolume);
+        return true;
+    });
+}
 
 int ParseXmlGetVolume(char *pszAnswer, TNetVolume *ptVolume)
 {

@@ -47,6 +47,12 @@ extern const TApiOp kOpStopAudioDec;
 int ParseXmlGetVolume(char *pszAnswer, TNetVolume *ptVolume);
 /* 0 for an output without a path. */
 int BuildXmlSetVolume(const char *pszAuthInfo, char *pszBuf, int nBufLen, u32 eOutputType, const TNetVolume *ptVolume);
+extern const TApiOp kOpGetCallVolume;
+extern const TApiOp kOpSetCallVolume;
+/* Takes "Volume" when present; the integer is not cleared. */
+int ParseXmlGetCallVolume(char *pszAnswer, s32 *pnVolume);
+int BuildXmlSetCallVolume(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nCallVolume);
+
 /* The start request when bStart, else the stop request. */
 int BuildXmlAudioDec(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetAudioDecParam *ptParam, bool bStart);
 

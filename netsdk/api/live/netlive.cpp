@@ -92,3 +92,20 @@ int NET_StopAudioDec(uint32_t dwHandle, TNetAudioDecParam tParam)
 {
     return AudioDec("NET_StopAudioDec", dwHandle, tParam, false);
 }
+
+int NET_GetCallVolume(uint32_t dwHandle, int32_t *pnCallVolume)
+{
+    return CApiCall("NET_GetCallVolume", dwHandle)
+        .Logged()
+        .Check(pnCallVolume != nullptr)
+        .Get(kOpGetCallVolume, [&](char *pszAnswer) { return ParseXmlGetCallVolume(pszAnswer, pnCallVolume); });
+}
+
+int NET_SetCallVolume(uint32_t dwHandle, int32_t nCallVolume)
+{
+    return CApiCall("NET_SetCallVolume", dwHandle)
+        .Logged(", nCallVolume=%d", nCallVolume)
+        .Set(kOpSetCallVolume, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlSetCallVolume(pszAuth, pszBuf, nLen, nCallVolume);
+        });
+}

@@ -206,3 +206,24 @@ def audio_dec(call):
                 running.append(entry)
         return 0
     return refused(call, run)
+
+
+# ---- talk volume: state "live.call_volume" --------------------------------------------------------
+
+@handler("live.call_volume")
+def call_volume(call):
+    with call.recorder.lock:
+        return {"volume": call.recorder.data.get("live", {}).get("call_volume", 50)}
+
+
+@handler("live.set_call_volume")
+def set_call_volume(call):
+    def run():
+        nodes = list(call.envelope.element)
+        if [n.tag for n in nodes] != ["Volume"]:
+            raise BadRequest(str([n.tag for n in nodes]))
+        value = number(nodes[0].text)
+        with call.recorder.lock:
+            call.recorder.data.setdefault("live", {})["call_volume"] = value
+        return 0
+    return refused(call, run)
