@@ -1,5 +1,5 @@
 // The recorder's live-view answers: a live stream's address, which must stay
-// terminated inside its field, an output's volume and the talk volume. Each record sits alone
+// terminated inside its field, an output's volume, the talk volume and a call's start. Each record sits alone
 // on the heap, so the address checker sees a write past it.
 #include <memory>
 
@@ -24,6 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         std::vector<char> vText = FuzzText(pby, n);
         std::unique_ptr<s32> pnVolume(new s32(0));
         ParseXmlGetCallVolume(vText.data(), pnVolume.get());
+    }
+    {
+        std::vector<char> vText = FuzzText(pby, n);
+        std::unique_ptr<TNetCallInfo> pInfo(new TNetCallInfo());
+        ParseXmlStartCall(vText.data(), pInfo.get());
+    }
+    {
+        std::vector<char> vText = FuzzText(pby, n);
+        std::unique_ptr<TNetCallOutParam> pOut(new TNetCallOutParam());
+        ParseXmlStartCalleEx(vText.data(), pOut.get());
     }
     return 0;
 }

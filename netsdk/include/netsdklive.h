@@ -25,6 +25,8 @@ extern "C" {
 #define NET_CALLMODE_LOCAL_ALL 2
 #define NET_CALLMODE_REMOTE_CHN 3
 #define NET_CALLMODE_REMOTE_ALL 4
+/* The call type that marks a channel call. */
+#define NET_CALLTYPE_CHN 2
 
 /* The recorder's monitor outputs (eOutputType): single bits, so that a set of outputs is their OR. */
 #define NET_OUTPUT_HDMI1 1
@@ -72,6 +74,13 @@ typedef struct TNetCallOutParam {
     uint16_t wRecvRtcpPort;
 } TNetCallOutParam;
 
+typedef struct TNetCallInfo {
+    int32_t nCallId; /* written by NET_StartCall */
+    uint32_t eCallMode;
+    uint32_t eCallType;
+    int32_t nChnId;
+} TNetCallInfo;
+
 typedef struct TNetVolume {
     uint32_t bMute; /* non-zero: muted */
     int32_t nVolume;
@@ -91,6 +100,11 @@ NET_API int NET_GetRtspRealStreamUrl(uint32_t dwHandle, TNetRtspRealStreamParam 
 NET_API int NET_RealStreamForceKeyFrame(uint32_t dwHandle, int32_t nChnId, int32_t nEncId);
 /* One PTZ command; only the fields the command uses are sent, unchecked. */
 NET_API int NET_SendPtzCmd(uint32_t dwHandle, TNetPtzCmd tPtzCmd);
+/* Starts a local call (modes 1 and 2); nCallId is written from the answer. */
+NET_API int NET_StartCall(uint32_t dwHandle, TNetCallInfo *ptCallInfo);
+/* Starts a call with the caller's audio address; the recorder names its receiving ports. */
+NET_API int NET_StartCalleEx(uint32_t dwHandle, TNetCallParam tParam, TNetCallOutParam *ptOut);
+NET_API int NET_StopCall(uint32_t dwHandle, int32_t nCallId);
 /* Mute flag and volume of one monitor output (on a camera session, of the camera's audio output). */
 NET_API int NET_GetVolume(uint32_t dwHandle, uint32_t eOutputType, TNetVolume *ptVolume);
 /* The volume goes only when not muted; no range is checked. */
@@ -108,6 +122,7 @@ static_assert(sizeof(TNetRtspRealStreamParam) == 48, "TNetRtspRealStreamParam is
 static_assert(sizeof(TNetRtspRealStreamUrl) == 261, "TNetRtspRealStreamUrl is a 261-byte record");
 static_assert(sizeof(TNetCallParam) == 36, "TNetCallParam is a 36-byte record");
 static_assert(sizeof(TNetCallOutParam) == 8, "TNetCallOutParam is an 8-byte record");
+static_assert(sizeof(TNetCallInfo) == 16, "TNetCallInfo is a 16-byte record");
 static_assert(sizeof(TNetVolume) == 8, "TNetVolume is an 8-byte record");
 static_assert(sizeof(TNetAudioDecParam) == 16, "TNetAudioDecParam is a 16-byte record");
 #endif

@@ -23,6 +23,23 @@ extern const TApiOp kOpSendPtzCmd;
 
 extern const CApiWords kRtspTransWords;
 
+/* Talk: the word tables (codes are bits), used both ways. */
+extern const CApiWords kCallEncWords;
+extern const CApiWords kCallRateWords;
+extern const CApiWords kCallTransWords;
+extern const CApiWords kCallPackWords;
+extern const CApiWords kCallTcpConnWords;
+extern const TApiOp kOpStartCall;
+extern const TApiOp kOpStartCalleEx;
+extern const TApiOp kOpStopCall;
+int BuildXmlStartCall(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetCallInfo *ptInfo);
+/* Fails without "CallID". */
+int ParseXmlStartCall(char *pszAnswer, TNetCallInfo *ptInfo);
+int BuildXmlStartCalleEx(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetCallParam *ptParam);
+/* Takes "CallID" when present; fails without "RemoteCallOutParam". */
+int ParseXmlStartCalleEx(char *pszAnswer, TNetCallOutParam *ptOut);
+int BuildXmlStopCall(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nCallId);
+
 /* One monitor output (eOutputType): the suffix of the paths that address it, and its port word and number. */
 struct TLiveOutput {
     u32 eOutputType;

@@ -109,3 +109,39 @@ int NET_SetCallVolume(uint32_t dwHandle, int32_t nCallVolume)
             return BuildXmlSetCallVolume(pszAuth, pszBuf, nLen, nCallVolume);
         });
 }
+
+int NET_StartCall(uint32_t dwHandle, TNetCallInfo *ptCallInfo)
+{
+    // A missing record is refused before the begin line, which names its channel.
+    if (ptCallInfo == nullptr) {
+        return ERR_NET_INVALID_PARAM;
+    }
+    return CApiCall("NET_StartCall", dwHandle)
+        .Logged(", nChnId=%d", static_cast<s32>(ptCallInfo->nChnId))
+        .Get(
+            kOpStartCall,
+            [&](const char *pszAuth, char *pszBuf, int nLen) { return BuildXmlStartCall(pszAuth, pszBuf, nLen, ptCallInfo); },
+            [&](char *pszAnswer) { return ParseXmlStartCall(pszAnswer, ptCallInfo); });
+}
+
+int NET_StartCalleEx(uint32_t dwHandle, TNetCallParam tParam, TNetCallOutParam *ptOut)
+{
+    return CApiCall("NET_StartCalleEx", dwHandle)
+        .Logged(", nChnId=%d", static_cast<s32>(tParam.nChnId))
+        .Check(ptOut != nullptr)
+        .Camera([&](const TNetHandleInfo &t) { return IPC_StartCalleEx(t, ptOut, tParam); })
+        .Get(
+            kOpStartCalleEx,
+            [&](const char *pszAuth, char *pszBuf, int nLen) { return BuildXmlStartCalleEx(pszAuth, pszBuf, nLen, &tParam); },
+            [&](char *pszAnswer) { return ParseXmlStartCalleEx(pszAnswer, ptOut); });
+}
+
+int NET_StopCall(uint32_t dwHandle, int32_t nCallId)
+{
+    return CApiCall("NET_StopCall", dwHandle)
+        .Logged(", nCallId=%d", nCallId)
+        .Camera([&](const TNetHandleInfo &t) { return IPC_StopCall(t, static_cast<u32>(nCallId)); })
+        .Set(kOpStopCall, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlStopCall(pszAuth, pszBuf, nLen, nCallId);
+        });
+}

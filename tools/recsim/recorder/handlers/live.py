@@ -227,3 +227,79 @@ def set_call_volume(call):
             call.recorder.data.setdefault("live", {})["call_volume"] = value
         return 0
     return refused(call, run)
+
+
+# ---- two-way audio calls: state "live.calls" (id -> what was asked) -------------------------------
+
+CALL_ENC = ("G711", "PCMA", "PCMU", "G7221C", "ADPCM", "G722", "AACLC", "G726")
+CALL_RATES = ("8k", "16k", "32k", "44k", "48k", "64k")
+CALL_TRANS = ("rtp_over_tcp", "rtp_over_udp", "rtp_over_rtsp_over_tcp", "rtp_over_http")
+CALL_PACK = ("PS", "ES")
+CALL_REMOTE = ["EncType", "SampleRate", "TransType", "PackType", "TCPConnType", "RemoteIP", "RemoteRtpPort",
+               "RemoteRtcpPort"]
+CALL_RECV_PORTS = (40000, 40001)
+
+
+def remote_ip(text):
+    """A dotted address as the recorder's own inet_ntoa writes it, nothing else."""
+    import socket
+    try:
+        if socket.inet_ntoa(socket.inet_aton(text)) != text or text.count(".") != 3:
+            raise BadRequest(text)
+    except OSError:
+        raise BadRequest(text)
+    return text
+
+
+@handler("live.call_start")
+def call_start(call):
+    def run():
+        nodes = list(call.envelope.element)
+        tags = [n.tag for n in nodes]
+        if not tags or tags[0] != "Local" or nodes[0].text not in ("true", "false"):
+            raise BadRequest(str(tags))
+        rest = nodes[1:]
+        if rest and rest[0].tag == "CallType":
+            word(rest[0].text, ("chn",))
+            rest = rest[1:]
+        chn = None
+        if rest and rest[0].tag == "NvrChnID":
+            chn = "all" if rest[0].text == "all" else channel(call.recorder, rest[0].text)["id"]
+            rest = rest[1:]
+        entry = {"local": nodes[0].text == "true", "chn": chn}
+        remote = None
+        if rest:
+            if len(rest) != 1 or rest[0].tag != "RemoteCallParam":
+                raise BadRequest(str(tags))
+            remote = {n.tag: n.text for n in rest[0]}
+            order = [t for t in CALL_REMOTE if t in remote]
+            if [n.tag for n in rest[0]] != order or not set(CALL_REMOTE[4:]) <= set(remote):
+                raise BadRequest(str([n.tag for n in rest[0]]))
+            for name, words in (("EncType", CALL_ENC), ("SampleRate", CALL_RATES), ("TransType", CALL_TRANS),
+                                ("PackType", CALL_PACK)):
+                word(remote.get(name), words, optional=True)
+            word(remote["TCPConnType"], ("listen",))
+            remote_ip(remote["RemoteIP"])
+            for port in ("RemoteRtpPort", "RemoteRtcpPort"):
+                if not 0 <= number(remote[port]) <= 65535:
+                    raise BadRequest(port)
+            entry["remote"] = remote
+        with call.recorder.lock:
+            calls = call.recorder.data.setdefault("live", {}).setdefault("calls", {})
+            call_id = max([int(k) for k in calls] + [0]) + 1
+            calls[str(call_id)] = entry
+        return {"call_id": call_id, "remote": remote is not None, "rtp": CALL_RECV_PORTS[0], "rtcp": CALL_RECV_PORTS[1]}
+    return refused(call, run)
+
+
+@handler("live.call_stop")
+def call_stop(call):
+    def run():
+        if [n.tag for n in call.envelope.element] != ["CallID"]:
+            raise BadRequest("stop")
+        with call.recorder.lock:
+            calls = call.recorder.data.setdefault("live", {}).setdefault("calls", {})
+            if calls.pop(str(number(call.envelope.text("CallID"))), None) is None:
+                raise BadRequest("no such call")
+        return 0
+    return refused(call, run)

@@ -1,0 +1,124 @@
+// Two-way audio calls: the talk word tables, starting and stopping a call.
+#include "api/frame/apianswer.h"
+#include "api/live/livexml.h"
+#include "camera/ipctext.h"
+#include "core/memory/memmgr.h"
+
+namespace {
+
+const TApiWord kEncWords[] = {{1, "G711"}, {2, "PCMA"},  {4, "PCMU"},   {8, "G7221C"},
+                              {16, "ADPCM"}, {32, "G722"}, {64, "AACLC"}, {128, "G726"}};
+const TApiWord kRateWords[] = {{1, "8k"}, {2, "16k"}, {4, "32k"}, {8, "44k"}, {16, "48k"}, {32, "64k"}};
+const TApiWord kTransWords[] = {{1, "rtp_over_tcp"}, {2, "rtp_over_udp"}, {4, "rtp_over_rtsp_over_tcp"}, {8, "rtp_over_http"}};
+const TApiWord kPackWords[] = {{1, "PS"}, {2, "ES"}};
+const TApiWord kTcpConnWords[] = {{1, "auto"}, {2, "connect"}, {4, "listen"}};
+const u32 kTcpConnListen = 4;
+
+bool LocalMode(u32 eCallMode)
+{
+    return eCallMode == NET_CALLMODE_LOCAL_CHN || eCallMode == NET_CALLMODE_LOCAL_ALL;
+}
+
+// "Local", "CallType" and "NvrChnID", the head both starts share; bRemote: the remote modes name a channel too.
+void AddCallHead(CApiReq &r, u32 eCallMode, u32 eCallType, s32 nChnId, bool bRemote)
+{
+    r.Flag(r.Root(), "Local", LocalMode(eCallMode) ? 1 : 0);
+    if (eCallType == NET_CALLTYPE_CHN) {
+        r.Raw(r.Root(), "CallType", "chn");
+    }
+    if (eCallMode == NET_CALLMODE_LOCAL_CHN || (bRemote && eCallMode == NET_CALLMODE_REMOTE_CHN)) {
+        r.Int(r.Root(), "NvrChnID", nChnId);
+    } else if (eCallMode == NET_CALLMODE_LOCAL_ALL || (bRemote && eCallMode == NET_CALLMODE_REMOTE_ALL)) {
+        r.Raw(r.Root(), "NvrChnID", "all");
+    }
+}
+
+}  // namespace
+
+const CApiWords kCallEncWords(kEncWords);
+const CApiWords kCallRateWords(kRateWords);
+const CApiWords kCallTransWords(kTransWords);
+const CApiWords kCallPackWords(kPackWords);
+const CApiWords kCallTcpConnWords(kTcpConnWords);
+
+const TApiOp kOpStartCall = {"/nvrcgi/chnmange/AudCall/Start", "AudCallStartReq", MEMTYPE_1K,
+                             "[BuildXml::rapidxml::print] /nvrcgi/chnmange/AudCall/Start\n"};
+const TApiOp kOpStartCalleEx = {"/nvrcgi/chnmange/AudCall/Start", "AudCallStartReq", MEMTYPE_1K,
+                                "[BuildXml::rapidxml::print] ex /nvrcgi/chnmange/AudCall/Start\n"};
+const TApiOp kOpStopCall = {"/nvrcgi/chnmange/AudCall/Stop", "AudCallStopReq", MEMTYPE_1K,
+                            "[BuildXmlStopCall::rapidxml::print] /nvrcgi/chnmange/AudCall/Stop\n"};
+
+int BuildXmlStartCall(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetCallInfo *ptInfo)
+{
+    if (ptInfo == nullptr) {
+        return 0;
+    }
+    const TNetCallInfo tInfo = *ptInfo;
+    return ApiBuild(kOpStartCall, pszAuthInfo, pszBuf, nBufLen, [&](CApiReq &r) {
+        AddCallHead(r, tInfo.eCallMode, tInfo.eCallType, tInfo.nChnId, false);
+        return true;
+    });
+}
+
+int ParseXmlStartCall(char *pszAnswer, TNetCallInfo *ptInfo)
+{
+    return ptInfo != nullptr && ApiParse(pszAnswer, "AudCallStartResp", [&](const TXmlNode *ptRoot) {
+               s32 nCallId = 0;
+               if (!XmlGetInt(ptRoot, "CallID", &nCallId)) {
+                   return false;
+               }
+               ptInfo->nCallId = nCallId;
+               return true;
+           });
+}
+
+int BuildXmlStartCalleEx(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetCallParam *ptParam)
+{
+    if (ptParam == nullptr) {
+        return 0;
+    }
+    const TNetCallParam t = *ptParam;
+    return ApiBuild(kOpStartCalleEx, pszAuthInfo, pszBuf, nBufLen, [&](CApiReq &r) {
+        AddCallHead(r, t.eCallMode, t.eCallType, t.nChnId, true);
+        TXmlNode *ptRemote = r.Group(r.Root(), "RemoteCallParam");
+        r.Word(ptRemote, "EncType", kCallEncWords, t.eEncType);
+        r.Word(ptRemote, "SampleRate", kCallRateWords, t.eSampleRate);
+        r.Word(ptRemote, "TransType", kCallTransWords, t.eTransType);
+        r.Word(ptRemote, "PackType", kCallPackWords, t.ePackType);
+        r.Word(ptRemote, "TCPConnType", kCallTcpConnWords, kTcpConnListen);
+        r.Raw(ptRemote, "RemoteIP", Ipv4ToStr(t.dwRemoteIp).c_str());
+        r.U32(ptRemote, "RemoteRtpPort", t.wRemoteRtpPort);
+        r.U32(ptRemote, "RemoteRtcpPort", t.wRemoteRtcpPort);
+        return true;
+    });
+}
+
+int ParseXmlStartCalleEx(char *pszAnswer, TNetCallOutParam *ptOut)
+{
+    return ptOut != nullptr && ApiParse(pszAnswer, "AudCallStartResp", [&](const TXmlNode *ptRoot) {
+               s32 nCallId = 0;
+               if (XmlGetInt(ptRoot, "CallID", &nCallId)) {
+                   ptOut->nCallId = nCallId;
+               }
+               const TXmlNode *ptRemote = ApiChild(ptRoot, "RemoteCallOutParam");
+               if (ptRemote == nullptr) {
+                   return false;
+               }
+               u32 dwPort = 0;
+               if (XmlGetU32(ptRemote, "RecvRtpPort", &dwPort)) {
+                   ptOut->wRecvRtpPort = static_cast<u16>(dwPort);
+               }
+               if (XmlGetU32(ptRemote, "RecvRtcpPort", &dwPort)) {
+                   ptOut->wRecvRtcpPort = static_cast<u16>(dwPort);
+               }
+               return true;
+           });
+}
+
+int BuildXmlStopCall(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nCallId)
+{
+    return ApiBuild(kOpStopCall, pszAuthInfo, pszBuf, nBufLen, [&](CApiReq &r) {
+        r.Int(r.Root(), "CallID", nCallId);
+        return true;
+    });
+}
