@@ -1,5 +1,5 @@
 // The recorder's live-view answers: a live stream's address, which must stay
-// terminated inside its field, an output's volume, the talk volume and a call's start. Each record sits alone
+// terminated inside its field, an output's volume, the talk volume, a call's start and the talk capabilities. Each record sits alone
 // on the heap, so the address checker sees a write past it.
 #include <memory>
 
@@ -34,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         std::vector<char> vText = FuzzText(pby, n);
         std::unique_ptr<TNetCallOutParam> pOut(new TNetCallOutParam());
         ParseXmlStartCalleEx(vText.data(), pOut.get());
+    }
+    {
+        std::vector<char> vText = FuzzText(pby, n);
+        std::unique_ptr<TNetCallCap> pCap(new TNetCallCap());
+        ParseXmlGetCallCap(vText.data(), pCap.get());
+        if (pCap->wEncTypeNum > NET_CALL_ENC_TYPE_NUM) {
+            abort();
+        }
     }
     return 0;
 }

@@ -74,6 +74,22 @@ typedef struct TNetCallOutParam {
     uint16_t wRecvRtcpPort;
 } TNetCallOutParam;
 
+#define NET_CALL_ENC_TYPE_NUM 8
+
+typedef struct TNetCallEncType {
+    uint32_t eEncType;
+    uint32_t dwSampleRateMask;
+    uint8_t abyReserved[8];
+} TNetCallEncType;
+
+typedef struct TNetCallCap {
+    uint32_t dwEncTypeMask;
+    uint16_t wEncTypeNum;
+    TNetCallEncType atEncType[NET_CALL_ENC_TYPE_NUM];
+    uint32_t dwTransTypeMask;
+    uint32_t dwPackTypeMask;
+} TNetCallCap;
+
 typedef struct TNetCallInfo {
     int32_t nCallId; /* written by NET_StartCall */
     uint32_t eCallMode;
@@ -100,6 +116,9 @@ NET_API int NET_GetRtspRealStreamUrl(uint32_t dwHandle, TNetRtspRealStreamParam 
 NET_API int NET_RealStreamForceKeyFrame(uint32_t dwHandle, int32_t nChnId, int32_t nEncId);
 /* One PTZ command; only the fields the command uses are sent, unchecked. */
 NET_API int NET_SendPtzCmd(uint32_t dwHandle, TNetPtzCmd tPtzCmd);
+/* What the recorder offers for a call; masks are ORed into what the record holds. A camera session gives 0
+ * and leaves the record. */
+NET_API int NET_GetCallCap(uint32_t dwHandle, TNetCallCap *ptCallCap);
 /* Starts a local call (modes 1 and 2); nCallId is written from the answer. */
 NET_API int NET_StartCall(uint32_t dwHandle, TNetCallInfo *ptCallInfo);
 /* Starts a call with the caller's audio address; the recorder names its receiving ports. */
@@ -122,6 +141,8 @@ static_assert(sizeof(TNetRtspRealStreamParam) == 48, "TNetRtspRealStreamParam is
 static_assert(sizeof(TNetRtspRealStreamUrl) == 261, "TNetRtspRealStreamUrl is a 261-byte record");
 static_assert(sizeof(TNetCallParam) == 36, "TNetCallParam is a 36-byte record");
 static_assert(sizeof(TNetCallOutParam) == 8, "TNetCallOutParam is an 8-byte record");
+static_assert(sizeof(TNetCallEncType) == 16, "TNetCallEncType is a 16-byte record");
+static_assert(sizeof(TNetCallCap) == 142, "TNetCallCap is a 142-byte record");
 static_assert(sizeof(TNetCallInfo) == 16, "TNetCallInfo is a 16-byte record");
 static_assert(sizeof(TNetVolume) == 8, "TNetVolume is an 8-byte record");
 static_assert(sizeof(TNetAudioDecParam) == 16, "TNetAudioDecParam is a 16-byte record");

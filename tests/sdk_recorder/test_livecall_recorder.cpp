@@ -162,4 +162,78 @@ TEST_F(LiveCallRecorder, RefusalsLogLinesAndCameraSessions)
     EXPECT_TRUE(s_pRec->Requests(kCallStop).empty());
 }
 
+std::string CapDoc(int nEncs, const std::string &strEntryRate, const std::string &strTail)
+{
+    std::string str = "<?xml version=\"1.0\"?>\n<AudCallGetSupportParamResp><EncTypeList opt=\"G7221C,AACLC\">";
+    for (int i = 0; i < nEncs; ++i) {
+        str += "<EncType type=\"" + std::string(i == 0 ? "G7221C" : "AACLC") + "\">" + strEntryRate + "</EncType>";
+    }
+    return str + "</EncTypeList>" + strTail + "</AudCallGetSupportParamResp>\n";
+}
+
+TEST_F(LiveCallRecorder, CapabilityTable)
+{
+    const u32 dwHandle = Login();
+    const char kCapPath[] = "/nvrcgi/chnmange/AudCall/GetSupportParam";
+    // the recorder's own offer
+    TNetCallCap tCap;
+    memset(&tCap, 0, sizeof(tCap));
+    ASSERT_EQ(NET_OK, NET_GetCallCap(dwHandle, &tCap));
+    EXPECT_EQ(1u | 2u | 64u, tCap.dwEncTypeMask);
+    EXPECT_EQ(3, tCap.wEncTypeNum);
+    EXPECT_EQ(1u | 2u, tCap.dwTransTypeMask);
+    EXPECT_EQ(1u | 2u, tCap.dwPackTypeMask);
+
+    const std::string strRate = "<SampleRate opt=\"48k\"/>";
+    const std::string strTypes = "<TransType opt=\"rtp_over_rtsp_over_tcp\"/><PackType opt=\"ES\"/>";
+    struct {
+        const char *pszName;
+        std::string strAnswer;
+        int nRet;
+        u32 dwEncMask;  // over 0x100 held by the caller
+        u16 wNum;
+        u32 dwRateMask0;  // over 0x40 held by the caller
+        u32 dwTrans;      // over 0x100
+        u32 dwPack;       // over 0x100
+    } const atCases[] = {
+        {"nine entries, eight kept", CapDoc(9, strRate, strTypes), NET_OK, 0x100 | 8 | 32 | 64, 8, 0x40 | 16 | 1,
+         0x100 | 4, 0x100 | 2},
+        {"three entries", CapDoc(3, strRate, strTypes), NET_OK, 0x100 | 8 | 32 | 64, 3, 0x40 | 16 | 1, 0x100 | 4, 0x100 | 2},
+        {"entry without a rate", CapDoc(3, "", strTypes), ERR_NET_PARSE_FAILED, 0x100 | 8 | 32 | 64, 0, 0x40, 0x100, 0x100},
+        {"no opt, no type, no transport or pack", "<?xml version=\"1.0\"?>\n<AudCallGetSupportParamResp><EncTypeList>"
+         "<EncType><SampleRate/></EncType></EncTypeList></AudCallGetSupportParamResp>\n", NET_OK, 0x100, 1, 0x40, 0x100, 0x100},
+        {"no list", "<?xml version=\"1.0\"?>\n<AudCallGetSupportParamResp/>\n", ERR_NET_PARSE_FAILED, 0x100, 77, 0x40, 0x100, 0x100},
+    };
+    for (const auto &c : atCases) {
+        Answer(kCapPath, c.strAnswer);
+        memset(&tCap, 0, sizeof(tCap));
+        tCap.dwEncTypeMask = 0x100;
+        tCap.wEncTypeNum = 77;
+        tCap.atEncType[0].eEncType = 99;
+        tCap.atEncType[0].dwSampleRateMask = 0x40;
+        tCap.dwTransTypeMask = 0x100;
+        tCap.dwPackTypeMask = 0x100;
+        EXPECT_EQ(c.nRet, NET_GetCallCap(dwHandle, &tCap)) << c.pszName;
+        EXPECT_EQ(c.dwEncMask, tCap.dwEncTypeMask) << c.pszName;
+        EXPECT_EQ(c.wNum, tCap.wEncTypeNum) << c.pszName;
+        EXPECT_EQ(c.dwRateMask0, tCap.atEncType[0].dwSampleRateMask) << c.pszName;
+        EXPECT_EQ(c.dwTrans, tCap.dwTransTypeMask) << c.pszName;
+        EXPECT_EQ(c.dwPack, tCap.dwPackTypeMask) << c.pszName;
+        if (c.nRet == NET_OK && c.wNum > 1) {
+            EXPECT_EQ(8u, tCap.atEncType[0].eEncType) << c.pszName;
+            EXPECT_EQ(64u, tCap.atEncType[c.wNum - 1].eEncType) << c.pszName;
+        }
+    }
+    EndSessions();
+
+    // a camera session: 0, nothing sent, the record untouched
+    ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
+    const u32 dwCamera = Login();
+    ASSERT_TRUE(s_pRec->ClearLog());
+    memset(&tCap, 0x5A, sizeof(tCap));
+    EXPECT_EQ(NET_OK, NET_GetCallCap(dwCamera, &tCap));
+    EXPECT_TRUE(s_pRec->Requests().empty());
+    EXPECT_EQ(0x5A5A5A5Au, tCap.dwEncTypeMask);
+}
+
 }  // namespace

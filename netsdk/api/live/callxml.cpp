@@ -1,4 +1,6 @@
 // Two-way audio calls: the talk word tables, starting and stopping a call.
+#include <string.h>
+
 #include "api/frame/apianswer.h"
 #include "api/live/livexml.h"
 #include "camera/ipctext.h"
@@ -33,7 +35,66 @@ void AddCallHead(CApiReq &r, u32 eCallMode, u32 eCallType, s32 nChnId, bool bRem
     }
 }
 
+// Every word found anywhere in the text sets its bit: the recorder's lists are free text.
+u32 MaskOf(const char *pszText, const TApiWord *ptWords, size_t nWords)
+{
+    u32 dwMask = 0;
+    for (size_t i = 0; pszText != nullptr && i < nWords; ++i) {
+        if (strstr(pszText, ptWords[i].pszWord) != nullptr) {
+            dwMask |= ptWords[i].dwCode;
+        }
+    }
+    return dwMask;
+}
+
+template <size_t N>
+u32 MaskOf(const char *pszText, const TApiWord (&atWords)[N])
+{
+    return MaskOf(pszText, atWords, N);
+}
+
+// The opt attribute of a child; null without the child or the attribute.
+const char *OptOf(const TXmlNode *ptParent, const char *pszName)
+{
+    return ApiAttr(ApiChild(ptParent, pszName), "opt");
+}
+
 }  // namespace
+
+const TApiOp kOpGetCallCap = {"/nvrcgi/chnmange/AudCall/GetSupportParam", nullptr, MEMTYPE_1K, nullptr};
+
+int ParseXmlGetCallCap(char *pszAnswer, TNetCallCap *ptCap)
+{
+    return ptCap != nullptr && ApiParse(pszAnswer, "AudCallGetSupportParamResp", [&](const TXmlNode *ptRoot) {
+               const TXmlNode *ptList = ApiChild(ptRoot, "EncTypeList");
+               if (ptList == nullptr) {
+                   return false;
+               }
+               ptCap->dwEncTypeMask |= MaskOf(ApiAttr(ptList, "opt"), kEncWords);
+               const TXmlNode *ptEntry = ApiChild(ptList, "EncType");
+               if (ptEntry == nullptr) {
+                   return false;
+               }
+               ptCap->wEncTypeNum = 0;
+               for (; ptEntry != nullptr && ptCap->wEncTypeNum < NET_CALL_ENC_TYPE_NUM; ptEntry = ApiNextSibling(ptEntry)) {
+                   TNetCallEncType &tEnc = ptCap->atEncType[ptCap->wEncTypeNum];
+                   const char *pszType = ApiAttr(ptEntry, "type");
+                   u32 dwCode = 0;
+                   if (pszType != nullptr && kCallEncWords.Code(pszType, &dwCode)) {
+                       tEnc.eEncType = dwCode;
+                   }
+                   const TXmlNode *ptRate = ApiChild(ptEntry, "SampleRate");
+                   if (ptRate == nullptr) {
+                       return false;
+                   }
+                   tEnc.dwSampleRateMask |= MaskOf(ApiAttr(ptRate, "opt"), kRateWords);
+                   ++ptCap->wEncTypeNum;
+               }
+               ptCap->dwTransTypeMask |= MaskOf(OptOf(ptRoot, "TransType"), kTransWords);
+               ptCap->dwPackTypeMask |= MaskOf(OptOf(ptRoot, "PackType"), kPackWords);
+               return true;
+           });
+}
 
 const CApiWords kCallEncWords(kEncWords);
 const CApiWords kCallRateWords(kRateWords);

@@ -29,6 +29,9 @@ extern const CApiWords kCallRateWords;
 extern const CApiWords kCallTransWords;
 extern const CApiWords kCallPackWords;
 extern const CApiWords kCallTcpConnWords;
+extern const TApiOp kOpGetCallCap;
+/* Writes into the record without clearing it: masks are ORed by substring test of each word. */
+int ParseXmlGetCallCap(char *pszAnswer, TNetCallCap *ptCap);
 extern const TApiOp kOpStartCall;
 extern const TApiOp kOpStartCalleEx;
 extern const TApiOp kOpStopCall;

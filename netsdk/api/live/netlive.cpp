@@ -145,3 +145,13 @@ int NET_StopCall(uint32_t dwHandle, int32_t nCallId)
             return BuildXmlStopCall(pszAuth, pszBuf, nLen, nCallId);
         });
 }
+
+int NET_GetCallCap(uint32_t dwHandle, TNetCallCap *ptCallCap)
+{
+    return CApiCall("NET_GetCallCap", dwHandle)
+        .Logged()
+        .Check(ptCallCap != nullptr)
+        // A camera offers no talk capabilities to read: the caller's record stays as it was.
+        .Camera([](const TNetHandleInfo &) { return NET_OK; })
+        .Get(kOpGetCallCap, [&](char *pszAnswer) { return ParseXmlGetCallCap(pszAnswer, ptCallCap); });
+}

@@ -303,3 +303,16 @@ def call_stop(call):
                 raise BadRequest("no such call")
         return 0
     return refused(call, run)
+
+
+CALL_CAP_DEFAULT = {"encs": [{"type": "G711", "rates": "8k"}, {"type": "PCMA", "rates": "8k,16k"},
+                             {"type": "AACLC", "rates": "16k,48k"}],
+                    "trans": "rtp_over_tcp,rtp_over_udp", "pack": "PS,ES"}
+
+
+@handler("live.call_cap")
+def call_cap(call):
+    """The encodings offered for a call: state "live.call_cap" over CALL_CAP_DEFAULT."""
+    cap = dict(CALL_CAP_DEFAULT, **call.recorder.data.get("live", {}).get("call_cap", {}))
+    return {"enc_opt": ",".join(e["type"] for e in cap["encs"]), "encs": cap["encs"], "trans": cap["trans"],
+            "pack": cap["pack"]}
