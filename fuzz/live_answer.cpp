@@ -1,6 +1,7 @@
-// The recorder's live-view answers: a live stream's address, which must stay
-// terminated inside its field, an output's volume, the talk volume, a call's start and the talk capabilities. Each record sits alone
-// on the heap, so the address checker sees a write past it.
+// The recorder's live-view answers: a live stream's address, an output's volume, the talk volume, a
+// call's start, the talk capabilities and a tablet call's settled parameters; the address texts must
+// stay terminated inside their fields. Each record sits alone on the heap, so the address checker sees
+// a write past it.
 #include <memory>
 
 #include "api/live/livexml.h"
@@ -41,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         ParseXmlGetCallCap(vText.data(), pCap.get());
         if (pCap->wEncTypeNum > NET_CALL_ENC_TYPE_NUM) {
             abort();
+        }
+    }
+    {
+        std::unique_ptr<TNetCallInteractParam> pParam;
+        if (FuzzParseKept(pby, n, &ParseXmlGetCallParam, &pParam, false) != nullptr) {
+            FuzzCheckTerminated(pParam->szLocalIp, sizeof(pParam->szLocalIp));
         }
     }
     return 0;

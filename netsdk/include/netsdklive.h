@@ -97,6 +97,20 @@ typedef struct TNetCallInfo {
     int32_t nChnId;
 } TNetCallInfo;
 
+#define NET_CALL_LOCAL_IP_LEN 64
+
+typedef struct TNetCallInteractParam {
+    uint32_t eTransType;
+    uint32_t eTcpConnType;
+    uint32_t eEncType;
+    uint32_t eSampleRate;
+    char szLocalIp[NET_CALL_LOCAL_IP_LEN];
+    uint16_t wRcvRtpPort;
+    uint16_t wRcvRtcpPort;
+    uint16_t wSndRtpPort;
+    uint16_t wSndRtcpPort;
+} TNetCallInteractParam;
+
 typedef struct TNetVolume {
     uint32_t bMute; /* non-zero: muted */
     int32_t nVolume;
@@ -124,6 +138,9 @@ NET_API int NET_StartCall(uint32_t dwHandle, TNetCallInfo *ptCallInfo);
 /* Starts a call with the caller's audio address; the recorder names its receiving ports. */
 NET_API int NET_StartCalleEx(uint32_t dwHandle, TNetCallParam tParam, TNetCallOutParam *ptOut);
 NET_API int NET_StopCall(uint32_t dwHandle, int32_t nCallId);
+/* Negotiates a tablet-style call: what the caller offers goes out, what the recorder settles on is written
+ * into *ptOut, which is not cleared first. */
+NET_API int NET_GetCallParam(uint32_t dwHandle, TNetCallInteractParam tParam, TNetCallInteractParam *ptOut);
 /* Mute flag and volume of one monitor output (on a camera session, of the camera's audio output). */
 NET_API int NET_GetVolume(uint32_t dwHandle, uint32_t eOutputType, TNetVolume *ptVolume);
 /* The volume goes only when not muted; no range is checked. */
@@ -144,6 +161,7 @@ static_assert(sizeof(TNetCallOutParam) == 8, "TNetCallOutParam is an 8-byte reco
 static_assert(sizeof(TNetCallEncType) == 16, "TNetCallEncType is a 16-byte record");
 static_assert(sizeof(TNetCallCap) == 142, "TNetCallCap is a 142-byte record");
 static_assert(sizeof(TNetCallInfo) == 16, "TNetCallInfo is a 16-byte record");
+static_assert(sizeof(TNetCallInteractParam) == 88, "TNetCallInteractParam is an 88-byte record");
 static_assert(sizeof(TNetVolume) == 8, "TNetVolume is an 8-byte record");
 static_assert(sizeof(TNetAudioDecParam) == 16, "TNetAudioDecParam is a 16-byte record");
 #endif

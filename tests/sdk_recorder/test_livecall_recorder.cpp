@@ -203,6 +203,10 @@ TEST_F(LiveCallRecorder, CapabilityTable)
         {"no opt, no type, no transport or pack", "<?xml version=\"1.0\"?>\n<AudCallGetSupportParamResp><EncTypeList>"
          "<EncType><SampleRate/></EncType></EncTypeList></AudCallGetSupportParamResp>\n", NET_OK, 0x100, 1, 0x40, 0x100, 0x100},
         {"no list", "<?xml version=\"1.0\"?>\n<AudCallGetSupportParamResp/>\n", ERR_NET_PARSE_FAILED, 0x100, 77, 0x40, 0x100, 0x100},
+        {"wrong root", "<?xml version=\"1.0\"?>\n<AudCallStartResp><EncTypeList opt=\"G711\"><EncType type=\"G711\">"
+         "<SampleRate opt=\"8k\"/></EncType></EncTypeList></AudCallStartResp>\n", ERR_NET_PARSE_FAILED, 0x100, 77, 0x40, 0x100, 0x100},
+        {"root below the top", "<?xml version=\"1.0\"?>\n<Other>" + CapDoc(1, strRate, strTypes).substr(22) + "</Other>\n",
+         ERR_NET_PARSE_FAILED, 0x100, 77, 0x40, 0x100, 0x100},
     };
     for (const auto &c : atCases) {
         Answer(kCapPath, c.strAnswer);
@@ -234,6 +238,167 @@ TEST_F(LiveCallRecorder, CapabilityTable)
     EXPECT_EQ(NET_OK, NET_GetCallCap(dwCamera, &tCap));
     EXPECT_TRUE(s_pRec->Requests().empty());
     EXPECT_EQ(0x5A5A5A5Au, tCap.dwEncTypeMask);
+}
+
+// What the test writes into the recorder's offer is what the call reads: the offer is the recorder's,
+// not a fixed answer.
+TEST_F(LiveCallRecorder, CapabilityFollowsTheRecorderOffer)
+{
+    struct {
+        const char *pszName;
+        nlohmann::json tOffer;
+        u32 dwEnc;
+        u16 wNum;
+        u32 dwLastRates;
+        u32 dwTrans;
+        u32 dwPack;
+    } const atCases[] = {
+        {"one encoding, every rate", {{"encs", {{{"type", "G726"}, {"rates", "8k,16k,32k,44k,48k,64k"}}}},
+                                      {"trans", "rtp_over_http"}, {"pack", "ES"}}, 128, 1, 63, 8, 2},
+        {"talk over RTSP alone", {{"encs", {{{"type", "G711"}, {"rates", "8k"}}, {{"type", "ADPCM"}, {"rates", "16k"}}}},
+                                  {"trans", "rtp_over_rtsp_over_tcp"}, {"pack", "PS"}}, 1 | 16, 2, 2, 4, 1},
+        {"nothing offered but one encoding", {{"encs", {{{"type", "PCMU"}, {"rates", ""}}}}, {"trans", ""}, {"pack", ""}},
+         4, 1, 0, 0, 0},
+    };
+    for (const auto &c : atCases) {
+        ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(s_pRec->SetState({{"live", {{"call_cap", c.tOffer}}}})) << c.pszName;
+        const u32 dwHandle = Login();
+        TNetCallCap tCap;
+        memset(&tCap, 0, sizeof(tCap));
+        ASSERT_EQ(NET_OK, NET_GetCallCap(dwHandle, &tCap)) << c.pszName;
+        EXPECT_EQ(c.dwEnc, tCap.dwEncTypeMask) << c.pszName;
+        EXPECT_EQ(c.wNum, tCap.wEncTypeNum) << c.pszName;
+        EXPECT_EQ(c.dwLastRates, tCap.atEncType[c.wNum - 1].dwSampleRateMask) << c.pszName;
+        EXPECT_EQ(c.dwTrans, tCap.dwTransTypeMask) << c.pszName;
+        EXPECT_EQ(c.dwPack, tCap.dwPackTypeMask) << c.pszName;
+        EndSessions();
+    }
+}
+
+TNetCallInteractParam InteractParam(const char *pszLocalIp)
+{
+    TNetCallInteractParam t;
+    memset(&t, 0, sizeof(t));
+    t.eTransType = 2;     // rtp_over_udp
+    t.eTcpConnType = 2;   // connect
+    t.eEncType = 64;      // AACLC
+    t.eSampleRate = 16;   // 48k
+    snprintf(t.szLocalIp, sizeof(t.szLocalIp), "%s", pszLocalIp);
+    t.wRcvRtpPort = 65535;
+    t.wRcvRtcpPort = 1;
+    t.wSndRtpPort = 65534;
+    t.wSndRtcpPort = 0;
+    return t;
+}
+
+TEST_F(LiveCallRecorder, TabletCallRequestAndAnswer)
+{
+    const u32 dwHandle = Login();
+    const char kPath[] = "/nvrcgi/chnmange/TabletAudCallInteract";
+    TNetCallInteractParam tOut;
+    memset(&tOut, 0, sizeof(tOut));
+    ASSERT_TRUE(s_pRec->ClearLog());
+    ASSERT_EQ(NET_OK, NET_GetCallParam(dwHandle, InteractParam("10.1.2.3"), &tOut));
+    const nlohmann::json tReq = Only(kPath);
+    EXPECT_TRUE(WellFormed(Body(tReq))) << Body(tReq);
+    EXPECT_EQ("<TabletAudCallInteractReq>\n\t<TransType>rtp_over_udp</TransType>\n\t<TCPConnType>connect</TCPConnType>\n"
+              "\t<EncType>AACLC</EncType>\n\t<SampleRate>48k</SampleRate>\n\t<LocalIP>10.1.2.3</LocalIP>\n"
+              "\t<RcvRtpPort>65535</RcvRtpPort>\n\t<RcvRtcpPort>1</RcvRtcpPort>\n\t<SndRtpPort>65534</SndRtpPort>\n"
+              "\t<SndRtcpPort>0</SndRtcpPort>\n</TabletAudCallInteractReq>\n",
+              Request(tReq));
+    EXPECT_EQ(2u, tOut.eTransType);
+    EXPECT_EQ(2u, tOut.eTcpConnType);
+    EXPECT_EQ(64u, tOut.eEncType);
+    EXPECT_EQ(16u, tOut.eSampleRate);
+    EXPECT_STREQ("127.0.0.1", tOut.szLocalIp);
+    EXPECT_EQ(40002, tOut.wRcvRtpPort);
+    EXPECT_EQ(40005, tOut.wSndRtcpPort);
+
+    // codes outside their tables send no element; the recorder then settles on its own offer
+    TNetCallInteractParam tIn = InteractParam("a</LocalIP><X>");
+    tIn.eTransType = 3;
+    tIn.eTcpConnType = 0;
+    tIn.eEncType = 3;
+    tIn.eSampleRate = 64;
+    memset(&tOut, 0, sizeof(tOut));
+    ASSERT_TRUE(s_pRec->ClearLog());
+    ASSERT_EQ(NET_OK, NET_GetCallParam(dwHandle, tIn, &tOut));
+    const std::string strBody = Body(Only(kPath));
+    EXPECT_TRUE(WellFormed(strBody)) << strBody;
+    EXPECT_THAT(strBody, HasSubstr("<TabletAudCallInteractReq>\n\t<LocalIP>a&lt;/LocalIP&gt;&lt;X&gt;</LocalIP>\n"));
+    EXPECT_EQ("1\n", RunWithInput("xmllint --xpath 'count(//LocalIP)' - 2>/dev/null", strBody));
+    EXPECT_EQ("a</LocalIP><X>", s_pRec->GetState()["live"]["call_interact"]["LocalIP"]);
+    EXPECT_EQ(1u, tOut.eTransType);   // rtp_over_tcp, the recorder's first transport
+    EXPECT_EQ(4u, tOut.eTcpConnType);  // listen
+    EXPECT_EQ(1u, tOut.eEncType);      // G711
+    EXPECT_EQ(1u, tOut.eSampleRate);   // 8k
+
+    // a caller's address of 64 bytes without a terminator goes as 64 bytes
+    memset(tIn.szLocalIp, 'b', sizeof(tIn.szLocalIp));
+    ASSERT_EQ(NET_OK, NET_GetCallParam(dwHandle, tIn, &tOut));
+    EXPECT_EQ(std::string(64, 'b'), s_pRec->GetState()["live"]["call_interact"]["LocalIP"]);
+
+    CaptureStdout();
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetCallParam(dwHandle, tIn, nullptr));
+    EXPECT_THAT(GetCapturedStdout(), HasSubstr("[NET_GetCallParam] begin, dwHandle=" + std::to_string(dwHandle) + "\n"));
+}
+
+std::string InteractDoc(const std::string &strInner)
+{
+    return "<?xml version=\"1.0\"?>\n<TabletAudCallInteractResp>" + strInner + "</TabletAudCallInteractResp>\n";
+}
+
+// The answer is read into the caller's record without clearing it: a missing required element stops the
+// read where it is, optional ones keep the caller's values, words outside their tables leave the field.
+TEST_F(LiveCallRecorder, TabletCallAnswersTable)
+{
+    const u32 dwHandle = Login();
+    const std::string strWords = "<TransType>rtp_over_http</TransType><EncType>G722</EncType><SampleRate>64k</SampleRate>";
+    const std::string strLong(80, 'x');
+    struct {
+        const char *pszName;
+        std::string strAnswer;
+        int nRet;
+        u32 eTrans, eConn, eEnc, eRate;
+        std::string strIp;
+        u16 wRcvRtp, wSndRtcp;
+    } const atCases[] = {
+        {"required words alone", InteractDoc(strWords), NET_OK, 8, 99, 32, 32, "keep", 7, 9},
+        {"all, ports at their top", InteractDoc(strWords + "<TCPConnType>auto</TCPConnType><LocalIP>1.2.3.4</LocalIP>"
+                                                "<RcvRtpPort>65535</RcvRtpPort><SndRtcpPort>65535</SndRtcpPort>"),
+         NET_OK, 8, 1, 32, 32, "1.2.3.4", 65535, 65535},
+        {"address cut to 63", InteractDoc(strWords + "<LocalIP>" + strLong + "</LocalIP>"), NET_OK, 8, 99, 32, 32,
+         strLong.substr(0, 63), 7, 9},
+        {"words outside the tables", InteractDoc("<TransType>RTP_OVER_HTTP</TransType><EncType>g722</EncType>"
+                                                 "<SampleRate></SampleRate><TCPConnType>none</TCPConnType>"),
+         NET_OK, 99, 99, 99, 99, "keep", 7, 9},
+        {"no transport", InteractDoc("<EncType>G722</EncType><SampleRate>64k</SampleRate>"), ERR_NET_PARSE_FAILED, 99, 99,
+         99, 99, "keep", 7, 9},
+        {"no encoding", InteractDoc("<TransType>rtp_over_http</TransType><SampleRate>64k</SampleRate>"),
+         ERR_NET_PARSE_FAILED, 8, 99, 99, 99, "keep", 7, 9},
+        {"no rate", InteractDoc("<TransType>rtp_over_http</TransType><EncType>G722</EncType>"), ERR_NET_PARSE_FAILED, 8,
+         99, 32, 99, "keep", 7, 9},
+        {"wrong root", "<?xml version=\"1.0\"?>\n<AudCallStartResp>" + strWords + "</AudCallStartResp>\n",
+         ERR_NET_PARSE_FAILED, 99, 99, 99, 99, "keep", 7, 9},
+    };
+    for (const auto &c : atCases) {
+        Answer("/nvrcgi/chnmange/TabletAudCallInteract", c.strAnswer, "TabletAudCallInteractReq");
+        TNetCallInteractParam tOut;
+        memset(&tOut, 0, sizeof(tOut));
+        tOut.eTransType = tOut.eTcpConnType = tOut.eEncType = tOut.eSampleRate = 99;
+        snprintf(tOut.szLocalIp, sizeof(tOut.szLocalIp), "keep");
+        tOut.wRcvRtpPort = 7;
+        tOut.wSndRtcpPort = 9;
+        EXPECT_EQ(c.nRet, NET_GetCallParam(dwHandle, InteractParam("10.0.0.1"), &tOut)) << c.pszName;
+        EXPECT_EQ(c.eTrans, tOut.eTransType) << c.pszName;
+        EXPECT_EQ(c.eConn, tOut.eTcpConnType) << c.pszName;
+        EXPECT_EQ(c.eEnc, tOut.eEncType) << c.pszName;
+        EXPECT_EQ(c.eRate, tOut.eSampleRate) << c.pszName;
+        EXPECT_EQ(c.strIp, tOut.szLocalIp) << c.pszName;
+        EXPECT_EQ(c.wRcvRtp, tOut.wRcvRtpPort) << c.pszName;
+        EXPECT_EQ(c.wSndRtcp, tOut.wSndRtcpPort) << c.pszName;
+    }
 }
 
 }  // namespace

@@ -183,3 +183,44 @@ int BuildXmlStopCall(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nCa
         return true;
     });
 }
+
+const TApiOp kOpGetCallParam = {"/nvrcgi/chnmange/TabletAudCallInteract", "TabletAudCallInteractReq", MEMTYPE_4K,
+                                nullptr};
+
+int BuildXmlGetCallParam(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetCallInteractParam *ptParam)
+{
+    if (ptParam == nullptr) {
+        return 0;
+    }
+    const TNetCallInteractParam t = *ptParam;
+    return ApiBuild(kOpGetCallParam, pszAuthInfo, pszBuf, nBufLen, [&](CApiReq &r) {
+        r.Word(r.Root(), "TransType", kCallTransWords, t.eTransType);
+        r.Word(r.Root(), "TCPConnType", kCallTcpConnWords, t.eTcpConnType);
+        r.Word(r.Root(), "EncType", kCallEncWords, t.eEncType);
+        r.Word(r.Root(), "SampleRate", kCallRateWords, t.eSampleRate);
+        r.Raw(r.Root(), "LocalIP", t.szLocalIp, sizeof(t.szLocalIp));
+        r.U32(r.Root(), "RcvRtpPort", t.wRcvRtpPort);
+        r.U32(r.Root(), "RcvRtcpPort", t.wRcvRtcpPort);
+        r.U32(r.Root(), "SndRtpPort", t.wSndRtpPort);
+        r.U32(r.Root(), "SndRtcpPort", t.wSndRtcpPort);
+        return true;
+    });
+}
+
+int ParseXmlGetCallParam(char *pszAnswer, TNetCallInteractParam *ptParam)
+{
+    return ptParam != nullptr && ApiParse(pszAnswer, "TabletAudCallInteractResp", [&](const TXmlNode *ptRoot) {
+               if (!ApiGetWord(ptRoot, "TransType", kCallTransWords, &ptParam->eTransType) ||
+                   !ApiGetWord(ptRoot, "EncType", kCallEncWords, &ptParam->eEncType) ||
+                   !ApiGetWord(ptRoot, "SampleRate", kCallRateWords, &ptParam->eSampleRate)) {
+                   return false;
+               }
+               ApiGetWord(ptRoot, "TCPConnType", kCallTcpConnWords, &ptParam->eTcpConnType);
+               ApiGetRawText(ptRoot, "LocalIP", ptParam->szLocalIp, sizeof(ptParam->szLocalIp));
+               XmlGetU16(ptRoot, "RcvRtpPort", &ptParam->wRcvRtpPort);
+               XmlGetU16(ptRoot, "RcvRtcpPort", &ptParam->wRcvRtcpPort);
+               XmlGetU16(ptRoot, "SndRtpPort", &ptParam->wSndRtpPort);
+               XmlGetU16(ptRoot, "SndRtcpPort", &ptParam->wSndRtcpPort);
+               return true;
+           });
+}

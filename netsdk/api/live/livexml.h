@@ -42,6 +42,10 @@ int BuildXmlStartCalleEx(const char *pszAuthInfo, char *pszBuf, int nBufLen, con
 /* Takes "CallID" when present; fails without "RemoteCallOutParam". */
 int ParseXmlStartCalleEx(char *pszAnswer, TNetCallOutParam *ptOut);
 int BuildXmlStopCall(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nCallId);
+extern const TApiOp kOpGetCallParam;
+int BuildXmlGetCallParam(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetCallInteractParam *ptParam);
+/* Writes into the record without clearing it; fails without "TransType", "EncType" or "SampleRate". */
+int ParseXmlGetCallParam(char *pszAnswer, TNetCallInteractParam *ptParam);
 
 /* One monitor output (eOutputType): the suffix of the paths that address it, and its port word and number. */
 struct TLiveOutput {

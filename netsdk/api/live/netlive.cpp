@@ -155,3 +155,14 @@ int NET_GetCallCap(uint32_t dwHandle, TNetCallCap *ptCallCap)
         .Camera([](const TNetHandleInfo &) { return NET_OK; })
         .Get(kOpGetCallCap, [&](char *pszAnswer) { return ParseXmlGetCallCap(pszAnswer, ptCallCap); });
 }
+
+int NET_GetCallParam(uint32_t dwHandle, TNetCallInteractParam tParam, TNetCallInteractParam *ptOut)
+{
+    return CApiCall("NET_GetCallParam", dwHandle)
+        .Logged()
+        .Check(ptOut != nullptr)
+        .Get(
+            kOpGetCallParam,
+            [&](const char *pszAuth, char *pszBuf, int nLen) { return BuildXmlGetCallParam(pszAuth, pszBuf, nLen, &tParam); },
+            [&](char *pszAnswer) { return ParseXmlGetCallParam(pszAnswer, ptOut); });
+}

@@ -161,3 +161,53 @@ TEST_F(LiveXml, AddressParserTable)
 }
 
 }  // namespace
+
+// Each offered word sets its own bit by substring test: "rtp_over_rtsp_over_tcp" does not contain
+// "rtp_over_tcp", so it offers no plain TCP talk; the bits OR into what the record holds.
+TEST_F(LiveXml, CallCapTransportAndPackWords)
+{
+    struct {
+        const char *pszTrans;  // null: no opt attribute
+        const char *pszPack;
+        u32 dwTrans;
+        u32 dwPack;
+    } const atCases[] = {
+        {"rtp_over_tcp", "PS", 1, 1},
+        {"rtp_over_udp", "ES", 2, 2},
+        {"rtp_over_rtsp_over_tcp", "PS,ES", 4, 3},
+        {"rtp_over_http", "ps", 8, 0},
+        {"rtp_over_rtsp_over_tcp,rtp_over_tcp", "xPSx", 5, 1},
+        {"rtp_over_tcp,rtp_over_udp,rtp_over_rtsp_over_tcp,rtp_over_http", "", 15, 0},
+        {"RTP_OVER_TCP", nullptr, 0, 0},
+        {nullptr, nullptr, 0, 0},
+    };
+    for (const auto &c : atCases) {
+        std::string strDoc =
+            "<AudCallGetSupportParamResp><EncTypeList opt=\"G711\"><EncType type=\"G711\"><SampleRate opt=\"8k\"/></EncType>"
+            "</EncTypeList>";
+        strDoc += c.pszTrans != nullptr ? std::string("<TransType opt=\"") + c.pszTrans + "\"/>" : "<TransType/>";
+        strDoc += c.pszPack != nullptr ? std::string("<PackType opt=\"") + c.pszPack + "\"/>" : "";
+        strDoc += "</AudCallGetSupportParamResp>";
+        TNetCallCap tCap;
+        memset(&tCap, 0, sizeof(tCap));
+        tCap.dwTransTypeMask = 0x100;
+        tCap.dwPackTypeMask = 0x100;
+        const std::string strName = c.pszTrans != nullptr ? c.pszTrans : "(none)";
+        ASSERT_EQ(1, ParseXmlGetCallCap(&strDoc[0], &tCap)) << strName;
+        EXPECT_EQ(0x100 | c.dwTrans, tCap.dwTransTypeMask) << strName;
+        EXPECT_EQ(0x100 | c.dwPack, tCap.dwPackTypeMask) << strName;
+    }
+}
+
+TEST_F(LiveXml, TabletCallBuilderSendsTheAddressEscaped)
+{
+    TNetCallInteractParam t;
+    memset(&t, 0, sizeof(t));
+    snprintf(t.szLocalIp, sizeof(t.szLocalIp), "%s", "x&y<\"z\">");
+    const TMsg tMsg = Build(MEMTYPE_4K, [&](char *p, int n) { return BuildXmlGetCallParam(kBlock, p, n, &t); });
+    ASSERT_EQ(1, tMsg.nRet);
+    EXPECT_EQ("POST /nvrcgi/chnmange/TabletAudCallInteract HTTP/1.1", tMsg.Head());
+    EXPECT_TRUE(WellFormed(tMsg.Body())) << tMsg.Body();
+    EXPECT_NE(std::string::npos, tMsg.Body().find("<LocalIP>x&amp;y&lt;&quot;z&quot;&gt;</LocalIP>")) << tMsg.Body();
+    EXPECT_EQ(0, Build(MEMTYPE_4K, [&](char *p, int n) { return BuildXmlGetCallParam(kBlock, p, n, nullptr); }).nRet);
+}

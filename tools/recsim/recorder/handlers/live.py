@@ -316,3 +316,37 @@ def call_cap(call):
     cap = dict(CALL_CAP_DEFAULT, **call.recorder.data.get("live", {}).get("call_cap", {}))
     return {"enc_opt": ",".join(e["type"] for e in cap["encs"]), "encs": cap["encs"], "trans": cap["trans"],
             "pack": cap["pack"]}
+
+
+# ---- tablet-style calls: the recorder settles on the caller's words or its own first offer --------
+# State "live.call_interact" holds the last request as received (a test reads the caller's address back).
+
+CALL_CONN = ("auto", "connect", "listen")
+CALL_INTERACT = ["TransType", "TCPConnType", "EncType", "SampleRate", "LocalIP", "RcvRtpPort", "RcvRtcpPort",
+                 "SndRtpPort", "SndRtcpPort"]
+CALL_INTERACT_PORTS = (40002, 40003, 40004, 40005)
+
+
+@handler("live.call_interact")
+def call_interact(call):
+    def run():
+        nodes = list(call.envelope.element)
+        tags = [n.tag for n in nodes]
+        got = {n.tag: n.text or "" for n in nodes}
+        if tags != [t for t in CALL_INTERACT if t in got] or not set(CALL_INTERACT[4:]) <= set(got):
+            raise BadRequest(str(tags))
+        for name, words in (("TransType", CALL_TRANS), ("TCPConnType", CALL_CONN), ("EncType", CALL_ENC),
+                            ("SampleRate", CALL_RATES)):
+            word(got.get(name), words, optional=True)
+        for port in CALL_INTERACT[5:]:
+            if not 0 <= number(got[port]) <= 65535:
+                raise BadRequest(port)
+        with call.recorder.lock:
+            call.recorder.data.setdefault("live", {})["call_interact"] = got
+        cap = dict(CALL_CAP_DEFAULT, **call.recorder.data.get("live", {}).get("call_cap", {}))
+        first = cap["encs"][0]
+        return {"trans": got.get("TransType") or cap["trans"].split(",")[0], "conn": got.get("TCPConnType", "listen"),
+                "enc": got.get("EncType") or first["type"], "rate": got.get("SampleRate") or first["rates"].split(",")[0],
+                "ip": call.local_host, "rcv_rtp": CALL_INTERACT_PORTS[0], "rcv_rtcp": CALL_INTERACT_PORTS[1],
+                "snd_rtp": CALL_INTERACT_PORTS[2], "snd_rtcp": CALL_INTERACT_PORTS[3]}
+    return refused(call, run)
