@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
         std::unique_ptr<TNetIspCap> pCap(new TNetIspCap());
         ParseXmlGetIspCap(vText.data(), pCap.get());
     }
-    for (const TIspGroup *ptGroup : {&kIspImageParam, &kIspGain, &kIspIris, &kIspShutter, &kIspFreqMode}) {
+    for (const TIspGroup *ptGroup :
+         {&kIspImageParam, &kIspGain, &kIspIris, &kIspShutter, &kIspFreqMode, &kIspSceneMode, &kIspImageEnhance,
+          &kIspStablizer, &kIspCombinHdr, &kIspDoubleLensMode, &kIspExpAllAuto, &kIspProExposure}) {
         RunGroup(pby, n, *ptGroup);
     }
     return 0;

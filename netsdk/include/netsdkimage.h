@@ -2,6 +2,7 @@
 #ifndef NETSDK_NETSDKIMAGE_H
 #define NETSDK_NETSDKIMAGE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "netsdkexport.h"
@@ -67,6 +68,48 @@ extern "C" {
 #define NET_SHUTTER_1_100 0x400
 #define NET_SHUTTER_1_8000 0x2000000
 #define NET_SHUTTER_1_100000 0x10000000
+
+/* Scene modes (TNetIspSceneModeCfg.eMode, the day and night scenes and the time-table scenes); 8, 16 and 32
+ * act on the user scenes of the custom list, 4 switches scenes as the dynamic block says. */
+#define NET_SCENE_STANDARD 0x1
+#define NET_SCENE_COURT 0x2
+#define NET_SCENE_DYNAMIC 0x4
+#define NET_SCENE_USER_SAVE 0x8
+#define NET_SCENE_USER_LOAD 0x10
+#define NET_SCENE_USER_DEL 0x20
+#define NET_SCENE_VEHICLE 0x40
+#define NET_SCENE_SPEED_20_30 0x80
+#define NET_SCENE_SPEED_30_40 0x100
+#define NET_SCENE_SPEED_40_50 0x200
+#define NET_SCENE_SPEED_50_60 0x400
+#define NET_SCENE_BLC 0x800
+#define NET_SCENE_FACE 0x1000
+
+/* Dynamic scene switching (eDynamicType). */
+#define NET_SCENE_DYN_DAYNIGHT 0x1
+#define NET_SCENE_DYN_TIMELIST 0x2
+
+#define NET_SCENE_CUSTOM_MAX 8
+#define NET_SCENE_WEEK_MAX 8
+#define NET_SCENE_TIME_MAX 10
+#define NET_SCENE_NAME_LEN 65
+
+/* Image enhancement modes. */
+#define NET_ENHANCE_CLOSE 0x1
+#define NET_ENHANCE_ADAPTIVE 0x2
+#define NET_ENHANCE_DEHAZE 0x4
+#define NET_ENHANCE_WDR 0x8
+#define NET_ENHANCE_DEHAZE_OPTICS 0x10
+
+/* Stabiliser, double lens, all-automatic and professional exposure: off or on. */
+#define NET_ISP_SWITCH_CLOSE 0x1
+#define NET_ISP_SWITCH_OPEN 0x2
+
+/* Combined HDR modes. */
+#define NET_HDR_CLOSE 0x1
+#define NET_HDR_MODE1 0x2
+#define NET_HDR_MODE2 0x4
+#define NET_HDR_MODE3 0x8
 
 #pragma pack(push, 1)
 typedef struct TNetIspCap {
@@ -137,6 +180,90 @@ typedef struct TNetIspInfraredCfg {
     int32_t nNearMax;
     int32_t nNearMin;
 } TNetIspInfraredCfg;
+
+typedef struct TNetIspSceneCustom {
+    int32_t nIndex;                     /* the device's number of the user scene */
+    char achName[NET_SCENE_NAME_LEN];   /* in the SDK's character encoding */
+} TNetIspSceneCustom;
+
+/* A scene: a word of the scene table, or (bCustom non-zero) the name of a user scene. */
+typedef struct TNetIspSceneChoice {
+    uint32_t bCustom;
+    char achName[NET_SCENE_NAME_LEN];   /* passed as it is */
+    uint32_t eMode;                     /* NET_SCENE_... */
+} TNetIspSceneChoice;
+
+typedef struct TNetIspSceneTime {
+    uint32_t bEnable;
+    char achStartTime[32];              /* as the device writes them, "00:00:00" */
+    char achEndTime[32];
+    TNetIspSceneChoice tMode;
+} TNetIspSceneTime;
+
+typedef struct TNetIspSceneWeek {
+    uint32_t dwWeekDay;                 /* 1 .. 7 */
+    uint16_t wTimeNum;                  /* 0 .. NET_SCENE_TIME_MAX */
+    TNetIspSceneTime atTime[NET_SCENE_TIME_MAX];
+} TNetIspSceneWeek;
+
+typedef struct TNetIspSceneModeCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;                     /* NET_SCENE_... */
+    int32_t nCustomMax;                 /* read only: user scenes the device keeps, at most 8 */
+    int32_t nCustomNum;                 /* 0 .. NET_SCENE_CUSTOM_MAX */
+    TNetIspSceneCustom atCustom[NET_SCENE_CUSTOM_MAX];
+    uint32_t dwDynamicTypeOpt;
+    uint32_t eDynamicType;              /* NET_SCENE_DYN_... */
+    TNetIspSceneChoice tDayMode;
+    TNetIspSceneChoice tNightMode;
+    int32_t nWeekNum;                   /* 0 .. NET_SCENE_WEEK_MAX */
+    TNetIspSceneWeek atWeek[NET_SCENE_WEEK_MAX];
+} TNetIspSceneModeCfg;
+
+typedef struct TNetIspImageEnhanceCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;                     /* NET_ENHANCE_... */
+    int32_t nDigDynRgLevel;
+    int32_t nAdapGammaLevel;
+    int32_t nDefogLevel;
+} TNetIspImageEnhanceCfg;
+
+typedef struct TNetIspStablizerCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;                     /* NET_ISP_SWITCH_... */
+    int32_t nStablLevel;
+} TNetIspStablizerCfg;
+
+typedef struct TNetIspCombinHdrCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;                     /* NET_HDR_... */
+    int32_t nCombinHdrLevel;
+} TNetIspCombinHdrCfg;
+
+typedef struct TNetIspDoubleLensModeCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;                     /* NET_ISP_SWITCH_... */
+} TNetIspDoubleLensModeCfg;
+
+typedef struct TNetIspExpAllAutoCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;                     /* NET_ISP_SWITCH_... */
+} TNetIspExpAllAutoCfg;
+
+typedef struct TNetIspProExposureCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;                     /* NET_ISP_SWITCH_... */
+    int32_t nExposureLevel;
+    int32_t nExposureSpeed;
+    TNetIspRect tExposureWindow;
+} TNetIspProExposureCfg;
 #pragma pack(pop)
 
 /* Which image-setting groups the channel nChnId supports. */
@@ -156,6 +283,21 @@ NET_API int NET_GetIspShutterCfg(uint32_t dwHandle, TNetIspShutterCfg *ptCfg);
 NET_API int NET_SetIspShutterCfg(uint32_t dwHandle, TNetIspShutterCfg tCfg);
 NET_API int NET_GetIspFreqModeCfg(uint32_t dwHandle, TNetIspFreqModeCfg *ptCfg);
 NET_API int NET_SetIspFreqModeCfg(uint32_t dwHandle, TNetIspFreqModeCfg tCfg);
+/* The Set refuses (ERR_NET_INVALID_PARAM, nothing sent) nCustomNum or nWeekNum above 8 and any wTimeNum above 10. */
+NET_API int NET_GetIspSceneModeCfg(uint32_t dwHandle, TNetIspSceneModeCfg *ptCfg);
+NET_API int NET_SetIspSceneModeCfg(uint32_t dwHandle, TNetIspSceneModeCfg tCfg);
+NET_API int NET_GetIspImageEnhanceCfg(uint32_t dwHandle, TNetIspImageEnhanceCfg *ptCfg);
+NET_API int NET_SetIspImageEnhanceCfg(uint32_t dwHandle, TNetIspImageEnhanceCfg tCfg);
+NET_API int NET_GetIspStablizerCfg(uint32_t dwHandle, TNetIspStablizerCfg *ptCfg);
+NET_API int NET_SetIspStablizerCfg(uint32_t dwHandle, TNetIspStablizerCfg tCfg);
+NET_API int NET_GetIspCombinHdrCfg(uint32_t dwHandle, TNetIspCombinHdrCfg *ptCfg);
+NET_API int NET_SetIspCombinHdrCfg(uint32_t dwHandle, TNetIspCombinHdrCfg tCfg);
+NET_API int NET_GetIspDoubleLensModeCfg(uint32_t dwHandle, TNetIspDoubleLensModeCfg *ptCfg);
+NET_API int NET_SetIspDoubleLensModeCfg(uint32_t dwHandle, TNetIspDoubleLensModeCfg tCfg);
+NET_API int NET_GetIspExpAllAutoCfg(uint32_t dwHandle, TNetIspExpAllAutoCfg *ptCfg);
+NET_API int NET_SetIspExpAllAutoCfg(uint32_t dwHandle, TNetIspExpAllAutoCfg tCfg);
+NET_API int NET_GetIspProExposureCfg(uint32_t dwHandle, TNetIspProExposureCfg *ptCfg);
+NET_API int NET_SetIspProExposureCfg(uint32_t dwHandle, TNetIspProExposureCfg tCfg);
 
 #ifdef __cplusplus
 }
@@ -167,6 +309,23 @@ static_assert(sizeof(TNetIspIrisCfg) == 20, "TNetIspIrisCfg is a 20-byte record"
 static_assert(sizeof(TNetIspShutterCfg) == 28, "TNetIspShutterCfg is a 28-byte record");
 static_assert(sizeof(TNetIspFreqModeCfg) == 12, "TNetIspFreqModeCfg is a 12-byte record");
 static_assert(sizeof(TNetIspInfraredCfg) == 52, "TNetIspInfraredCfg is a 52-byte record");
+static_assert(sizeof(TNetIspSceneCustom) == 69, "TNetIspSceneCustom is a 69-byte record");
+static_assert(sizeof(TNetIspSceneChoice) == 73, "TNetIspSceneChoice is a 73-byte record");
+static_assert(sizeof(TNetIspSceneTime) == 141, "TNetIspSceneTime is a 141-byte record");
+static_assert(sizeof(TNetIspSceneWeek) == 1416, "TNetIspSceneWeek is a 1416-byte record");
+static_assert(sizeof(TNetIspSceneModeCfg) == 12058, "TNetIspSceneModeCfg is a 12058-byte record");
+static_assert(offsetof(TNetIspSceneModeCfg, dwDynamicTypeOpt) == 572, "scene record layout");
+static_assert(offsetof(TNetIspSceneModeCfg, eDynamicType) == 576, "scene record layout");
+static_assert(offsetof(TNetIspSceneModeCfg, tDayMode) == 580, "scene record layout");
+static_assert(offsetof(TNetIspSceneModeCfg, tNightMode) == 653, "scene record layout");
+static_assert(offsetof(TNetIspSceneModeCfg, nWeekNum) == 726, "scene record layout");
+static_assert(offsetof(TNetIspSceneModeCfg, atWeek) == 730, "scene record layout");
+static_assert(sizeof(TNetIspImageEnhanceCfg) == 24, "TNetIspImageEnhanceCfg is a 24-byte record");
+static_assert(sizeof(TNetIspStablizerCfg) == 16, "TNetIspStablizerCfg is a 16-byte record");
+static_assert(sizeof(TNetIspCombinHdrCfg) == 16, "TNetIspCombinHdrCfg is a 16-byte record");
+static_assert(sizeof(TNetIspDoubleLensModeCfg) == 12, "TNetIspDoubleLensModeCfg is a 12-byte record");
+static_assert(sizeof(TNetIspExpAllAutoCfg) == 12, "TNetIspExpAllAutoCfg is a 12-byte record");
+static_assert(sizeof(TNetIspProExposureCfg) == 36, "TNetIspProExposureCfg is a 36-byte record");
 #endif
 
 #endif

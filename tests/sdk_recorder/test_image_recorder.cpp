@@ -52,7 +52,9 @@ TEST_F(ImageRecorder, CapabilityMarksTheRecordersGroups)
     const std::string strReq = Sent(kCapPath, [&] { return NET_GetIspCap(dwHandle, &tCap); });
     EXPECT_THAT(strReq, HasSubstr("<NvrChnIDs>1</NvrChnIDs>"));
     EXPECT_EQ(1u, tCap.bSup);
-    EXPECT_EQ(static_cast<u32>(NET_ISP_IMAGEPARAM | NET_ISP_GAIN | NET_ISP_IRIS | NET_ISP_SHUTTER | NET_ISP_FREQMODE),
+    EXPECT_EQ(static_cast<u32>(NET_ISP_IMAGEPARAM | NET_ISP_GAIN | NET_ISP_IRIS | NET_ISP_SHUTTER | NET_ISP_FREQMODE |
+                               NET_ISP_IMAGEENHANCE | NET_ISP_STABLIZER | NET_ISP_COMBINHDR | NET_ISP_DOUBLELENSMODE |
+                               NET_ISP_EXPALLAUTO | NET_ISP_PROEXPOSURE | NET_ISP_SCENEMODE),
               tCap.dwIspCapMask);
     EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetIspCap(dwHandle, nullptr));
 }

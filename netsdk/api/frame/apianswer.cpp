@@ -2,9 +2,14 @@
 #include "api/frame/apianswer.h"
 
 #include <arpa/inet.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
+#include "core/settings/netsdkglobal.h"
+#include "core/text/charconv.h"
 #include "core/text/netsdkstr.h"
 
 namespace {
@@ -109,6 +114,27 @@ void ApiCopyText(const TXmlNode *ptNode, char *pszField, size_t nFieldSize)
     char *pszText = ptNode->value();
     if (ptNode->value_size() > 0) {
         Utf8ToGbkStr(pszText, FALSE);
+    }
+    CopyField(pszText, pszField, nFieldSize);
+}
+
+void ApiCopyTextWhole(const TXmlNode *ptNode, char *pszField, size_t nFieldSize)
+{
+    if (ptNode == nullptr || pszField == nullptr) {
+        return;
+    }
+    char *pszText = ptNode->value();
+    const size_t nLen = ptNode->value_size();
+    if (nLen > 0 && g_eCharacterEncode == CHARACTER_ENCODE_GBK) {
+        std::vector<char> vGbk(nLen + 1);
+        BOOL bWhole = TRUE;
+        const s32 nRet =
+            CharconvUtilsUtf8ToGbk(pszText, static_cast<u32>(nLen), vGbk.data(), static_cast<u32>(vGbk.size()), &bWhole);
+        if (nRet >= 0 && bWhole) {
+            CopyField(vGbk.data(), pszField, nFieldSize);
+            return;
+        }
+        printf("[CHARCONV]CharConvConvertUnicodetoGbk:CharconvUtilsConvertFromUnicode err!%d\n", nRet);
     }
     CopyField(pszText, pszField, nFieldSize);
 }

@@ -57,6 +57,9 @@ bool ApiGetText(const TXmlNode *ptParent, const char *pszName, char *pszField, s
 bool ApiGetRawText(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize);
 /* The text of an element itself, converted as ApiGetText does. */
 void ApiCopyText(const TXmlNode *ptNode, char *pszField, size_t nFieldSize);
+/* The same, but a text that does not convert as a whole is kept as it came (not cut at the character that
+ * failed). */
+void ApiCopyTextWhole(const TXmlNode *ptNode, char *pszField, size_t nFieldSize);
 /* The code of the child's word; the field is left as it was for a word outside the table. False without the child. */
 bool ApiGetWord(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 *pdwField);
 /* IPv4 text to a 32-bit address in network byte order; 0xFFFFFFFF for a text that is no dotted address. */

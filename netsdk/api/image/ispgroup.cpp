@@ -1,12 +1,14 @@
 // The table-driven reader and writer of the image-setting groups.
 #include "api/image/ispgroup.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "api/frame/apianswer.h"
 #include "api/frame/apicall.h"
 #include "core/memory/memmgr.h"
+#include "core/text/netsdkstr.h"
 #include "netsdkimage.h"
 
 namespace {
@@ -132,16 +134,29 @@ bool ReadField(const TXmlNode *ptGroup, const TIspField &tField, void *pvRecord)
     case ISP_KIND_TEXT:
         ApiCopyText(ptNode, At<char>(pvRecord, tField.nValue), tField.nSize);
         return true;
+    case ISP_KIND_RAW:
+        SafeStrncpy(At<char>(pvRecord, tField.nValue), ptNode->value(), static_cast<int>(tField.nSize));
+        return true;
+    case ISP_KIND_FLAG:
+        Store<u32>(pvRecord, tField.nValue, strcmp(ptNode->value(), "true") == 0 ? 1 : 0);
+        return true;
+    case ISP_KIND_NEST:
+        return IspReadFields(ptNode, tField.ptSub, tField.nSub, pvRecord);
     case ISP_KIND_HOOK:
         break;
     }
     return true;
 }
 
+bool OneOfBits(u32 dwValue, u32 dwBits)
+{
+    return dwValue != 0 && (dwValue & (dwValue - 1)) == 0 && (dwValue & dwBits) != 0;
+}
+
 // False only when a hook refuses the record.
 bool WriteField(CApiReq &r, TXmlNode *ptGroup, const TIspField &tField, const void *pvRecord)
 {
-    if (tField.nSendIf != ISP_NONE && Value<u32>(pvRecord, tField.nSendIf) != tField.dwSendIfValue) {
+    if (tField.nSendIf != ISP_NONE && !OneOfBits(Value<u32>(pvRecord, tField.nSendIf), tField.dwSendIfBits)) {
         return true;
     }
     switch (tField.eKind) {
@@ -164,6 +179,14 @@ bool WriteField(CApiReq &r, TXmlNode *ptGroup, const TIspField &tField, const vo
     case ISP_KIND_TEXT:
         r.Text(ptGroup, tField.pszName, static_cast<const char *>(pvRecord) + tField.nValue, tField.nSize);
         break;
+    case ISP_KIND_RAW:
+        r.Raw(ptGroup, tField.pszName, static_cast<const char *>(pvRecord) + tField.nValue, tField.nSize);
+        break;
+    case ISP_KIND_FLAG:
+        r.Flag(ptGroup, tField.pszName, Value<u32>(pvRecord, tField.nValue));
+        break;
+    case ISP_KIND_NEST:
+        return IspWriteFields(r, r.Group(ptGroup, tField.pszName), tField.ptSub, tField.nSub, pvRecord);
     case ISP_KIND_HOOK:
         return tField.pfnWrite == nullptr || tField.pfnWrite(r, ptGroup, pvRecord);
     }
@@ -171,6 +194,48 @@ bool WriteField(CApiReq &r, TXmlNode *ptGroup, const TIspField &tField, const vo
 }
 
 }  // namespace
+
+bool IspReadFields(const TXmlNode *ptElement, const TIspField *ptFields, size_t nFields, void *pvRecord)
+{
+    for (size_t i = 0; i < nFields; i++) {
+        if (!ReadField(ptElement, ptFields[i], pvRecord)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IspWriteFields(CApiReq &r, TXmlNode *ptElement, const TIspField *ptFields, size_t nFields,
+                    const void *pvRecord)
+{
+    for (size_t i = 0; i < nFields; i++) {
+        if (!WriteField(r, ptElement, ptFields[i], pvRecord)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IspWeekDayFromWire(const TIspWeekRule &tRule, const char *pszIndex, u32 *pdwDay)
+{
+    if (pszIndex == nullptr) {
+        return false;
+    }
+    char achWire[16];
+    for (u32 dwDay = 1; dwDay <= 7; dwDay++) {
+        snprintf(achWire, sizeof(achWire), "%d", IspWeekDayToWire(tRule, dwDay));
+        if (strcmp(achWire, pszIndex) == 0) {
+            *pdwDay = dwDay;
+            return true;
+        }
+    }
+    return false;
+}
+
+s32 IspWeekDayToWire(const TIspWeekRule &tRule, u32 dwDay)
+{
+    return dwDay == 7 ? tRule.nDay7 : static_cast<s32>(dwDay) + tRule.nShift;
+}
 
 const CApiWords kIspGroupWords(katIspGroupWords);
 
@@ -200,15 +265,7 @@ int ParseXmlGetIspGroupCfg(const TIspGroup &tGroup, char *pszAnswer, void *pvRec
 {
     return pvRecord != nullptr && ApiParse(pszAnswer, "GetIspCfgResp", [&](const TXmlNode *ptRoot) {
                const TXmlNode *ptGroup = ApiChild(ptRoot, tGroup.pszWord);
-               if (ptGroup == nullptr) {
-                   return false;
-               }
-               for (size_t i = 0; i < tGroup.nFields; i++) {
-                   if (!ReadField(ptGroup, tGroup.ptFields[i], pvRecord)) {
-                       return false;
-                   }
-               }
-               return true;
+               return ptGroup != nullptr && IspReadFields(ptGroup, tGroup.ptFields, tGroup.nFields, pvRecord);
            });
 }
 
@@ -220,13 +277,7 @@ int BuildXmlSetIspGroupCfg(const TIspGroup &tGroup, const char *pszAuthInfo, cha
     }
     return ApiBuild(*tGroup.ptSetOp, pszAuthInfo, pszBuf, nBufLen, [&](CApiReq &r) {
         r.Int(r.Root(), "NvrChnID", Value<s32>(pvRecord, 0));
-        TXmlNode *ptGroup = r.Group(r.Root(), tGroup.pszWord);
-        for (size_t i = 0; i < tGroup.nFields; i++) {
-            if (!WriteField(r, ptGroup, tGroup.ptFields[i], pvRecord)) {
-                return false;
-            }
-        }
-        return true;
+        return IspWriteFields(r, r.Group(r.Root(), tGroup.pszWord), tGroup.ptFields, tGroup.nFields, pvRecord);
     });
 }
 
@@ -250,6 +301,7 @@ int IspSetGroup(const TIspGroup &tGroup, u32 dwHandle, const void *pvRecord)
 {
     return CApiCall(tGroup.pszSetLabel, dwHandle)
         .Logged()
+        .Check(tGroup.pfnSetCheck == nullptr || tGroup.pfnSetCheck(pvRecord))
         .Set(*tGroup.ptSetOp, [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlSetIspGroupCfg(tGroup, pszAuth, pszBuf, nLen, pvRecord);
         });

@@ -29,12 +29,17 @@ enum EIspKind {
     ISP_KIND_INT,   /* decimal text */
     ISP_KIND_RANGE, /* decimal text with the attributes "min", "max" (and "support") */
     ISP_KIND_RECT,  /* TNetIspRect: children "X", "Y", "H", "W" */
-    ISP_KIND_TEXT,  /* a text field of nSize bytes */
+    ISP_KIND_TEXT,  /* a text field of nSize bytes, in the SDK's encoding */
+    ISP_KIND_RAW,   /* a text field of nSize bytes passed as it is (times) */
+    ISP_KIND_FLAG,  /* u32: 1 for exactly "true"; written "true" / "false" */
+    ISP_KIND_NEST,  /* an element holding the fields ptSub (offsets in the same record) */
     ISP_KIND_HOOK,  /* a part the kinds cannot carry: pfnRead / pfnWrite */
 };
 
 typedef bool (*PFIspRead)(const TXmlNode *ptGroup, void *pvRecord);
 typedef bool (*PFIspWrite)(CApiReq &r, TXmlNode *ptGroup, const void *pvRecord);
+/* False: the record cannot be sent (a count beyond its array); the Set gives ERR_NET_INVALID_PARAM. */
+typedef bool (*PFIspCheck)(const void *pvRecord);
 
 struct TIspField {
     EIspKind eKind;
@@ -48,10 +53,13 @@ struct TIspField {
     const CApiWords *ptWords;    /* word: the table */
     const CApiWords *ptOptTests; /* word: the opt test strings where they differ from the words; null: the words */
     size_t nSize;                /* text: the field's size */
-    size_t nSendIf;              /* sent only when the u32 at this offset equals dwSendIfValue; ISP_NONE: always */
-    u32 dwSendIfValue;
+    size_t nSendIf;              /* sent only when the u32 at this offset is one of the bits of dwSendIfBits;
+                                    ISP_NONE: always */
+    u32 dwSendIfBits;
     PFIspRead pfnRead;
     PFIspWrite pfnWrite;
+    const struct TIspField *ptSub; /* nest: the element's fields */
+    size_t nSub;
 };
 
 /* Field makers, so a group's list reads as its wire form. */
@@ -59,43 +67,59 @@ constexpr TIspField IspWord(const char *pszName, size_t nValue, size_t nOpt, con
                             bool bRequired = true, const CApiWords *ptOptTests = nullptr)
 {
     return {ISP_KIND_WORD, pszName, bRequired, nValue, nOpt, ISP_NONE, ISP_NONE, ISP_NONE, &tWords, ptOptTests, 0,
-            ISP_NONE, 0, nullptr, nullptr};
+            ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
 }
 constexpr TIspField IspInt(const char *pszName, size_t nValue, bool bRequired = false)
 {
     return {ISP_KIND_INT, pszName, bRequired, nValue, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr, 0,
-            ISP_NONE, 0, nullptr, nullptr};
+            ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
 }
 constexpr TIspField IspRange(const char *pszName, size_t nValue, size_t nMin, size_t nMax, size_t nSup = ISP_NONE,
                              bool bRequired = true)
 {
     return {ISP_KIND_RANGE, pszName, bRequired, nValue, ISP_NONE, nSup, nMin, nMax, nullptr, nullptr, 0,
-            ISP_NONE, 0, nullptr, nullptr};
+            ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
 }
 constexpr TIspField IspRect(const char *pszName, size_t nValue, bool bRequired = false)
 {
     return {ISP_KIND_RECT, pszName, bRequired, nValue, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr, 0,
-            ISP_NONE, 0, nullptr, nullptr};
+            ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
 }
 constexpr TIspField IspText(const char *pszName, size_t nValue, size_t nSize, bool bRequired = false)
 {
     return {ISP_KIND_TEXT, pszName, bRequired, nValue, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr,
-            nSize, ISP_NONE, 0, nullptr, nullptr};
+            nSize, ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
+}
+constexpr TIspField IspRaw(const char *pszName, size_t nValue, size_t nSize, bool bRequired = false)
+{
+    return {ISP_KIND_RAW, pszName, bRequired, nValue, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr,
+            nSize, ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
+}
+constexpr TIspField IspFlag(const char *pszName, size_t nValue, bool bRequired = false)
+{
+    return {ISP_KIND_FLAG, pszName, bRequired, nValue, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr, 0,
+            ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
+}
+template <size_t N>
+constexpr TIspField IspNest(const char *pszName, const TIspField (&atSub)[N], bool bRequired = true)
+{
+    return {ISP_KIND_NEST, pszName, bRequired, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr, 0,
+            ISP_NONE, 0, nullptr, nullptr, atSub, N};
 }
 constexpr TIspField IspHook(PFIspRead pfnRead, PFIspWrite pfnWrite)
 {
     return {ISP_KIND_HOOK, nullptr, false, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr, 0,
-            ISP_NONE, 0, pfnRead, pfnWrite};
+            ISP_NONE, 0, pfnRead, pfnWrite, nullptr, 0};
 }
 /* The same field with a "support" flag. */
 constexpr TIspField IspSup(TIspField tField, size_t nSup)
 {
     return tField.nSup = nSup, tField;
 }
-/* The same field, sent only when the u32 at nOffset holds dwValue. */
-constexpr TIspField IspSendIf(TIspField tField, size_t nOffset, u32 dwValue)
+/* The same field, sent only when the u32 at nOffset holds exactly one of the bits of dwBits. */
+constexpr TIspField IspSendIf(TIspField tField, size_t nOffset, u32 dwBits)
 {
-    return tField.nSendIf = nOffset, tField.dwSendIfValue = dwValue, tField;
+    return tField.nSendIf = nOffset, tField.dwSendIfBits = dwBits, tField;
 }
 
 struct TIspGroup {
@@ -108,7 +132,31 @@ struct TIspGroup {
     const char *pszSetLabel;
     const TIspField *ptFields; /* wire order */
     size_t nFields;
+    PFIspCheck pfnSetCheck;   /* null: every record can be sent */
 };
+
+template <size_t N>
+constexpr size_t IspCount(const TIspField (&)[N])
+{
+    return N;
+}
+
+/* The fields of a table read from, or written into, one element; offsets count from pvRecord, so a hook
+ * reads a list's entries with the entry's own table. The reader fails on a missing required part (what was
+ * read before stays); the writer fails only when a hook refuses. */
+bool IspReadFields(const TXmlNode *ptElement, const TIspField *ptFields, size_t nFields, void *pvRecord);
+bool IspWriteFields(CApiReq &r, TXmlNode *ptElement, const TIspField *ptFields, size_t nFields,
+                    const void *pvRecord);
+
+/* How a week table numbers its days on the wire: day 7 is nDay7, day d of 1..6 is d + nShift. */
+struct TIspWeekRule {
+    s32 nDay7;
+    s32 nShift;
+};
+/* The record's day of a wire index text; false (day unchanged) for a text that names none. */
+bool IspWeekDayFromWire(const TIspWeekRule &tRule, const char *pszIndex, u32 *pdwDay);
+/* The wire index of a record's day (days outside 1..7 shifted as the others). */
+s32 IspWeekDayToWire(const TIspWeekRule &tRule, u32 dwDay);
 
 /* The groups' need-mask words in mask order (code = bit), 0x1 .. 0x400000. */
 extern const CApiWords kIspGroupWords;

@@ -155,24 +155,18 @@ const TIspField katFreqModeFields[] = {
     IspWord("Mode", offsetof(TNetIspFreqModeCfg, eMode), offsetof(TNetIspFreqModeCfg, dwModeOpt), kFreqWords),
 };
 
-template <size_t N>
-constexpr size_t Count(const TIspField (&)[N])
-{
-    return N;
-}
-
 }  // namespace
 
 const TIspGroup kIspImageParam = {NET_ISP_IMAGEPARAM, "ImageParam", sizeof(TNetIspCfg), &kOpGetIspCfg1K,
                                   &kOpSetIspCfg1K, "NET_GetIspCfg", "NET_SetIspCfg", katImageParamFields,
-                                  Count(katImageParamFields)};
+                                  IspCount(katImageParamFields), nullptr};
 const TIspGroup kIspGain = {NET_ISP_GAIN, "Gain", sizeof(TNetIspGainCfg), &kOpGetIspCfg1K, &kOpSetIspCfg1K,
-                            "NET_GetIspGainCfg", "NET_SetIspGainCfg", katGainFields, Count(katGainFields)};
+                            "NET_GetIspGainCfg", "NET_SetIspGainCfg", katGainFields, IspCount(katGainFields), nullptr};
 const TIspGroup kIspIris = {NET_ISP_IRIS, "Iris", sizeof(TNetIspIrisCfg), &kOpGetIspCfg1K, &kOpSetIspCfg1K,
-                            "NET_GetIspIrisCfg", "NET_SetIspIrisCfg", katIrisFields, Count(katIrisFields)};
+                            "NET_GetIspIrisCfg", "NET_SetIspIrisCfg", katIrisFields, IspCount(katIrisFields), nullptr};
 const TIspGroup kIspShutter = {NET_ISP_SHUTTER, "Shutter", sizeof(TNetIspShutterCfg), &kOpGetIspCfg4K,
                                &kOpSetIspCfg4K, "NET_GetIspShutterCfg", "NET_SetIspShutterCfg", katShutterFields,
-                               Count(katShutterFields)};
+                               IspCount(katShutterFields), nullptr};
 const TIspGroup kIspFreqMode = {NET_ISP_FREQMODE, "FreqMode", sizeof(TNetIspFreqModeCfg), &kOpGetIspCfg4K,
                                 &kOpSetIspCfg4K, "NET_GetIspFreqModeCfg", "NET_SetIspFreqModeCfg",
-                                katFreqModeFields, Count(katFreqModeFields)};
+                                katFreqModeFields, IspCount(katFreqModeFields), nullptr};

@@ -11,6 +11,13 @@ extern const TIspGroup kIspGain;
 extern const TIspGroup kIspIris;
 extern const TIspGroup kIspShutter;
 extern const TIspGroup kIspFreqMode;
+extern const TIspGroup kIspSceneMode;
+extern const TIspGroup kIspImageEnhance;
+extern const TIspGroup kIspStablizer;
+extern const TIspGroup kIspCombinHdr;
+extern const TIspGroup kIspDoubleLensMode;
+extern const TIspGroup kIspExpAllAuto;
+extern const TIspGroup kIspProExposure;
 
 extern const TApiOp kOpGetNvrChnCapListIsp;
 

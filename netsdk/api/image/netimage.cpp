@@ -70,3 +70,16 @@ int NET_SetIspFreqModeCfg(uint32_t dwHandle, TNetIspFreqModeCfg tCfg)
 {
     return IspSetGroup(kIspFreqMode, dwHandle, &tCfg);
 }
+
+#define ISP_GROUP_EXPORTS(GROUP, TYPE, GET, SET)                                                                  \
+    int GET(uint32_t dwHandle, TYPE *ptCfg) { return IspGetGroup(GROUP, dwHandle, ptCfg); }                     \
+    int SET(uint32_t dwHandle, TYPE tCfg) { return IspSetGroup(GROUP, dwHandle, &tCfg); }
+
+ISP_GROUP_EXPORTS(kIspSceneMode, TNetIspSceneModeCfg, NET_GetIspSceneModeCfg, NET_SetIspSceneModeCfg)
+ISP_GROUP_EXPORTS(kIspImageEnhance, TNetIspImageEnhanceCfg, NET_GetIspImageEnhanceCfg, NET_SetIspImageEnhanceCfg)
+ISP_GROUP_EXPORTS(kIspStablizer, TNetIspStablizerCfg, NET_GetIspStablizerCfg, NET_SetIspStablizerCfg)
+ISP_GROUP_EXPORTS(kIspCombinHdr, TNetIspCombinHdrCfg, NET_GetIspCombinHdrCfg, NET_SetIspCombinHdrCfg)
+ISP_GROUP_EXPORTS(kIspDoubleLensMode, TNetIspDoubleLensModeCfg, NET_GetIspDoubleLensModeCfg,
+                  NET_SetIspDoubleLensModeCfg)
+ISP_GROUP_EXPORTS(kIspExpAllAuto, TNetIspExpAllAutoCfg, NET_GetIspExpAllAutoCfg, NET_SetIspExpAllAutoCfg)
+ISP_GROUP_EXPORTS(kIspProExposure, TNetIspProExposureCfg, NET_GetIspProExposureCfg, NET_SetIspProExposureCfg)

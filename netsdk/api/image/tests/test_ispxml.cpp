@@ -88,6 +88,26 @@ TEST_F(IspXml, GetRows)
          {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, 0},
         {"empty", &kIspFreqMode, "", {1, 0, 0}, {1, 0, 0}, 0},
         {"group is text", &kIspFreqMode, IspAnswer("<FreqMode>auto</FreqMode>"), {1, Z, 0}, {1, 0, 0}, 0},
+        {"dehaze_optics offers dehaze too", &kIspImageEnhance,
+         IspAnswer("<ImageEnhance><Mode opt=\"dehaze_optics\">dehaze_optics</Mode><DigDynRgLevel>5</DigDynRgLevel>"
+                   "<AdapGammaLevel>6</AdapGammaLevel><DefogLevel>7</DefogLevel></ImageEnhance>"),
+         {1, 0, 0, 0, 0, 0}, {1, 20, 16, 5, 6, 7}, 1},
+        {"stabiliser", &kIspStablizer, IspAnswer("<Stablizer><Mode opt=\"close,open\">close</Mode></Stablizer>"),
+         {1, 0, 0, 9}, {1, 3, 1, 9}, 1},
+        {"combined hdr", &kIspCombinHdr,
+         IspAnswer("<CombinHdr><Mode opt=\"close,mode3\">mode3</Mode><CombinHdrLevel>-2</CombinHdrLevel></CombinHdr>"),
+         {1, 0, 0, 0}, {1, 9, 8, -2u}, 1},
+        {"double lens open", &kIspDoubleLensMode,
+         IspAnswer("<DoubleLensMode><Mode opt=\"close,open\">open</Mode></DoubleLensMode>"), {1, 0, 0}, {1, 3, 2}, 1},
+        {"all-auto exposure without opt", &kIspExpAllAuto, IspAnswer("<ExpAllAuto><Mode>open</Mode></ExpAllAuto>"),
+         {1, 0, 0}, {1, 0, 0}, 0},
+        {"exposure window read by name, level kept", &kIspProExposure,
+         IspAnswer("<ProExposure><Mode opt=\"close,open\">open</Mode><ExposureSpeed>4</ExposureSpeed>"
+                   "<ExposureWindow><H>200</H><W>300</W><Y>20</Y></ExposureWindow></ProExposure>"),
+         {1, 0, 0, 55, 0, 7, 0, 0, 0}, {1, 3, 2, 55, 4, 7, 20, 300, 200}, 1},
+        {"exposure without its window", &kIspProExposure,
+         IspAnswer("<ProExposure><Mode opt=\"open\">open</Mode><ExposureLevel>9</ExposureLevel></ProExposure>"),
+         {1, 0, 0, 0, 0, 1, 2, 3, 4}, {1, 2, 2, 9, 0, 1, 2, 3, 4}, 0},
     };
     for (const TIspGetRow &r : atRows) {
         ASSERT_EQ(r.ptGroup->nRecordSize, r.tBefore.size() * 4) << r.pszName;
@@ -137,6 +157,21 @@ TEST_F(IspXml, SetRows)
          "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<ImageParam>\n\t\t<Brightness>300</Brightness>\n"
          "\t\t<Contrast>-5</Contrast>\n\t\t<Saturation>0</Saturation>\n\t\t<Sharpness>100</Sharpness>\n"
          "\t</ImageParam>\n</SetIspCfgReq>\n"},
+        {"enhancement mode 0 sends the levels alone", &kIspImageEnhance, {3, 31, 0, 1, -2u, 3},
+         "<SetIspCfgReq>\n\t<NvrChnID>3</NvrChnID>\n\t<ImageEnhance>\n\t\t<DigDynRgLevel>1</DigDynRgLevel>\n"
+         "\t\t<AdapGammaLevel>-2</AdapGammaLevel>\n\t\t<DefogLevel>3</DefogLevel>\n\t</ImageEnhance>\n"
+         "</SetIspCfgReq>\n"},
+        {"exposure window height before width", &kIspProExposure, {1, 3, 1, 50, 6, 10, 20, 300, 200},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<ProExposure>\n\t\t<Mode>close</Mode>\n"
+         "\t\t<ExposureLevel>50</ExposureLevel>\n\t\t<ExposureSpeed>6</ExposureSpeed>\n\t\t<ExposureWindow>\n"
+         "\t\t\t<X>10</X>\n\t\t\t<Y>20</Y>\n\t\t\t<H>200</H>\n\t\t\t<W>300</W>\n\t\t</ExposureWindow>\n"
+         "\t</ProExposure>\n</SetIspCfgReq>\n"},
+        {"double lens open", &kIspDoubleLensMode, {1, 3, 2},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<DoubleLensMode>\n\t\t<Mode>open</Mode>\n"
+         "\t</DoubleLensMode>\n</SetIspCfgReq>\n"},
+        {"hdr with two bits", &kIspCombinHdr, {1, 0, 6, 4},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<CombinHdr>\n\t\t<CombinHdrLevel>4</CombinHdrLevel>\n"
+         "\t</CombinHdr>\n</SetIspCfgReq>\n"},
     };
     for (const TIspSetRow &r : atRows) {
         ASSERT_EQ(r.ptGroup->nRecordSize, r.tRecord.size() * 4) << r.pszName;

@@ -1,11 +1,14 @@
 """Image settings: the channel capability for "ISP" and the image-setting groups.
 
-State "image" over the defaults below: "cap" gives the supported groups, "groups" one section per
-group word, each an ordered list of [element, attributes, text] (a text that is a list holds the
-children of a nested element, [name, text] each). A Get answers the groups its "NeedMask" names,
-each child of which must be a known group word with the text "true". A Set carries "NvrChnID" and
-one known group whose children come in the section's order, each known to it and, where the
-section offers words ("opt"), one of them; it replaces the texts it carries.
+State "image" over the defaults below (and those of image_groups): "cap" gives the supported groups,
+"groups" one section per group word, each an ordered list of [element, attributes, text] (a text
+that is a list holds the children of a nested element, [name, text] or [name, attributes, text]
+each, to any depth). A Get answers the groups its "NeedMask" names, each child of which must be a
+known group word with the text "true". A Set carries "NvrChnID" and one known group whose children
+come in the section's order, each known to it and, where the stored element offers words ("opt"),
+one of them, at any depth; it replaces the texts and attributes it carries and keeps the others
+(ranges, offers). In a nested element the children it sends of one name replace all stored ones of
+that name (lists), and stored children of names it does not send stay.
 """
 import copy
 from xml.etree import ElementTree as ET
@@ -14,6 +17,7 @@ from . import handler
 from .. import state as state_mod
 from .live import channel, refused
 from .time import BadRequest
+from .image_groups import MORE_CAP, MORE_GROUPS
 
 GROUP_WORDS = ("ImageParam", "Gain", "Iris", "Focus", "Shutter", "FreqMode", "WhiteBalance", "DayNightSwitch",
                "Denoise2D", "Denoise3D", "DynamicRegulate", "ImageEnhance", "Stablizer", "CombinHdr",
@@ -33,6 +37,8 @@ DEFAULTS = {
         "FreqMode": [["Mode", {"opt": "auto,50hz,60hz"}, "50hz"]],
     },
 }
+DEFAULTS["cap"]["groups"] += MORE_CAP
+DEFAULTS["groups"].update(MORE_GROUPS)
 
 
 def image_state(rec):
@@ -62,16 +68,53 @@ def cap(call):
     return refused(call, run)
 
 
+def entry_parts(entry):
+    """[name, text] or [name, attributes, text] as (name, attributes, text)."""
+    return (entry[0], {}, entry[1]) if len(entry) == 2 else tuple(entry)
+
+
+def fill(node, text):
+    if isinstance(text, list):
+        for entry in text:
+            name, attrs, sub = entry_parts(entry)
+            fill(ET.SubElement(node, name, dict(attrs)), sub)
+    else:
+        node.text = text
+
+
 def group_element(word, section):
     group = ET.Element(word)
-    for name, attrs, text in section:
-        child = ET.SubElement(group, name, dict(attrs))
-        if isinstance(text, list):
-            for sub, subtext in text:
-                ET.SubElement(child, sub).text = subtext
-        else:
-            child.text = text
+    fill(group, section)
     return group
+
+
+def merged(entry, node):
+    """The stored entry with what the sent node carries."""
+    name, attrs, text = entry_parts(entry) if entry is not None else (node.tag, {}, "")
+    opt = attrs.get("opt")
+    if len(node) == 0 and opt is not None and node.text not in opt.split(","):
+        raise BadRequest("%s %s" % (node.tag, node.text))
+    attrs = dict(attrs, **node.attrib)
+    if len(node) == 0:
+        return [name, attrs, node.text or ""]
+    stored = text if isinstance(text, list) else []
+    sent_tags = list(dict.fromkeys(c.tag for c in node))
+    children, placed = [], set()
+
+    def sent_of(tag):
+        old = [e for e in stored if e[0] == tag]
+        return [merged(old[k] if k < len(old) else None, c) for k, c in enumerate(n for n in node if n.tag == tag)]
+
+    for e in stored:
+        if e[0] not in sent_tags:
+            children.append(e)
+        elif e[0] not in placed:
+            placed.add(e[0])
+            children += sent_of(e[0])
+    for tag in sent_tags:
+        if tag not in placed:
+            children += sent_of(tag)
+    return [name, attrs, children]
 
 
 @handler("image.get")
@@ -105,11 +148,8 @@ def set_(call):
         if len(set(sent)) != len(sent) or any(t not in order for t in sent) or sent != sorted(sent, key=order.index):
             raise BadRequest("%s children %s" % (word, sent))
         for node in root[1]:
-            entry = section[order.index(node.tag)]
-            opt = entry[1].get("opt")
-            if opt is not None and node.text not in opt.split(","):
-                raise BadRequest("%s %s" % (node.tag, node.text))
-            entry[2] = [[c.tag, c.text] for c in node] if len(node) else (node.text or "")
+            i = order.index(node.tag)
+            section[i] = merged(section[i], node)
         with call.recorder.lock:
             call.recorder.data.setdefault("image", {}).setdefault("groups", {})[word] = section
         return 0
