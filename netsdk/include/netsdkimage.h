@@ -111,6 +111,58 @@ extern "C" {
 #define NET_HDR_MODE2 0x4
 #define NET_HDR_MODE3 0x8
 
+/* Focus modes, nearest focus distances and focus areas. */
+#define NET_FOCUS_MANUAL 0x1
+#define NET_FOCUS_CONTINU_AUTO 0x2
+#define NET_FOCUS_SINGLE_AUTO 0x4
+#define NET_FOCUS_LOCK 0x8
+#define NET_FOCUSMIN_30CM 0x1
+#define NET_FOCUSMIN_1M 0x2
+#define NET_FOCUSMIN_2M 0x4
+#define NET_FOCUSMIN_5M 0x8
+#define NET_FOCUSMIN_10M 0x10
+#define NET_FOCUSMIN_20M 0x20
+#define NET_FOCUSAREA_CENTRE 0x1
+#define NET_FOCUSAREA_DOWN_2THIRDS 0x2
+#define NET_FOCUSAREA_DOWN_PART 0x4
+#define NET_FOCUSAREA_DOWN_THIRD 0x8
+#define NET_FOCUSAREA_CUSTOMIZED 0x10
+
+/* White-balance modes: bit k is the k-th of manual, auto1, auto2, lock, fluorescent, incandescent, warmlight,
+ * sunlight, coldlight, outdoordaylight, outdoorcloudy, outdoornight and shadow. */
+#define NET_WB_MANUAL 0x1
+#define NET_WB_AUTO1 0x2
+#define NET_WB_SUNLIGHT 0x80
+#define NET_WB_SHADOW 0x1000
+
+/* Day/night switching modes and triggers. */
+#define NET_DAYNIGHT_DAY 0x1
+#define NET_DAYNIGHT_NIGHT 0x2
+#define NET_DAYNIGHT_AUTO_GAIN 0x4
+#define NET_DAYNIGHT_TIME 0x8
+#define NET_DAYNIGHT_TRIGGER 0x10
+#define NET_DAYNIGHT_AUTO_LADR 0x20
+#define NET_DAYNIGHT_TIME_MAX 8
+
+/* Noise reduction (the 2-D group offers close and open only). */
+#define NET_DENOISE_CLOSE 0x1
+#define NET_DENOISE_OPEN 0x2
+#define NET_DENOISE_AUTO 0x4
+
+/* Dynamic range modes and backlight regions. */
+#define NET_DR_CLOSE 0x1
+#define NET_DR_AUTO 0x2
+#define NET_DR_SLC 0x4
+#define NET_DR_REGION 0x8
+#define NET_DR_WDR 0x10
+#define NET_DR_SMARTIR 0x20
+#define NET_BLC_UP 0x1
+#define NET_BLC_DOWN 0x2
+#define NET_BLC_LEFT 0x4
+#define NET_BLC_RIGHT 0x8
+#define NET_BLC_CENTER 0x10
+#define NET_BLC_CUSTOM 0x20
+
 #pragma pack(push, 1)
 typedef struct TNetIspCap {
     int32_t nChnId;
@@ -264,6 +316,88 @@ typedef struct TNetIspProExposureCfg {
     int32_t nExposureSpeed;
     TNetIspRect tExposureWindow;
 } TNetIspProExposureCfg;
+
+typedef struct TNetIspFocusCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;             /* NET_FOCUS_... */
+    uint32_t dwFocusMinOpt;
+    uint32_t eFocusMin;         /* NET_FOCUSMIN_... */
+    uint32_t bFocusRoiAreaSup;
+    uint32_t dwFocusRoiAreaOpt;
+    uint32_t eFocusRoiArea;     /* NET_FOCUSAREA_...; the rectangle is sent with CUSTOMIZED only */
+    TNetIspRect tFocusRoi;
+} TNetIspFocusCfg;
+
+typedef struct TNetIspWhiteBalanceCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;             /* NET_WB_... */
+    int32_t nWBalanceRed;
+    int32_t nWBalanceBlue;
+} TNetIspWhiteBalanceCfg;
+
+typedef struct TNetIspDayNightTime {
+    uint32_t dwWeekDay;         /* 1 .. 7 */
+    uint32_t bEnable;
+    char achStartTime[32];      /* passed as the device writes them */
+    char achEndTime[32];
+} TNetIspDayNightTime;
+
+/* The minimum and maximum fields are read only. */
+typedef struct TNetIspDayNightSwitchCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;             /* NET_DAYNIGHT_... */
+    uint32_t dwTriggerOpt;
+    uint32_t eTrigger;          /* NET_DAYNIGHT_... */
+    int32_t nSensLevel;
+    int32_t nSensLevelMin;
+    int32_t nSensLevelMax;
+    int32_t nGainThreshold;
+    int32_t nGainThresholdMin;
+    int32_t nGainThresholdMax;
+    int32_t nDelayTime;
+    int32_t nDelayTimeMin;
+    int32_t nDelayTimeMax;
+    int32_t nLightSens;
+    int32_t nLightSensMin;
+    int32_t nLightSensMax;
+    int32_t nLightThr;
+    int32_t nLightThrMin;
+    int32_t nLightThrMax;
+    uint32_t bAllEnable;        /* 1: one time for the whole week; the weekday entries are then not used */
+    char achAllStartTime[32];
+    char achAllEndTime[32];
+    int32_t nTimeNum;           /* 0 .. NET_DAYNIGHT_TIME_MAX */
+    TNetIspDayNightTime atTime[NET_DAYNIGHT_TIME_MAX];
+} TNetIspDayNightSwitchCfg;
+
+typedef struct TNetIspDenoise2DCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;             /* NET_DENOISE_CLOSE or _OPEN */
+    int32_t nLevel;
+} TNetIspDenoise2DCfg;
+
+typedef struct TNetIspDenoise3DCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;             /* NET_DENOISE_... */
+    int32_t nLevel;
+} TNetIspDenoise3DCfg;
+
+typedef struct TNetIspDynamicRegulateCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;             /* NET_DR_... */
+    int32_t nBlcLevel;
+    int32_t nSlcLevel;
+    int32_t nWdrLevel;
+    int32_t nSmartIrLevel;
+    uint32_t eBlcRegionType;    /* NET_BLC_...; the rectangle is sent with CUSTOM only */
+    TNetIspRect tBlcRegion;
+} TNetIspDynamicRegulateCfg;
 #pragma pack(pop)
 
 /* Which image-setting groups the channel nChnId supports. */
@@ -283,6 +417,19 @@ NET_API int NET_GetIspShutterCfg(uint32_t dwHandle, TNetIspShutterCfg *ptCfg);
 NET_API int NET_SetIspShutterCfg(uint32_t dwHandle, TNetIspShutterCfg tCfg);
 NET_API int NET_GetIspFreqModeCfg(uint32_t dwHandle, TNetIspFreqModeCfg *ptCfg);
 NET_API int NET_SetIspFreqModeCfg(uint32_t dwHandle, TNetIspFreqModeCfg tCfg);
+NET_API int NET_GetIspFocusCfg(uint32_t dwHandle, TNetIspFocusCfg *ptCfg);
+NET_API int NET_SetIspFocusCfg(uint32_t dwHandle, TNetIspFocusCfg tCfg);
+NET_API int NET_GetIspWhiteBalanceCfg(uint32_t dwHandle, TNetIspWhiteBalanceCfg *ptCfg);
+NET_API int NET_SetIspWhiteBalanceCfg(uint32_t dwHandle, TNetIspWhiteBalanceCfg tCfg);
+/* The Set refuses (ERR_NET_INVALID_PARAM, nothing sent) weekday entries (bAllEnable 0) with nTimeNum above 8. */
+NET_API int NET_GetIspDayNightSwitchCfg(uint32_t dwHandle, TNetIspDayNightSwitchCfg *ptCfg);
+NET_API int NET_SetIspDayNightSwitchCfg(uint32_t dwHandle, TNetIspDayNightSwitchCfg tCfg);
+NET_API int NET_GetIspDenoise2DCfg(uint32_t dwHandle, TNetIspDenoise2DCfg *ptCfg);
+NET_API int NET_SetIspDenoise2DCfg(uint32_t dwHandle, TNetIspDenoise2DCfg tCfg);
+NET_API int NET_GetIspDenoise3DCfg(uint32_t dwHandle, TNetIspDenoise3DCfg *ptCfg);
+NET_API int NET_SetIspDenoise3DCfg(uint32_t dwHandle, TNetIspDenoise3DCfg tCfg);
+NET_API int NET_GetIspDynamicRegulateCfg(uint32_t dwHandle, TNetIspDynamicRegulateCfg *ptCfg);
+NET_API int NET_SetIspDynamicRegulateCfg(uint32_t dwHandle, TNetIspDynamicRegulateCfg tCfg);
 /* The Set refuses (ERR_NET_INVALID_PARAM, nothing sent) nCustomNum or nWeekNum above 8 and any wTimeNum above 10. */
 NET_API int NET_GetIspSceneModeCfg(uint32_t dwHandle, TNetIspSceneModeCfg *ptCfg);
 NET_API int NET_SetIspSceneModeCfg(uint32_t dwHandle, TNetIspSceneModeCfg tCfg);
@@ -326,6 +473,13 @@ static_assert(sizeof(TNetIspCombinHdrCfg) == 16, "TNetIspCombinHdrCfg is a 16-by
 static_assert(sizeof(TNetIspDoubleLensModeCfg) == 12, "TNetIspDoubleLensModeCfg is a 12-byte record");
 static_assert(sizeof(TNetIspExpAllAutoCfg) == 12, "TNetIspExpAllAutoCfg is a 12-byte record");
 static_assert(sizeof(TNetIspProExposureCfg) == 36, "TNetIspProExposureCfg is a 36-byte record");
+static_assert(sizeof(TNetIspFocusCfg) == 48, "TNetIspFocusCfg is a 48-byte record");
+static_assert(sizeof(TNetIspWhiteBalanceCfg) == 20, "TNetIspWhiteBalanceCfg is a 20-byte record");
+static_assert(sizeof(TNetIspDayNightTime) == 72, "TNetIspDayNightTime is a 72-byte record");
+static_assert(sizeof(TNetIspDayNightSwitchCfg) == 728, "TNetIspDayNightSwitchCfg is a 728-byte record");
+static_assert(sizeof(TNetIspDenoise2DCfg) == 16, "TNetIspDenoise2DCfg is a 16-byte record");
+static_assert(sizeof(TNetIspDenoise3DCfg) == 16, "TNetIspDenoise3DCfg is a 16-byte record");
+static_assert(sizeof(TNetIspDynamicRegulateCfg) == 48, "TNetIspDynamicRegulateCfg is a 48-byte record");
 #endif
 
 #endif

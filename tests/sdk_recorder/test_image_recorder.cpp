@@ -54,7 +54,9 @@ TEST_F(ImageRecorder, CapabilityMarksTheRecordersGroups)
     EXPECT_EQ(1u, tCap.bSup);
     EXPECT_EQ(static_cast<u32>(NET_ISP_IMAGEPARAM | NET_ISP_GAIN | NET_ISP_IRIS | NET_ISP_SHUTTER | NET_ISP_FREQMODE |
                                NET_ISP_IMAGEENHANCE | NET_ISP_STABLIZER | NET_ISP_COMBINHDR | NET_ISP_DOUBLELENSMODE |
-                               NET_ISP_EXPALLAUTO | NET_ISP_PROEXPOSURE | NET_ISP_SCENEMODE),
+                               NET_ISP_EXPALLAUTO | NET_ISP_PROEXPOSURE | NET_ISP_SCENEMODE | NET_ISP_FOCUS |
+                               NET_ISP_WHITEBALANCE | NET_ISP_DAYNIGHTSWITCH | NET_ISP_DENOISE2D | NET_ISP_DENOISE3D |
+                               NET_ISP_DYNAMICREGULATE),
               tCap.dwIspCapMask);
     EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetIspCap(dwHandle, nullptr));
 }

@@ -18,6 +18,12 @@ extern const TIspGroup kIspCombinHdr;
 extern const TIspGroup kIspDoubleLensMode;
 extern const TIspGroup kIspExpAllAuto;
 extern const TIspGroup kIspProExposure;
+extern const TIspGroup kIspFocus;
+extern const TIspGroup kIspWhiteBalance;
+extern const TIspGroup kIspDayNightSwitch;
+extern const TIspGroup kIspDenoise2D;
+extern const TIspGroup kIspDenoise3D;
+extern const TIspGroup kIspDynamicRegulate;
 
 extern const TApiOp kOpGetNvrChnCapListIsp;
 

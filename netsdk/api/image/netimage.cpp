@@ -83,3 +83,11 @@ ISP_GROUP_EXPORTS(kIspDoubleLensMode, TNetIspDoubleLensModeCfg, NET_GetIspDouble
                   NET_SetIspDoubleLensModeCfg)
 ISP_GROUP_EXPORTS(kIspExpAllAuto, TNetIspExpAllAutoCfg, NET_GetIspExpAllAutoCfg, NET_SetIspExpAllAutoCfg)
 ISP_GROUP_EXPORTS(kIspProExposure, TNetIspProExposureCfg, NET_GetIspProExposureCfg, NET_SetIspProExposureCfg)
+ISP_GROUP_EXPORTS(kIspFocus, TNetIspFocusCfg, NET_GetIspFocusCfg, NET_SetIspFocusCfg)
+ISP_GROUP_EXPORTS(kIspWhiteBalance, TNetIspWhiteBalanceCfg, NET_GetIspWhiteBalanceCfg, NET_SetIspWhiteBalanceCfg)
+ISP_GROUP_EXPORTS(kIspDayNightSwitch, TNetIspDayNightSwitchCfg, NET_GetIspDayNightSwitchCfg,
+                  NET_SetIspDayNightSwitchCfg)
+ISP_GROUP_EXPORTS(kIspDenoise2D, TNetIspDenoise2DCfg, NET_GetIspDenoise2DCfg, NET_SetIspDenoise2DCfg)
+ISP_GROUP_EXPORTS(kIspDenoise3D, TNetIspDenoise3DCfg, NET_GetIspDenoise3DCfg, NET_SetIspDenoise3DCfg)
+ISP_GROUP_EXPORTS(kIspDynamicRegulate, TNetIspDynamicRegulateCfg, NET_GetIspDynamicRegulateCfg,
+                  NET_SetIspDynamicRegulateCfg)

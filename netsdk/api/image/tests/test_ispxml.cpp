@@ -108,6 +108,46 @@ TEST_F(IspXml, GetRows)
         {"exposure without its window", &kIspProExposure,
          IspAnswer("<ProExposure><Mode opt=\"open\">open</Mode><ExposureLevel>9</ExposureLevel></ProExposure>"),
          {1, 0, 0, 0, 0, 1, 2, 3, 4}, {1, 2, 2, 9, 0, 1, 2, 3, 4}, 0},
+        {"focus 10m, no area: area kept, rectangle read", &kIspFocus,
+         IspAnswer("<Focus><Mode opt=\"manual,lock\">lock</Mode><FocusMin opt=\"1m,10m\">10m</FocusMin>"
+                   "<FocusRoi><X>5</X><H>6</H></FocusRoi></Focus>"),
+         {1, 0, 0, 0, 0, 7, 8, 9, 1, 2, 3, 4}, {1, 9, 8, 18, 16, 7, 8, 9, 5, 2, 3, 6}, 1},
+        {"focus area with support and offers", &kIspFocus,
+         IspAnswer("<Focus><Mode opt=\"\">x</Mode><FocusMin opt=\"\">x</FocusMin>"
+                   "<FocusRoiArea support=\"true\" opt=\"centre,customized\">customized</FocusRoiArea></Focus>"),
+         {1, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}, {1, 0, 0, 0, 0, 1, 17, 16, 1, 2, 3, 4}, 1},
+        {"focus area without support", &kIspFocus,
+         IspAnswer("<Focus><Mode opt=\"\">x</Mode><FocusMin opt=\"\">x</FocusMin>"
+                   "<FocusRoiArea opt=\"centre\">centre</FocusRoiArea></Focus>"),
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"focus without FocusMin", &kIspFocus, IspAnswer("<Focus><Mode opt=\"manual\">manual</Mode></Focus>"),
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"white balance sunlight, red kept", &kIspWhiteBalance,
+         IspAnswer("<WhiteBalance><Mode opt=\"auto1,sunlight,shadow\">sunlight</Mode><WBalanceBlue>-4</WBalanceBlue>"
+                   "</WhiteBalance>"),
+         {1, 0, 0, 33, 0}, {1, 0x1082, 128, 33, -4u}, 1},
+        {"3-D noise reduction auto", &kIspDenoise3D,
+         IspAnswer("<Denoise3D><Mode3D opt=\"close,auto\">auto</Mode3D><Level3D>12</Level3D></Denoise3D>"),
+         {1, 0, 0, 0}, {1, 5, 4, 12}, 1},
+        {"2-D noise reduction keeps its level", &kIspDenoise2D,
+         IspAnswer("<Denoise2D><Mode2D opt=\"close,open\">open</Mode2D></Denoise2D>"), {1, 0, 0, 66}, {1, 3, 2, 66},
+         1},
+        {"dynamic range", &kIspDynamicRegulate,
+         IspAnswer("<DynamicRegulate><Mode opt=\"close,wdr\">wdr</Mode><BlcLevel>1</BlcLevel><SlcLevel>2</SlcLevel>"
+                   "<WdrLevel>3</WdrLevel><SmartIrLevel>4</SmartIrLevel><BlcRegionType>custom</BlcRegionType>"
+                   "<BlcRegion><X>5</X><Y>6</Y><H>8</H><W>7</W></BlcRegion></DynamicRegulate>"),
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 17, 16, 1, 2, 3, 4, 32, 5, 6, 7, 8}, 1},
+        {"region middle is kept, region read whatever the type", &kIspDynamicRegulate,
+         IspAnswer("<DynamicRegulate><Mode opt=\"close\">close</Mode><BlcRegionType>middle</BlcRegionType>"
+                   "<BlcRegion><W>9</W></BlcRegion></DynamicRegulate>"),
+         {1, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 16, 0, 0, 9, 0}, 1},
+        {"no backlight region even in close", &kIspDynamicRegulate,
+         IspAnswer("<DynamicRegulate><Mode opt=\"close\">close</Mode><BlcLevel>3</BlcLevel>"
+                   "<BlcRegionType>up</BlcRegionType></DynamicRegulate>"),
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 3, 0, 0, 0, 1, 0, 0, 0, 0}, 0},
+        {"no region type", &kIspDynamicRegulate,
+         IspAnswer("<DynamicRegulate><Mode opt=\"close\">close</Mode><BlcRegion/></DynamicRegulate>"),
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
     };
     for (const TIspGetRow &r : atRows) {
         ASSERT_EQ(r.ptGroup->nRecordSize, r.tBefore.size() * 4) << r.pszName;
@@ -172,6 +212,33 @@ TEST_F(IspXml, SetRows)
         {"hdr with two bits", &kIspCombinHdr, {1, 0, 6, 4},
          "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<CombinHdr>\n\t\t<CombinHdrLevel>4</CombinHdrLevel>\n"
          "\t</CombinHdr>\n</SetIspCfgReq>\n"},
+        {"focus centre sends no rectangle", &kIspFocus, {1, 0, 2, 0, 16, 1, 0, 1, 10, 20, 300, 200},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<Focus>\n\t\t<Mode>continu_auto</Mode>\n"
+         "\t\t<FocusMin>10m</FocusMin>\n\t\t<FocusRoiArea>centre</FocusRoiArea>\n\t</Focus>\n</SetIspCfgReq>\n"},
+        {"focus customized sends height before width", &kIspFocus, {1, 0, 0, 0, 0, 0, 0, 16, 10, 20, 300, 200},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<Focus>\n\t\t<FocusRoiArea>customized</FocusRoiArea>\n"
+         "\t\t<FocusRoi>\n\t\t\t<X>10</X>\n\t\t\t<Y>20</Y>\n\t\t\t<H>200</H>\n\t\t\t<W>300</W>\n"
+         "\t\t</FocusRoi>\n\t</Focus>\n</SetIspCfgReq>\n"},
+        {"white balance", &kIspWhiteBalance, {1, 0, 0x1000, 1, 2},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<WhiteBalance>\n\t\t<Mode>shadow</Mode>\n"
+         "\t\t<WBalanceRed>1</WBalanceRed>\n\t\t<WBalanceBlue>2</WBalanceBlue>\n\t</WhiteBalance>\n"
+         "</SetIspCfgReq>\n"},
+        {"3-D auto", &kIspDenoise3D, {1, 0, 4, 9},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<Denoise3D>\n\t\t<Mode3D>auto</Mode3D>\n"
+         "\t\t<Level3D>9</Level3D>\n\t</Denoise3D>\n</SetIspCfgReq>\n"},
+        {"2-D has no auto", &kIspDenoise2D, {1, 0, 4, 9},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<Denoise2D>\n\t\t<Level2D>9</Level2D>\n"
+         "\t</Denoise2D>\n</SetIspCfgReq>\n"},
+        {"centre backlight: levels, no region", &kIspDynamicRegulate, {1, 0, 0, 1, 2, 3, 4, 16, 5, 6, 7, 8},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<DynamicRegulate>\n\t\t<BlcLevel>1</BlcLevel>\n"
+         "\t\t<SlcLevel>2</SlcLevel>\n\t\t<WdrLevel>3</WdrLevel>\n\t\t<SmartIrLevel>4</SmartIrLevel>\n"
+         "\t\t<BlcRegionType>center</BlcRegionType>\n\t</DynamicRegulate>\n</SetIspCfgReq>\n"},
+        {"custom backlight region", &kIspDynamicRegulate, {1, 0, 8, 1, 2, 3, 4, 32, 5, 6, 7, 8},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<DynamicRegulate>\n\t\t<Mode>region</Mode>\n"
+         "\t\t<BlcLevel>1</BlcLevel>\n\t\t<SlcLevel>2</SlcLevel>\n\t\t<WdrLevel>3</WdrLevel>\n"
+         "\t\t<SmartIrLevel>4</SmartIrLevel>\n\t\t<BlcRegionType>custom</BlcRegionType>\n\t\t<BlcRegion>\n"
+         "\t\t\t<X>5</X>\n\t\t\t<Y>6</Y>\n\t\t\t<H>8</H>\n\t\t\t<W>7</W>\n\t\t</BlcRegion>\n"
+         "\t</DynamicRegulate>\n</SetIspCfgReq>\n"},
     };
     for (const TIspSetRow &r : atRows) {
         ASSERT_EQ(r.ptGroup->nRecordSize, r.tRecord.size() * 4) << r.pszName;

@@ -8,7 +8,8 @@ known group word with the text "true". A Set carries "NvrChnID" and one known gr
 come in the section's order, each known to it and, where the stored element offers words ("opt"),
 one of them, at any depth; it replaces the texts and attributes it carries and keeps the others
 (ranges, offers). In a nested element the children it sends of one name replace all stored ones of
-that name (lists), and stored children of names it does not send stay.
+that name (lists), and stored children of names it does not send stay; an element whose stored
+attributes hold "_replace" (never sent) takes the sent children alone.
 """
 import copy
 from xml.etree import ElementTree as ET
@@ -77,7 +78,7 @@ def fill(node, text):
     if isinstance(text, list):
         for entry in text:
             name, attrs, sub = entry_parts(entry)
-            fill(ET.SubElement(node, name, dict(attrs)), sub)
+            fill(ET.SubElement(node, name, {k: v for k, v in attrs.items() if not k.startswith("_")}), sub)
     else:
         node.text = text
 
@@ -97,7 +98,7 @@ def merged(entry, node):
     attrs = dict(attrs, **node.attrib)
     if len(node) == 0:
         return [name, attrs, node.text or ""]
-    stored = text if isinstance(text, list) else []
+    stored = text if isinstance(text, list) and "_replace" not in attrs else []
     sent_tags = list(dict.fromkeys(c.tag for c in node))
     children, placed = [], set()
 

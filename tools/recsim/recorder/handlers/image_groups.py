@@ -9,7 +9,16 @@ def week(index, *times):
                                        for enable, start, end, mode in times]]
 
 
-MORE_CAP = ["ImageEnhance", "Stablizer", "CombinHdr", "DoubleLensMode", "ExpAllAuto", "ProExposure", "SceneMode"]
+def ranged(name, value, low, high):
+    return [name, {"min": low, "max": high}, value]
+
+
+def times(start, end):
+    return [["StartTime", {}, start], ["EndTime", {}, end]]
+
+
+MORE_CAP = ["ImageEnhance", "Stablizer", "CombinHdr", "DoubleLensMode", "ExpAllAuto", "ProExposure", "SceneMode",
+            "Focus", "WhiteBalance", "DayNightSwitch", "Denoise2D", "Denoise3D", "DynamicRegulate"]
 
 MORE_GROUPS = {
     "SceneMode": [
@@ -36,4 +45,27 @@ MORE_GROUPS = {
     "ProExposure": [["Mode", {"opt": "close,open"}, "open"], ["ExposureLevel", {}, "60"],
                     ["ExposureSpeed", {}, "5"],
                     ["ExposureWindow", {}, [["X", {}, "0"], ["Y", {}, "0"], ["W", {}, "1920"], ["H", {}, "1080"]]]],
+    "Focus": [["Mode", {"opt": "manual,continu_auto,single_auto"}, "continu_auto"],
+              ["FocusMin", {"opt": "30cm,1m,2m,5m,10m"}, "1m"],
+              ["FocusRoiArea", {"support": "true", "opt": "centre,down_part,customized"}, "centre"],
+              ["FocusRoi", {}, [["X", {}, "0"], ["Y", {}, "0"], ["W", {}, "100"], ["H", {}, "100"]]]],
+    "WhiteBalance": [["Mode", {"opt": "manual,auto1,auto2,sunlight,shadow"}, "auto1"], ["WBalanceRed", {}, "50"],
+                     ["WBalanceBlue", {}, "50"]],
+    "DayNightSwitch": [
+        ["Mode", {"opt": "day,night,auto_gain,time"}, "auto_gain"],
+        ["Trigger", {"opt": "day,night"}, "day"],
+        ranged("SensLevel", "5", "0", "10"), ranged("GainThreshold", "40", "0", "100"),
+        ranged("DelayTime", "5", "3", "120"), ranged("LightSens", "50", "0", "100"),
+        ranged("LightThr", "20", "0", "100"),
+        ["fixedtime", {"_replace": "1", "num": "2"}, [
+            ["weekday", {"index": "0", "enable": "true"}, times("18:00:00", "06:00:00")],
+            ["weekday", {"index": "1", "enable": "false"}, times("19:00:00", "07:00:00")],
+        ]],
+    ],
+    "Denoise2D": [["Mode2D", {"opt": "close,open"}, "open"], ["Level2D", {}, "50"]],
+    "Denoise3D": [["Mode3D", {"opt": "close,open,auto"}, "auto"], ["Level3D", {}, "40"]],
+    "DynamicRegulate": [["Mode", {"opt": "close,auto,slc,region,wdr"}, "close"], ["BlcLevel", {}, "10"],
+                        ["SlcLevel", {}, "20"], ["WdrLevel", {}, "30"], ["SmartIrLevel", {}, "40"],
+                        ["BlcRegionType", {}, "center"],
+                        ["BlcRegion", {}, [["X", {}, "1"], ["Y", {}, "2"], ["W", {}, "3"], ["H", {}, "4"]]]],
 }
