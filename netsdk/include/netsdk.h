@@ -23,6 +23,7 @@
 #include "netsdkexport.h"
 #include "netsdklogin.h"
 #include "netsdkrecord.h"
+#include "netsdkrecplan.h"
 #include "netsdkmaint.h"
 #include "netsdkstate.h"
 #include "netsdksubscribe.h"

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <stdio.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -174,15 +175,42 @@ u32 ApiInetAddr(const char *pszText)
     return pszText != nullptr ? static_cast<u32>(inet_addr(pszText)) : INADDR_NONE;
 }
 
+namespace {
+
+// Saturate, not wrap: a huge announced count must not turn into a small plausible one.
+u16 CountOf(const char *pszCount)
+{
+    const long long llCount = strtoll(pszCount, nullptr, 10);
+    return llCount <= 0 ? 0 : llCount >= 0xFFFF ? 0xFFFF : static_cast<u16>(llCount);
+}
+
+}  // namespace
+
 u16 ApiListCount(const TXmlNode *ptList)
 {
     const char *pszCount = ApiFirstAttr(ptList);
-    if (pszCount == nullptr) {
-        return 0;
+    return pszCount != nullptr ? CountOf(pszCount) : 0;
+}
+
+bool ApiAttrCount(const TXmlNode *ptNode, const char *pszName, u16 *pwCount)
+{
+    const char *pszCount = ApiAttr(ptNode, pszName);
+    if (pszCount == nullptr || pwCount == nullptr) {
+        return false;
     }
-    // Saturate, not wrap: a huge announced count must not turn into a small plausible one.
-    const long long llCount = strtoll(pszCount, nullptr, 10);
-    return llCount <= 0 ? 0 : llCount >= 0xFFFF ? 0xFFFF : static_cast<u16>(llCount);
+    *pwCount = CountOf(pszCount);
+    return true;
+}
+
+bool ApiAttrInt(const TXmlNode *ptNode, const char *pszName, s32 *pnField)
+{
+    const char *pszValue = ApiAttr(ptNode, pszName);
+    if (pszValue == nullptr || pnField == nullptr) {
+        return false;
+    }
+    const long long llValue = strtoll(pszValue, nullptr, 10);
+    *pnField = llValue > INT32_MAX ? INT32_MAX : llValue < INT32_MIN ? INT32_MIN : static_cast<s32>(llValue);
+    return true;
 }
 
 bool ApiReadEntries(const TXmlNode *ptList, u32 dwCount, TApiFn<bool(const TXmlNode *, u32)> fnEntry, bool bEmptyOk)

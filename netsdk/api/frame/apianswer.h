@@ -44,6 +44,12 @@ const char *ApiFirstAttr(const TXmlNode *ptNode);
 /* The value of the element's attribute of that name (exact); null without it. */
 const char *ApiAttr(const TXmlNode *ptNode, const char *pszName);
 
+/* The element's attribute of that name as a decimal, held to the s32 range; false (field unchanged) without
+ * the attribute. */
+bool ApiAttrInt(const TXmlNode *ptNode, const char *pszName, s32 *pnField);
+/* A count in the element's attribute of that name, held to 0..65535; false (field unchanged) without it. */
+bool ApiAttrCount(const TXmlNode *ptNode, const char *pszName, u16 *pwCount);
+
 /* 1 when the child's text is exactly "true", else 0; false (field unchanged) without the child. */
 bool ApiGetFlag(const TXmlNode *ptParent, const char *pszName, u32 *pbField);
 /*
