@@ -76,6 +76,16 @@ public:
     } m_atStateHis[ULX_INST_STATE_HIS];
     ULX_SEM_HANDLE m_hTimerSem;
     TInstTimer *m_pTimerList;
+#ifdef ULX_VARIANT_RENDIX
+    /* Timers whose expiry could not be delivered and waits in the wheel again,
+     * under the timer semaphore; each number once. */
+    enum { PENDING_MAX = 32 };
+    void AddPendingTimer(u16 wTimer);
+    void RemovePendingTimer(u16 wTimer);
+    u32 PendingTimerCount();
+    u16 m_awPendingTimer[PENDING_MAX];
+    u32 m_dwPendingTimers;
+#endif
 
 private:
     int SendWait(CApp *pApp);

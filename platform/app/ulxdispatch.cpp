@@ -1,5 +1,6 @@
 // The dispatch task: the only writer of node sockets, so that messages to one
 // node leave in the order they were posted.
+#include <stdio.h>
 #include <errno.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -152,6 +153,10 @@ void *DispatchTask(void *)
         if (pMsg->event == ULX_QUIT) {
             MsgFree(pMsg);
             EndTask();
+#ifdef ULX_VARIANT_RENDIX
+            printf("DispatchTask exit\n");
+            fflush(stdout);
+#endif
             return nullptr;
         }
         u32 dwNode = pMsg->dstnode;
@@ -211,6 +216,9 @@ void DispatchPoolQuit(void)
 {
     CMessage *pQuit = MsgAlloc(0, 0);
     if (pQuit == nullptr) {
+#ifdef ULX_VARIANT_RENDIX
+        UlxPrintf(TRUE, FALSE, "[ulx]CDispatchPool::Quit error du to UlxAllocMem return NULL\n");
+#endif
         return;
     }
     pQuit->event = ULX_QUIT;

@@ -33,6 +33,10 @@ void TraceIfOn(CApp *pApp, const CMessage &tMsg, const char *szHead)
 CInstance::CInstance()
     : m_wAppId(0), m_wInsId(0), m_byAliasLen(0), m_byMaxAliasLen(0), m_dwState(0), m_dwPrevState(0), m_byHisIdx(0),
       m_dwStateChanges(0), m_hTimerSem(nullptr), m_pTimerList(nullptr)
+#ifdef ULX_VARIANT_RENDIX
+      ,
+      m_dwPendingTimers(0)
+#endif
 {
     memset(m_abyAlias, 0, sizeof(m_abyAlias));
     memset(m_atStateHis, 0, sizeof(m_atStateHis));
@@ -53,6 +57,9 @@ void CInstance::Prepare(u16 wAppId, u16 wInsId, u8 byMaxAliasLen)
         UlxSemBCreate(&m_hTimerSem);
     }
     m_pTimerList = nullptr;
+#ifdef ULX_VARIANT_RENDIX
+    m_dwPendingTimers = 0;
+#endif
     m_byHisIdx = 0;
     m_dwStateChanges = 0;
     memset(m_atStateHis, 0, sizeof(m_atStateHis));

@@ -129,3 +129,47 @@ void CInstance::ReleaseTimers()
         DropRecord(this, m_pTimerList->wTimer);
     }
 }
+
+#ifdef ULX_VARIANT_RENDIX
+void CInstance::AddPendingTimer(u16 wTimer)
+{
+    if (m_hTimerSem == nullptr) {
+        return;
+    }
+    UlxSemTakeByTime(m_hTimerSem);
+    bool bKnown = false;
+    for (u32 i = 0; i < m_dwPendingTimers; i++) {
+        bKnown = bKnown || m_awPendingTimer[i] == wTimer;
+    }
+    if (!bKnown && m_dwPendingTimers < PENDING_MAX) {
+        m_awPendingTimer[m_dwPendingTimers++] = wTimer;
+    }
+    UlxSemGive(m_hTimerSem);
+}
+
+void CInstance::RemovePendingTimer(u16 wTimer)
+{
+    if (m_hTimerSem == nullptr) {
+        return;
+    }
+    UlxSemTakeByTime(m_hTimerSem);
+    for (u32 i = 0; i < m_dwPendingTimers; i++) {
+        if (m_awPendingTimer[i] == wTimer) {
+            m_awPendingTimer[i] = m_awPendingTimer[--m_dwPendingTimers];
+            break;
+        }
+    }
+    UlxSemGive(m_hTimerSem);
+}
+
+u32 CInstance::PendingTimerCount()
+{
+    if (m_hTimerSem == nullptr) {
+        return 0;
+    }
+    UlxSemTakeByTime(m_hTimerSem);
+    u32 n = m_dwPendingTimers;
+    UlxSemGive(m_hTimerSem);
+    return n;
+}
+#endif

@@ -124,6 +124,10 @@ int PostCore(const TPostArgs &a)
     }
     CMessage *pMsg = MsgAlloc(wLen, a.byAliasLen);
     if (pMsg == nullptr) {
+#ifdef ULX_VARIANT_RENDIX
+        UlxLog(1, "Ulx: postmsg failed due to UlxAllocMem return NULL.\n");
+        UlxPrintf(TRUE, FALSE, "[ulx]UlxPostMsg failed UlxAllocMem return NULL\n");
+#endif
         return 1;
     }
     pMsg->srcnode = a.dwSrcNode;

@@ -13,6 +13,7 @@
 #include "core/ulxinithooks.h"
 #include "core/ulxinnerpair.h"
 #include "log/ulxlogeng.h"
+#include "timer/ulxtimer.h"
 #include "ulx/ulxcore.h"
 
 u32 g_dwUlxQuitPauseMs = 1000;
@@ -143,6 +144,13 @@ BOOL InitSteps(CUndo &tUndo, BOOL bTelNetEnable, u16 wTelnetPort, const char *sz
     }
     g_tUlx.bQuitting = FALSE;
 
+#ifdef ULX_VARIANT_RENDIX
+    if (!TimerPoolCreate()) {
+        printf("UlxInit create timer pool failed\n");
+        return FALSE;
+    }
+    tUndo.Add([] { TimerPoolDestroy(); });
+#endif
     g_tUlx.pInstTimerStack = StackCreate(12, ULX_INST_TIMER_MARK);
     if (g_tUlx.pInstTimerStack == nullptr) {
         printf("UlxInit create memery pool faile\n");
@@ -287,6 +295,11 @@ void UlxQuit(void)
     UlxHookTimerQuit();
     UlxOsSleep(g_dwUlxQuitPauseMs);
     UlxWaitTasks();
+#ifdef ULX_VARIANT_RENDIX
+    if (!TimerPoolDestroy()) {
+        printf("ulx timerpool destroy failed ,still continue\n");
+    }
+#endif
     // The log task may have left the list already and still be closing its files.
     UlxLogWaitStopped(g_dwUlxTaskWaitMs);
     if (!MemPoolDestroy(&g_tUlx.tMemPool)) {

@@ -20,6 +20,9 @@ u32 UlxCreateTcpNode(u16 wPort)
         UlxLog(1, "Ulx: UlxCreateTcpNode() failed: create server node twice NOT allowed.\n");
         return ULX_NODE_INVALID_SOCK;
     }
+#ifdef ULX_VARIANT_RENDIX
+    UlxPrintf(TRUE, FALSE, "Ulx: UlxCreateTcpNode() port :%hu\n", wPort);
+#endif
     ULX_SOCKET s = PassiveTcp(wPort);
     if (s == ULX_INVALID_SOCKET) {
         return ULX_NODE_INVALID_SOCK;

@@ -12,7 +12,11 @@
 namespace {
 const u32 kLinesPerPause = 20;
 const u32 kPauseMs = 20;
+#ifdef ULX_VARIANT_RENDIX
+const int kFdSetSize = 512;
+#else
 const int kFdSetSize = 64;
+#endif
 
 bool AddrOf(ULX_SOCKET s, bool bPeer, char *pszAddr, size_t nLen, int *pnPort)
 {
@@ -38,6 +42,10 @@ void UlxNodeShow(void)
     UlxPrintf(TRUE, TRUE, "current max send interval %d\n", g_tNodePool.dwMaxSendTime);
     UlxPrintf(TRUE, TRUE, "current max recv interval %d\n", g_tNodePool.dwMaxRecvTime);
     UlxPrintf(TRUE, TRUE, "current max instance interval %d\n", g_tUlx.dwMaxInstTime);
+#ifdef ULX_VARIANT_RENDIX
+    // No node registration is ever cleaned here: nothing registers one.
+    UlxPrintf(TRUE, TRUE, "Node reg clean %lu\n", 0UL);
+#endif
     UlxPrintf(TRUE, TRUE, "current max node num = %d\n", g_tNodePool.dwMaxNode);
     UlxPrintf(TRUE, TRUE, "current max fdset size = %d\n", kFdSetSize);
     UlxPrintf(TRUE, TRUE, "node server listen Sock = %d\n", g_tNodePool.tServerSock);

@@ -13,7 +13,14 @@
 namespace {
 const u32 kTickMs = 100;
 const u32 kMaxTicksPerPass = 513;
+#ifdef ULX_VARIANT_RENDIX
+// The older revision: a small stack, a 3 ms loop, and an index of the queued blocks.
+const u32 kTaskStack = 20480;
+const u32 kLoopMs = 3;
+#else
 const u32 kTaskStack = 0x32000;
+const u32 kLoopMs = ULX_TIMER_LOOP_MS;
+#endif
 const u32 kTaskPriority = 0;  // time-critical
 const char kTaskName[] = "TimerTask";
 const char kDashes[] = "----------------------------------------\n";
@@ -39,6 +46,11 @@ struct TTimerQueue {
     TUlxMemStack *pPool;
     u32 dwLoops;
     u32 bDebug;
+#ifdef ULX_VARIANT_RENDIX
+    bool bPoolByInit;  // the pool belongs to UlxInit, which made it
+    TmBlk *apIdx[ULX_TIMER_INDEX_MAX];
+    u32 dwIdxCount;
+#endif
     TTimerQueue() : m_eTimerState(TIMERMODULE_STOPPED)
     {
         UlxSemBCreate(&hSem);
@@ -141,6 +153,37 @@ void KeyRemove(TmBlk *p)
     p->ppKeyPrev = nullptr;
 }
 
+#ifdef ULX_VARIANT_RENDIX
+// Blocks on the wheel or the absolute list, as long as the index has room.
+void IdxAdd(TmBlk *p)
+{
+    if (p->nIdx >= 0 || g_tQ.dwIdxCount >= ULX_TIMER_INDEX_MAX) {
+        return;
+    }
+    for (u32 i = 0; i < ULX_TIMER_INDEX_MAX; i++) {
+        if (g_tQ.apIdx[i] == nullptr) {
+            g_tQ.apIdx[i] = p;
+            p->nIdx = static_cast<s32>(i);
+            g_tQ.dwIdxCount++;
+            return;
+        }
+    }
+}
+
+void IdxRemove(TmBlk *p)
+{
+    if (p->nIdx < 0) {
+        return;
+    }
+    g_tQ.apIdx[p->nIdx] = nullptr;
+    p->nIdx = -1;
+    g_tQ.dwIdxCount--;
+}
+#else
+void IdxAdd(TmBlk *) {}
+void IdxRemove(TmBlk *) {}
+#endif
+
 TmBlk *Slot(u32 dwLevel, u32 dwSlot)
 {
     return dwLevel == 1 ? &g_tQ.atL1[dwSlot] : &g_tQ.atLn[dwLevel - 2][dwSlot];
@@ -186,6 +229,7 @@ void Place(TmBlk *p, u32 dwFromLevel, u32 dwEmptied)
     InsertBefore(Slot(dwLevel, dwSlot), p);
     p->dwState = TMBLK_QUEUED;
     KeyAdd(p);
+    IdxAdd(p);
 }
 
 void Cascade(u32 dwLevel, u32 dwSlot)
@@ -201,6 +245,7 @@ void Cascade(u32 dwLevel, u32 dwSlot)
 
 void FreeBlk(TmBlk *p)
 {
+    IdxRemove(p);
     KeyRemove(p);
     Unlink(p);
     p->dwState = TMBLK_IDLE;
@@ -215,6 +260,7 @@ TmBlk *NewBlk()
     TmBlk *p = static_cast<TmBlk *>(StackAlloc(g_tQ.pPool));
     if (p != nullptr) {
         memset(p, 0, sizeof(*p));
+        p->nIdx = -1;
     }
     return p;
 }
@@ -235,10 +281,23 @@ void InstanceExpiry(TmBlk *p, uintptr_t)
     }
     Unlink(p);
     if (PostExpiry(p) == 0) {
+#ifdef ULX_VARIANT_RENDIX
+        if (p->wRetry > 0 && pApp != nullptr && pApp->GetInstance(p->wInsId) != nullptr) {
+            pApp->GetInstance(p->wInsId)->RemovePendingTimer(p->wTimer);
+        }
+#endif
         FreeBlk(p);
         g_tQ.tCnt.dwActive--;
         return;
     }
+#ifdef ULX_VARIANT_RENDIX
+    if (pApp != nullptr) {
+        CInstance *pIns = pApp->GetInstance(p->wInsId);
+        if (pIns != nullptr) {
+            pIns->AddPendingTimer(p->wTimer);
+        }
+    }
+#endif
     p->wRetry++;
     if (p->wRetry <= ULX_TIMER_MAX_RETRY) {
         p->qwExpiry += p->qwInterval / kTickMs + 1;
@@ -289,7 +348,9 @@ void InitLists()
 // The stop of the module: the lock is held.
 void ShutdownLocked()
 {
+#ifndef ULX_VARIANT_RENDIX
     UlxPrintf(TRUE, FALSE, "[TimerTask] stop beggnig\n");
+#endif
     for (u32 dwLevel = 1; dwLevel <= ULX_TIMER_LEVELS; dwLevel++) {
         for (u32 i = 0; i < SlotCount(dwLevel); i++) {
             FreeList(Slot(dwLevel, i));
@@ -299,9 +360,17 @@ void ShutdownLocked()
     UlxPrintf(TRUE, FALSE, "%s", kDashes);
     FreeList(&g_tQ.tAbs);
     FreeList(&g_tQ.tUse);
+#ifdef ULX_VARIANT_RENDIX
+    if (!g_tQ.bPoolByInit) {
+        StackDestroy(g_tQ.pPool);
+        StackDelete(g_tQ.pPool);
+        g_tQ.pPool = nullptr;
+    }
+#else
     StackDestroy(g_tQ.pPool);
     StackDelete(g_tQ.pPool);
     g_tQ.pPool = nullptr;
+#endif
     g_tQ.m_eTimerState = TIMERMODULE_STOPPED;
     u32 dwTid = g_tQ.dwTaskTid;
     if (g_tQ.hTask != nullptr) {
@@ -324,14 +393,18 @@ void PassLocked()
 void *TimerTask(void *)
 {
     t_bOnTimerTask = true;
-    while (g_tQ.m_eTimerState.load() != TIMERMODULE_STOPPING) {
+    while (g_tQ.m_eTimerState.load() != TIMERMODULE_STOPPING
+#ifdef ULX_VARIANT_RENDIX
+           && !g_tUlx.bQuitting.load()
+#endif
+    ) {
         UlxSemTakeByTime(g_tQ.hSem);
         PassLocked();
         UlxSemGive(g_tQ.hSem);
-        // To the next 20 ms mark of the tick count: the passes keep their
+        // To the next loop mark of the tick count: the passes keep their
         // pace, and one falls on every 100 ms tick as it begins.
         const u64 qwNow = TickCount64();
-        UlxOsSleepToTick(static_cast<u32>(qwNow - qwNow % ULX_TIMER_LOOP_MS + ULX_TIMER_LOOP_MS));
+        UlxOsSleepToTick(static_cast<u32>(qwNow - qwNow % kLoopMs + kLoopMs));
     }
     UlxSemTakeByTime(g_tQ.hSem);
     ShutdownLocked();
@@ -339,11 +412,13 @@ void *TimerTask(void *)
     return nullptr;
 }
 
+#ifndef ULX_VARIANT_RENDIX
 void Hi(u64 qw, u32 *pdwHi, u32 *pdwLo)
 {
     *pdwHi = static_cast<u32>(qw >> 32);
     *pdwLo = static_cast<u32>(qw);
 }
+#endif
 }  // namespace
 
 u64 GetCurrentTickNoSema(void)
@@ -371,16 +446,26 @@ u16 TimerModuleStart(BOOL bTask)
         UlxLog(1, "[ulx]TimerStack is in %d state\n", dwState);
         return ULX_TIMER_ERR_STOPPING;
     }
+#ifdef ULX_VARIANT_RENDIX
+    if (g_tQ.pPool != nullptr && !g_tQ.bPoolByInit) {
+#else
     if (g_tQ.pPool != nullptr) {
+#endif
         UlxLog(1, "[ulx]TimerStack point is not NULL\n");
         return ULX_TIMER_ERR_NULL_BLOCK;
     }
-    g_tQ.pPool = StackCreate(sizeof(TmBlk), reinterpret_cast<uintptr_t>(&g_tQ) | 1u);
+    if (g_tQ.pPool == nullptr) {
+        g_tQ.pPool = StackCreate(sizeof(TmBlk), reinterpret_cast<uintptr_t>(&g_tQ) | 1u);
+    }
     if (g_tQ.pPool == nullptr) {
         UlxLog(1, "[ulx]TimerInt new faile,errno:%d\n", 0);
         return ULX_TIMER_ERR_NO_MEMORY;
     }
     InitLists();
+#ifdef ULX_VARIANT_RENDIX
+    memset(g_tQ.apIdx, 0, sizeof(g_tQ.apIdx));
+    g_tQ.dwIdxCount = 0;
+#endif
     memset(&g_tQ.tCnt, 0, sizeof(g_tQ.tCnt));
     g_tQ.m_nBaseTick = GetCurrentTickNoSema() / kTickMs;
     g_tQ.dwLoops = 0;
@@ -389,9 +474,15 @@ u16 TimerModuleStart(BOOL bTask)
         g_tQ.hTask = UlxTaskCreate(TimerTask, kTaskStack, kTaskPriority, nullptr, &g_tQ.dwTaskTid);
         if (g_tQ.hTask == nullptr) {
             g_tQ.m_eTimerState = TIMERMODULE_STOPPED;
-            StackDestroy(g_tQ.pPool);
-            StackDelete(g_tQ.pPool);
-            g_tQ.pPool = nullptr;
+#ifdef ULX_VARIANT_RENDIX
+            if (!g_tQ.bPoolByInit) {
+#else
+            {
+#endif
+                StackDestroy(g_tQ.pPool);
+                StackDelete(g_tQ.pPool);
+                g_tQ.pPool = nullptr;
+            }
             UlxLog(1, "[ulx]TimerInit create thread faile\n");
             return ULX_TIMER_ERR_NO_MEMORY;
         }
@@ -480,6 +571,7 @@ void TimerRunRelative(void)
             TmBlk *p = tFire.pNext;
             Unlink(p);
             KeyRemove(p);
+            IdxRemove(p);
             InsertBefore(&g_tQ.tUse, p);
             p->dwState = TMBLK_FIRING;
             if (p->pfRoutine != nullptr) {
@@ -562,6 +654,7 @@ TmBlk *SetAbsQueTimer(u16 wAppId, u16 wInsId, u16 wTimer, s64 qwDueTime)
     }
     InsertBefore(pAt, p);
     p->dwState = TMBLK_QUEUED;
+    IdxAdd(p);
     g_tQ.tCnt.dwActive++;
     return p;
 }
@@ -616,6 +709,7 @@ void TimerFreeBlk(TmBlk *pBlk)
     FreeBlk(pBlk);
 }
 
+#ifndef ULX_VARIANT_RENDIX
 u16 SetConsoleTimer(TmBlk *pBlk, u32 dwMs, PFTimerRoutine pfRoutine, uintptr_t dwUser)
 {
     if (pBlk == nullptr) {
@@ -645,6 +739,7 @@ u16 SetConsoleTimer(TmBlk *pBlk, u32 dwMs, PFTimerRoutine pfRoutine, uintptr_t d
     }
     return 0;
 }
+#endif
 
 void TimerGetCounters(TTimerCounters *pt)
 {
@@ -680,12 +775,17 @@ void UlxTimerShow(void)
     UlxPrintf(TRUE, TRUE, "print timer info:\n");
     UlxPrintf(TRUE, TRUE, "%s", kDashes);
     UlxPrintf(TRUE, TRUE, "total active timer %d \n", t.dwActive);
+#ifdef ULX_VARIANT_RENDIX
+    UlxPrintf(TRUE, TRUE, "total free timer %d \n", TimerFreeBlocks());
+#else
     UlxPrintf(TRUE, TRUE, "total no callback timer %d \n", t.dwNoCallback);
+#endif
     UlxPrintf(TRUE, TRUE, "total killed timer %d \n", t.dwKilled);
     UlxPrintf(TRUE, TRUE, "total %d times reorder timer dueto post <timeout> failed \n", t.dwReorder);
     UlxPrintf(TRUE, TRUE, "total %d timer dropped dueto exceed TTL\n", t.dwDropped);
 }
 
+#ifndef ULX_VARIANT_RENDIX
 void TimerShowAll(void)
 {
     UlxTimerShow();
@@ -744,4 +844,49 @@ void TimerShowAll(void)
 void UlxTimerDebug(u32 dwFlag)
 {
     g_tQ.bDebug = dwFlag != 0 ? 1 : 0;
+}
+#endif
+
+#ifdef ULX_VARIANT_RENDIX
+BOOL TimerPoolCreate(void)
+{
+    CGuard g;
+    if (g_tQ.pPool != nullptr) {
+        return TRUE;
+    }
+    g_tQ.pPool = StackCreate(sizeof(TmBlk), reinterpret_cast<uintptr_t>(&g_tQ) | 1u);
+    g_tQ.bPoolByInit = g_tQ.pPool != nullptr;
+    return g_tQ.bPoolByInit ? TRUE : FALSE;
+}
+
+BOOL TimerPoolDestroy(void)
+{
+    CGuard g;
+    if (!g_tQ.bPoolByInit || g_tQ.m_eTimerState.load() != TIMERMODULE_STOPPED) {
+        return FALSE;
+    }
+    BOOL bOk = StackDestroy(g_tQ.pPool);
+    StackDelete(g_tQ.pPool);
+    g_tQ.pPool = nullptr;
+    g_tQ.bPoolByInit = false;
+    return bOk;
+}
+
+u32 TimerIndexCount(void)
+{
+    CGuard g;
+    return g_tQ.dwIdxCount;
+}
+#endif
+
+u32 TimerFreeBlocks(void)
+{
+    CGuard g;
+    return g_tQ.pPool != nullptr ? static_cast<u32>(g_tQ.pPool->m_dwStackAvailbleBlkNum) : 0;
+}
+
+u32 TimerLoopCount(void)
+{
+    CGuard g;
+    return g_tQ.dwLoops;
 }

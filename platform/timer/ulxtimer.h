@@ -22,6 +22,7 @@ struct TmBlk {
     /* While on the wheel: its chain in the index by application, instance and number. */
     TmBlk *pKeyNext;
     TmBlk **ppKeyPrev;
+    s32 nIdx; /* place in the index of queued blocks, -1 when none */
     PFTimerRoutine pfRoutine;
     uintptr_t dwUser;
     u64 qwInterval;
@@ -35,6 +36,7 @@ struct TmBlk {
 #define ULX_TIMER_LOOP_MS 20u
 #define ULX_TIMER_ABS_EVERY 300u
 #define ULX_TIMER_MAX_RETRY 100u
+#define ULX_TIMER_INDEX_MAX 255u
 
 /* Starts the module; with bTask FALSE no timer task runs and TimerTaskPass drives it. */
 u16 TimerModuleStart(BOOL bTask);
@@ -52,10 +54,23 @@ TmBlk *SetAbsQueTimer(u16 wAppId, u16 wInsId, u16 wTimer, s64 qwDueTime);
 void KillQueTimer(u16 wAppId, u16 wInsId, u16 wTimer);
 BOOL KillAbsQueTimer(u16 wAppId, u16 wInsId, u16 wTimer);
 
-/* The console's own timer, with a block it allocated. */
+/* The console's own timer, with a block it allocated (not in rendix's copy). */
 u16 TimerAllocBlk(TmBlk **ppBlk);
 void TimerFreeBlk(TmBlk *pBlk);
+#ifndef ULX_VARIANT_RENDIX
 u16 SetConsoleTimer(TmBlk *pBlk, u32 dwMs, PFTimerRoutine pfRoutine, uintptr_t dwUser);
+#else
+/* rendix's copy: UlxInit makes the block pool before anything else and UlxQuit
+ * destroys it once the module stopped; FALSE when that failed. */
+BOOL TimerPoolCreate(void);
+BOOL TimerPoolDestroy(void);
+/* Blocks tracked in the index of queued blocks (at most 255). */
+u32 TimerIndexCount(void);
+#endif
+/* Free blocks of the pool. */
+u32 TimerFreeBlocks(void);
+/* Loops the timer task has made since the module started. */
+u32 TimerLoopCount(void);
 
 u64 GetCurrentTickNoSema(void);
 

@@ -16,7 +16,7 @@ typedef struct tagRawData {
     uint32_t dwFrameID;      /* sequence number */
     uint32_t dwTimeStamp;
     uint32_t dwSSRC;         /* source identifier */
-    uint32_t dwReserved2;
+    uint32_t dwReserved2;    /* audio: bytes in front of the payload, counted in dwDataSize */
     uint64_t qwRawTimeStamp; /* as received */
     uint8_t byFrameType;     /* video: frame type and flags; audio: channels, low byte */
     uint8_t byFrameRate;     /* video: frames per second; audio: channels, high byte */

@@ -1,6 +1,7 @@
 // librendix.so from the outside: the engine's calls and class members are
 // exported under their names and work through the shared library, while the
 // engine's internals stay hidden.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,6 +13,7 @@
 #include "rdxlock.h"
 #include "rdxlog.h"
 #include "rdxloopbuf.h"
+#include "rdxplay.h"
 #include "rdxringbuf.h"
 #include "rdxstring.h"
 #include "rdxtime.h"
@@ -52,7 +54,8 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
          {"RdxPrintLog", "RdxConfigLog", "RdxUnConfigLog", "RdxConfigTimer", "VDTimeNow", "VDFormatTime",
           "VDMilliseconds", "rfind", "CreateBuffer", "InitBuffer", "FreeBuffer", "ResetCachePos", "ReadCacheBuffer",
           "ReadBuffer", "WriteBuffer", "MoveReadPtr", "CacheBufSize", "AvailableRead", "AvailableWrite", "UlxInit",
-          "UlxPrintf", "IsUlxInitd"}) {
+          "UlxPrintf", "IsUlxInitd", "PLAYVX_Startup", "PLAYVX_Cleanup", "PLAYVX_SetLogConfig",
+          "PLAYVX_SetUlxParameter", "PLAYVX_GetVersion"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
     for (const char *sz : {"CRdxLock::Lock()", "CRdxLock::Unlock()", "CAutoLock::CAutoLock(CRdxLock*)",
@@ -69,6 +72,8 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
         EXPECT_EQ(s.find("RdxLogSetTap"), std::string::npos) << s;
         EXPECT_EQ(s.find("MoveReadPtr64"), std::string::npos) << s;
         EXPECT_EQ(s.find("std::"), std::string::npos) << s;
+        EXPECT_EQ(s.find("PlayPortRegister"), std::string::npos) << s;
+        EXPECT_EQ(s.find("TimerShowAll"), std::string::npos) << s;
     }
 }
 
@@ -110,5 +115,33 @@ TEST(RendixLibraryTest, ClassesAndCallsWorkThroughTheLibrary)
     }
     EXPECT_EQ(rfind("a.b.c", "."), 3);
     EXPECT_GT(VDMilliseconds(), 11644473600000ULL);
+}
+
+// The SDK and the engine in one process: each starts and stops its own
+// platform copy, and neither's stop touches the other's.
+TEST(RendixLibraryTest, SharesAProcessWithTheSdk)
+{
+    void *hSdk = dlopen(BinaryPath("netsdk/libcorvalink.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, hSdk) << dlerror();
+    auto pfNetInit = reinterpret_cast<int (*)()>(dlsym(hSdk, "NET_Init"));
+    auto pfNetCleanup = reinterpret_cast<int (*)()>(dlsym(hSdk, "NET_Cleanup"));
+    auto pfSdkUlxUp = reinterpret_cast<int (*)()>(dlsym(hSdk, "IsUlxInitd"));
+    void *hEngine = dlopen(BinaryPath("player/librendix.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, hEngine);
+    auto IsUlxInitd = reinterpret_cast<int (*)()>(dlsym(hEngine, "IsUlxInitd"));
+    ASSERT_TRUE(pfNetInit != nullptr && pfNetCleanup != nullptr && pfSdkUlxUp != nullptr && IsUlxInitd != nullptr);
+    ASSERT_NE(IsUlxInitd, pfSdkUlxUp);
+    pfNetInit();
+    ASSERT_TRUE(pfSdkUlxUp());
+    EXPECT_FALSE(IsUlxInitd());  // the engine's copy is still down
+    ASSERT_EQ(1, PLAYVX_Startup());
+    EXPECT_TRUE(IsUlxInitd());
+    PLAYVX_Cleanup();
+    EXPECT_FALSE(IsUlxInitd());
+    EXPECT_TRUE(pfSdkUlxUp());
+    pfNetCleanup();
+    EXPECT_FALSE(pfSdkUlxUp());
+    dlclose(hSdk);
+    dlclose(hEngine);
 }
 }  // namespace

@@ -18,8 +18,10 @@ ULX_API u16 UlxTimerInit(void);
 /* The last of as many stops as starts makes the timer task shut the module down. */
 ULX_API u16 UlxTimerQuit(void);
 ULX_API void UlxTimerShow(void);
+#ifndef ULX_VARIANT_RENDIX
 ULX_API void TimerShowAll(void);
 ULX_API void UlxTimerDebug(u32 dwFlag);
+#endif
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,79 @@
+// The video player starts only behind the video decoder, and the audio player
+// only behind an audio decoder that this start brought up: an audio decoder
+// that was already running answers non-zero and keeps its own player.
+#include "core/api/rdxsubmod.h"
+
+#include "api/vxmstartup.h"
+#include "core/api/rdxengine.h"
+
+namespace {
+int FileStart(void)
+{
+    VxmFileStartUp();
+    return 0;
+}
+
+const TRdxSubModule kDefaults[RDX_SUB_COUNT] = {
+    /* RDX_SUB_VXVD */ {"VXVD", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXVP */ {"VXVP", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXAD */ {"VXAD", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXAP */ {"VXAP", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXAC */ {"VXAC", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXAE */ {"VXAE", nullptr, nullptr, nullptr},
+    /* RDX_SUB_FILE */ {nullptr, FileStart, VxmFileCleanUp, nullptr},
+    /* RDX_SUB_OSD */ {nullptr, nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXVE */ {nullptr, nullptr, nullptr, nullptr},
+};
+
+TRdxSubModule g_atSub[RDX_SUB_COUNT] = {
+    kDefaults[0], kDefaults[1], kDefaults[2], kDefaults[3], kDefaults[4],
+    kDefaults[5], kDefaults[6], kDefaults[7], kDefaults[8],
+};
+
+// Result of a start; an empty entry counts as started.
+int Start(ERdxSubModule e)
+{
+    return g_atSub[e].pfStart != nullptr ? g_atSub[e].pfStart() : 0;
+}
+
+void Stop(ERdxSubModule e)
+{
+    if (g_atSub[e].pfStop != nullptr) {
+        g_atSub[e].pfStop();
+    }
+}
+}  // namespace
+
+TRdxSubModule *RdxSubModules(void)
+{
+    return g_atSub;
+}
+
+void RdxSubModulesReset(void)
+{
+    for (int i = 0; i < RDX_SUB_COUNT; i++) {
+        g_atSub[i] = kDefaults[i];
+    }
+}
+
+void RdxSubModulesStart(void)
+{
+    RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "VX Startup,module path:%s ", RdxModuleDir().c_str());
+    if (Start(RDX_SUB_VXVD) == 0) {
+        Start(RDX_SUB_VXVP);
+    }
+    if (Start(RDX_SUB_VXAD) == 0) {
+        Start(RDX_SUB_VXAP);
+    }
+    for (ERdxSubModule e : {RDX_SUB_VXAC, RDX_SUB_VXAE, RDX_SUB_FILE, RDX_SUB_OSD, RDX_SUB_VXVE}) {
+        Start(e);
+    }
+}
+
+void RdxSubModulesStop(void)
+{
+    for (ERdxSubModule e : {RDX_SUB_FILE, RDX_SUB_VXVE, RDX_SUB_VXAC, RDX_SUB_VXAE, RDX_SUB_VXAP, RDX_SUB_VXAD,
+                            RDX_SUB_VXVP, RDX_SUB_VXVD, RDX_SUB_OSD}) {
+        Stop(e);
+    }
+}
