@@ -25,6 +25,7 @@
 #include "netsdkrecord.h"
 #include "netsdkrecplan.h"
 #include "netsdkmaint.h"
+#include "netsdkmonitor.h"
 #include "netsdkstate.h"
 #include "netsdksubscribe.h"
 #include "netsdksystem.h"

@@ -75,4 +75,8 @@
 #define ERR_NET_CFG_INPORT_CFG_CRC_FAILED 2009
 #define ERR_NET_UPGRADE_VER_ERR 2400
 
+/* Monitor outputs: the recorder could not bind a channel's stream to a window, or not take it away. */
+#define ERR_NET_MPU_BIND_FAILED 1609
+#define ERR_NET_MPU_UNBIND_FAILED 1610
+
 #endif

@@ -159,10 +159,11 @@ s32 ApiBareQuery(const TConnectParm &tConnectParm, const char *pszPath, char *ps
     return nRet;
 }
 
-int ApiIpv4Call(const char *pszName, u32 dwIPv4, u16 wPort, bool bArgsOk, TApiFn<int(const TConnectParm &)> fnEx)
+int ApiIpv4Call(const char *pszName, u32 dwIPv4, u16 wPort, bool bArgsOk, TApiFn<int(const TConnectParm &)> fnEx,
+                const char *pszTail)
 {
-    DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[%s] begin, dwNvrIp=%u, wPort=%u\n", pszName != nullptr ? pszName : "",
-                  dwIPv4, static_cast<unsigned>(wPort));
+    DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[%s] begin, dwNvrIp=%u, wPort=%u%s\n", pszName != nullptr ? pszName : "",
+                  dwIPv4, static_cast<unsigned>(wPort), pszTail != nullptr ? pszTail : "");
     if (dwIPv4 == 0 || !bArgsOk) {
         return ERR_NET_INVALID_PARAM;
     }

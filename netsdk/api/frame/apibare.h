@@ -91,10 +91,12 @@ s32 ApiBareQuery(const TConnectParm &tConnectParm, const char *pszPath, char *ps
                  bool *pbRedirected);
 
 /*
- * The IPv4 form of a call without a session: logs "[NAME] begin, dwNvrIp=%u, wPort=%u", refuses an
- * address 0 or a false bArgsOk (ERR_NET_INVALID_PARAM), and hands a plain-HTTP IPv4 record of the address
- * and port (both in network byte order) to the connection-record form.
+ * The IPv4 form of a call without a session: logs "[NAME] begin, dwNvrIp=%u, wPort=%u" and pszTail (the
+ * call's further arguments, formatted), refuses an address 0 or a false bArgsOk (ERR_NET_INVALID_PARAM),
+ * and hands a plain-HTTP IPv4 record of the address and port (both in network byte order) to the
+ * connection-record form.
  */
-int ApiIpv4Call(const char *pszName, u32 dwIPv4, u16 wPort, bool bArgsOk, TApiFn<int(const TConnectParm &)> fnEx);
+int ApiIpv4Call(const char *pszName, u32 dwIPv4, u16 wPort, bool bArgsOk, TApiFn<int(const TConnectParm &)> fnEx,
+                const char *pszTail = "");
 
 #endif
