@@ -1,5 +1,6 @@
 // The recorder's monitor-output answers: the capability (its layout words must stay terminated inside
-// their field), an output's layout and its bindings, whose counts must stay within their records. Each
+// their field), an output's layout, its bindings, decoder states and snapshots, whose counts must stay
+// within their records, and the decoding, display and snapshot-setting answers. Each
 // record sits alone on the heap, so the address checker sees a write past it.
 #include <memory>
 
@@ -21,5 +22,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
     if (FuzzParseKept(pby, n, &ParseXmlGetBindList, &pList, false) != nullptr && pList->wBindNum > NET_MAX_BIND_NUM) {
         abort();
     }
+    FuzzParseAlone(pby, n, &ParseXmlGetDecMode);
+    FuzzParseAlone(pby, n, &ParseXmlGetVideoStreamInfo);
+    FuzzParseAlone(pby, n, &ParseXmlGetDisMode);
+    std::unique_ptr<TNetDecStateList> pStates;
+    if (FuzzParseKept(pby, n, &ParseXmlGetDecState, &pStates, false) != nullptr &&
+        pStates->nNum > NET_MAX_DEC_STATE_NUM) {
+        abort();
+    }
+    {
+        std::vector<char> vText = FuzzText(pby, n);
+        std::unique_ptr<TNetSnapResult[]> pResults(new TNetSnapResult[2]());
+        s32 nNum = 2;
+        ParseXmlSnap(vText.data(), &nNum, pResults.get());
+        if (nNum > 2) {
+            abort();
+        }
+    }
+    FuzzParseAlone(pby, n, &ParseXmlGetSnapCfg);
+    FuzzParseAlone(pby, n, &ParseXmlSeriesSnap);
     return 0;
 }

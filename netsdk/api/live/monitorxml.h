@@ -11,6 +11,8 @@
 
 #include <stddef.h>
 
+#include <string>
+
 #include "api/frame/apireq.h"
 #include "api/frame/apiwords.h"
 #include "netsdkmonitor.h"
@@ -52,5 +54,63 @@ int BuildXmlUnbind(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int
 int BuildXmlSwitchBind(const char *pszAuthInfo, char *pszBuf, int nBufLen, u32 eOutputType, u16 wGridId1,
                        u16 wGridId2);
 int BuildXmlSetPip(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetPipParam *ptParam);
+
+/* Decoding and display: the operations that name an output hold the path prefix. */
+extern const CApiWords kDecModeWords;
+extern const CApiWords kVidEncWords;
+extern const CApiWords kDisModeWords;
+extern const CApiWords kDecStateWords;
+extern const TApiOp kOpDigitalZoom;
+extern const TApiOp kOpGetDecMode;
+extern const TApiOp kOpSetDecMode;
+extern const TApiOp kOpGetVideoStreamInfo;
+extern const TApiOp kOpSetDisMode;
+extern const TApiOp kOpGetDecState;
+
+/* An output as the display-mode calls name it: the suffix of the Get path, the port's word and number. */
+struct TDisModePort {
+    u32 eOutputType;
+    const char *pszGetSuffix;
+    const char *pszPortType;
+    const char *pszPortId;
+};
+/* Null for an output the display-mode calls do not know. */
+const TDisModePort *DisModePort(u32 eOutputType);
+/* The Get operation of the port's display mode; false (tOp untouched) for an output without a port. */
+bool DisModeGetOp(u32 eOutputType, std::string *pstrPath, TApiOp *ptOp);
+
+int BuildXmlDigitalZoom(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetDigitalZoom *ptZoom);
+/* Not cleared; a word outside the table leaves eDecMode. */
+int ParseXmlGetDecMode(char *pszAnswer, TNetDecMode *ptMode);
+/* 0 for a mode outside the table. */
+int BuildXmlSetDecMode(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetDecMode *ptMode);
+/* Not cleared; fails without "EncType" or "Resolution", or for a resolution without "*" (width then written). */
+int ParseXmlGetVideoStreamInfo(char *pszAnswer, TNetVideoStreamInfo *ptInfo);
+/* Clears the record first. */
+int ParseXmlGetDisMode(char *pszAnswer, TNetDisMode *ptMode);
+/* 0 for an output without a port. */
+int BuildXmlSetDisMode(const char *pszAuthInfo, char *pszBuf, int nBufLen, u32 eOutputType, const TNetDisModeParam *ptParam);
+int BuildXmlGetDecState(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetDecWinRange *ptRange);
+/* Clears the record first. */
+int ParseXmlGetDecState(char *pszAnswer, TNetDecStateList *ptList);
+
+/* Snapshots taken by the recorder, and its snapshot settings. */
+extern const CApiWords kPicTypeWords;
+extern const TApiOp kOpSnap;
+extern const TApiOp kOpChnSnap;
+extern const TApiOp kOpGetSnapCfg;
+extern const TApiOp kOpSetSnapCfg;
+extern const TApiOp kOpSeriesSnap;
+/* Outputs without a path suffix send the window alone. */
+int BuildXmlSnap(const char *pszAuthInfo, char *pszBuf, int nBufLen, u32 eOutputType, u16 wGridId);
+int BuildXmlChnSnap(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetChnSnapParam *ptParam);
+/* The pictures into ptResults: *pnNum holds its capacity and gets the answer's count; more pictures than
+ * room fail with the count kept. */
+int ParseXmlSnap(char *pszAnswer, s32 *pnNum, TNetSnapResult *ptResults);
+/* Not cleared. */
+int ParseXmlGetSnapCfg(char *pszAnswer, TNetSnapCfg *ptCfg);
+int BuildXmlSetSnapCfg(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetSnapCfg *ptCfg);
+int BuildXmlSeriesSnap(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetSeriesSnapParam *ptParam);
+int ParseXmlSeriesSnap(char *pszAnswer, s32 *pnId);
 
 #endif

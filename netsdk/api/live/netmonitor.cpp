@@ -1,5 +1,5 @@
-// The exported monitor-output calls: capability, initialisation and layouts without a login, stream binding
-// and picture-in-picture on a session.
+// The exported monitor-output calls: capability, initialisation and layouts without a login; stream binding,
+// picture-in-picture, decoding, display and the recorder's snapshots on a session.
 #include <stdio.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "api/live/monitorxml.h"
 #include "netsdkerrno.h"
 #include "netsdkmonitor.h"
+#include "ulx/debuglog.h"
 
 namespace {
 
@@ -30,12 +31,21 @@ std::string OutputTail(int eOutputType)
     return achTail;
 }
 
-// The call's operation on the output's path; bNamed false when the output has none.
+// The call's operation on the output's path (and a window of it); bNamed false when the output has none.
 struct TOutputOp {
     TOutputOp(const TApiOp &tPrefix, int eOutputType)
         : bNamed(LiveOutputOp(tPrefix, static_cast<u32>(eOutputType), &strPath, &tOp))
     {
     }
+    TOutputOp(const TApiOp &tPrefix, int eOutputType, u16 wGridId) : TOutputOp(tPrefix, eOutputType)
+    {
+        if (bNamed) {
+            strPath += "/" + std::to_string(wGridId);
+            tOp.pszPath = strPath.c_str();
+        }
+    }
+    TOutputOp(const TOutputOp &) = delete;
+    TOutputOp &operator=(const TOutputOp &) = delete;
     std::string strPath;
     TApiOp tOp;
     bool bNamed;
@@ -179,4 +189,142 @@ int NET_SetPip(uint32_t dwHandle, int eOutputType, TNetPipParam tParam)
         .Set(tOut.tOp, [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlSetPip(tOut.tOp, pszAuth, pszBuf, nLen, &tParam);
         });
+}
+
+int NET_DigitalZoom(uint32_t dwHandle, int eOutputType, TNetDigitalZoom tZoom)
+{
+    const TOutputOp tOut(kOpDigitalZoom, eOutputType);
+    return CApiCall("NET_DigitalZoom", dwHandle)
+        .Logged(", eOutputType=%d", eOutputType)
+        .Check(tOut.bNamed)
+        .Set(tOut.tOp, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlDigitalZoom(tOut.tOp, pszAuth, pszBuf, nLen, &tZoom);
+        });
+}
+
+int NET_GetDecMode(uint32_t dwHandle, int eOutputType, TNetDecMode *ptMode)
+{
+    const TOutputOp tOut(kOpGetDecMode, eOutputType, ptMode != nullptr ? ptMode->wGridId : 0);
+    return CApiCall("NET_GetDecMode", dwHandle)
+        .Logged(", eOutputType=%d", eOutputType)
+        .Check(ptMode != nullptr && tOut.bNamed)
+        .Get(tOut.tOp, [&](char *pszAnswer) { return ParseXmlGetDecMode(pszAnswer, ptMode); });
+}
+
+int NET_SetDecMode(uint32_t dwHandle, int eOutputType, TNetDecMode tMode)
+{
+    const TOutputOp tOut(kOpSetDecMode, eOutputType);
+    return CApiCall("NET_SetDecMode", dwHandle)
+        .Logged(", eOutputType=%d", eOutputType)
+        .Check(tOut.bNamed)
+        .Set(tOut.tOp, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlSetDecMode(tOut.tOp, pszAuth, pszBuf, nLen, &tMode);
+        });
+}
+
+int NET_GetVideoStreamInfo(uint32_t dwHandle, int eOutputType, uint16_t wGridId, TNetVideoStreamInfo *ptInfo)
+{
+    const TOutputOp tOut(kOpGetVideoStreamInfo, eOutputType, wGridId);
+    return CApiCall("NET_GetVideoStreamInfo", dwHandle)
+        .Logged(", eOutputType=%d, wGridId=%u", eOutputType, static_cast<unsigned>(wGridId))
+        .Check(ptInfo != nullptr && tOut.bNamed)
+        .Get(tOut.tOp, [&](char *pszAnswer) { return ParseXmlGetVideoStreamInfo(pszAnswer, ptInfo); });
+}
+
+int NET_GetDisMode(uint32_t dwHandle, int eOutputType, TNetDisMode *ptMode)
+{
+    std::string strPath;
+    TApiOp tOp = {"", nullptr, 0, nullptr};
+    const bool bPort = DisModeGetOp(static_cast<u32>(eOutputType), &strPath, &tOp);
+    return CApiCall("NET_GetDisMode", dwHandle)
+        .Logged(", eOutputType=%d", eOutputType)
+        .Check(ptMode != nullptr && bPort)
+        .Get(tOp, [&](char *pszAnswer) { return ParseXmlGetDisMode(pszAnswer, ptMode); });
+}
+
+int NET_SetDisMode(uint32_t dwHandle, int eOutputType, TNetDisModeParam tParam)
+{
+    return CApiCall("NET_SetDisMode", dwHandle)
+        .Logged(", eOutputType=%d", eOutputType)
+        .Check(DisModePort(static_cast<u32>(eOutputType)) != nullptr)
+        .Set(kOpSetDisMode, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlSetDisMode(pszAuth, pszBuf, nLen, static_cast<u32>(eOutputType), &tParam);
+        });
+}
+
+int NET_GetDecState(uint32_t dwHandle, int eOutputType, TNetDecWinRange tRange, TNetDecStateList *ptList)
+{
+    const TOutputOp tOut(kOpGetDecState, eOutputType);
+    return CApiCall("NET_GetDecState", dwHandle)
+        .Logged(", eOutputType=%d", eOutputType)
+        .Check(ptList != nullptr && tOut.bNamed)
+        .Get(
+            tOut.tOp,
+            [&](const char *pszAuth, char *pszBuf, int nLen) {
+                return BuildXmlGetDecState(tOut.tOp, pszAuth, pszBuf, nLen, &tRange);
+            },
+            [&](char *pszAnswer) { return ParseXmlGetDecState(pszAnswer, ptList); });
+}
+
+int NET_Snap(uint32_t dwHandle, uint32_t eOutputType, uint16_t wGridId)
+{
+    TNetSnapResult tResult = {0, 0};
+    s32 nNum = 1;
+    const int nRet =
+        CApiCall("NET_Snap", dwHandle)
+            .Logged(", eOutputType=%d, wGridId=%u", static_cast<s32>(eOutputType), static_cast<unsigned>(wGridId))
+            .Get(
+                kOpSnap,
+                [&](const char *pszAuth, char *pszBuf, int nLen) {
+                    return BuildXmlSnap(pszAuth, pszBuf, nLen, eOutputType, wGridId);
+                },
+                [&](char *pszAnswer) { return ParseXmlSnap(pszAnswer, &nNum, &tResult); });
+    // The picture's own verdict is the call's result.
+    return nRet == NET_OK ? tResult.nErrCode : nRet;
+}
+
+int NET_ChnSnap(uint32_t dwHandle, TNetChnSnapParam tParam, TNetSnapResult *ptResults, int32_t *pnNum)
+{
+    return CApiCall("NET_ChnSnap", dwHandle)
+        .Logged(", nChnId=%d", tParam.nChnId)
+        .Check(ptResults != nullptr && pnNum != nullptr && tParam.nSnapNum <= *pnNum)
+        .Get(
+            kOpChnSnap,
+            [&](const char *pszAuth, char *pszBuf, int nLen) { return BuildXmlChnSnap(pszAuth, pszBuf, nLen, &tParam); },
+            [&](char *pszAnswer) { return ParseXmlSnap(pszAnswer, pnNum, ptResults); });
+}
+
+int NET_GetSnapCfg(uint32_t dwHandle, TNetSnapCfg *ptCfg)
+{
+    return CApiCall("NET_GetSnapCfg", dwHandle)
+        .Logged()
+        .Check(ptCfg != nullptr)
+        .Get(kOpGetSnapCfg, [&](char *pszAnswer) { return ParseXmlGetSnapCfg(pszAnswer, ptCfg); });
+}
+
+int NET_SetSnapCfg(uint32_t dwHandle, TNetSnapCfg tCfg)
+{
+    return CApiCall("NET_SetSnapCfg", dwHandle)
+        .Logged(", nTimerInternal = %d", tCfg.nTimerInterval)
+        .Set(kOpSetSnapCfg, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlSetSnapCfg(pszAuth, pszBuf, nLen, &tCfg);
+        });
+}
+
+int NET_SeriesSnap(uint32_t dwHandle, TNetSeriesSnapParam tParam, int32_t *pnId)
+{
+    const int nRet =
+        CApiCall("NET_SeriesSnap", dwHandle)
+            .Logged()
+            .Check(pnId != nullptr)
+            .Get(
+                kOpSeriesSnap,
+                [&](const char *pszAuth, char *pszBuf, int nLen) { return BuildXmlSeriesSnap(pszAuth, pszBuf, nLen, &tParam); },
+                [&](char *pszAnswer) { return ParseXmlSeriesSnap(pszAnswer, pnId); });
+    if (nRet == ERR_NET_INVALID_PARAM && pnId == nullptr) {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_SeriesSnap] ERR_NET_INVALID_PARAM\n");
+    } else if (nRet == ERR_NET_INVALID_HANDLE) {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_SeriesSnap] ERR_NET_INVALID_HANDLE\n");
+    }
+    return nRet;
 }

@@ -220,4 +220,203 @@ TEST_F(MonitorXml, BuildersRefuseCountsBeyondTheirRecords)
     EXPECT_EQ(0, Build(MEMTYPE_4K, [&](char *p, int n) { return BuildXmlSetPip(kOpSetPip, kBlock, p, n, &tPip); }).nRet);
 }
 
+// The statistics reader never clears the record: what it does not read stays the caller's.
+TEST_F(MonitorXml, VideoStreamInfoAnswers)
+{
+    auto Doc = [](const std::string &strInner) {
+        return "<?xml version=\"1.0\"?>\n<GetVidDecStatInfoResp>" + strInner + "</GetVidDecStatInfoResp>\n";
+    };
+    struct {
+        const char *pszName;
+        std::string strAnswer;
+        int nRet;
+        TNetVideoStreamInfo tWant;
+    } const atCases[] = {
+        {"whole", Doc("<FrameRate>25</FrameRate><BitRate>-1</BitRate><EncType>H264</EncType><Resolution>1920*1080</Resolution>"),
+         1, {25, -1, 1, 1920, 1080}},
+        {"SVAC, no rates", Doc("<EncType>SVAC</EncType><Resolution>704*576</Resolution>"), 1, {7, 8, 16, 704, 576}},
+        {"unknown encoding", Doc("<EncType>h264</EncType><Resolution>1*2</Resolution>"), 1, {7, 8, 9, 1, 2}},
+        {"an x in place of the star", Doc("<EncType>H265</EncType><Resolution>1920x1080</Resolution>"), 0, {7, 8, 2, 1920, 11}},
+        {"no resolution", Doc("<EncType>MJPEG</EncType>"), 0, {7, 8, 8, 10, 11}},
+        {"no encoding", Doc("<FrameRate>30</FrameRate><Resolution>1*2</Resolution>"), 0, {30, 8, 9, 10, 11}},
+        {"wrong root", "<Other><EncType>H264</EncType></Other>", 0, {7, 8, 9, 10, 11}},
+    };
+    for (const auto &c : atCases) {
+        TNetVideoStreamInfo t = {7, 8, 9, 10, 11};
+        EXPECT_EQ(c.nRet, ParseXmlGetVideoStreamInfo(Text(c.strAnswer), &t)) << c.pszName;
+        EXPECT_EQ(0, memcmp(&c.tWant, &t, sizeof(t))) << c.pszName << ": " << t.nFrameRate << " " << t.nBitRate << " "
+                                                     << t.eVidEncType << " " << t.wWidth << "x" << t.wHeight;
+    }
+}
+
+std::string DisDoc(const std::string &strCaps, const std::string &strPortTail)
+{
+    return "<?xml version=\"1.0\"?>\n<GetEchoPortParamResp><PortParamList num=\"1\"><PortParam id=\"1\"><Enable>true</Enable>"
+           "<DisModeTypeCapList>" + strCaps + "</DisModeTypeCapList>" + strPortTail +
+           "</PortParam></PortParamList></GetEchoPortParamResp>\n";
+}
+
+std::string Preset(const char *pszType, int nBase)
+{
+    return std::string("<DisModeType type=\"") + pszType + "\"><BrightDef>" + std::to_string(nBase) + "</BrightDef><ContastDef>" +
+           std::to_string(nBase + 1) + "</ContastDef><SaturationDef>" + std::to_string(nBase + 2) +
+           "</SaturationDef><HueDef>" + std::to_string(nBase + 3) + "</HueDef></DisModeType>";
+}
+
+TEST_F(MonitorXml, DisplayModeAnswers)
+{
+    const std::string strCustom = "<DisModeType>custom</DisModeType><Brightness>1</Brightness><Contast>2</Contast>"
+                                  "<Saturation>3</Saturation><Hue>-4</Hue>";
+    struct {
+        const char *pszName;
+        std::string strAnswer;
+        int nRet;
+        u32 eMode;
+        u32 dwFilled;  // bit i: entry i carries its type and values
+        s32 nCustomHue;
+    } const atCases[] = {
+        {"bright and custom listed, custom current", DisDoc(Preset("bright", 10) + Preset("custom", 90), strCustom), 1, 4, 0x12, -4},
+        {"all presets, soft current", DisDoc(Preset("standard", 10) + Preset("bright", 20) + Preset("soft", 30) + Preset("fresh", 40),
+                                             "<DisModeType>soft</DisModeType><Hue>77</Hue>"), 1, 2, 0x0F, 0},
+        {"unknown current mode", DisDoc(Preset("fresh", 10), "<DisModeType>vivid</DisModeType>"), 1, 0, 0x08, 0},
+        {"entries of any name after the first", DisDoc(Preset("standard", 10) + "<Other type=\"bright\"><BrightDef>5</BrightDef></Other>",
+                                                       "<DisModeType>standard</DisModeType>"), 1, 0, 0x03, 0},
+        {"entry without its type", DisDoc(Preset("bright", 10) + "<DisModeType><BrightDef>1</BrightDef></DisModeType>",
+                                          "<DisModeType>bright</DisModeType>"), 0, 0, 0x02, 0},
+        {"no current mode", DisDoc(Preset("bright", 10), ""), 0, 0, 0x02, 0},
+        {"empty cap list", DisDoc("", "<DisModeType>bright</DisModeType>"), 0, 0, 0, 0},
+        {"no port", "<GetEchoPortParamResp><PortParamList num=\"0\"/></GetEchoPortParamResp>", 0, 0, 0, 0},
+    };
+    for (const auto &c : atCases) {
+        std::unique_ptr<TNetDisMode> p(new TNetDisMode);
+        memset(p.get(), 0x5A, sizeof(*p));
+        EXPECT_EQ(c.nRet, ParseXmlGetDisMode(Text(c.strAnswer), p.get())) << c.pszName;
+        EXPECT_EQ(c.eMode, p->eDisModeType) << c.pszName;
+        for (u32 i = 0; i < NET_DISMODE_NUM; ++i) {
+            const TNetDisModeParam &t = p->atDisModeParam[i];
+            if (c.dwFilled & (1u << i)) {
+                EXPECT_EQ(i, t.eDisModeType) << c.pszName << " entry " << i;
+                EXPECT_NE(0, t.nBrightness) << c.pszName << " entry " << i;
+            } else {
+                EXPECT_EQ(0u, t.eDisModeType) << c.pszName << " entry " << i;
+                EXPECT_EQ(0, t.nBrightness) << c.pszName << " entry " << i;
+            }
+        }
+        EXPECT_EQ(c.nCustomHue, p->atDisModeParam[4].nHue) << c.pszName;
+    }
+    // the bright preset's values, read from the "...Def" children
+    std::unique_ptr<TNetDisMode> p(new TNetDisMode);
+    ASSERT_EQ(1, ParseXmlGetDisMode(Text(DisDoc(Preset("bright", 10) + Preset("bright", 60), "<DisModeType>bright</DisModeType>")),
+                                    p.get()));
+    EXPECT_EQ(60, p->atDisModeParam[1].nBrightness);  // named twice: the later values
+    EXPECT_EQ(61, p->atDisModeParam[1].nContrast);
+    EXPECT_EQ(62, p->atDisModeParam[1].nSaturation);
+    EXPECT_EQ(63, p->atDisModeParam[1].nHue);
+}
+
+std::string DecStates(const std::string &strAttrs, int nPresent, const char *pszWord = "zoom_cap_over")
+{
+    std::string str = "<?xml version=\"1.0\"?>\n<GetMpuDecWinStatusResp><WindowDecStatusList" + strAttrs + ">";
+    for (int i = 0; i < nPresent; ++i) {
+        str += std::string("<WindowDecStatus><Status>") + (i == 0 ? "stream_pre_failed" : pszWord) + "</Status></WindowDecStatus>";
+    }
+    return str + "</WindowDecStatusList></GetMpuDecWinStatusResp>\n";
+}
+
+TEST_F(MonitorXml, DecoderStateAnswers)
+{
+    struct {
+        const char *pszName;
+        std::string strAnswer;
+        int nRet;
+        s32 nNum;
+        u32 eLast;  // of entry nNum - 1 when nNum > 0
+    } const atCases[] = {
+        {"300 give 256", DecStates(" num=\"300\"", 300), 1, 256, 2},
+        {"3 announced, 2 present", DecStates(" num=\"3\"", 2), 0, 3, 2},
+        {"negative count", DecStates(" num=\"-5\"", 2), 1, -5, 0},
+        {"none present", DecStates(" num=\"4\"", 0), 1, 4, 0},
+        {"word outside the table", DecStates(" num=\"2\"", 2, "broken"), 1, 2, 0},
+        {"list without its count", DecStates("", 2), 0, 0, 0},
+        {"entry without a status", "<GetMpuDecWinStatusResp><WindowDecStatusList num=\"1\"><WindowDecStatus/>"
+                                   "</WindowDecStatusList></GetMpuDecWinStatusResp>", 0, 1, 0},
+        {"no list", "<GetMpuDecWinStatusResp/>", 0, 0, 0},
+    };
+    for (const auto &c : atCases) {
+        std::unique_ptr<TNetDecStateList> p(new TNetDecStateList);
+        memset(p.get(), 0x5A, sizeof(*p));
+        EXPECT_EQ(c.nRet, ParseXmlGetDecState(Text(c.strAnswer), p.get())) << c.pszName;
+        EXPECT_EQ(c.nNum, p->nNum) << c.pszName;
+        if (c.nRet == 1 && c.nNum > 0) {
+            EXPECT_EQ(c.eLast, p->aeDecState[c.nNum - 1]) << c.pszName;
+        }
+    }
+}
+
+std::string SnapDoc(const std::string &strList)
+{
+    return "<?xml version=\"1.0\"?>\n<SnapEchoResp>" + strList + "</SnapEchoResp>\n";
+}
+
+TEST_F(MonitorXml, SnapshotAnswers)
+{
+    const std::string strThree = "<SnapList num=\"3\"><SnapParam result=\"ok\"><FileID>18446744073709551615</FileID></SnapParam>"
+                                 "<SnapParam result=\"fail\" errcode=\"35\"><FileID>9</FileID></SnapParam>"
+                                 "<SnapParam result=\"ok\"><FileID>7</FileID></SnapParam></SnapList>";
+    struct {
+        const char *pszName;
+        std::string strAnswer;
+        int nRet;
+        s32 nCount;  // after the parse, from a room of 3
+    } const atCases[] = {
+        {"three", SnapDoc(strThree), 1, 3},
+        {"none", SnapDoc("<SnapList num=\"0\"/>"), 1, 0},
+        {"more than room", SnapDoc("<SnapList num=\"4\"><SnapParam result=\"ok\"/></SnapList>"), 0, 3},
+        {"fewer than announced", SnapDoc("<SnapList num=\"2\"><SnapParam result=\"ok\"/></SnapList>"), 0, 2},
+        {"list without its count", SnapDoc("<SnapList><SnapParam result=\"ok\"/></SnapList>"), 0, 3},
+        {"picture without a result", SnapDoc("<SnapList num=\"1\"><SnapParam/></SnapList>"), 0, 1},
+        {"refusal without its code", SnapDoc("<SnapList num=\"1\"><SnapParam result=\"fail\"/></SnapList>"), 0, 1},
+        {"other entries are not pictures", SnapDoc("<SnapList num=\"1\"><Other result=\"ok\"/></SnapList>"), 0, 1},
+        {"no list", SnapDoc(""), 0, 3},
+    };
+    for (const auto &c : atCases) {
+        std::unique_ptr<TNetSnapResult[]> p(new TNetSnapResult[3]);
+        for (int i = 0; i < 3; ++i) {
+            p[i] = {100u + i, -1};
+        }
+        s32 nNum = 3;
+        EXPECT_EQ(c.nRet, ParseXmlSnap(Text(c.strAnswer), &nNum, p.get())) << c.pszName;
+        EXPECT_EQ(c.nCount, nNum) << c.pszName;
+    }
+    std::unique_ptr<TNetSnapResult[]> p(new TNetSnapResult[3]);
+    for (int i = 0; i < 3; ++i) {
+        p[i] = {100u + i, -1};
+    }
+    s32 nNum = 3;
+    ASSERT_EQ(1, ParseXmlSnap(Text(SnapDoc(strThree)), &nNum, p.get()));
+    EXPECT_EQ(UINT64_MAX, p[0].qwFileId);
+    EXPECT_EQ(0, p[0].nErrCode);
+    EXPECT_EQ(101u, p[1].qwFileId);  // a refused picture keeps the caller's id
+    EXPECT_EQ(35, p[1].nErrCode);
+    EXPECT_EQ(7u, p[2].qwFileId);
+}
+
+// The builders that refuse on their own: a decoding mode without a word, an output without a display port.
+TEST_F(MonitorXml, DecodingBuildersRefuse)
+{
+    const TNetDecMode tBad = {1, 3};
+    EXPECT_EQ(0, Build(MEMTYPE_1K, [&](char *p, int n) { return BuildXmlSetDecMode(kOpSetDecMode, kBlock, p, n, &tBad); }).nRet);
+    const TNetDecMode tGood = {65535, NET_DECMODE_REALTIME};
+    const TMsg tMsg = Build(MEMTYPE_1K, [&](char *p, int n) { return BuildXmlSetDecMode(kOpSetDecMode, kBlock, p, n, &tGood); });
+    ASSERT_EQ(1, tMsg.nRet);
+    EXPECT_EQ("<SetEchoDecModeReq>\n\t<DecModeList num=\"1\">\n\t\t<DecMode id=\"65535\">Realtime</DecMode>\n\t</DecModeList>\n"
+              "</SetEchoDecModeReq>\n",
+              tMsg.Request());
+    const TNetDisModeParam tDis = {NET_DISMODE_SOFT, 1, 2, 3, 4};
+    for (u32 eOutput : {0u, 8u, static_cast<u32>(NET_OUTPUT_CVBS)}) {
+        EXPECT_EQ(0, Build(MEMTYPE_1K, [&](char *p, int n) { return BuildXmlSetDisMode(kBlock, p, n, eOutput, &tDis); }).nRet)
+            << eOutput;
+    }
+}
+
 }  // namespace
