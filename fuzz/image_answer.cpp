@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
     for (const TIspGroup *ptGroup :
          {&kIspImageParam, &kIspGain, &kIspIris, &kIspShutter, &kIspFreqMode, &kIspSceneMode, &kIspImageEnhance,
           &kIspStablizer, &kIspCombinHdr, &kIspDoubleLensMode, &kIspExpAllAuto, &kIspProExposure, &kIspFocus, &kIspWhiteBalance,
-          &kIspDayNightSwitch, &kIspDenoise2D, &kIspDenoise3D, &kIspDynamicRegulate}) {
+          &kIspDayNightSwitch, &kIspDenoise2D, &kIspDenoise3D, &kIspDynamicRegulate,
+          &kIspFlipAndPlayBack, &kIspInfrared, &kIspLaser, &kIspLdc, &kIspDemist}) {
         RunGroup(pby, n, *ptGroup);
     }
     return 0;

@@ -163,6 +163,42 @@ extern "C" {
 #define NET_BLC_CENTER 0x10
 #define NET_BLC_CUSTOM 0x20
 
+/* Flip, mirror, rotation and video output. */
+#define NET_FLIP_AUTO 0x1
+#define NET_FLIP_MANUAL 0x2
+#define NET_MIRROR_CLOSE 0x1
+#define NET_MIRROR_UP_DOWN 0x2
+#define NET_MIRROR_LEFT_RIGHT 0x4
+#define NET_MIRROR_CENTER 0x8
+#define NET_ROTATE_NON 0x1
+#define NET_ROTATE_RIGHT 0x2
+#define NET_ROTATE_LEFT 0x4
+#define NET_PLAYBACK_CLOSE 0x1
+#define NET_PLAYBACK_CVBS_PAL 0x2
+#define NET_PLAYBACK_CVBS_NTSC 0x4
+#define NET_PLAYBACK_HDSDI_P 0x8
+#define NET_PLAYBACK_HDSDI_I 0x10
+#define NET_PLAYBACK_HDMI 0x20
+
+/* Laser switch, mode and centring mode. */
+#define NET_LASER_SWITCH_CLOSE 0x1
+#define NET_LASER_SWITCH_OPEN 0x2
+#define NET_LASER_SWITCH_AUTO 0x4
+#define NET_LASER_MODE_DEFAULT 0x1
+#define NET_LASER_MODE_SMALL 0x2
+#define NET_LASER_MODE_LARGE 0x4
+#define NET_LASER_MODE_AUTO 0x8
+#define NET_LASER_MODE_MANUAL 0x10
+#define NET_LASER_CENTRAD_AUTO 0x1
+#define NET_LASER_CENTRAD_MANUAL 0x2
+
+/* Demist modes (the lens correction switch is NET_ISP_SWITCH_...). */
+#define NET_DEMIST_AUTO 0x1
+#define NET_DEMIST_CLOSE 0x2
+#define NET_DEMIST_ENABLE 0x4
+#define NET_DEMIST_MIDDLE 0x8
+#define NET_DEMIST_HIGH 0x10
+
 #pragma pack(push, 1)
 typedef struct TNetIspCap {
     int32_t nChnId;
@@ -398,6 +434,68 @@ typedef struct TNetIspDynamicRegulateCfg {
     uint32_t eBlcRegionType;    /* NET_BLC_...; the rectangle is sent with CUSTOM only */
     TNetIspRect tBlcRegion;
 } TNetIspDynamicRegulateCfg;
+
+/* The Sup, Opt, minimum and maximum fields of these groups are read only. */
+typedef struct TNetIspFlipAndPlayBackCfg {
+    int32_t nChnId;
+    uint32_t bFlipModeSup;
+    uint32_t dwFlipModeOpt;
+    uint32_t eFlipMode;         /* NET_FLIP_... */
+    uint32_t bMirrorModeSup;
+    uint32_t dwMirrorModeOpt;
+    uint32_t eMirrorMode;       /* NET_MIRROR_... */
+    uint32_t bRotateModeSup;
+    uint32_t dwRotateModeOpt;
+    uint32_t eRotateMode;       /* NET_ROTATE_... */
+    uint32_t bPlayBackModeSup;
+    uint32_t dwPlayBackModeOpt;
+    uint32_t ePlayBackMode;     /* NET_PLAYBACK_... */
+} TNetIspFlipAndPlayBackCfg;
+
+typedef struct TNetIspLaserCfg {
+    int32_t nChnId;
+    uint32_t dwSwitchOpt;
+    uint32_t eSwitch;           /* NET_LASER_SWITCH_... */
+    int32_t nIntensity;
+    int32_t nIntensityMin;
+    int32_t nIntensityMax;
+    uint32_t dwModeOpt;
+    uint32_t eMode;             /* NET_LASER_MODE_... */
+    uint32_t bCentradModeSup;
+    uint32_t dwCentradModeOpt;
+    uint32_t eCentradMode;      /* NET_LASER_CENTRAD_... */
+    uint32_t bCentradModeSpeedSup;
+    int32_t nCentradModeSpeedMin;
+    int32_t nCentradModeSpeedMax;
+    int32_t nCentradModeSpeed;
+} TNetIspLaserCfg;
+
+typedef struct TNetIspLdcCfg {
+    int32_t nChnId;
+    uint32_t dwSwitchOpt;
+    uint32_t eSwitch;           /* NET_ISP_SWITCH_... */
+    uint32_t bRatio1Sup;
+    int32_t nRatio1Min;
+    int32_t nRatio1Max;
+    int32_t nRatio1;
+    uint32_t bRatio2Sup;
+    int32_t nRatio2Min;
+    int32_t nRatio2Max;
+    int32_t nRatio2;
+    uint32_t bSharpLevelSup;
+    int32_t nSharpLevelMin;
+    int32_t nSharpLevelMax;
+    int32_t nSharpLevel;
+} TNetIspLdcCfg;
+
+typedef struct TNetIspDemistCfg {
+    int32_t nChnId;
+    uint32_t dwModeOpt;
+    uint32_t eMode;             /* NET_DEMIST_... */
+    int32_t nTimeMin;
+    int32_t nTimeMax;
+    int32_t nTime;
+} TNetIspDemistCfg;
 #pragma pack(pop)
 
 /* Which image-setting groups the channel nChnId supports. */
@@ -430,6 +528,17 @@ NET_API int NET_GetIspDenoise3DCfg(uint32_t dwHandle, TNetIspDenoise3DCfg *ptCfg
 NET_API int NET_SetIspDenoise3DCfg(uint32_t dwHandle, TNetIspDenoise3DCfg tCfg);
 NET_API int NET_GetIspDynamicRegulateCfg(uint32_t dwHandle, TNetIspDynamicRegulateCfg *ptCfg);
 NET_API int NET_SetIspDynamicRegulateCfg(uint32_t dwHandle, TNetIspDynamicRegulateCfg tCfg);
+NET_API int NET_GetIspFlipAndPlayBackCfg(uint32_t dwHandle, TNetIspFlipAndPlayBackCfg *ptCfg);
+NET_API int NET_SetIspFlipAndPlayBackCfg(uint32_t dwHandle, TNetIspFlipAndPlayBackCfg tCfg);
+/* On a camera session the infrared pair speaks the camera's own infrared document. */
+NET_API int NET_GetIspInfraredCfg(uint32_t dwHandle, TNetIspInfraredCfg *ptCfg);
+NET_API int NET_SetIspInfraredCfg(uint32_t dwHandle, TNetIspInfraredCfg tCfg);
+NET_API int NET_GetIspLaserCfg(uint32_t dwHandle, TNetIspLaserCfg *ptCfg);
+NET_API int NET_SetIspLaserCfg(uint32_t dwHandle, TNetIspLaserCfg tCfg);
+NET_API int NET_GetIspLdcCfg(uint32_t dwHandle, TNetIspLdcCfg *ptCfg);
+NET_API int NET_SetIspLdcCfg(uint32_t dwHandle, TNetIspLdcCfg tCfg);
+NET_API int NET_GetIspDemistCfg(uint32_t dwHandle, TNetIspDemistCfg *ptCfg);
+NET_API int NET_SetIspDemistCfg(uint32_t dwHandle, TNetIspDemistCfg tCfg);
 /* The Set refuses (ERR_NET_INVALID_PARAM, nothing sent) nCustomNum or nWeekNum above 8 and any wTimeNum above 10. */
 NET_API int NET_GetIspSceneModeCfg(uint32_t dwHandle, TNetIspSceneModeCfg *ptCfg);
 NET_API int NET_SetIspSceneModeCfg(uint32_t dwHandle, TNetIspSceneModeCfg tCfg);
@@ -480,6 +589,12 @@ static_assert(sizeof(TNetIspDayNightSwitchCfg) == 728, "TNetIspDayNightSwitchCfg
 static_assert(sizeof(TNetIspDenoise2DCfg) == 16, "TNetIspDenoise2DCfg is a 16-byte record");
 static_assert(sizeof(TNetIspDenoise3DCfg) == 16, "TNetIspDenoise3DCfg is a 16-byte record");
 static_assert(sizeof(TNetIspDynamicRegulateCfg) == 48, "TNetIspDynamicRegulateCfg is a 48-byte record");
+static_assert(sizeof(TNetIspFlipAndPlayBackCfg) == 52, "TNetIspFlipAndPlayBackCfg is a 52-byte record");
+static_assert(sizeof(TNetIspLaserCfg) == 60, "TNetIspLaserCfg is a 60-byte record");
+static_assert(offsetof(TNetIspLaserCfg, bCentradModeSpeedSup) == 44, "laser record layout");
+static_assert(sizeof(TNetIspLdcCfg) == 60, "TNetIspLdcCfg is a 60-byte record");
+static_assert(offsetof(TNetIspLdcCfg, nSharpLevel) == 56, "lens correction record layout");
+static_assert(sizeof(TNetIspDemistCfg) == 24, "TNetIspDemistCfg is a 24-byte record");
 #endif
 
 #endif

@@ -56,7 +56,8 @@ TEST_F(ImageRecorder, CapabilityMarksTheRecordersGroups)
                                NET_ISP_IMAGEENHANCE | NET_ISP_STABLIZER | NET_ISP_COMBINHDR | NET_ISP_DOUBLELENSMODE |
                                NET_ISP_EXPALLAUTO | NET_ISP_PROEXPOSURE | NET_ISP_SCENEMODE | NET_ISP_FOCUS |
                                NET_ISP_WHITEBALANCE | NET_ISP_DAYNIGHTSWITCH | NET_ISP_DENOISE2D | NET_ISP_DENOISE3D |
-                               NET_ISP_DYNAMICREGULATE),
+                               NET_ISP_DYNAMICREGULATE | NET_ISP_FLIPANDPLAYBACK | NET_ISP_INFRARED | NET_ISP_LASER |
+                               NET_ISP_LDC | NET_ISP_DEMIST),
               tCap.dwIspCapMask);
     EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetIspCap(dwHandle, nullptr));
 }

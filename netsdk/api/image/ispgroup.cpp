@@ -159,17 +159,18 @@ bool WriteField(CApiReq &r, TXmlNode *ptGroup, const TIspField &tField, const vo
     if (tField.nSendIf != ISP_NONE && !OneOfBits(Value<u32>(pvRecord, tField.nSendIf), tField.dwSendIfBits)) {
         return true;
     }
+    const char *pszName = tField.pszSendName != nullptr ? tField.pszSendName : tField.pszName;
     switch (tField.eKind) {
     case ISP_KIND_WORD:
-        r.Word(ptGroup, tField.pszName, *tField.ptWords, Value<u32>(pvRecord, tField.nValue));
+        r.Word(ptGroup, pszName, *tField.ptWords, Value<u32>(pvRecord, tField.nValue));
         break;
     case ISP_KIND_INT:
     case ISP_KIND_RANGE:
-        r.Int(ptGroup, tField.pszName, Value<s32>(pvRecord, tField.nValue));
+        r.Int(ptGroup, pszName, Value<s32>(pvRecord, tField.nValue));
         break;
     case ISP_KIND_RECT: {
         const TNetIspRect tRect = Value<TNetIspRect>(pvRecord, tField.nValue);
-        TXmlNode *ptRect = r.Group(ptGroup, tField.pszName);
+        TXmlNode *ptRect = r.Group(ptGroup, pszName);
         r.Int(ptRect, "X", tRect.nX);
         r.Int(ptRect, "Y", tRect.nY);
         r.Int(ptRect, "H", tRect.nHeight);
@@ -177,16 +178,16 @@ bool WriteField(CApiReq &r, TXmlNode *ptGroup, const TIspField &tField, const vo
         break;
     }
     case ISP_KIND_TEXT:
-        r.Text(ptGroup, tField.pszName, static_cast<const char *>(pvRecord) + tField.nValue, tField.nSize);
+        r.Text(ptGroup, pszName, static_cast<const char *>(pvRecord) + tField.nValue, tField.nSize);
         break;
     case ISP_KIND_RAW:
-        r.Raw(ptGroup, tField.pszName, static_cast<const char *>(pvRecord) + tField.nValue, tField.nSize);
+        r.Raw(ptGroup, pszName, static_cast<const char *>(pvRecord) + tField.nValue, tField.nSize);
         break;
     case ISP_KIND_FLAG:
-        r.Flag(ptGroup, tField.pszName, Value<u32>(pvRecord, tField.nValue));
+        r.Flag(ptGroup, pszName, Value<u32>(pvRecord, tField.nValue));
         break;
     case ISP_KIND_NEST:
-        return IspWriteFields(r, r.Group(ptGroup, tField.pszName), tField.ptSub, tField.nSub, pvRecord);
+        return IspWriteFields(r, r.Group(ptGroup, pszName), tField.ptSub, tField.nSub, pvRecord);
     case ISP_KIND_HOOK:
         return tField.pfnWrite == nullptr || tField.pfnWrite(r, ptGroup, pvRecord);
     }

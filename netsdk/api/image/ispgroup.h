@@ -60,6 +60,7 @@ struct TIspField {
     PFIspWrite pfnWrite;
     const struct TIspField *ptSub; /* nest: the element's fields */
     size_t nSub;
+    const char *pszSendName;     /* the name written where it differs from the name read; null: pszName */
 };
 
 /* Field makers, so a group's list reads as its wire form. */
@@ -67,54 +68,59 @@ constexpr TIspField IspWord(const char *pszName, size_t nValue, size_t nOpt, con
                             bool bRequired = true, const CApiWords *ptOptTests = nullptr)
 {
     return {ISP_KIND_WORD, pszName, bRequired, nValue, nOpt, ISP_NONE, ISP_NONE, ISP_NONE, &tWords, ptOptTests, 0,
-            ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
+            ISP_NONE, 0, nullptr, nullptr, nullptr, 0, nullptr};
 }
 constexpr TIspField IspInt(const char *pszName, size_t nValue, bool bRequired = false)
 {
     return {ISP_KIND_INT, pszName, bRequired, nValue, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr, 0,
-            ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
+            ISP_NONE, 0, nullptr, nullptr, nullptr, 0, nullptr};
 }
 constexpr TIspField IspRange(const char *pszName, size_t nValue, size_t nMin, size_t nMax, size_t nSup = ISP_NONE,
                              bool bRequired = true)
 {
     return {ISP_KIND_RANGE, pszName, bRequired, nValue, ISP_NONE, nSup, nMin, nMax, nullptr, nullptr, 0,
-            ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
+            ISP_NONE, 0, nullptr, nullptr, nullptr, 0, nullptr};
 }
 constexpr TIspField IspRect(const char *pszName, size_t nValue, bool bRequired = false)
 {
     return {ISP_KIND_RECT, pszName, bRequired, nValue, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr, 0,
-            ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
+            ISP_NONE, 0, nullptr, nullptr, nullptr, 0, nullptr};
 }
 constexpr TIspField IspText(const char *pszName, size_t nValue, size_t nSize, bool bRequired = false)
 {
     return {ISP_KIND_TEXT, pszName, bRequired, nValue, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr,
-            nSize, ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
+            nSize, ISP_NONE, 0, nullptr, nullptr, nullptr, 0, nullptr};
 }
 constexpr TIspField IspRaw(const char *pszName, size_t nValue, size_t nSize, bool bRequired = false)
 {
     return {ISP_KIND_RAW, pszName, bRequired, nValue, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr,
-            nSize, ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
+            nSize, ISP_NONE, 0, nullptr, nullptr, nullptr, 0, nullptr};
 }
 constexpr TIspField IspFlag(const char *pszName, size_t nValue, bool bRequired = false)
 {
     return {ISP_KIND_FLAG, pszName, bRequired, nValue, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr, 0,
-            ISP_NONE, 0, nullptr, nullptr, nullptr, 0};
+            ISP_NONE, 0, nullptr, nullptr, nullptr, 0, nullptr};
 }
 template <size_t N>
 constexpr TIspField IspNest(const char *pszName, const TIspField (&atSub)[N], bool bRequired = true)
 {
     return {ISP_KIND_NEST, pszName, bRequired, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr, 0,
-            ISP_NONE, 0, nullptr, nullptr, atSub, N};
+            ISP_NONE, 0, nullptr, nullptr, atSub, N, nullptr};
 }
 constexpr TIspField IspHook(PFIspRead pfnRead, PFIspWrite pfnWrite)
 {
     return {ISP_KIND_HOOK, nullptr, false, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, ISP_NONE, nullptr, nullptr, 0,
-            ISP_NONE, 0, pfnRead, pfnWrite, nullptr, 0};
+            ISP_NONE, 0, pfnRead, pfnWrite, nullptr, 0, nullptr};
 }
 /* The same field with a "support" flag. */
 constexpr TIspField IspSup(TIspField tField, size_t nSup)
 {
     return tField.nSup = nSup, tField;
+}
+/* The same field, written under another name than it is read. */
+constexpr TIspField IspSendAs(TIspField tField, const char *pszSendName)
+{
+    return tField.pszSendName = pszSendName, tField;
 }
 /* The same field, sent only when the u32 at nOffset holds exactly one of the bits of dwBits. */
 constexpr TIspField IspSendIf(TIspField tField, size_t nOffset, u32 dwBits)

@@ -24,6 +24,11 @@ extern const TIspGroup kIspDayNightSwitch;
 extern const TIspGroup kIspDenoise2D;
 extern const TIspGroup kIspDenoise3D;
 extern const TIspGroup kIspDynamicRegulate;
+extern const TIspGroup kIspFlipAndPlayBack;
+extern const TIspGroup kIspInfrared;
+extern const TIspGroup kIspLaser;
+extern const TIspGroup kIspLdc;
+extern const TIspGroup kIspDemist;
 
 extern const TApiOp kOpGetNvrChnCapListIsp;
 

@@ -91,3 +91,34 @@ ISP_GROUP_EXPORTS(kIspDenoise2D, TNetIspDenoise2DCfg, NET_GetIspDenoise2DCfg, NE
 ISP_GROUP_EXPORTS(kIspDenoise3D, TNetIspDenoise3DCfg, NET_GetIspDenoise3DCfg, NET_SetIspDenoise3DCfg)
 ISP_GROUP_EXPORTS(kIspDynamicRegulate, TNetIspDynamicRegulateCfg, NET_GetIspDynamicRegulateCfg,
                   NET_SetIspDynamicRegulateCfg)
+ISP_GROUP_EXPORTS(kIspFlipAndPlayBack, TNetIspFlipAndPlayBackCfg, NET_GetIspFlipAndPlayBackCfg,
+                  NET_SetIspFlipAndPlayBackCfg)
+ISP_GROUP_EXPORTS(kIspLaser, TNetIspLaserCfg, NET_GetIspLaserCfg, NET_SetIspLaserCfg)
+ISP_GROUP_EXPORTS(kIspLdc, TNetIspLdcCfg, NET_GetIspLdcCfg, NET_SetIspLdcCfg)
+ISP_GROUP_EXPORTS(kIspDemist, TNetIspDemistCfg, NET_GetIspDemistCfg, NET_SetIspDemistCfg)
+
+// The one group with a camera form: the camera's own infrared document, its result as it is.
+int NET_GetIspInfraredCfg(uint32_t dwHandle, TNetIspInfraredCfg *ptCfg)
+{
+    return CApiCall(kIspInfrared.pszGetLabel, dwHandle)
+        .Logged()
+        .Check(ptCfg != nullptr)
+        .Camera([ptCfg](const TNetHandleInfo &tInfo) { return IPC_GetIspInfraredCfg(tInfo, ptCfg); })
+        .Get(
+            *kIspInfrared.ptGetOp,
+            [&](const char *pszAuth, char *pszBuf, int nLen) {
+                return BuildXmlGetIspGroupCfg(*kIspInfrared.ptGetOp, pszAuth, pszBuf, nLen, ptCfg->nChnId,
+                                              kIspInfrared.dwMask);
+            },
+            [&](char *pszAnswer) { return ParseXmlGetIspGroupCfg(kIspInfrared, pszAnswer, ptCfg); });
+}
+
+int NET_SetIspInfraredCfg(uint32_t dwHandle, TNetIspInfraredCfg tCfg)
+{
+    return CApiCall(kIspInfrared.pszSetLabel, dwHandle)
+        .Logged()
+        .Camera([&tCfg](const TNetHandleInfo &tInfo) { return IPC_SetIspInfraredCfg(tInfo, tCfg); })
+        .Set(*kIspInfrared.ptSetOp, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlSetIspGroupCfg(kIspInfrared, pszAuth, pszBuf, nLen, &tCfg);
+        });
+}

@@ -36,6 +36,7 @@ const std::string kShutterOpt = "<ShutterMin opt=\"1_1\">x</ShutterMin><ShutterL
 TEST_F(IspXml, GetRows)
 {
     const u32 Z = 0;
+    const TFields IR0 = {1, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
     const TIspGetRow atRows[] = {
         {"gain manual,auto reads auto", &kIspGain,
          IspAnswer("<Gain><Mode opt=\"manual,auto\">auto</Mode><GainLevel>40</GainLevel><GainMax>90</GainMax></Gain>"),
@@ -148,6 +149,63 @@ TEST_F(IspXml, GetRows)
         {"no region type", &kIspDynamicRegulate,
          IspAnswer("<DynamicRegulate><Mode opt=\"close\">close</Mode><BlcRegion/></DynamicRegulate>"),
          {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"infrared more_near offers near too, one level", &kIspInfrared,
+         IspAnswer("<Infrared><InfaredMode opt=\"more_near\">near</InfaredMode><InfaredLevel><Level min=\"1\" "
+                   "max=\"80\">30</Level></InfaredLevel></Infrared>"),
+         IR0, {1, 6, 4, 1, 30, 80, 1, 9, 9, 9, 9, 9, 9}, 1},
+        {"infrared near alone stores no level", &kIspInfrared,
+         IspAnswer("<Infrared><InfaredMode opt=\"\">x</InfaredMode><InfaredLevel/><FarAndNearLevel>"
+                   "<Near min=\"0\" max=\"5\">3</Near></FarAndNearLevel></Infrared>"),
+         IR0, {1, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9}, 1},
+        {"infrared both forms: far and near win", &kIspInfrared,
+         IspAnswer("<Infrared><InfaredMode opt=\"far,mid\">mid</InfaredMode><InfaredLevel><Level min=\"1\" "
+                   "max=\"2\">2</Level></InfaredLevel><FarAndNearLevel><Far min=\"3\" max=\"4\">4</Far>"
+                   "<Near min=\"5\" max=\"6\">6</Near></FarAndNearLevel></Infrared>"),
+         IR0, {1, 24, 8, 0, 2, 2, 1, 4, 4, 3, 6, 6, 5}, 1},
+        {"infrared level without min", &kIspInfrared,
+         IspAnswer("<Infrared><InfaredMode opt=\"\">x</InfaredMode><InfaredLevel><Level max=\"2\">2</Level>"
+                   "</InfaredLevel></Infrared>"),
+         IR0, {1, 0, 0, 1, 2, 9, 9, 9, 9, 9, 9, 9, 9}, 0},
+        {"infrared far without max", &kIspInfrared,
+         IspAnswer("<Infrared><InfaredMode opt=\"\">x</InfaredMode><InfaredLevel/><FarAndNearLevel>"
+                   "<Far min=\"3\">4</Far></FarAndNearLevel></Infrared>"),
+         IR0, {1, 0, 0, 0, 9, 9, 9, 4, 9, 3, 9, 9, 9}, 0},
+        {"infrared without its level element", &kIspInfrared,
+         IspAnswer("<Infrared><InfaredMode opt=\"\">x</InfaredMode></Infrared>"), IR0, IR0, 0},
+        {"flip support TRUE is no support", &kIspFlipAndPlayBack,
+         IspAnswer("<FlipAndPlayBack><FlipMode support=\"TRUE\" opt=\"auto\">auto</FlipMode>"
+                   "<MirrorMode support=\"true\" opt=\"close,center\">center</MirrorMode>"
+                   "<RotateMode support=\"false\" opt=\"non,left\">left</RotateMode>"
+                   "<PlayBackMode support=\"true\" opt=\"cvbs_pal,hdmi\">hdmi</PlayBackMode></FlipAndPlayBack>"),
+         {1, 7, 0, 0, 7, 0, 0, 7, 0, 0, 7, 0, 0}, {1, 0, 1, 1, 1, 9, 8, 0, 5, 4, 1, 34, 32}, 1},
+        {"flip without support", &kIspFlipAndPlayBack,
+         IspAnswer("<FlipAndPlayBack><FlipMode opt=\"auto\">auto</FlipMode></FlipAndPlayBack>"),
+         {1, 7, 0, 0, 7, 0, 0, 7, 0, 0, 7, 0, 0}, {1, 7, 0, 0, 7, 0, 0, 7, 0, 0, 7, 0, 0}, 0},
+        {"laser", &kIspLaser,
+         IspAnswer("<Laser><Switch opt=\"close,auto\">auto</Switch><Intensity min=\"1\" max=\"9\">5</Intensity>"
+                   "<Mode opt=\"small,manual\">small</Mode><CentradMode support=\"true\" opt=\"auto\">auto"
+                   "</CentradMode><CentradModeSpeed support=\"true\" min=\"2\" max=\"8\">3</CentradModeSpeed>"
+                   "</Laser>"),
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 5, 4, 5, 1, 9, 18, 2, 1, 1, 1, 1, 2, 8, 3}, 1},
+        {"laser centring without support", &kIspLaser,
+         IspAnswer("<Laser><Switch opt=\"\">x</Switch><Intensity min=\"1\" max=\"9\">5</Intensity>"
+                   "<Mode opt=\"\">x</Mode><CentradMode opt=\"auto\">auto</CentradMode></Laser>"),
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 5, 1, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"lens correction reads Ratio1 and Ratio2", &kIspLdc,
+         IspAnswer("<Ldc><Switch opt=\"close,open\">open</Switch><Ratio1 support=\"true\" min=\"0\" max=\"9\">4"
+                   "</Ratio1><Ratio2 support=\"false\" min=\"1\" max=\"8\">5</Ratio2><SharpLevel support=\"true\" "
+                   "min=\"2\" max=\"7\">6</SharpLevel></Ldc>"),
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 3, 2, 1, 0, 9, 4, 0, 1, 8, 5, 1, 2, 7, 6}, 1},
+        {"lens correction without Ratio2", &kIspLdc,
+         IspAnswer("<Ldc><Switch opt=\"open\">open</Switch><Ratio1 support=\"true\" min=\"0\" max=\"9\">4"
+                   "</Ratio1><Radio2 support=\"true\" min=\"0\" max=\"9\">4</Radio2></Ldc>"),
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 2, 1, 0, 9, 4, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"demist", &kIspDemist,
+         IspAnswer("<Demist><Mode opt=\"auto,high\">high</Mode><Time min=\"5\" max=\"60\">30</Time></Demist>"),
+         {1, 0, 0, 0, 0, 0}, {1, 17, 16, 5, 60, 30}, 1},
+        {"demist time without max", &kIspDemist,
+         IspAnswer("<Demist><Mode opt=\"auto\">auto</Mode><Time min=\"5\">30</Time></Demist>"), {1, 0, 0, 0, 0, 0},
+         {1, 1, 1, 5, 0, 30}, 0},
     };
     for (const TIspGetRow &r : atRows) {
         ASSERT_EQ(r.ptGroup->nRecordSize, r.tBefore.size() * 4) << r.pszName;
@@ -239,6 +297,30 @@ TEST_F(IspXml, SetRows)
          "\t\t<SmartIrLevel>4</SmartIrLevel>\n\t\t<BlcRegionType>custom</BlcRegionType>\n\t\t<BlcRegion>\n"
          "\t\t\t<X>5</X>\n\t\t\t<Y>6</Y>\n\t\t\t<H>8</H>\n\t\t\t<W>7</W>\n\t\t</BlcRegion>\n"
          "\t</DynamicRegulate>\n</SetIspCfgReq>\n"},
+        {"infrared far and near after an empty level", &kIspInfrared, {1, 7, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<Infrared>\n\t\t<InfaredMode>far</InfaredMode>\n"
+         "\t\t<InfaredLevel/>\n\t\t<FarAndNearLevel>\n\t\t\t<Far>4</Far>\n\t\t\t<Near>7</Near>\n"
+         "\t\t</FarAndNearLevel>\n\t</Infrared>\n</SetIspCfgReq>\n"},
+        {"infrared one level", &kIspInfrared, {1, 7, 3, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<Infrared>\n\t\t<InfaredLevel>\n\t\t\t<Level>1</Level>\n"
+         "\t\t</InfaredLevel>\n\t</Infrared>\n</SetIspCfgReq>\n"},
+        {"laser auto, numbers only", &kIspLaser, {1, 7, 4, 5, 1, 9, 7, 8, 1, 3, 2, 1, 2, 8, 3},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<Laser>\n\t\t<Switch>auto</Switch>\n"
+         "\t\t<Intensity>5</Intensity>\n\t\t<Mode>auto</Mode>\n\t\t<CentradMode>manual</CentradMode>\n"
+         "\t\t<CentradModeSpeed>3</CentradModeSpeed>\n\t</Laser>\n</SetIspCfgReq>\n"},
+        {"laser switch 3 left out", &kIspLaser, {1, 7, 3, 5, 1, 9, 0, 0, 1, 3, 0, 1, 2, 8, 3},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<Laser>\n\t\t<Intensity>5</Intensity>\n"
+         "\t\t<CentradModeSpeed>3</CentradModeSpeed>\n\t</Laser>\n</SetIspCfgReq>\n"},
+        {"lens correction writes Radio1 and Radio2", &kIspLdc, {1, 3, 2, 1, 0, 9, 4, 0, 1, 8, 5, 1, 2, 7, 6},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<Ldc>\n\t\t<Switch>open</Switch>\n\t\t<Radio1>4</Radio1>\n"
+         "\t\t<Radio2>5</Radio2>\n\t\t<SharpLevel>6</SharpLevel>\n\t</Ldc>\n</SetIspCfgReq>\n"},
+        {"flip and output", &kIspFlipAndPlayBack, {1, 1, 3, 2, 1, 15, 4, 1, 7, 3, 1, 63, 32},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<FlipAndPlayBack>\n\t\t<FlipMode>manual</FlipMode>\n"
+         "\t\t<MirrorMode>left_right</MirrorMode>\n\t\t<PlayBackMode>hdmi</PlayBackMode>\n\t</FlipAndPlayBack>\n"
+         "</SetIspCfgReq>\n"},
+        {"demist", &kIspDemist, {1, 31, 4, 5, 60, 30},
+         "<SetIspCfgReq>\n\t<NvrChnID>1</NvrChnID>\n\t<Demist>\n\t\t<Mode>enable</Mode>\n\t\t<Time>30</Time>\n"
+         "\t</Demist>\n</SetIspCfgReq>\n"},
     };
     for (const TIspSetRow &r : atRows) {
         ASSERT_EQ(r.ptGroup->nRecordSize, r.tRecord.size() * 4) << r.pszName;

@@ -18,7 +18,7 @@ from . import handler
 from .. import state as state_mod
 from .live import channel, refused
 from .time import BadRequest
-from .image_groups import MORE_CAP, MORE_GROUPS
+from .image_groups import MORE_CAP, MORE_GROUPS, SET_NAMES
 
 GROUP_WORDS = ("ImageParam", "Gain", "Iris", "Focus", "Shutter", "FreqMode", "WhiteBalance", "DayNightSwitch",
                "Denoise2D", "Denoise3D", "DynamicRegulate", "ImageEnhance", "Stablizer", "CombinHdr",
@@ -143,6 +143,8 @@ def set_(call):
             raise BadRequest(str(tags))
         channel(call.recorder, root[0].text)
         word = tags[1]
+        for node in root[1]:
+            node.tag = SET_NAMES.get(word, {}).get(node.tag, node.tag)
         section = groups[word]
         order = [entry[0] for entry in section]
         sent = tags_of(root[1])

@@ -17,8 +17,20 @@ def times(start, end):
     return [["StartTime", {}, start], ["EndTime", {}, end]]
 
 
+# Set elements that a group writes under another name than it answers with.
+SET_NAMES = {"Ldc": {"Radio1": "Ratio1", "Radio2": "Ratio2"}}
+
 MORE_CAP = ["ImageEnhance", "Stablizer", "CombinHdr", "DoubleLensMode", "ExpAllAuto", "ProExposure", "SceneMode",
-            "Focus", "WhiteBalance", "DayNightSwitch", "Denoise2D", "Denoise3D", "DynamicRegulate"]
+            "Focus", "WhiteBalance", "DayNightSwitch", "Denoise2D", "Denoise3D", "DynamicRegulate",
+            "FlipAndPlayBack", "Infrared", "Laser", "Ldc", "Demist"]
+
+
+def sup(name, opt, value, support="true"):
+    return [name, {"support": support, "opt": opt}, value]
+
+
+def supranged(name, value, low, high, support="true"):
+    return [name, {"support": support, "min": low, "max": high}, value]
 
 MORE_GROUPS = {
     "SceneMode": [
@@ -68,4 +80,17 @@ MORE_GROUPS = {
                         ["SlcLevel", {}, "20"], ["WdrLevel", {}, "30"], ["SmartIrLevel", {}, "40"],
                         ["BlcRegionType", {}, "center"],
                         ["BlcRegion", {}, [["X", {}, "1"], ["Y", {}, "2"], ["W", {}, "3"], ["H", {}, "4"]]]],
+    "FlipAndPlayBack": [sup("FlipMode", "auto,manual", "auto"), sup("MirrorMode", "close,up_down,left_right", "close"),
+                        sup("RotateMode", "non,right,left", "non", "false"),
+                        sup("PlayBackMode", "close,cvbs_pal,hdmi", "close")],
+    # the lamp levels as far and near (a Set of one level would add a "Level" without its range)
+    "Infrared": [["InfaredMode", {"opt": "open,more_near,far,close,manual"}, "open"],
+                 ["InfaredLevel", {}, ""],
+                 ["FarAndNearLevel", {}, [ranged("Far", "60", "0", "100"), ranged("Near", "40", "0", "100")]]],
+    "Laser": [["Switch", {"opt": "close,open,auto"}, "close"], ranged("Intensity", "50", "1", "100"),
+              ["Mode", {"opt": "default,small,large"}, "default"], sup("CentradMode", "auto,manual", "auto"),
+              supranged("CentradModeSpeed", "5", "1", "10")],
+    "Ldc": [["Switch", {"opt": "close,open"}, "close"], supranged("Ratio1", "10", "0", "100"),
+            supranged("Ratio2", "20", "0", "100"), supranged("SharpLevel", "30", "0", "100", "false")],
+    "Demist": [["Mode", {"opt": "auto,close,enable"}, "auto"], ranged("Time", "30", "5", "60")],
 }
