@@ -33,6 +33,7 @@
 #include "netsdktypes.h"
 #include "netsdkuser.h"
 #include "netsdkwsmsg.h"
+#include "netsdkcamonly.h"
 
 #ifdef __cplusplus
 extern "C" {

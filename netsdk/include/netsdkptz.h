@@ -5,6 +5,7 @@
 #ifndef NETSDK_NETSDKPTZ_H
 #define NETSDK_NETSDKPTZ_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -247,6 +248,26 @@ static_assert(sizeof(_TNetPtzRatio) == 44, "_TNetPtzRatio is a 44-byte record");
 static_assert(sizeof(_TNetTimeTask) == 8, "_TNetTimeTask is an 8-byte record");
 static_assert(sizeof(_TNetTimeTaskList) == 124, "_TNetTimeTaskList is a 124-byte record");
 static_assert(sizeof(_TNetTeleZoomParam) == 36, "_TNetTeleZoomParam is a 36-byte record");
+static_assert(offsetof(_TNetPtzBase, bEnableDepth) == 36 && offsetof(_TNetPtzMainTain, wPreset) == 38,
+              "camera PTZ record layout");
+static_assert(offsetof(_TNetPtzWatchOn, dwWaitTime) == 20 && offsetof(_TNetPtzWatchOn, bySyncScan) == 27,
+              "camera PTZ record layout");
+static_assert(offsetof(_TNetPtzLimit, achPtzEvent) == 8 && offsetof(_TNetPtzRatio, achPtzEvent) == 12,
+              "camera PTZ record layout");
+static_assert(offsetof(_TNetPtzMerlonPtzAngle, byMultiple) == 12 && offsetof(_TNetPtzMerlonPtzAngle, achPtzEvent) == 13,
+              "camera PTZ record layout");
+static_assert(offsetof(_TNetPtzMerlonPtMove, dwPanSpeed) == 9 && offsetof(_TNetPtzMerlonPtMove, dwTilSpeed) == 13 &&
+                  offsetof(_TNetPtzMerlonPtMove, nZoomRatio) == 17 && offsetof(_TNetPtzMerlonPtMove, achPtzEvent) == 21,
+              "camera PTZ record layout");
+static_assert(offsetof(_TNetPtzDevCheckRlt, dwHValue) == 68 && offsetof(_TNetPtzPatternsInfo, adwPattern) == 20,
+              "camera PTZ record layout");
+static_assert(offsetof(_TNetPtzPatternEvt, achPtzEvent) == 1 && offsetof(_TNetPtzHVangle, anYAttr) == 16,
+              "camera PTZ record layout");
+static_assert(offsetof(_TNetTimeTaskList, bEnable) == 4 && offsetof(_TNetTimeTaskList, wPreset) == 88 &&
+                  offsetof(_TNetTimeTaskList, achModeOpt) == 92,
+              "camera PTZ record layout");
+static_assert(offsetof(_TNetTeleZoomParam, dwTeleZoomInRatio) == 4 && offsetof(_TNetTeleZoomParam, fWideScale) == 32,
+              "camera PTZ record layout");
 #endif
 
 #endif

@@ -2,6 +2,7 @@
 #ifndef NETSDK_NETSDKRECORD_H
 #define NETSDK_NETSDKRECORD_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "netsdkexport.h"
@@ -363,6 +364,7 @@ static_assert(sizeof(TNetQuerySnapPicCond) == 84, "TNetQuerySnapPicCond is an 84
 static_assert(sizeof(TNetSnapPicInfo) == 625, "TNetSnapPicInfo is a 625-byte record");
 static_assert(sizeof(TNetGetSnapPic) == 549, "TNetGetSnapPic is a 549-byte record");
 static_assert(sizeof(TNetRecScheduleCfg) == 20, "TNetRecScheduleCfg is a 20-byte record");
+static_assert(offsetof(TNetRecScheduleCfg, eStreamPackType) == 16, "record schedule layout");
 static_assert(sizeof(_TNetSnapPicCfg) == 40, "_TNetSnapPicCfg is a 40-byte record");
 #endif
 

@@ -74,6 +74,21 @@ CApiCall &CApiCall::CameraOnly()
     return *this;
 }
 
+s32 CApiCall::CameraDoor(std::function<s32(const TNetHandleInfo &)> fnCamera)
+{
+    if (!m_bArgsOk) {
+        return ERR_NET_INVALID_PARAM;
+    }
+    TNetHandleInfo tInfo;
+    memset(&tInfo, 0, sizeof(tInfo));
+    if (!CNetSdkData::GetInstance()->GetHandle(m_dwHandle, &tInfo)) {
+        return ERR_NET_INVALID_HANDLE;
+    }
+    const s32 nRet = tInfo.eDevType == DEVTYPE_IPC ? fnCamera(tInfo) : ERR_NET_HANDLE_NOT_IPC;
+    explicit_bzero(&tInfo, sizeof(tInfo));
+    return nRet;
+}
+
 CApiCall &CApiCall::DumpFailedPost()
 {
     m_bDump = true;

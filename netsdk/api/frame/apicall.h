@@ -86,6 +86,10 @@ public:
     CApiCall &AroundPost(std::function<void(const TNetHandleInfo &)> fnBefore,
                          std::function<void(const TNetHandleInfo &, s32)> fnAfter);
 
+    /* A call that serves camera sessions only and has no request of its own: the argument check, the session
+     * (ERR_NET_INVALID_HANDLE), ERR_NET_HANDLE_NOT_IPC on a recorder, else what fnCamera returns. No end
+     * line. */
+    s32 CameraDoor(std::function<s32(const TNetHandleInfo &)> fnCamera);
     /* A call that reads the answer into the caller's record. */
     s32 Get(const TApiOp &tOp, TApiBuildFn fnBuild, TApiParseFn fnParse) { return Run(tOp, fnBuild, &fnParse); }
     /* A call that reads nothing from the answer. */

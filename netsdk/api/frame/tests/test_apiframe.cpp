@@ -455,6 +455,14 @@ TEST_F(ApiCallPath, EachStepStopsTheCallWithItsCode)
         CApiCall tCall("NET_Test", m_dwNvr);
         EXPECT_EQ(ERR_NET_SEND_OUT_MEM, Run(tCall.Logged(), false));
     }
+    // a camera door: its own checks, the camera's result as it is, never the recorder's request
+    int nDoors = 0;
+    const auto fnDoor = [&](const TNetHandleInfo &) { return ++nDoors, 77; };
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, CApiCall("NET_Door", m_dwIpc).Logged().Check(false).CameraDoor(fnDoor));
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, CApiCall("NET_Door", m_dwIpc + 5).CameraDoor(fnDoor));
+    EXPECT_EQ(ERR_NET_HANDLE_NOT_IPC, CApiCall("NET_Door", m_dwNvr).CameraDoor(fnDoor));
+    EXPECT_EQ(77, CApiCall("NET_Door", m_dwIpc).Logged().CameraDoor(fnDoor));
+    EXPECT_EQ(1, nDoors);
     EXPECT_EQ(1, m_nBuilds);
     const std::string strLog = GetCapturedStdout();
     EXPECT_THAT(strLog, HasSubstr("[NET_Test] begin, dwHandle=" + std::to_string(m_dwNvr) + ", nChnId=3\n"));
