@@ -106,6 +106,10 @@ extern "C" {
 #define NET_STREAMPACK_PS 1
 #define NET_STREAMPACK_ES 2
 
+/* Events of a cut-recording search (TNetQueryCutRecCond.dwEventType). */
+#define NET_CUTREC_EVENT_BREAKRULE 0x1
+#define NET_CUTREC_EVENT_MANUAL 0x2
+
 /* Playback states (TNetPlaybackState.ePlaybackState). */
 #define PLAYBACKSTATE_PLAY 1
 #define PLAYBACKSTATE_OVER 2
@@ -317,6 +321,32 @@ typedef struct TNetRecScheduleCfg {
     uint32_t eRecStream;       /* NET_RECSTREAM_ */
     uint32_t eStreamPackType;  /* NET_STREAMPACK_ */
 } TNetRecScheduleCfg;
+
+typedef struct TNetQueryCutRecCond {
+    int32_t nChnId;
+    char szStartTime[NET_TIME_TEXT_LEN];
+    char szEndTime[NET_TIME_TEXT_LEN];
+    int32_t nBeginIndex;
+    int32_t nNeedNum;
+    int32_t eFileType;    /* 1: cut recordings */
+    uint32_t dwEventType; /* NET_CUTREC_EVENT_ */
+    int32_t eVideoType;   /* 0 all, 1 not reported */
+} TNetQueryCutRecCond;
+
+typedef struct TNetCutRecItem {
+    char szStartTime[NET_TIME_TEXT_LEN];
+    uint32_t dwDuration; /* ms */
+    char szThumbnailUrl[513];
+    char szRecUrl[257];
+    char szFileId[512];
+} TNetCutRecItem;
+
+typedef struct TNetCutRecList {
+    uint32_t bFinish;
+    int32_t nTotalNum;
+    int32_t nReturnNum;
+    TNetCutRecItem atCutRecItem[NET_MAX_REC_ITEM_NUM];
+} TNetCutRecList;
 #pragma pack(pop)
 
 /* A camera's snapshot picture settings, the camera's own words (camera sessions only). */
@@ -345,6 +375,15 @@ NET_API int NET_WebRecDownloadStart(uint32_t dwHandle, uint16_t wPort);
 NET_API int NET_WebRecDownloadKeep(uint32_t dwHandle);
 NET_API int NET_WebRecDownloadStop(uint32_t dwHandle);
 
+/* Record search: the days with recordings of up to 32 channels in one month; a search task kept by the
+ * recorder (create, pages of at most 150 items from a 1-based index, destroy); one page of cut recordings. */
+NET_API int NET_GetChnMonthRec(uint32_t dwHandle, TNetChnMonthRecCond tCond, TNetChnMonthRec *ptMonthRec);
+NET_API int NET_CreatQueryRecTask(uint32_t dwHandle, TNetQueryRecCond tCond, uint32_t *pdwTaskId);
+NET_API int NET_GetRecTaskResult(uint32_t dwHandle, uint32_t dwTaskId, uint32_t dwBegin, uint32_t dwNeedNum,
+                                 TNetChnRecList *ptChnRecList);
+NET_API int NET_DestroyQueryRecTask(uint32_t dwHandle, uint32_t dwTaskId);
+NET_API int NET_QueryCutRecResult(uint32_t dwHandle, TNetQueryCutRecCond tCond, TNetCutRecList *ptCutRecList);
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(TNetRecMgrCap) == 40, "TNetRecMgrCap is a 40-byte record");
@@ -365,6 +404,9 @@ static_assert(sizeof(TNetSnapPicInfo) == 625, "TNetSnapPicInfo is a 625-byte rec
 static_assert(sizeof(TNetGetSnapPic) == 549, "TNetGetSnapPic is a 549-byte record");
 static_assert(sizeof(TNetRecScheduleCfg) == 20, "TNetRecScheduleCfg is a 20-byte record");
 static_assert(offsetof(TNetRecScheduleCfg, eStreamPackType) == 16, "record schedule layout");
+static_assert(sizeof(TNetQueryCutRecCond) == 88, "TNetQueryCutRecCond is an 88-byte record");
+static_assert(sizeof(TNetCutRecItem) == 1318, "TNetCutRecItem is a 1318-byte record");
+static_assert(sizeof(TNetCutRecList) == 12 + 150 * 1318, "TNetCutRecList holds a head and 150 items");
 static_assert(sizeof(_TNetSnapPicCfg) == 40, "_TNetSnapPicCfg is a 40-byte record");
 #endif
 
