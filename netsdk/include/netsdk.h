@@ -24,6 +24,7 @@
 #include "netsdklogin.h"
 #include "netsdkrecord.h"
 #include "netsdkrecplan.h"
+#include "netsdkplayback.h"
 #include "netsdkmaint.h"
 #include "netsdkmonitor.h"
 #include "netsdkstate.h"

@@ -137,32 +137,51 @@ s32 CApiCall::Set(const TApiOp &tOp)
     return Run(tOp, fnBare, nullptr);
 }
 
-s32 CApiCall::Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse)
+s32 CApiCall::Open(TNetHandleInfo *ptInfo, bool *pbEnded)
 {
+    *pbEnded = true;
     if (!m_bArgsOk) {
         return ERR_NET_INVALID_PARAM;
     }
-    TNetHandleInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    if (!CNetSdkData::GetInstance()->GetHandle(m_dwHandle, &tInfo)) {
+    if (!CNetSdkData::GetInstance()->GetHandle(m_dwHandle, ptInfo)) {
         return ERR_NET_INVALID_HANDLE;
     }
-    const bool bCamera = tInfo.eDevType == DEVTYPE_IPC;
+    const bool bCamera = ptInfo->eDevType == DEVTYPE_IPC;
     if (bCamera && m_fnCamera) {
-        return m_fnCamera(tInfo);
+        return m_fnCamera(*ptInfo);
     }
     if (m_bCameraOnly && !bCamera) {
         return ERR_NET_HANDLE_NOT_IPC;
     }
-    if (m_fnPrepare) {
-        const s32 nRet = m_fnPrepare(tInfo);
-        if (nRet != NET_OK) {
-            return nRet;
-        }
+    *pbEnded = false;
+    return NET_OK;
+}
+
+s32 CApiCall::Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse)
+{
+    TNetHandleInfo tInfo;
+    memset(&tInfo, 0, sizeof(tInfo));
+    bool bEnded = false;
+    s32 nRet = Open(&tInfo, &bEnded);
+    if (!bEnded && m_fnPrepare) {
+        nRet = m_fnPrepare(tInfo);
+        bEnded = nRet != NET_OK;
     }
-    const s32 nRet = Exchange(tOp, fnBuild, pfnParse, tInfo);
+    if (!bEnded) {
+        nRet = Exchange(tOp, fnBuild, pfnParse, tInfo);
+    }
     explicit_bzero(&tInfo, sizeof(tInfo));
     return nRet;
+}
+
+s32 CApiCall::Local(s32 nRecorderRet)
+{
+    TNetHandleInfo tInfo;
+    memset(&tInfo, 0, sizeof(tInfo));
+    bool bEnded = false;
+    const s32 nRet = Open(&tInfo, &bEnded);
+    explicit_bzero(&tInfo, sizeof(tInfo));
+    return bEnded ? nRet : nRecorderRet;
 }
 
 s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse,

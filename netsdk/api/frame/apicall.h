@@ -97,8 +97,13 @@ public:
     /* The same for an operation whose request is the envelope with the session's block alone. */
     s32 Get(const TApiOp &tOp, TApiParseFn fnParse);
     s32 Set(const TApiOp &tOp);
+    /* A call that has nothing to ask a recorder: the checks, the session and the camera path as above, then
+     * nRecorderRet without any request. */
+    s32 Local(s32 nRecorderRet);
 
 private:
+    /* The checks, the session copy and the camera path; *pbEnded when the call's result is already known. */
+    s32 Open(TNetHandleInfo *ptInfo, bool *pbEnded);
     s32 Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse);
     s32 Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse, const TNetHandleInfo &tInfo);
 

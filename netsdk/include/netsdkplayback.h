@@ -1,0 +1,63 @@
+/* Playback tasks on the recorder: create, channels, start and stop, control, progress, sync, A-B repeat. */
+#ifndef NETSDK_NETSDKPLAYBACK_H
+#define NETSDK_NETSDKPLAYBACK_H
+
+#include <stdint.h>
+
+#include "netsdkexport.h"
+#include "netsdkrecord.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Play types (ePBType); other values send none. */
+#define NET_PBTYPE_EVENT_INDEX 1
+#define NET_PBTYPE_LABEL_INDEX 2
+#define NET_PBTYPE_LOCKED 3
+#define NET_PBTYPE_IMAGE_INDEX 4
+#define NET_PBTYPE_EXTERNAL_FILE 5
+#define NET_PBTYPE_TIME_SCALE 6
+#define NET_PBTYPE_BY_FILE 7
+#define NET_PBTYPE_BY_TIME 8
+
+/* Frames to play (TNetPlaybackVcrCtrl.eFrameMode); every other value plays all. */
+#define NET_PBFRAME_ALL 1
+#define NET_PBFRAME_INTRA 2
+#define NET_PBFRAME_PREDICTED 3
+
+#pragma pack(push, 1)
+/* An A-B section repeated on one channel of a task. */
+typedef struct TNetEventCyclePlayback {
+    int32_t nTaskId;
+    int32_t nChnId;
+    char szStartTime[NET_TIME_TEXT_LEN]; /* A */
+    char szEndTime[NET_TIME_TEXT_LEN];   /* B */
+    uint32_t bMp4Play;
+} TNetEventCyclePlayback;
+#pragma pack(pop)
+
+/* bMore: the channels come later (by RTSP address requests) and the record's channels are not read. */
+NET_API int NET_CreatePlaybackTaskEx(uint32_t dwHandle, uint32_t ePBType, uint32_t bMore, TNetPlaybackTaskParam tParam,
+                                     int32_t *pnTaskId, TNetPlaybackTaskInfo *ptInfo);
+NET_API int NET_AddPlaybackChnEx(uint32_t dwHandle, int32_t nTaskId, TNetPlaybackTaskParam tParam,
+                                 TNetPlaybackTaskInfo *ptInfo);
+NET_API int NET_DelPlaybackChnEx(uint32_t dwHandle, int32_t nTaskId, const int32_t *pnChnId, int32_t nChnNum);
+NET_API int NET_StartPlaybackEx(uint32_t dwHandle, int32_t nTaskId);
+NET_API int NET_StopPlaybackEx(uint32_t dwHandle, int32_t nTaskId, int32_t nChnId);
+NET_API int NET_DestroyPlaybackTaskEx(uint32_t dwHandle, int32_t nTaskId);
+NET_API int NET_PlaybackVcrCtrl(uint32_t dwHandle, TNetPlaybackVcrCtrl tCtrl);
+/* The play position (ms after midnight and its text) and state of one channel (cleared first). */
+NET_API int NET_QueryPlaybackProgress(uint32_t dwHandle, int32_t nTaskId, int32_t nChnId, TNetPlaybackState *ptState);
+NET_API int NET_SetPlaybackSyncProp(uint32_t dwHandle, int32_t nTaskId, uint32_t bSync, int32_t nRefChnId);
+NET_API int NET_StartEventCyclePlayback(uint32_t dwHandle, TNetEventCyclePlayback tCycle);
+NET_API int NET_StopEventCyclePlayback(uint32_t dwHandle, int32_t nTaskId, int32_t nChnId);
+/* Camera sessions only ask for a key frame; a recorder sends them by itself (0, nothing sent). */
+NET_API int NET_PlaybackForceKeyFrame(uint32_t dwHandle, int32_t nTaskId, int32_t nChnId);
+
+#ifdef __cplusplus
+}
+static_assert(sizeof(TNetEventCyclePlayback) == 76, "TNetEventCyclePlayback is a 76-byte record");
+#endif
+
+#endif

@@ -1,0 +1,495 @@
+// Playback tasks through NET_ against the demo recorder: the request forms
+// (checked by hand and by xmllint), tables of answers, the argument checks,
+// a task whose play position follows the commands on the recorder's hand-moved
+// clock, the log lines, one task over HTTPS, and the camera session's paths.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "netsdk.h"
+#include "netsdkplayback.h"
+#include "netsdktoolrun.h"
+#include "sdkcallsuite.h"
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+const char kPbXml[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const std::string kPb = "/nvrcgi/record/PlayTask/";
+
+std::string Flat(const std::string &str) { return std::regex_replace(str, std::regex("[\\n\\t]"), ""); }
+
+TNetPlaybackChnParam PbChn(int nChn, int nVideo = 1, int nAudio = 1)
+{
+    TNetPlaybackChnParam t;
+    memset(&t, 0, sizeof(t));
+    t.nChnId = nChn;
+    snprintf(t.szStartTime, sizeof(t.szStartTime), "2023-07-03T08:00:02");
+    snprintf(t.szResStartTime, sizeof(t.szResStartTime), "2023-07-03T08:00:00");
+    t.dwDstIpv4 = htonl(0xC0000205);  // 192.0.2.5
+    t.nVideoNum = nVideo;
+    t.nAudioNum = nAudio;
+    for (int i = 0; i < NET_MAX_PLAYBACK_STREAM_NUM; i++) {
+        t.atVideo[i] = {static_cast<u16>(60000 + 2 * i), static_cast<u16>(60001 + 2 * i), 96};
+        t.atAudio[i] = {static_cast<u16>(60100 + 2 * i), static_cast<u16>(60101 + 2 * i), 8};
+    }
+    return t;
+}
+
+TNetPlaybackTaskParam PbTask(std::initializer_list<TNetPlaybackChnParam> l)
+{
+    TNetPlaybackTaskParam t;
+    memset(&t, 0, sizeof(t));
+    for (const TNetPlaybackChnParam &c : l) {
+        t.atChn[t.nChnNum++] = c;
+    }
+    return t;
+}
+
+TNetPlaybackVcrCtrl Vcr(s32 nTask, u32 eCmd, u32 bReverse = 0, const char *pszSeek = "", s32 nSkip = 30000,
+                        u32 eFrame = 1)
+{
+    TNetPlaybackVcrCtrl t;
+    memset(&t, 0, sizeof(t));
+    t.nTaskId = nTask;
+    t.nChnId = 1;
+    t.bPlyReverse = bReverse;
+    t.eCtrlCmd = eCmd;
+    t.eFrameMode = eFrame;
+    snprintf(t.szSeekTime, sizeof(t.szSeekTime), "%s", pszSeek);
+    t.nSkipTime = nSkip;
+    return t;
+}
+
+class PlaybackRecorder : public CSdkCallSuite {
+protected:
+    void TearDown() override
+    {
+        s_pRec->SetState({{"playback", {{"clock_ms", nullptr}}}});
+        CSdkCallSuite::TearDown();
+    }
+    // The one request to strOp that fnCall sent (flattened).
+    std::string Sent(const std::string &strOp, const std::function<int()> &fnCall, int nWant = NET_OK)
+    {
+        EXPECT_TRUE(s_pRec->ClearLog());
+        EXPECT_EQ(nWant, fnCall()) << strOp;
+        const nlohmann::json tReq = Only(kPb + strOp);
+        EXPECT_TRUE(WellFormed(Body(tReq)));
+        return Flat(Request(tReq));
+    }
+    u32 CameraLogin()
+    {
+        EXPECT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
+        return Login();
+    }
+    static void Clock(double dMs) { ASSERT_TRUE(s_pRec->SetState({{"playback", {{"clock_ms", dMs}}}})); }
+};
+
+// ---- requests ----------------------------------------------------------------------------------------------
+
+TEST_F(PlaybackRecorder, CreateRequestForms)
+{
+    const u32 dwHandle = Login();
+    s32 nTask = 0;
+    TNetPlaybackTaskInfo tInfo;
+    TNetPlaybackChnParam tFull = PbChn(2, 0, 2);
+    snprintf(tFull.szEndTime, sizeof(tFull.szEndTime), "2023-07-03T08:00:10");
+    TNetPlaybackChnParam tV6 = PbChn(3);
+    tV6.bDstIpv6 = 1;
+    const u8 abyV6[16] = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5};
+    memcpy(tV6.abyDstIpv6, abyV6, 16);
+
+    // "more": the play type and the condition alone, whatever the record holds
+    TNetPlaybackTaskParam tMany = PbTask({PbChn(1)});
+    tMany.nChnNum = 17;
+    EXPECT_EQ("<PlayTaskCreateReq><PBType>time_scale</PBType><AddChnPlayCondType>more</AddChnPlayCondType>"
+              "</PlayTaskCreateReq>",
+              Sent("Create", [&] { return NET_CreatePlaybackTaskEx(dwHandle, 6, 1, tMany, &nTask, &tInfo); }));
+    EXPECT_GT(nTask, 0);
+    EXPECT_EQ(0, tInfo.nChnNum);
+    for (u32 eType : {0u, 9u}) {
+        EXPECT_EQ("<PlayTaskCreateReq><AddChnPlayCondType>more</AddChnPlayCondType></PlayTaskCreateReq>",
+                  Sent("Create", [&] { return NET_CreatePlaybackTaskEx(dwHandle, eType, 1, tMany, &nTask, &tInfo); }));
+    }
+
+    // a channel list: StartTime always, other times only when given, IPv6 as text, empty video list
+    const std::string strReq = Sent("Create", [&] {
+        return NET_CreatePlaybackTaskEx(dwHandle, 8, 0, PbTask({tFull, tV6}), &nTask, &tInfo);
+    });
+    EXPECT_EQ("<PlayTaskCreateReq><PBType>by_time</PBType><ChnList num=\"2\"><Chn chnid=\"2\"><StartTime>"
+              "2023-07-03T08:00:02</StartTime><EndTime>2023-07-03T08:00:10</EndTime><ResStartTime>2023-07-03T08:00:00"
+              "</ResStartTime><DstIP>192.0.2.5</DstIP><TransType>rtp_over_udp</TransType><VideoList num=\"0\"/>"
+              "<AudioList num=\"2\"><Audio><DstRtpPort>60100</DstRtpPort><DstRtcpPort>60101</DstRtcpPort><Payload>8"
+              "</Payload><Interleaved>0</Interleaved></Audio><Audio><DstRtpPort>60102</DstRtpPort><DstRtcpPort>60103"
+              "</DstRtcpPort><Payload>8</Payload><Interleaved>0</Interleaved></Audio></AudioList></Chn>",
+              strReq.substr(0, strReq.find("<Chn chnid=\"3\">")));
+    EXPECT_THAT(strReq, HasSubstr("<Chn chnid=\"3\"><StartTime>2023-07-03T08:00:02</StartTime><ResStartTime>"));
+    EXPECT_THAT(strReq, HasSubstr("<DstIP>2001:db8::5</DstIP>"));
+    EXPECT_EQ("2\n", RunWithInput("xmllint --xpath 'string(//Chn[1]/AudioList/@num)' - 2>/dev/null", strReq));
+    // the recorder's source ports per channel
+    ASSERT_EQ(2, tInfo.nChnNum);
+    EXPECT_EQ(2, tInfo.atChn[0].nChnId);
+    EXPECT_EQ(0, tInfo.atChn[0].nVideoNum);
+    EXPECT_EQ(2, tInfo.atChn[0].nAudioNum);
+    EXPECT_EQ(41022, tInfo.atChn[0].atAudio[1].wSrcRtpPort);
+    EXPECT_EQ(41023, tInfo.atChn[0].atAudio[1].wSrcRtcpPort);
+    EXPECT_EQ(1, tInfo.atChn[1].nVideoNum);
+    EXPECT_EQ(40030, tInfo.atChn[1].atVideo[0].wSrcRtpPort);
+}
+
+TEST_F(PlaybackRecorder, AddDeleteAndTaskRequests)
+{
+    const u32 dwHandle = Login();
+    s32 nTask = 0;
+    TNetPlaybackTaskInfo tInfo;
+    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwHandle, 6, 1, PbTask({}), &nTask, &tInfo));
+    const std::string strTask = "<TaskID>" + std::to_string(nTask) + "</TaskID>";
+    TNetPlaybackChnParam tV6 = PbChn(4, 1, 0);
+    tV6.bDstIpv6 = 1;
+    tV6.abyDstIpv6[15] = 1;
+    EXPECT_EQ("<PlayTaskAddChnReq>" + strTask + "<ChnList num=\"1\"><Chn chnid=\"4\"><StartTime>2023-07-03T08:00:02"
+              "</StartTime><EndTime/><ResStartTime>2023-07-03T08:00:00</ResStartTime><ResEndTime/>"
+              "<DstIP>192.0.2.5</DstIP><TransType>rtp_over_udp</TransType><VideoList num=\"1\"><Video><DstRtpPort>60000"
+              "</DstRtpPort><DstRtcpPort>60001</DstRtcpPort><Payload>96</Payload><Interleaved>0</Interleaved></Video>"
+              "</VideoList><AudioList num=\"0\"/></Chn></ChnList></PlayTaskAddChnReq>",
+              Sent("AddChn", [&] { return NET_AddPlaybackChnEx(dwHandle, nTask, PbTask({tV6}), &tInfo); }));
+    EXPECT_EQ(1, tInfo.nChnNum);
+    EXPECT_EQ(4, tInfo.atChn[0].nChnId);
+
+    const s32 anChn[] = {4, 9};
+    EXPECT_EQ("<PlayTaskDelChnReq>" + strTask + "<ChnList num=\"0\"/></PlayTaskDelChnReq>",
+              Sent("DelChn", [&] { return NET_DelPlaybackChnEx(dwHandle, nTask, anChn, 0); }));
+    EXPECT_EQ("<PlayTaskDelChnReq>" + strTask + "<ChnList num=\"2\"><Chn chnid=\"4\"/><Chn chnid=\"9\"/></ChnList>"
+              "</PlayTaskDelChnReq>",
+              Sent("DelChn", [&] { return NET_DelPlaybackChnEx(dwHandle, nTask, anChn, 2); }));
+    EXPECT_EQ("<PlayTaskStartReq>" + strTask + "<NvrChnID>1</NvrChnID></PlayTaskStartReq>",
+              Sent("Start", [&] { return NET_StartPlaybackEx(dwHandle, nTask); }));
+    EXPECT_EQ("<PlayTaskSetSyncPropReq>" + strTask + "<Sync>true</Sync><RefChnID>3</RefChnID></PlayTaskSetSyncPropReq>",
+              Sent("SetSyncProp", [&] { return NET_SetPlaybackSyncProp(dwHandle, nTask, 5, 3); }));
+    TNetEventCyclePlayback tAB = {nTask, 1, "2023-07-03T08:00:01", "2023-07-03T08:00:05", 1};
+    EXPECT_EQ("<PlayTaskStartABPlayReq>" + strTask + "<NvrChnID>1</NvrChnID><StartTime>2023-07-03T08:00:01</StartTime>"
+              "<EndTime>2023-07-03T08:00:05</EndTime><Mp4Play>true</Mp4Play></PlayTaskStartABPlayReq>",
+              Sent("StartABPlay", [&] { return NET_StartEventCyclePlayback(dwHandle, tAB); }));
+    EXPECT_EQ("<PlayTaskStopABPlayReq>" + strTask + "<NvrChnID>1</NvrChnID></PlayTaskStopABPlayReq>",
+              Sent("StopABPlay", [&] { return NET_StopEventCyclePlayback(dwHandle, nTask, 1); }));
+    EXPECT_EQ("<PlayTaskStopReq>" + strTask + "<NvrChnID>2</NvrChnID></PlayTaskStopReq>",
+              Sent("Stop", [&] { return NET_StopPlaybackEx(dwHandle, nTask, 2); }));
+    EXPECT_EQ("<PlayTaskDestroyReq>" + strTask + "</PlayTaskDestroyReq>",
+              Sent("Destroy", [&] { return NET_DestroyPlaybackTaskEx(dwHandle, nTask); }));
+    // the id is gone: the recorder's refusal comes back
+    EXPECT_EQ(201, NET_StartPlaybackEx(dwHandle, nTask));
+    EXPECT_EQ(201, NET_DestroyPlaybackTaskEx(dwHandle, nTask));
+}
+
+TEST_F(PlaybackRecorder, ControlRequestForms)
+{
+    const u32 dwHandle = Login();
+    s32 nTask = 0;
+    TNetPlaybackTaskInfo tInfo;
+    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwHandle, 6, 1, PbTask({}), &nTask, &tInfo));
+    const std::string strHead = "<PlayTaskVcrCtrlReq><TaskID>" + std::to_string(nTask) + "</TaskID><NvrChnID>1</NvrChnID>";
+    struct TCase {
+        TNetPlaybackVcrCtrl tCtrl;
+        std::string strTail;
+    } atCase[] = {
+        {Vcr(nTask, 0), "<PlyReverse>false</PlyReverse><CtrlCmd><FrameMode>all</FrameMode></CtrlCmd>"},
+        {Vcr(nTask, 18, 1, "", 0, 2), "<PlyReverse>true</PlyReverse><CtrlCmd><FrameMode>intra</FrameMode></CtrlCmd>"},
+        {Vcr(nTask, 1, 0, "2023-07-03T08:00:04", 30000, 0),
+         "<PlyReverse>false</PlyReverse><CtrlCmd><CmdType>normal</CmdType><SeekTime>2023-07-03T08:00:04</SeekTime>"
+         "<FrameMode>all</FrameMode></CtrlCmd>"},
+        {Vcr(nTask, 16, 0, "", 30000, 4),
+         "<PlyReverse>false</PlyReverse><CtrlCmd><CmdType>skipf</CmdType><SkipTime>30000</SkipTime><FrameMode>all"
+         "</FrameMode></CtrlCmd>"},
+        {Vcr(nTask, 17, 0, "", -5, 3),
+         "<PlyReverse>false</PlyReverse><CtrlCmd><CmdType>skipb</CmdType><SkipTime>-5</SkipTime><FrameMode>predicted"
+         "</FrameMode></CtrlCmd>"},
+        {Vcr(nTask, 15, 0, "2023-07-03T08:00:04"),
+         "<PlyReverse>false</PlyReverse><CtrlCmd><CmdType>drag</CmdType><SeekTime>2023-07-03T08:00:04</SeekTime>"
+         "<FrameMode>all</FrameMode></CtrlCmd>"},
+        {Vcr(nTask, 13), "<PlyReverse>false</PlyReverse><CtrlCmd><CmdType>16xslow</CmdType><FrameMode>all</FrameMode>"
+                         "</CtrlCmd>"},
+    };
+    for (const TCase &t : atCase) {
+        SCOPED_TRACE(t.strTail);
+        EXPECT_EQ(strHead + t.strTail + "</PlayTaskVcrCtrlReq>",
+                  Sent("VcrCtrl", [&] { return NET_PlaybackVcrCtrl(dwHandle, t.tCtrl); }));
+    }
+    EXPECT_EQ("<PlayTaskQueryProgReq><TaskID>" + std::to_string(nTask) + "</TaskID><NvrChnID>1</NvrChnID>"
+              "</PlayTaskQueryProgReq>",
+              Sent("QueryProg", [&] {
+                  TNetPlaybackState tState;
+                  return NET_QueryPlaybackProgress(dwHandle, nTask, 1, &tState);
+              }));
+    NET_DestroyPlaybackTaskEx(dwHandle, nTask);
+}
+
+// ---- answers and checks -----------------------------------------------------------------------------------
+
+TEST_F(PlaybackRecorder, AnswerTables)
+{
+    const u32 dwHandle = Login();
+    std::string str20;
+    for (int i = 1; i <= 20; i++) {
+        str20 += "<Chn chnid=\"" + std::to_string(i) + "\"/>";
+    }
+    const std::string strVideo = "<VideoList num=\"2\"><Video><SrcRtpPort>5000</SrcRtpPort><SrcRtcpPort>5001</SrcRtcpPort>"
+                                 "</Video><Video><SrcRtpPort>5002</SrcRtpPort></Video></VideoList>";
+    struct TCase {
+        const char *pszName;
+        std::string strInner;
+        int nCreate;  // create (TaskID read)
+        int nAdd;     // add (the same ChnList under its own root)
+        s32 nChnNum;
+    } atCase[] = {
+        {"no ChnList", "", NET_OK, ERR_NET_PARSE_FAILED, 0},
+        {"20 of 20", "<ChnList num=\"20\">" + str20 + "</ChnList>", NET_OK, NET_OK, 16},
+        {"3 announced, 2 there", "<ChnList num=\"3\"><Chn chnid=\"1\"/><Chn chnid=\"2\"/></ChnList>",
+         ERR_NET_PARSE_FAILED, ERR_NET_PARSE_FAILED, 3},
+        {"count 0", "<ChnList num=\"0\"/>", NET_OK, NET_OK, 0},
+        {"count by another name", "<ChnList size=\"1\"><Chn id=\"7\">" + strVideo + "</Chn></ChnList>", NET_OK, NET_OK,
+         1},
+        {"fewer Video", "<ChnList num=\"1\"><Chn chnid=\"7\"><VideoList num=\"2\"><Video/></VideoList></Chn></ChnList>",
+         ERR_NET_PARSE_FAILED, ERR_NET_PARSE_FAILED, 1},
+        {"video count over 4", "<ChnList num=\"1\"><Chn chnid=\"7\"><VideoList num=\"9\"><Video/><Video/><Video/><Video/>"
+                               "</VideoList></Chn></ChnList>",
+         NET_OK, NET_OK, 1},
+    };
+    for (const TCase &t : atCase) {
+        SCOPED_TRACE(t.pszName);
+        Answer(kPb + "Create", std::string(kPbXml) + "<PlayTaskCreateResp><TaskID>77</TaskID>" + t.strInner +
+                                   "</PlayTaskCreateResp>");
+        Answer(kPb + "AddChn", std::string(kPbXml) + "<PlayTaskAddChnResp>" + t.strInner + "</PlayTaskAddChnResp>");
+        s32 nTask = 5;
+        TNetPlaybackTaskInfo tInfo;
+        memset(&tInfo, 0x5A, sizeof(tInfo));
+        EXPECT_EQ(t.nCreate, NET_CreatePlaybackTaskEx(dwHandle, 6, 1, PbTask({}), &nTask, &tInfo));
+        EXPECT_EQ(77, nTask);
+        EXPECT_EQ(t.nChnNum, tInfo.nChnNum);
+        memset(&tInfo, 0x5A, sizeof(tInfo));
+        EXPECT_EQ(t.nAdd, NET_AddPlaybackChnEx(dwHandle, 77, PbTask({PbChn(1)}), &tInfo));
+    }
+    // the ports of the one with another count name
+    Answer(kPb + "AddChn", std::string(kPbXml) + "<PlayTaskAddChnResp>" + atCase[4].strInner + "</PlayTaskAddChnResp>");
+    TNetPlaybackTaskInfo tInfo;
+    ASSERT_EQ(NET_OK, NET_AddPlaybackChnEx(dwHandle, 77, PbTask({PbChn(1)}), &tInfo));
+    EXPECT_EQ(7, tInfo.atChn[0].nChnId);
+    EXPECT_EQ(2, tInfo.atChn[0].nVideoNum);
+    EXPECT_EQ(5001, tInfo.atChn[0].atVideo[0].wSrcRtcpPort);
+    EXPECT_EQ(5002, tInfo.atChn[0].atVideo[1].wSrcRtpPort);
+    EXPECT_EQ(0, tInfo.atChn[0].atVideo[1].wSrcRtcpPort);
+    // a create answer without TaskID leaves the caller's value
+    Answer(kPb + "Create", std::string(kPbXml) + "<PlayTaskCreateResp></PlayTaskCreateResp>");
+    s32 nTask = 5;
+    EXPECT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwHandle, 6, 1, PbTask({}), &nTask, &tInfo));
+    EXPECT_EQ(5, nTask);
+
+    struct TProg {
+        const char *pszName;
+        std::string strInner;
+        int nRet;
+        u32 eState;
+        u64 qwMs;
+    } atProg[] = {
+        {"fraction", "<State>pause</State><Systime>2000-01-01T01:02:03.456</Systime><RtpTime>12</RtpTime>", NET_OK,
+         PLAYBACKSTATE_PAUSE, 3723456u},
+        {"unknown state", "<State>paused</State><Systime>2023-07-03T01:02:03.456 DST</Systime>", NET_OK, 0, 3723456u},
+        {"every state word", "<State>chn_no_stream</State><Systime>2023-07-03T00:00:00.001</Systime>", NET_OK,
+         PLAYBACKSTATE_CHN_NO_STREAM, 1u},
+        {"no fraction", "<State>play</State><Systime>2023-07-03T01:02:03</Systime>", ERR_NET_PARSE_FAILED,
+         PLAYBACKSTATE_PLAY, 0},
+        {"no Systime", "<State>play</State>", ERR_NET_PARSE_FAILED, PLAYBACKSTATE_PLAY, 0},
+        {"no State", "<Systime>2023-07-03T01:02:03.4</Systime>", ERR_NET_PARSE_FAILED, 0, 0},
+    };
+    for (const TProg &t : atProg) {
+        SCOPED_TRACE(t.pszName);
+        Answer(kPb + "QueryProg",
+               std::string(kPbXml) + "<PlayTaskQueryProgResp>" + t.strInner + "</PlayTaskQueryProgResp>");
+        TNetPlaybackState tState;
+        memset(&tState, 0x5A, sizeof(tState));
+        EXPECT_EQ(t.nRet, NET_QueryPlaybackProgress(dwHandle, 1, 1, &tState));
+        EXPECT_EQ(t.eState, tState.ePlaybackState);
+        EXPECT_EQ(t.qwMs, tState.qwSysTimeMs);
+    }
+}
+
+TEST_F(PlaybackRecorder, ArgumentChecksSendNothing)
+{
+    const u32 dwHandle = Login();
+    ASSERT_TRUE(s_pRec->ClearLog());
+    s32 nTask = 0;
+    TNetPlaybackTaskInfo tInfo;
+    TNetPlaybackTaskParam tMany = PbTask({PbChn(1)});
+    tMany.nChnNum = 17;
+    TNetPlaybackTaskParam tVideo = PbTask({PbChn(1, 5, 0)});
+    TNetPlaybackTaskParam tAudio = PbTask({PbChn(1, 0, 5)});
+    TNetEventCyclePlayback tAB = {-1, 1, "", "", 0};
+    // before the session is looked up: an unknown handle changes nothing
+    for (u32 dwH : {dwHandle, dwHandle + 1000}) {
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_CreatePlaybackTaskEx(dwH, 6, 0, tMany, &nTask, &tInfo));
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_CreatePlaybackTaskEx(dwH, 6, 0, tVideo, &nTask, &tInfo));
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_AddPlaybackChnEx(dwH, 1, tAudio, &tInfo));
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_AddPlaybackChnEx(dwH, 1, tMany, &tInfo));
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_CreatePlaybackTaskEx(dwH, 6, 1, tMany, nullptr, &tInfo));
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_CreatePlaybackTaskEx(dwH, 6, 1, tMany, &nTask, nullptr));
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_DelPlaybackChnEx(dwH, 1, nullptr, 0));
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_QueryPlaybackProgress(dwH, 1, 1, nullptr));
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_StartEventCyclePlayback(dwH, tAB));
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_StopEventCyclePlayback(dwH, -1, 1));
+    }
+    EXPECT_TRUE(s_pRec->Requests().empty());
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_StartPlaybackEx(dwHandle + 1000, 1));
+    // the counts are not read with "more"
+    EXPECT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwHandle, 6, 1, tMany, &nTask, &tInfo));
+    // a recorder sends key frames by itself
+    ASSERT_TRUE(s_pRec->ClearLog());
+    EXPECT_EQ(NET_OK, NET_PlaybackForceKeyFrame(dwHandle, nTask, 1));
+    EXPECT_TRUE(s_pRec->Requests().empty());
+    NET_DestroyPlaybackTaskEx(dwHandle, nTask);
+}
+
+// ---- a task on the recorder ---------------------------------------------------------------------------------
+
+TEST_F(PlaybackRecorder, ProgressFollowsTheCommands)
+{
+    const u32 dwHandle = Login();
+    Clock(0);
+    s32 nTask = 0;
+    TNetPlaybackTaskInfo tInfo;
+    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwHandle, 6, 1, PbTask({}), &nTask, &tInfo));
+    TNetPlaybackState tState;
+    auto Progress = [&]() -> u64 {
+        EXPECT_EQ(NET_OK, NET_QueryPlaybackProgress(dwHandle, nTask, 1, &tState));
+        return tState.qwSysTimeMs;
+    };
+    // channel 1's recordings begin 2023-07-03 08:00:00 recorder time
+    const u64 qwStart = 8 * 3600 * 1000u;
+    EXPECT_EQ(qwStart, Progress());
+    EXPECT_EQ(static_cast<u32>(PLAYBACKSTATE_NOTSTART), tState.ePlaybackState);
+    ASSERT_EQ(NET_OK, NET_StartPlaybackEx(dwHandle, nTask));
+    Clock(1500);
+    EXPECT_EQ(qwStart + 1500, Progress());
+    EXPECT_EQ(static_cast<u32>(PLAYBACKSTATE_PLAY), tState.ePlaybackState);
+    EXPECT_STREQ("2023-07-03T08:00:01.500", tState.szSysTime);
+    ASSERT_EQ(NET_OK, NET_PlaybackVcrCtrl(dwHandle, Vcr(nTask, NET_PBCTRL_2XFAST)));
+    Clock(2500);
+    EXPECT_EQ(qwStart + 3500, Progress());
+    ASSERT_EQ(NET_OK, NET_PlaybackVcrCtrl(dwHandle, Vcr(nTask, NET_PBCTRL_PAUSE)));
+    Clock(9000);
+    EXPECT_EQ(qwStart + 3500, Progress());
+    EXPECT_EQ(static_cast<u32>(PLAYBACKSTATE_PAUSE), tState.ePlaybackState);
+    ASSERT_EQ(NET_OK, NET_PlaybackVcrCtrl(dwHandle, Vcr(nTask, NET_PBCTRL_DRAG, 0, "2023-07-03T08:10:00")));
+    ASSERT_EQ(NET_OK, NET_PlaybackVcrCtrl(dwHandle, Vcr(nTask, NET_PBCTRL_NORMAL)));
+    Clock(10000);
+    EXPECT_EQ(qwStart + 600000 + 1000, Progress());
+    ASSERT_EQ(NET_OK, NET_PlaybackVcrCtrl(dwHandle, Vcr(nTask, NET_PBCTRL_SKIPB, 0, "", 30000)));
+    EXPECT_EQ(qwStart + 571000, Progress());
+    // backwards at 1x
+    ASSERT_EQ(NET_OK, NET_PlaybackVcrCtrl(dwHandle, Vcr(nTask, NET_PBCTRL_NORMAL, 1)));
+    Clock(12000);
+    EXPECT_EQ(qwStart + 569000, Progress());
+    // an A-B section loops forwards
+    ASSERT_EQ(NET_OK, NET_PlaybackVcrCtrl(dwHandle, Vcr(nTask, NET_PBCTRL_NORMAL, 0)));
+    TNetEventCyclePlayback tAB = {nTask, 1, "2023-07-03T08:00:00", "2023-07-03T08:00:10", 0};
+    ASSERT_EQ(NET_OK, NET_StartEventCyclePlayback(dwHandle, tAB));
+    Clock(12000 + 25000);
+    const u64 qwLooped = Progress();
+    EXPECT_GE(qwLooped, qwStart);
+    EXPECT_LT(qwLooped, qwStart + 10000);
+    ASSERT_EQ(NET_OK, NET_StopEventCyclePlayback(dwHandle, nTask, 1));
+    // past the end of the channel's recordings: over
+    Clock(1e12);
+    Progress();
+    EXPECT_EQ(static_cast<u32>(PLAYBACKSTATE_OVER), tState.ePlaybackState);
+    ASSERT_EQ(NET_OK, NET_DestroyPlaybackTaskEx(dwHandle, nTask));
+    EXPECT_EQ(201, NET_QueryPlaybackProgress(dwHandle, nTask, 1, &tState));
+}
+
+TEST_F(PlaybackRecorder, LogLinesOfTheTaskCalls)
+{
+    const u32 dwHandle = Login();
+    const std::string strH = std::to_string(dwHandle);
+    s32 nTask = 0;
+    TNetPlaybackTaskInfo tInfo;
+    const s32 nChn = 1;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwHandle, 6, 1, PbTask({}), &nTask, &tInfo));
+    ASSERT_EQ(NET_OK, NET_AddPlaybackChnEx(dwHandle, nTask, PbTask({PbChn(1)}), &tInfo));
+    ASSERT_EQ(NET_OK, NET_StartPlaybackEx(dwHandle, nTask));
+    ASSERT_EQ(NET_OK, NET_StopPlaybackEx(dwHandle, nTask, 1));
+    ASSERT_EQ(NET_OK, NET_DelPlaybackChnEx(dwHandle, nTask, &nChn, 1));
+    ASSERT_EQ(NET_OK, NET_PlaybackForceKeyFrame(dwHandle, nTask, 1));
+    ASSERT_EQ(NET_OK, NET_PlaybackVcrCtrl(dwHandle, Vcr(nTask, 1)));
+    ASSERT_EQ(NET_OK, NET_DestroyPlaybackTaskEx(dwHandle, nTask));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_DelPlaybackChnEx(dwHandle, nTask, nullptr, 1));
+    const std::string strLog = testing::internal::GetCapturedStdout();
+    for (const char *pszCall : {"NET_CreatePlaybackTaskEx", "NET_AddPlaybackChnEx", "NET_StartPlaybackEx",
+                                "NET_StopPlaybackEx", "NET_DelPlaybackChnEx", "NET_DestroyPlaybackTaskEx"}) {
+        EXPECT_THAT(strLog, HasSubstr(std::string("[") + pszCall + "] begin, dwHandle=" + strH)) << pszCall;
+        EXPECT_THAT(strLog, HasSubstr(std::string("[") + pszCall + "] end, nRet=0")) << pszCall;
+    }
+    EXPECT_THAT(strLog, HasSubstr("[NET_PlaybackForceKeyFrame] begin, dwHandle=" + strH));
+    EXPECT_THAT(strLog, Not(HasSubstr("[NET_PlaybackForceKeyFrame] end")));
+    EXPECT_THAT(strLog, Not(HasSubstr("[NET_PlaybackVcrCtrl]")));
+    EXPECT_THAT(strLog, Not(HasSubstr("[NET_DelPlaybackChnEx] end, nRet=6002")));
+}
+
+TEST_F(PlaybackRecorder, TaskOverHttps)
+{
+    const u32 dwHandle = Login(true);
+    Clock(0);
+    s32 nTask = 0;
+    TNetPlaybackTaskInfo tInfo;
+    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwHandle, 6, 0, PbTask({PbChn(2)}), &nTask, &tInfo));
+    EXPECT_EQ(2, tInfo.atChn[0].nChnId);
+    ASSERT_EQ(NET_OK, NET_StartPlaybackEx(dwHandle, nTask));
+    Clock(700);
+    TNetPlaybackState tState;
+    ASSERT_EQ(NET_OK, NET_QueryPlaybackProgress(dwHandle, nTask, 2, &tState));
+    EXPECT_STREQ("2023-07-03T08:00:02.700", tState.szSysTime);
+    EXPECT_EQ(NET_OK, NET_DestroyPlaybackTaskEx(dwHandle, nTask));
+    EXPECT_EQ("https", s_pRec->Requests(kPb + "Destroy").at(0).value("listener", std::string("https")));
+}
+
+// ---- camera sessions ------------------------------------------------------------------------------------
+
+TEST_F(PlaybackRecorder, CameraSessionTakesTheCameraPaths)
+{
+    const u32 dwCamera = CameraLogin();
+    ASSERT_TRUE(s_pRec->ClearLog());
+    EXPECT_EQ(NET_OK, NET_StartPlaybackEx(dwCamera, 3));
+    EXPECT_EQ(NET_OK, NET_StopPlaybackEx(dwCamera, 3, 1));
+    EXPECT_TRUE(s_pRec->Requests().empty());
+
+    s32 nPlay = 0;
+    TNetPlaybackTaskInfo tInfo;
+    memset(&tInfo, 0, sizeof(tInfo));
+    TNetPlaybackChnParam tChn = PbChn(1);
+    tChn.dwRecFileId = 1;
+    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwCamera, 6, 0, PbTask({tChn}), &nPlay, &tInfo));
+    EXPECT_EQ(1, tInfo.atChn[0].nChnId);
+    TNetPlaybackState tState;
+    EXPECT_EQ(NET_OK, NET_QueryPlaybackProgress(dwCamera, nPlay, 1, &tState));
+    EXPECT_EQ(NET_OK, NET_PlaybackVcrCtrl(dwCamera, Vcr(nPlay, NET_PBCTRL_PAUSE)));
+    EXPECT_EQ(ERR_NET_HANDLE_NOT_IPC, NET_PlaybackVcrCtrl(dwCamera, Vcr(nPlay, NET_PBCTRL_FRAME)));
+    EXPECT_EQ(NET_OK, NET_PlaybackForceKeyFrame(dwCamera, nPlay, 1));
+    EXPECT_EQ(NET_OK, NET_DestroyPlaybackTaskEx(dwCamera, nPlay));
+    for (const nlohmann::json &tReq : s_pRec->Requests()) {
+        EXPECT_THAT(tReq.value("path", std::string()), Not(HasSubstr("/nvrcgi/"))) << tReq.dump();
+    }
+    for (const char *pszPath : {"/vxsapi/rec/1/recstartplay", "/vxsapi/rec/1/recplaystate", "/vxsapi/rec/1/recplayctrl"}) {
+        EXPECT_FALSE(s_pRec->Requests(pszPath).empty()) << pszPath;
+    }
+    // the others send the recorder request all the same
+    ASSERT_TRUE(s_pRec->ClearLog());
+    NET_SetPlaybackSyncProp(dwCamera, nPlay, 1, 1);
+    EXPECT_EQ(1u, s_pRec->Requests(kPb + "SetSyncProp").size());
+}
+
+}  // namespace
