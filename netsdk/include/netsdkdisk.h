@@ -68,6 +68,19 @@ extern "C" {
 #define NET_MAX_DISK_PART_NUM 4
 #define NET_DISK_NAME_LEN 65
 
+/* Storage modes (values and bits of the mode options). */
+#define NET_DISK_MODE_QUOTA 1
+#define NET_DISK_MODE_GROUP 2
+
+/* States of a disk initialisation task. */
+#define NET_DISK_INIT_IDLE 1
+#define NET_DISK_INIT_RUNNING 2
+#define NET_DISK_INIT_DONE 4
+#define NET_DISK_INIT_FAILED 8
+
+#define NET_MAX_NETDISK_RESULT_NUM 128
+#define NET_NETDISK_RESULT_LEN 129
+
 #pragma pack(push, 1)
 typedef struct TNetDiskMgrCap {
     uint32_t dwNetDiskTypeMask; /* NET_NETDISK_ bits */
@@ -130,6 +143,55 @@ typedef struct TNetDiskPartUsingList {
     int32_t nDiskNum;
     TNetDiskPartUsing atDisk[NET_MAX_DISK_NUM];
 } TNetDiskPartUsingList;
+
+typedef struct TNetInitDiskParam {
+    uint8_t byDiskId;
+    int32_t nPartNum; /* at most NET_MAX_DISK_PART_NUM */
+    TNetDiskPartInfo atPart[NET_MAX_DISK_PART_NUM]; /* nFreeSize is not sent */
+} TNetInitDiskParam;
+
+typedef struct TNetDiskAttr {
+    uint8_t byDiskId;
+    uint32_t eDiskAttr; /* NET_DISK_ATTR_RW or NET_DISK_ATTR_RO */
+} TNetDiskAttr;
+
+typedef struct TNetDiskAttrList {
+    int16_t nDiskNum; /* 1 to NET_MAX_DISK_NUM */
+    TNetDiskAttr atDisk[NET_MAX_DISK_NUM];
+} TNetDiskAttrList;
+
+typedef struct TNetDiskUsingType {
+    uint8_t byDiskId;
+    uint32_t eUsingType; /* NET_DISK_USING_ */
+} TNetDiskUsingType;
+
+typedef struct TNetDiskUsingTypeList {
+    int32_t nDiskNum; /* at most NET_MAX_DISK_NUM */
+    TNetDiskUsingType atDisk[NET_MAX_DISK_NUM];
+} TNetDiskUsingTypeList;
+
+typedef struct TNetDiskStandbyCfg {
+    uint32_t bStandByEnable;
+    int32_t nStandbyTime;    /* in the recorder's units */
+    int32_t nStandbyTimeMax; /* filled by the read only */
+    int32_t nStandbyTimeMin; /* filled by the read only */
+} TNetDiskStandbyCfg;
+
+typedef struct TNetNetDiskParam {
+    uint32_t eNetDiskType; /* NET_NETDISK_ */
+    char szIp[65];
+    uint16_t wPort;
+    char szUserName[97];
+    char szPassword[33];
+    char szResult[NET_NETDISK_RESULT_LEN]; /* an add: one text a search returned */
+} TNetNetDiskParam;
+
+typedef struct TNetNetDiskResult {
+    uint32_t bFinished;
+    uint8_t byResultNum;
+    char aszResult[NET_MAX_NETDISK_RESULT_NUM][NET_NETDISK_RESULT_LEN];
+} TNetNetDiskResult;
+
 #pragma pack(pop)
 
 #ifdef __cplusplus
@@ -145,6 +207,12 @@ NETSDK_DISK_SIZE(TNetDiskIdCond, 58);
 NETSDK_DISK_SIZE(TNetPartUsing, 5);
 NETSDK_DISK_SIZE(TNetDiskPartUsing, 25);
 NETSDK_DISK_SIZE(TNetDiskPartUsingList, 1254);
+NETSDK_DISK_SIZE(TNetInitDiskParam, 41);
+NETSDK_DISK_SIZE(TNetDiskAttrList, 252);
+NETSDK_DISK_SIZE(TNetDiskUsingTypeList, 254);
+NETSDK_DISK_SIZE(TNetDiskStandbyCfg, 16);
+NETSDK_DISK_SIZE(TNetNetDiskParam, 330);
+NETSDK_DISK_SIZE(TNetNetDiskResult, 16517);
 #undef NETSDK_DISK_SIZE
 
 NET_API int NET_GetDiskMgrCap(uint32_t dwHandle, TNetDiskMgrCap *ptCap);
@@ -152,6 +220,31 @@ NET_API int NET_GetDiskMgrCap(uint32_t dwHandle, TNetDiskMgrCap *ptCap);
 NET_API int NET_GetDiskList(uint32_t dwHandle, TNetDiskList *ptList);
 /* tCond.nDiskNum above NET_MAX_DISK_NUM (with bAll 0): ERR_NET_INVALID_PARAM, nothing sent. */
 NET_API int NET_GetDiskPartUsingInfo(uint32_t dwHandle, TNetDiskIdCond tCond, TNetDiskPartUsingList *ptList);
+
+/* Disk initialisation, per-disk settings, storage mode and standby. Counts above the records' arrays
+ * (nPartNum above NET_MAX_DISK_PART_NUM, nDiskNum above NET_MAX_DISK_NUM): ERR_NET_INVALID_PARAM, nothing
+ * sent. The task identifier comes back once the recorder started the task; poll its progress until the
+ * state is NET_DISK_INIT_DONE or NET_DISK_INIT_FAILED. */
+NET_API int NET_InitDisk(uint32_t dwHandle, TNetInitDiskParam tParam, uint16_t *pwTaskId);
+NET_API int NET_InitDiskEx(uint32_t dwHandle, uint8_t byDiskId, uint16_t *pwTaskId);
+/* A state word the recorder names outside the task states stays as the caller had it. */
+NET_API int NET_QueryDiskInitProgress(uint32_t dwHandle, uint16_t wTaskId, int32_t *pnProgress, uint32_t *pdwState);
+NET_API int NET_InitUsbExtDisk(uint32_t dwHandle, const char *pszPartName);
+NET_API int NET_EditDiskAttribute(uint32_t dwHandle, TNetDiskAttrList tList);
+NET_API int NET_SetDiskUsingType(uint32_t dwHandle, TNetDiskUsingTypeList tList);
+/* Only the disk identifiers of the list are sent. */
+NET_API int NET_UnmountDisk(uint32_t dwHandle, TNetDiskList tList);
+/* pdwCfgMode and pdwModeOpt may be null (nothing is written there). */
+NET_API int NET_GetDiskStoreMode(uint32_t dwHandle, uint32_t *pdwCurMode, uint32_t *pdwCfgMode, uint32_t *pdwModeOpt);
+NET_API int NET_SetDiskStoreMode(uint32_t dwHandle, uint32_t dwMode);
+NET_API int NET_GetDiskAdvanceCfg(uint32_t dwHandle, TNetDiskStandbyCfg *ptCfg);
+NET_API int NET_SetDiskAdvanceCfg(uint32_t dwHandle, TNetDiskStandbyCfg tCfg);
+
+/* Network disks: a search on a storage server runs on the recorder; poll its results until bFinished,
+ * then add one result with the same server and credentials. */
+NET_API int NET_SearchNetDisk(uint32_t dwHandle, TNetNetDiskParam tParam, uint32_t *pdwTaskId);
+NET_API int NET_GetNetDisk(uint32_t dwHandle, uint32_t dwTaskId, TNetNetDiskResult *ptResult);
+NET_API int NET_AddNetDisk(uint32_t dwHandle, TNetNetDiskParam tParam);
 
 #ifdef __cplusplus
 }

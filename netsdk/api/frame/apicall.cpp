@@ -17,7 +17,7 @@
 
 CApiCall::CApiCall(const char *pszName, u32 dwHandle)
     : m_cLog(pszName), m_dwHandle(dwHandle), m_bArgsOk(true), m_bCameraOnly(false), m_bDump(false), m_bHeap(false),
-      m_bQuietParseFailure(false)
+      m_bWipe(false), m_bQuietParseFailure(false)
 {
 }
 
@@ -98,6 +98,12 @@ CApiCall &CApiCall::DumpFailedPost()
 CApiCall &CApiCall::HeapBuffer()
 {
     m_bHeap = true;
+    return *this;
+}
+
+CApiCall &CApiCall::WipeBuffer()
+{
+    m_bWipe = true;
     return *this;
 }
 
@@ -195,6 +201,17 @@ s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn
         return ERR_NET_ALLOC_MEM_FAILED;
     }
     const int nBufLen = static_cast<int>(tOp.dwBufSize);
+    // Declared after the buffer's owners, so it runs before the buffer goes back.
+    struct TWipe {
+        char *pszBuf;
+        size_t nLen;
+        ~TWipe()
+        {
+            if (pszBuf != nullptr) {
+                explicit_bzero(pszBuf, nLen);
+            }
+        }
+    } tWipe{m_bWipe ? pszBuf : nullptr, tOp.dwBufSize};
     int bBuilt = 0;
     try {
         bBuilt = fnBuild(tInfo.szAuthInfo, pszBuf, nBufLen);

@@ -78,6 +78,8 @@ public:
     /* The buffer of tOp.dwBufSize bytes comes zero-filled from the heap, not from a pool (messages larger
      * than every size class); none to be had: ERR_NET_ALLOC_MEM_FAILED. */
     CApiCall &HeapBuffer();
+    /* The buffer is cleared before it goes back (a request or answer that holds a secret of its own). */
+    CApiCall &WipeBuffer();
     /* Runs once the session is found (not on the camera path), before the buffer is taken; a non-zero
      * result ends the call with that result (a credential of the call's own, say). */
     CApiCall &Prepare(std::function<s32(const TNetHandleInfo &)> fnPrepare);
@@ -113,6 +115,7 @@ private:
     bool m_bCameraOnly;
     bool m_bDump;
     bool m_bHeap;
+    bool m_bWipe;
     bool m_bQuietParseFailure;
     std::function<s32(const TNetHandleInfo &)> m_fnCamera;
     std::function<s32(const TNetHandleInfo &)> m_fnPrepare;
