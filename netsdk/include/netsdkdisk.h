@@ -78,8 +78,28 @@ extern "C" {
 #define NET_DISK_INIT_DONE 4
 #define NET_DISK_INIT_FAILED 8
 
+/* States of the RAID array (TNetRaidInfo.eRaidStatus), 0 for a state not listed. */
+#define NET_RAID_STATUS_CLEAN 1
+#define NET_RAID_STATUS_DEGRADED 2
+#define NET_RAID_STATUS_RECOVERING 4
+#define NET_RAID_STATUS_FAILED 8
+#define NET_RAID_STATUS_RESYNCING 16
+#define NET_RAID_STATUS_REPAIRING 32
+#define NET_RAID_STATUS_INITING 64
+#define NET_RAID_STATUS_CHECKING 128
+#define NET_RAID_STATUS_DELING 256
+
+/* TNetCreateRaidParam.eCreateType */
+#define NET_RAID_CREATE_FAST 1
+#define NET_RAID_CREATE_FULL 2
+
 #define NET_MAX_NETDISK_RESULT_NUM 128
 #define NET_NETDISK_RESULT_LEN 129
+#define NET_MAX_QUOTA_DST_NUM 512
+#define NET_MAX_DISK_GROUP_NUM 16
+#define NET_MAX_DISK_GROUP_CHN_NUM 128
+#define NET_MAX_DISK_GROUP_DISK_NUM 64
+#define NET_MAX_RAID_DISK_NUM 16
 
 #pragma pack(push, 1)
 typedef struct TNetDiskMgrCap {
@@ -192,6 +212,80 @@ typedef struct TNetNetDiskResult {
     char aszResult[NET_MAX_NETDISK_RESULT_NUM][NET_NETDISK_RESULT_LEN];
 } TNetNetDiskResult;
 
+typedef struct TNetDiskQuota {
+    int32_t nChnId; /* from 1 */
+    int32_t nRecQuota;
+    int32_t nRecUsed; /* the used and size fields are filled by the read only */
+    int32_t nSnapQuota;
+    int32_t nSnapUsed;
+    int32_t nDigestQuota;
+    int32_t nDigestUsed;
+    uint64_t ullQuotaFreeSize;
+    uint64_t ullDiskAllSize;
+} TNetDiskQuota;
+
+typedef struct TNetCopyDiskQuota {
+    int32_t nSrcChnId;
+    int32_t nDstNum; /* at most NET_MAX_QUOTA_DST_NUM */
+    int32_t anDstChnId[NET_MAX_QUOTA_DST_NUM];
+} TNetCopyDiskQuota;
+
+typedef struct TNetDiskGroupChn {
+    int32_t nGroupId;
+    int32_t nChnNum; /* at most NET_MAX_DISK_GROUP_CHN_NUM */
+    int32_t anChnId[NET_MAX_DISK_GROUP_CHN_NUM];
+} TNetDiskGroupChn;
+
+typedef struct TNetDiskGroupChnCfg {
+    int32_t nGroupNum; /* at most NET_MAX_DISK_GROUP_NUM */
+    TNetDiskGroupChn atGroup[NET_MAX_DISK_GROUP_NUM];
+} TNetDiskGroupChnCfg;
+
+typedef struct TNetDiskGroupDisk {
+    int32_t nGroupId;
+    int32_t nDiskNum; /* at most NET_MAX_DISK_GROUP_DISK_NUM */
+    int32_t anDiskId[NET_MAX_DISK_GROUP_DISK_NUM];
+} TNetDiskGroupDisk;
+
+typedef struct TNetDiskGroupDiskCfg {
+    int32_t nGroupNum; /* at most NET_MAX_DISK_GROUP_NUM */
+    TNetDiskGroupDisk atGroup[NET_MAX_DISK_GROUP_NUM];
+} TNetDiskGroupDiskCfg;
+
+typedef struct TNetDiskGroupErr {
+    int32_t nDiskId;
+    int32_t nGroupId;
+    int32_t nErrCode; /* the recorder's code for this disk */
+} TNetDiskGroupErr;
+
+typedef struct TNetDiskGroupErrList {
+    uint32_t bSuccess; /* 1: every disk was taken, the list is empty */
+    int32_t nErrDiskNum;
+    TNetDiskGroupErr atErrDisk[NET_MAX_DISK_GROUP_DISK_NUM];
+} TNetDiskGroupErrList;
+
+typedef struct TNetRaidDisk {
+    int32_t nDiskId;
+    uint32_t bHotBackup;
+} TNetRaidDisk;
+
+typedef struct TNetCreateRaidParam {
+    uint32_t eRaidType;   /* NET_RAID_ level */
+    uint32_t eCreateType; /* NET_RAID_CREATE_ */
+    char szRaidName[65];
+    int32_t nDiskNum; /* at most NET_MAX_RAID_DISK_NUM */
+    TNetRaidDisk atDisk[NET_MAX_RAID_DISK_NUM];
+} TNetCreateRaidParam;
+
+typedef struct TNetRaidInfo {
+    uint32_t eRaidType; /* 0 for a level not listed */
+    char szRaidName[65];
+    uint64_t ullTotalSize;
+    uint32_t eRaidStatus; /* NET_RAID_STATUS_ */
+    int32_t nDiskNum;
+    TNetRaidDisk atDisk[NET_MAX_RAID_DISK_NUM];
+} TNetRaidInfo;
+
 #pragma pack(pop)
 
 #ifdef __cplusplus
@@ -213,6 +307,13 @@ NETSDK_DISK_SIZE(TNetDiskUsingTypeList, 254);
 NETSDK_DISK_SIZE(TNetDiskStandbyCfg, 16);
 NETSDK_DISK_SIZE(TNetNetDiskParam, 330);
 NETSDK_DISK_SIZE(TNetNetDiskResult, 16517);
+NETSDK_DISK_SIZE(TNetDiskQuota, 44);
+NETSDK_DISK_SIZE(TNetCopyDiskQuota, 2056);
+NETSDK_DISK_SIZE(TNetDiskGroupChnCfg, 8324);
+NETSDK_DISK_SIZE(TNetDiskGroupDiskCfg, 4228);
+NETSDK_DISK_SIZE(TNetDiskGroupErrList, 776);
+NETSDK_DISK_SIZE(TNetCreateRaidParam, 205);
+NETSDK_DISK_SIZE(TNetRaidInfo, 213);
 #undef NETSDK_DISK_SIZE
 
 NET_API int NET_GetDiskMgrCap(uint32_t dwHandle, TNetDiskMgrCap *ptCap);
@@ -245,6 +346,30 @@ NET_API int NET_SetDiskAdvanceCfg(uint32_t dwHandle, TNetDiskStandbyCfg tCfg);
 NET_API int NET_SearchNetDisk(uint32_t dwHandle, TNetNetDiskParam tParam, uint32_t *pdwTaskId);
 NET_API int NET_GetNetDisk(uint32_t dwHandle, uint32_t dwTaskId, TNetNetDiskResult *ptResult);
 NET_API int NET_AddNetDisk(uint32_t dwHandle, TNetNetDiskParam tParam);
+
+/* Quotas and disk groups. Channels count from 1. Counts above the records' arrays: ERR_NET_INVALID_PARAM,
+ * nothing sent. */
+NET_API int NET_GetDiskQuotaCfg(uint32_t dwHandle, TNetDiskQuota *ptQuota);
+/* nChnId 0 or below sends an empty list; the used and size fields are not sent. */
+NET_API int NET_SetDiskQuotaCfg(uint32_t dwHandle, TNetDiskQuota tQuota);
+NET_API int NET_CopyChnDiskQuotaCfg(uint32_t dwHandle, TNetCopyDiskQuota tCopy);
+NET_API int NET_GetChnDiskGroupCfg(uint32_t dwHandle, TNetDiskGroupChnCfg *ptCfg);
+NET_API int NET_SetChnDiskGroupCfg(uint32_t dwHandle, TNetDiskGroupChnCfg tCfg);
+/* Disks the recorder refuses are no failure: 0 with bSuccess 0 and the refused disks listed. A null
+ * ptErr is found only once the answer is there (ERR_NET_PARSE_FAILED after the request). */
+NET_API int NET_SetGroupDiskList(uint32_t dwHandle, TNetDiskGroupDiskCfg tCfg, TNetDiskGroupErrList *ptErr);
+
+/* The recorder's RAID array. Creation, deletion and recovery run on the recorder: poll the status calls,
+ * whose result is the recorder's code (ERR_NET_DM_DISK_RAID_CREATING, ERR_NET_DM_DISK_RAID_DELING while
+ * the work goes on). A null ptInfo of NET_GetRaidInfo is found only once the answer is there. */
+NET_API int NET_CreateRaid(uint32_t dwHandle, TNetCreateRaidParam tParam);
+NET_API int NET_GetCreateRaidStatus(uint32_t dwHandle);
+NET_API int NET_GetRaidInfo(uint32_t dwHandle, TNetRaidInfo *ptInfo);
+NET_API int NET_AddHotBackupDisk(uint32_t dwHandle, int32_t nDiskId);
+NET_API int NET_DelHotBackupDisk(uint32_t dwHandle, int32_t nDiskId);
+NET_API int NET_DelRaid(uint32_t dwHandle);
+NET_API int NET_GetDelRaidStatus(uint32_t dwHandle);
+NET_API int NET_RecoveryRaid(uint32_t dwHandle);
 
 #ifdef __cplusplus
 }

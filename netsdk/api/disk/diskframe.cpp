@@ -69,7 +69,8 @@ bool DiskCountAttr(const TXmlNode *ptNode, const char *pszAttr, s32 nMax, s32 *p
     return true;
 }
 
-bool DiskWalk(const TXmlNode *ptFirst, s32 nCount, bool bNoneOk, TApiFn<bool(const TXmlNode *, s32)> fnEntry)
+bool DiskWalk(const TXmlNode *ptFirst, s32 nCount, bool bNoneOk, TApiFn<bool(const TXmlNode *, s32)> fnEntry,
+              const char *pszName)
 {
     if (nCount <= 0) {
         return true;
@@ -82,7 +83,7 @@ bool DiskWalk(const TXmlNode *ptFirst, s32 nCount, bool bNoneOk, TApiFn<bool(con
         if (ptAt == nullptr || !fnEntry(ptAt, k)) {
             return false;
         }
-        ptAt = ApiNextSibling(ptAt);
+        ptAt = ApiNextSibling(ptAt, pszName);
     }
     return true;
 }

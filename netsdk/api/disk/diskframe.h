@@ -52,9 +52,11 @@ bool DiskCountAttr(const TXmlNode *ptNode, const char *pszAttr, s32 nMax, s32 *p
 
 /*
  * Reads nCount entries from ptFirst on, each next entry being the next
- * sibling element whatever its name. No ptFirst: bNoneOk decides. False when
- * the siblings run out before nCount or fnEntry says no.
+ * sibling element of pszName (whatever its name when null). No ptFirst:
+ * bNoneOk decides. False when the siblings run out before nCount or fnEntry
+ * says no.
  */
-bool DiskWalk(const TXmlNode *ptFirst, s32 nCount, bool bNoneOk, TApiFn<bool(const TXmlNode *, s32)> fnEntry);
+bool DiskWalk(const TXmlNode *ptFirst, s32 nCount, bool bNoneOk, TApiFn<bool(const TXmlNode *, s32)> fnEntry,
+              const char *pszName = nullptr);
 
 #endif
