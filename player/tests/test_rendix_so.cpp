@@ -55,7 +55,11 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
           "VDMilliseconds", "rfind", "CreateBuffer", "InitBuffer", "FreeBuffer", "ResetCachePos", "ReadCacheBuffer",
           "ReadBuffer", "WriteBuffer", "MoveReadPtr", "CacheBufSize", "AvailableRead", "AvailableWrite", "UlxInit",
           "UlxPrintf", "IsUlxInitd", "PLAYVX_Startup", "PLAYVX_Cleanup", "PLAYVX_SetLogConfig",
-          "PLAYVX_SetUlxParameter", "PLAYVX_GetVersion"}) {
+          "PLAYVX_SetUlxParameter", "PLAYVX_GetVersion", "Dll_StartUp", "Dll_CleanUp", "SaveBmpFile", "AudEncOpen",
+          "AudProcClose", "VideoUnitDecoderProcess", "VideoUnitEncoderAnalyzeErrorCode", "ImageUnitOpen",
+          "H264MD5Delete", "fisheye_alg_create", "fisheye_alg_process", "DXVA2_CreateVideoService",
+          "DirectSound_Enumerate", "GetDirect3DCreate9Ex", "GetD3DXSaveTextureToFileA", "MFXInit", "MFXInitEx",
+          "MFXVideoDECODE_DecodeFrameAsync", "MFXLoad_EncPlugin", "LoadFisheyedll", "IsWindows7OrLater"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
     for (const char *sz : {"CRdxLock::Lock()", "CRdxLock::Unlock()", "CAutoLock::CAutoLock(CRdxLock*)",
@@ -73,6 +77,10 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
         EXPECT_EQ(s.find("MoveReadPtr64"), std::string::npos) << s;
         EXPECT_EQ(s.find("std::"), std::string::npos) << s;
         EXPECT_EQ(s.find("PlayPortRegister"), std::string::npos) << s;
+        // The picture-conversion library's own names stay its own.
+        for (const char *szYuv : {"I420ToARGB", "I420ToRGB24", "NV12ToARGB", "I420Scale", "NV12ToI420"}) {
+            EXPECT_EQ(s.find(szYuv), std::string::npos) << s;
+        }
         EXPECT_EQ(s.find("TimerShowAll"), std::string::npos) << s;
     }
 }

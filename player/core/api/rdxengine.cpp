@@ -11,6 +11,7 @@
 #include "core/api/rdxstate.h"
 #include "core/api/rdxsubmod.h"
 #include "core/proxy/vxdevproxy.h"
+#include "rdxdllmanage.h"
 #include "rdxplay.h"
 #include "ulx/ulxcore.h"
 #include "ulx/ulxlog.h"
@@ -107,6 +108,7 @@ int PLAYVX_Startup(void)
             RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "<%s>[L%d] UlxRegistModule %s fail ", "PLAYVX_Startup",
                         __LINE__, RDX_MODULE_NAME);
         }
+        Dll_StartUp(RdxModuleHandle());
         ApplyStoredLog();
         RdxSubModulesStart();
         PLAYVX_GetVersion();
@@ -130,6 +132,7 @@ void PLAYVX_Cleanup(void)
     if (RdxPortCountLocked() == 0 && g_nStartups == 0) {
         RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "cleanup");
         RdxSubModulesStop();
+        Dll_CleanUp();
         if (!UlxUnregistModule(RDX_MODULE_NAME)) {
             RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "<%s>[L%d] UlxUnRegistModule %s fail ", "PLAYVX_Cleanup",
                         __LINE__, RDX_MODULE_NAME);
