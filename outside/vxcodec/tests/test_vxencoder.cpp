@@ -14,6 +14,13 @@
 #include "testpaths.h"
 #include "vxcodec.h"
 
+// Debian's libx265 keeps one block of its own past its encoder's close; that
+// leak is the library's, not this one's.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
 namespace {
 const int kEncW = 320;
 const int kEncH = 240;

@@ -4,9 +4,12 @@
 // unmaps every library.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/api/rdxengine.h"
 #include "core/dllmanage/dllmanage.h"
@@ -15,6 +18,37 @@
 #include "testpaths.h"
 
 namespace {
+// The system layers load by bare name. The program's run path names the
+// fakes' folder, but under the sanitizers the loader sees their dlopen as the
+// caller, so the program starts itself again with the folder on the search path.
+__attribute__((constructor)) void FakesOnSearchPath()
+{
+    char achExe[4096];
+    ssize_t n = readlink("/proc/self/exe", achExe, sizeof(achExe) - 1);
+    if (n <= 0) {
+        return;
+    }
+    std::string sExe(achExe, static_cast<size_t>(n));
+    const std::string sDir = sExe.substr(0, sExe.rfind('/')) + "/fakes";
+    const char *szPath = getenv("LD_LIBRARY_PATH");
+    std::string sPath = szPath != nullptr ? szPath : "";
+    if (sPath.find(sDir) != std::string::npos) {
+        return;
+    }
+    setenv("LD_LIBRARY_PATH", (sDir + (sPath.empty() ? "" : ":" + sPath)).c_str(), 1);
+    std::ifstream tCmd("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> asArg;
+    for (std::string s; std::getline(tCmd, s, '\0');) {
+        asArg.push_back(s);
+    }
+    std::vector<char *> apArg;
+    for (std::string &s : asArg) {
+        apArg.push_back(&s[0]);
+    }
+    apArg.push_back(nullptr);
+    execv(sExe.c_str(), apArg.data());
+}
+
 void *const kH = reinterpret_cast<void *>(0x1234);
 
 int LinesWith(const COutputOrder &t, const std::string &s)
