@@ -18,6 +18,7 @@
 #include "netsdkextdev.h"
 #include "netsdkextend.h"
 #include "netsdkimage.h"
+#include "netsdkintel.h"
 #include "netsdklive.h"
 #include "netsdkerrno.h"
 #include "netsdkexport.h"

@@ -50,6 +50,18 @@ extern "C" {
 #define NET_PLATE_SNAP_HEAD 1
 #define NET_PLATE_SNAP_TAIL 2
 
+/* PTZ tracking: the modes (also the read's eTrackMode), the targets and the target's share of the picture;
+ * each set is the bits of its option mask. */
+#define NET_PTZ_TRACE_MODE_AUTO 1
+#define NET_PTZ_TRACE_MODE_MANUAL 2
+#define NET_PTZ_TRACE_MODE_SMART 4
+#define NET_PTZ_TRACE_TARGET_ALL 1
+#define NET_PTZ_TRACE_TARGET_MAN 2
+#define NET_PTZ_TRACE_TARGET_CAR 4
+#define NET_PTZ_TARGET_RATIO_1_2 1
+#define NET_PTZ_TARGET_RATIO_1_3 2
+#define NET_PTZ_TARGET_RATIO_1_4 4
+
 #pragma pack(push, 1)
 /* Coordinates in the rule's own space (nVgaWidth x nVgaHeight). */
 typedef struct TNetPoint {
@@ -235,6 +247,62 @@ typedef struct TNetPlateDetectCfg {
     int32_t nRegionNum; /* used entries of atRegion, 0 to 4 */
     TNetRegion atRegion[NET_MAX_PLATE_REGION_NUM];
 } TNetPlateDetectCfg;
+
+typedef struct TNetAccessProtectCfg {
+    int32_t nErrNo;
+    int32_t bEnable;
+} TNetAccessProtectCfg;
+
+typedef struct TNetHumanDetectCfg {
+    int32_t nErrNo;
+    int32_t bEnable;
+    int32_t nCurSel;
+    int32_t nParamMax;
+    int32_t bPresetIdSup;
+    int32_t nPresetId;
+    int32_t nPresetIdMax;
+    int32_t bFrameEnableSupport;
+    int32_t bFrameEnable;
+} TNetHumanDetectCfg;
+
+/* Following a target with the PTZ: how, what, and for how long. */
+typedef struct TNetPtzTrackCfg {
+    int32_t nErrNo;
+    int32_t bEnable;
+    int32_t nCurSel;
+    int32_t nParamMax;
+    int32_t nVgaWidth;
+    int32_t nVgaHeight;
+    int32_t bTraceModeSupport;
+    int32_t eTraceMode; /* NET_PTZ_TRACE_MODE_... */
+    int32_t dwTraceModeOpt;
+    int32_t bTraceTargetSupport;
+    int32_t eTraceTarget; /* NET_PTZ_TRACE_TARGET_... */
+    int32_t dwTraceTargetOpt;
+    int32_t bHightPixSupport;
+    int32_t nHightPix;
+    int32_t nHightPixMin;
+    int32_t nHightPixMax;
+    int32_t bRetentionTimeSupport;
+    int32_t nRetentionTime;
+    int32_t nRetentionTimeMin;
+    int32_t nRetentionTimeMax;
+    int32_t bTraceTimeSupport;
+    int32_t nTraceTime;
+    int32_t nTraceTimeMin;
+    int32_t nTraceTimeMax;
+    int32_t bFrameEnableSupport;
+    int32_t bFrameEnable;
+    int32_t bTargetRatioSupport;
+    int32_t dwTargetRatioOpt;
+    int32_t eTargetRatio; /* NET_PTZ_TARGET_RATIO_... */
+    int32_t bPresetIdSup;
+    int32_t nPresetId;
+    int32_t nPresetIdMax;
+    int32_t nPointMax;
+    int32_t nPointNum; /* used entries of atPoint, 0 to 8 */
+    TNetPoint atPoint[NET_MAX_REGION_POINT_NUM];
+} TNetPtzTrackCfg;
 #pragma pack(pop)
 
 /* Reads answer 0 with nErrNo set to the recorder's code when it reports an error for the entry: check both. */
@@ -253,6 +321,28 @@ NET_API int NET_SetChnShiledDetectCfg(uint32_t dwHandle, TNetChnDetectCfg tCfg);
 NET_API int NET_GetChnVideoLostAlarmCfg(uint32_t dwHandle, int nChnId, uint32_t *pbEnable);
 NET_API int NET_SetChnVideoLostAlarmCfg(uint32_t dwHandle, int nChnId, uint32_t bEnable);
 
+/* Written counts above their arrays (points, regions) are refused with ERR_NET_INVALID_PARAM. */
+NET_API int NET_GetVirFocusDetectCfg(uint32_t dwHandle, int nChnId, TNetVirFocusDetectCfg *ptCfg);
+NET_API int NET_SetVirFocusDetectCfg(uint32_t dwHandle, int nChnId, TNetVirFocusDetectCfg tCfg);
+NET_API int NET_GetSceneChangeCfg(uint32_t dwHandle, int nChnId, TNetSceneChangeCfg *ptCfg);
+NET_API int NET_SetSceneChangeCfg(uint32_t dwHandle, int nChnId, TNetSceneChangeCfg tCfg);
+NET_API int NET_GetPeopleGatherCfg(uint32_t dwHandle, int nChnId, int nSchemeId, TNetPeopleGatherCfg *ptCfg);
+NET_API int NET_SetPeopleGatherCfg(uint32_t dwHandle, int nChnId, TNetPeopleGatherCfg tCfg);
+NET_API int NET_GetAudioAbnormalCfg(uint32_t dwHandle, int nChnId, TNetAudioAbnormalCfg *ptCfg);
+NET_API int NET_SetAudioAbnormalCfg(uint32_t dwHandle, int nChnId, TNetAudioAbnormalCfg tCfg);
+NET_API int NET_GetAudioMeter(uint32_t dwHandle, int nChnId, TNetAudioMeter *ptMeter);
+NET_API int NET_GetFaceDetectCfg(uint32_t dwHandle, int nChnId, TNetFaceDetectCfg *ptCfg);
+NET_API int NET_SetFaceDetectCfg(uint32_t dwHandle, int nChnId, TNetFaceDetectCfg tCfg);
+NET_API int NET_GetAccessProtectCfg(uint32_t dwHandle, int nChnId, TNetAccessProtectCfg *ptCfg);
+NET_API int NET_SetAccessProtectCfg(uint32_t dwHandle, int nChnId, TNetAccessProtectCfg tCfg);
+NET_API int NET_GetHumanDetectCfg(uint32_t dwHandle, int nChnId, int nSchemeId, TNetHumanDetectCfg *ptCfg);
+NET_API int NET_SetHumanDetectCfg(uint32_t dwHandle, int nChnId, TNetHumanDetectCfg tCfg);
+/* eTrackMode: NET_PTZ_TRACE_MODE_..., any other value asks for no mode; nIndex 0: the scheme in force. */
+NET_API int NET_GetPtzTarckCfg(uint32_t dwHandle, int nChnId, int nIndex, uint32_t eTrackMode, TNetPtzTrackCfg *ptCfg);
+NET_API int NET_SetPtzTarckCfg(uint32_t dwHandle, int nChnId, TNetPtzTrackCfg tCfg);
+NET_API int NET_GetPlateDetectCfg(uint32_t dwHandle, int nChnId, int nSchemeId, TNetPlateDetectCfg *ptCfg);
+NET_API int NET_SetPlateDetectCfg(uint32_t dwHandle, int nChnId, TNetPlateDetectCfg tCfg);
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(TNetRect) == 16, "TNetRect is a 16-byte record");
@@ -270,6 +360,9 @@ static_assert(sizeof(TNetAudioAbnormalCfg) == 32, "TNetAudioAbnormalCfg is a 32-
 static_assert(sizeof(TNetAudioMeter) == 8, "TNetAudioMeter is an 8-byte record");
 static_assert(sizeof(TNetFaceDetectCfg) == 8, "TNetFaceDetectCfg is an 8-byte record");
 static_assert(sizeof(TNetPlateDetectCfg) == 469, "TNetPlateDetectCfg is a 469-byte record");
+static_assert(sizeof(TNetAccessProtectCfg) == 8, "TNetAccessProtectCfg is an 8-byte record");
+static_assert(sizeof(TNetHumanDetectCfg) == 36, "TNetHumanDetectCfg is a 36-byte record");
+static_assert(sizeof(TNetPtzTrackCfg) == 200, "TNetPtzTrackCfg is a 200-byte record");
 #endif
 
 #endif

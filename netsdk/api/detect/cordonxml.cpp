@@ -10,26 +10,6 @@ namespace {
 const char kCordon[] = "Cordon";
 const s32 kPointCap = NET_MAX_REGION_POINT_NUM;
 
-// "Enable", "CurSel", "VgaWidth", "VgaHeight" of a scheme, each optional.
-void ReadHead(const TXmlNode *ptKind, s32 *pbEnable, s32 *pnCurSel, s32 *pnWidth, s32 *pnHeight)
-{
-    const TXmlNode *ptEnable = ApiChild(ptKind, "Enable");
-    if (ptEnable != nullptr) {
-        *pbEnable = strcmp(ptEnable->value(), "true") == 0 ? 1 : 0;
-    }
-    XmlGetInt(ptKind, "CurSel", pnCurSel);
-    XmlGetInt(ptKind, "VgaWidth", pnWidth);
-    XmlGetInt(ptKind, "VgaHeight", pnHeight);
-}
-
-void AddHead(CApiReq &r, TXmlNode *ptKind, s32 bEnable, s32 nCurSel, s32 nWidth, s32 nHeight)
-{
-    r.Flag(ptKind, "Enable", static_cast<u32>(bEnable));
-    r.Int(ptKind, "CurSel", nCurSel);
-    r.Int(ptKind, "VgaWidth", nWidth);
-    r.Int(ptKind, "VgaHeight", nHeight);
-}
-
 // The line: its type and the four points.
 void AddLine(CApiReq &r, TXmlNode *ptParent, const TNetCordonCfg &t, bool bType)
 {
@@ -59,7 +39,7 @@ bool ReadLine(const TXmlNode *ptLine, TNetCordonCfg *pt)
 
 bool ReadCordon(const TXmlNode *ptKind, TNetCordonCfg *pt)
 {
-    ReadHead(ptKind, &pt->bEnable, &pt->nCurSel, &pt->nVgaWidth, &pt->nVgaHeight);
+    DetectReadHead(ptKind, &pt->bEnable, &pt->nCurSel, &pt->nVgaWidth, &pt->nVgaHeight);
     const TXmlNode *ptParam = ApiChild(ptKind, "Param");
     const char *pszMax = ApiAttr(ptParam, "max");
     if (pszMax == nullptr) {
@@ -80,7 +60,7 @@ bool ReadCordon(const TXmlNode *ptKind, TNetCordonCfg *pt)
 
 bool ReadArea(const TXmlNode *ptKind, u32 eKind, TNetAreaCfg *pt)
 {
-    ReadHead(ptKind, &pt->bEnable, &pt->nCurSel, &pt->nVgaWidth, &pt->nVgaHeight);
+    DetectReadHead(ptKind, &pt->bEnable, &pt->nCurSel, &pt->nVgaWidth, &pt->nVgaHeight);
     const TXmlNode *ptParam = ApiChild(ptKind, "Param");
     const char *pszMax = ApiAttr(ptParam, "max");
     if (pszMax == nullptr) {
@@ -127,7 +107,7 @@ int BuildXmlSetCordonCfg(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32
            DetectBuildSet(kOpSetSmartDetect, pszAuthInfo, pszBuf, nBufLen, false, nChnId, kCordon,
                           [&](CApiReq &r, TXmlNode *ptKind) {
                               const TNetCordonCfg &t = *ptCfg;
-                              AddHead(r, ptKind, t.bEnable, t.nCurSel, t.nVgaWidth, t.nVgaHeight);
+                              DetectAddHead(r, ptKind, t.bEnable, t.nCurSel, t.nVgaWidth, t.nVgaHeight);
                               TXmlNode *ptParam = r.Group(ptKind, "Param");
                               r.Int(ptParam, "PresetId", t.nPresetId);
                               r.Word(ptParam, "CordonType", kCordonTypeWords, static_cast<u32>(t.eCordonType));
@@ -163,7 +143,7 @@ int BuildXmlSetAreaCfg(const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 n
     return DetectBuildSet(kOpSetSmartDetect, pszAuthInfo, pszBuf, nBufLen, false, nChnId,
                           kAreaKindWords.Word(eSmartAlarmType), [&](CApiReq &r, TXmlNode *ptKind) {
                               const TNetAreaCfg &t = *ptCfg;
-                              AddHead(r, ptKind, t.bEnable, t.nCurSel, t.nVgaWidth, t.nVgaHeight);
+                              DetectAddHead(r, ptKind, t.bEnable, t.nCurSel, t.nVgaWidth, t.nVgaHeight);
                               TXmlNode *ptParam = r.Group(ptKind, "Param");
                               r.Int(ptParam, "PresetId", t.nPresetId);
                               r.Int(ptParam, "FilterScale", t.nFilterScale);

@@ -31,6 +31,9 @@ bool AttrInt(const TXmlNode *ptNode, const char *pszName, s32 *pn)
 const TApiOp kOpGetSmartDetect = {"/nvrcgi/chnmange/GetAlmCfg", "GetAlmCfgReq", MEMTYPE_4K, nullptr};
 const TApiOp kOpSetSmartDetect = {"/nvrcgi/chnmange/SetAlmCfg", "SetAlmCfgReq", MEMTYPE_4K, nullptr};
 
+const TApiOp kOpGetSmallDetect = {"/nvrcgi/chnmange/GetAlmCfg", "GetAlmCfgReq", MEMTYPE_1K, nullptr};
+const TApiOp kOpSetSmallDetect = {"/nvrcgi/chnmange/SetAlmCfg", "SetAlmCfgReq", MEMTYPE_1K, nullptr};
+
 const CApiWords kCordonTypeWords(kCordonType);
 const CApiWords kAreaKindWords(kAreaKind);
 
@@ -45,6 +48,16 @@ int DetectBuildGetIndexed(const TApiOp &tOp, const char *pszAuthInfo, char *pszB
                }
                return true;
            });
+}
+
+int DetectBuildGetFlag(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, const char *pszKind,
+                       s32 nChnId)
+{
+    return ApiBuild(tOp, pszAuthInfo, pszBuf, nBufLen, [&](CApiReq &r) {
+        r.Int(r.Root(), "NvrChnIDs", nChnId);
+        r.Flag(r.Group(r.Root(), "NeedMask"), pszKind, 1);
+        return true;
+    });
 }
 
 int DetectBuildSet(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, bool bNum, s32 nChnId,
@@ -167,4 +180,150 @@ void DetectAddRect(CApiReq &r, TXmlNode *ptParent, const char *pszName, const TN
     r.Int(pt, "Y", t.nY);
     r.Int(pt, "W", t.nW);
     r.Int(pt, "H", t.nH);
+}
+
+void DetectReadHead(const TXmlNode *ptKind, s32 *pbEnable, s32 *pnCurSel, s32 *pnWidth, s32 *pnHeight)
+{
+    const TXmlNode *ptEnable = ApiChild(ptKind, "Enable");
+    if (ptEnable != nullptr) {
+        *pbEnable = strcmp(ptEnable->value(), "true") == 0 ? 1 : 0;
+    }
+    if (pnCurSel != nullptr) {
+        XmlGetInt(ptKind, "CurSel", pnCurSel);
+    }
+    if (pnWidth != nullptr) {
+        XmlGetInt(ptKind, "VgaWidth", pnWidth);
+        XmlGetInt(ptKind, "VgaHeight", pnHeight);
+    }
+}
+
+void DetectAddHead(CApiReq &r, TXmlNode *ptKind, s32 bEnable, s32 nCurSel, s32 nWidth, s32 nHeight)
+{
+    r.Flag(ptKind, "Enable", static_cast<u32>(bEnable));
+    r.Int(ptKind, "CurSel", nCurSel);
+    r.Int(ptKind, "VgaWidth", nWidth);
+    r.Int(ptKind, "VgaHeight", nHeight);
+}
+
+bool DetectMaxOf(const TXmlNode *ptParent, const char *pszName, s32 *pnMax)
+{
+    return AttrInt(ApiChild(ptParent, pszName), "max", pnMax);
+}
+
+bool DetectOffer(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, s32 *pdwOpt, s32 *peValue,
+                 s32 *pbSup)
+{
+    const TXmlNode *pt = ApiChild(ptParent, pszName);
+    const char *pszOpt = ApiAttr(pt, "opt");
+    if (pszOpt == nullptr) {
+        return false;
+    }
+    *pdwOpt = static_cast<s32>(tWords.OfferMask(pszOpt));
+    u32 eValue = static_cast<u32>(*peValue);
+    tWords.Code(pt->value(), &eValue);
+    *peValue = static_cast<s32>(eValue);
+    if (pbSup == nullptr) {
+        return true;
+    }
+    const char *pszSup = ApiAttr(pt, "support");
+    if (pszSup == nullptr) {
+        return false;
+    }
+    *pbSup = strcmp(pszSup, "true") == 0 ? 1 : 0;
+    return true;
+}
+
+bool DetectSupportedRange(const TXmlNode *ptParent, const char *pszName, s32 *pbSup, s32 *pnValue, s32 *pnMin,
+                          s32 *pnMax)
+{
+    const TXmlNode *pt = ApiChild(ptParent, pszName);
+    if (pt == nullptr) {
+        return true;
+    }
+    const char *pszSup = ApiAttr(pt, "support");
+    if (pszSup == nullptr) {
+        return false;
+    }
+    *pbSup = 0;
+    if (strcmp(pszSup, "true") != 0) {
+        return true;
+    }
+    *pbSup = 1;
+    *pnValue = atoi(pt->value());
+    return AttrInt(pt, "max", pnMax) && AttrInt(pt, "min", pnMin);
+}
+
+bool DetectFrameEnable(const TXmlNode *ptParent, s32 *pbSup, s32 *pbValue, bool bValueOnlyWhenSupported)
+{
+    const TXmlNode *pt = ApiChild(ptParent, "FrameEnable");
+    if (pt == nullptr) {
+        return true;
+    }
+    const char *pszSup = ApiAttr(pt, "support");
+    if (pszSup == nullptr) {
+        return false;
+    }
+    *pbSup = strcmp(pszSup, "true") == 0 ? 1 : 0;
+    if (*pbSup != 0 || !bValueOnlyWhenSupported) {
+        *pbValue = strcmp(pt->value(), "true") == 0 ? 1 : 0;
+    }
+    return true;
+}
+
+bool DetectRegions(const TXmlNode *ptList, s32 nCap, s32 *pnMax, s32 *pnNum, TNetRegion *ptRegions)
+{
+    if (!AttrInt(ptList, "num", pnNum) || !AttrInt(ptList, "max", pnMax)) {
+        return false;
+    }
+    *pnNum = *pnNum >= nCap ? nCap : *pnNum;
+    *pnMax = *pnMax >= nCap ? nCap : *pnMax;
+    const TXmlNode *ptRegion = ApiChild(ptList, "Region");
+    for (s32 i = 0; ptRegion != nullptr && i < *pnNum; i++) {
+        TNetRegion &t = ptRegions[i];
+        if (!AttrInt(ptRegion, "num", &t.nPointNum)) {
+            return false;
+        }
+        t.nPointNum = t.nPointNum >= NET_MAX_REGION_POINT_NUM ? NET_MAX_REGION_POINT_NUM : t.nPointNum;
+        const TXmlNode *ptPoint = ApiFirstChild(ptRegion);
+        for (s32 j = 0; ptPoint != nullptr && j < t.nPointNum; j++, ptPoint = ApiNextSibling(ptPoint)) {
+            XmlGetInt(ptPoint, "X", &t.atPoint[j].nX);
+            XmlGetInt(ptPoint, "Y", &t.atPoint[j].nY);
+            if (ApiNextSibling(ptPoint) == nullptr && j < t.nPointNum - 1) {
+                return false;
+            }
+        }
+        ptRegion = ApiNextSibling(ptRegion);
+        if (ptRegion == nullptr && i < *pnNum - 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DetectRegionsFit(s32 nCap, s32 nNum, const TNetRegion *ptRegions)
+{
+    if (nNum > nCap) {
+        return false;
+    }
+    for (s32 i = 0; i < nNum; i++) {
+        if (ptRegions[i].nPointNum > NET_MAX_REGION_POINT_NUM) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DetectAddRegions(CApiReq &r, TXmlNode *ptParent, s32 nCap, s32 nNum, const TNetRegion *ptRegions)
+{
+    if (!DetectRegionsFit(nCap, nNum, ptRegions)) {
+        return false;
+    }
+    TXmlNode *ptList = r.List(ptParent, "RegionList", nNum);
+    for (s32 i = 0; i < nNum; i++) {
+        TXmlNode *ptRegion = r.List(ptList, "Region", ptRegions[i].nPointNum);
+        for (s32 j = 0; j < ptRegions[i].nPointNum; j++) {
+            DetectAddPoint(r, ptRegion, "Point", ptRegions[i].atPoint[j]);
+        }
+    }
+    return true;
 }

@@ -18,6 +18,10 @@ AREAS = ("AreaInvasion", "AreaEnter", "AreaLeave", "ObjectPick", "ObjectLeft")
 CORDON_TYPES = ("a_to_b", "b_to_a", "a_and_b")
 POINTS = ("StartPoint", "EndPoint", "RefAPoint", "RefBPoint")
 NO_CHANNEL = 3
+# Further rule kinds by element (filled by their own modules): read(rec, chn, mask entry) gives the answer
+# element, write(rec, chn, sent element) gives (state part, value); both raise BadRequest.
+RULES = {}
+RULE_WRITES = {}
 REG_MAX = 4
 POINT_MAX = 8
 
@@ -103,7 +107,10 @@ def get(call):
         entries = []
         for chn in ids:
             body = ""
-            if len(asked) == 1 and (list(asked)[0] == "Cordon" or list(asked)[0] in AREAS):
+            if len(asked) == 1 and list(asked)[0] in RULES:
+                kind = list(asked)[0]
+                body = RULES[kind](rec, chn, asked[kind]) if chn in known else ""
+            elif len(asked) == 1 and (list(asked)[0] == "Cordon" or list(asked)[0] in AREAS):
                 kind, node = list(asked.items())[0]
                 if len(node) > 1 or any(c.tag != "Index" for c in node) or (node.text or "").strip():
                     raise BadRequest("Index")
@@ -220,6 +227,8 @@ def set_cfg(call):
         elif node.tag in AREAS:
             part, value = node.tag, settings(rec, chn, node.tag)
             area_sent(node, value)
+        elif node.tag in RULE_WRITES:
+            part, value = RULE_WRITES[node.tag](rec, chn, node)
         else:
             raise BadRequest(node.tag)
     except BadRequest:

@@ -50,8 +50,17 @@ def tags_of(node):
     return [c.tag for c in node]
 
 
+# Capability queries of other areas by their "NeedMask" element (filled by those areas' modules).
+OTHER_CAPS = {}
+
+
 @handler("image.cap")
 def cap(call):
+    mask = call.envelope.element.find("NeedMask")
+    others = [OTHER_CAPS[n.tag] for n in (mask if mask is not None else []) if n.tag in OTHER_CAPS]
+    if others:
+        return others[0](call)
+
     def run():
         by = {n.tag: n for n in call.envelope.element}
         if tags_of(call.envelope.element) != ["NvrChnIDs", "NeedMask"]:
