@@ -19,6 +19,7 @@
 #include "netsdkextend.h"
 #include "netsdkimage.h"
 #include "netsdkintel.h"
+#include "netsdkfisheye.h"
 #include "netsdklive.h"
 #include "netsdkerrno.h"
 #include "netsdkexport.h"
