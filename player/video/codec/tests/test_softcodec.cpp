@@ -247,3 +247,17 @@ TEST(SoftCodecAlone, SevereCodeTable)
                                                                           << t.nMediaType;
     }
 }
+
+TEST_F(SoftCodec, WithoutTheConverterPicturesPassUnconverted)
+{
+    int32_t anSettings[VX_MODU_COUNT] = {0, 0, 1, 0, 0, 0, 0, 0};
+    TVxCodecOpenParam tOpen{1, nullptr, 3, anSettings, VX_MODU_FRC};
+    ASSERT_EQ(0, m_tCodec->SetParam(0, &tOpen));
+    for (uint32_t dwID : {10u, 11u, 13u}) {
+        m_t.pfPush(0, kOwn, 352, 288, 0);
+        ASSERT_EQ(0, Feed(dwID));
+        EXPECT_EQ(1, m_t.pfLastIn()->u8WantMV);
+        EXPECT_EQ(static_cast<int>(dwID), Take());
+        EXPECT_EQ(-1103, Take());  // no interpolated picture beside it
+    }
+}
