@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "rdxfont2bmp.h"
 #include "rdxfreq.h"
 #include "rdxlock.h"
 #include "rdxlog.h"
@@ -153,3 +154,24 @@ TEST(RendixLibraryTest, SharesAProcessWithTheSdk)
     dlclose(hEngine);
 }
 }  // namespace
+
+TEST(RendixLibraryTest, TextBitmapsThroughTheLibrary)
+{
+    const std::string sLib = BinaryPath("player/librendix.so");
+    const std::set<std::string> tPlain = DynamicSymbols(sLib, false);
+    const std::set<std::string> tNames = DynamicSymbols(sLib, true);
+    EXPECT_TRUE(tPlain.count("Font2Bmp"));
+    EXPECT_TRUE(tPlain.count("FreeBmp"));
+    for (const std::string &s : tNames) {
+        EXPECT_EQ(s.find("CFont2Bmp"), std::string::npos) << s;
+        EXPECT_EQ(s.find("RenderTextBitmap"), std::string::npos) << s;
+        EXPECT_EQ(s.find("FindSystemFont"), std::string::npos) << s;
+        EXPECT_EQ(s.find("FT_"), std::string::npos) << s;
+    }
+    TFont2BmpImage tImg = {};
+    ASSERT_EQ(Font2Bmp("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "OSD", 0xFF00FF00, 24, 0, 0, &tImg), 0);
+    ASSERT_NE(tImg.pData, nullptr);
+    EXPECT_GT(tImg.nWidth, tImg.nHeight);
+    EXPECT_EQ(tImg.nSize, tImg.nWidth * tImg.nHeight * 4);
+    FreeBmp(tImg.pData);
+}
