@@ -1,10 +1,12 @@
 // The recorder's answers of the playback tasks: the channel ports of a create
-// or add answer, and the progress answer with its time text. Each record sits
-// alone on the heap; counts must stay within the record's arrays.
+// or add answer, the progress answer with its time text, the playback address
+// and the record file information. Each record sits alone on the heap; counts
+// must stay within the record's arrays and texts within their stored length.
 #include <stdlib.h>
 
 #include <memory>
 
+#include "api/playback/pbaddrxml.h"
 #include "api/playback/pbxml.h"
 #include "fuzztext.h"
 
@@ -40,5 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
     std::unique_ptr<TNetPlaybackState> pState;
     const TNetPlaybackState *ptState = FuzzParseKept(pby, n, ParseXmlPbProgress, &pState, false);
     FuzzCheckTerminated(ptState->szSysTime, sizeof(ptState->szSysTime));
+    std::unique_ptr<TNetRtspPlaybackUrl> pUrl;
+    const TNetRtspPlaybackUrl *ptUrl = FuzzParseKept(pby, n, ParseXmlPbRtspUrl, &pUrl, false);
+    FuzzCheckTerminated(ptUrl->szRtspUrl, 256);
+    std::unique_ptr<TNetRecFileInfo> pFile;
+    const TNetRecFileInfo *ptFile = FuzzParseKept(pby, n, ParseXmlPbRecFileInfo, &pFile, false);
+    FuzzCheckTerminated(ptFile->szRecFullName, 256);
     return 0;
 }

@@ -35,6 +35,21 @@ typedef struct TNetEventCyclePlayback {
     char szEndTime[NET_TIME_TEXT_LEN];   /* B */
     uint32_t bMp4Play;
 } TNetEventCyclePlayback;
+
+/* Video codecs of a recording file (TNetRecFileInfo.eMediaType). */
+#define NET_RECMEDIA_UNKNOWN 0
+#define NET_RECMEDIA_H264 1
+#define NET_RECMEDIA_H265 2
+#define NET_RECMEDIA_MPEG4 3
+
+/* One recording file on the recorder. */
+typedef struct TNetRecFileInfo {
+    char szRecFullName[512];
+    uint64_t qwTotalSize;
+    uint64_t qwStartTime;
+    int32_t nDuration;
+    uint32_t eMediaType; /* NET_RECMEDIA_ */
+} TNetRecFileInfo;
 #pragma pack(pop)
 
 /* bMore: the channels come later (by RTSP address requests) and the record's channels are not read. */
@@ -55,9 +70,16 @@ NET_API int NET_StopEventCyclePlayback(uint32_t dwHandle, int32_t nTaskId, int32
 /* Camera sessions only ask for a key frame; a recorder sends them by itself (0, nothing sent). */
 NET_API int NET_PlaybackForceKeyFrame(uint32_t dwHandle, int32_t nTaskId, int32_t nChnId);
 
+/* The RTSP address of one channel of a task, passed on as the recorder sends it (the caller puts the
+ * address it logged in to in place of its host); cleared once the recorder has answered. */
+NET_API int NET_GetRtspPlaybackUrl(uint32_t dwHandle, TNetRtspPlaybackParam tParam, TNetRtspPlaybackUrl *ptUrl);
+/* Size, start, length and video codec of a recording file named by its full name (cleared once answered). */
+NET_API int NET_GetRecFileInfo(uint32_t dwHandle, const char *pszRecFullName, TNetRecFileInfo *ptInfo);
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(TNetEventCyclePlayback) == 76, "TNetEventCyclePlayback is a 76-byte record");
+static_assert(sizeof(TNetRecFileInfo) == 536, "TNetRecFileInfo is a 536-byte record");
 #endif
 
 #endif

@@ -492,4 +492,145 @@ TEST_F(PlaybackRecorder, CameraSessionTakesTheCameraPaths)
     EXPECT_EQ(1u, s_pRec->Requests(kPb + "SetSyncProp").size());
 }
 
+// ---- playback addresses and record file information ------------------------------------------------------
+
+TNetRtspPlaybackParam UrlParam(s32 nTask, s32 nChn, const char *pszStart, s32 nVideo = 1, s32 nAudio = 1)
+{
+    TNetRtspPlaybackParam t;
+    memset(&t, 0, sizeof(t));
+    t.nTaskId = nTask;
+    t.nChnId = nChn;
+    snprintf(t.szStartTime, sizeof(t.szStartTime), "%s", pszStart);
+    snprintf(t.szEndTime, sizeof(t.szEndTime), "2023-07-03T08:00:10");
+    t.nVideoNum = nVideo;
+    t.nAudioNum = nAudio;
+    for (int i = 0; i < NET_MAX_PLAYBACK_STREAM_NUM; i++) {
+        t.anEncId[i] = i + 1;
+        t.anSrcId[i] = 10 + i;
+    }
+    return t;
+}
+
+TEST_F(PlaybackRecorder, AddressRequestsAndAnswers)
+{
+    const u32 dwHandle = Login();
+    s32 nTask = 0;
+    TNetPlaybackTaskInfo tInfo;
+    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwHandle, 6, 1, PbTask({}), &nTask, &tInfo));
+    const std::string strHead = "<GetRtspUrlReplayReq><TaskID>" + std::to_string(nTask) + "</TaskID><NvrChnID>1</NvrChnID>";
+    TNetRtspPlaybackUrl tUrl;
+    const std::string strPath = "/nvrcgi/record/GetRtspUrlReplay";
+    auto SentUrl = [&](const TNetRtspPlaybackParam &t, int nWant) {
+        EXPECT_TRUE(s_pRec->ClearLog());
+        EXPECT_EQ(nWant, NET_GetRtspPlaybackUrl(dwHandle, t, &tUrl));
+        return Flat(Request(Only(strPath)));
+    };
+    // no video ids: no list at all; six: all six announced, four sent; only the times given
+    EXPECT_EQ(strHead + "<StartTime>2023-07-03T08:00:02</StartTime><EndTime>2023-07-03T08:00:10</EndTime>"
+                        "<AudioList num=\"1\"><SrcID>10</SrcID></AudioList></GetRtspUrlReplayReq>",
+              SentUrl(UrlParam(nTask, 1, "2023-07-03T08:00:02", 0, 1), NET_OK));
+    EXPECT_EQ(strHead + "<StartTime>2023-07-03T08:00:02</StartTime><EndTime>2023-07-03T08:00:10</EndTime>"
+                        "<VideoList num=\"6\"><EncID>1</EncID><EncID>2</EncID><EncID>3</EncID><EncID>4</EncID></VideoList>"
+                        "</GetRtspUrlReplayReq>",
+              SentUrl(UrlParam(nTask, 1, "2023-07-03T08:00:02", 6, 0), NET_OK));
+    // the recorder's address of the channel, passed on unchanged
+    memset(&tUrl, 0x5A, sizeof(tUrl));
+    ASSERT_EQ(NET_OK, NET_GetRtspPlaybackUrl(dwHandle, UrlParam(nTask, 1, "2023-07-03T08:00:02"), &tUrl));
+    EXPECT_EQ("rtsp://127.0.0.1:8554/replay/task" + std::to_string(nTask) + "/chn1", std::string(tUrl.szRtspUrl));
+    EXPECT_EQ(8554, tUrl.nPort);
+    // a time without a recording, or a task the recorder does not know: its status code, the record as passed
+    memset(&tUrl, 0x5A, sizeof(tUrl));
+    EXPECT_EQ(201, NET_GetRtspPlaybackUrl(dwHandle, UrlParam(nTask, 1, "2023-07-04T08:00:00"), &tUrl));
+    EXPECT_EQ(201, NET_GetRtspPlaybackUrl(dwHandle, UrlParam(nTask + 100, 1, "2023-07-03T08:00:02"), &tUrl));
+    EXPECT_EQ(0x5A5A5A5A, tUrl.nPort);
+    ASSERT_GT(s_pRec->Misbehave(strPath, "reset", {{"times", 1}}), 0);
+    EXPECT_NE(NET_OK, NET_GetRtspPlaybackUrl(dwHandle, UrlParam(nTask, 1, "2023-07-03T08:00:02"), &tUrl));
+    EXPECT_EQ(0x5A5A5A5A, tUrl.nPort);
+
+    struct TCase {
+        const char *pszName;
+        std::string strBody;
+        int nRet;
+        size_t nUrlLen;
+        s32 nPort;
+    } atCase[] = {
+        {"300 characters", "<GetRtspUrlReplayResp><RtspUrl>rtsp://" + std::string(293, 'a') + "</RtspUrl><Port>554</Port>"
+                           "</GetRtspUrlReplayResp>",
+         NET_OK, 255, 554},
+        {"no children", "<GetRtspUrlReplayResp/>", NET_OK, 0, 0},
+        {"no answer element", "<Other><RtspUrl>rtsp://x</RtspUrl></Other>", ERR_NET_PARSE_FAILED, 0, 0},
+    };
+    for (const TCase &t : atCase) {
+        SCOPED_TRACE(t.pszName);
+        Answer(strPath, std::string(kPbXml) + t.strBody);
+        memset(&tUrl, 0x5A, sizeof(tUrl));
+        EXPECT_EQ(t.nRet, NET_GetRtspPlaybackUrl(dwHandle, UrlParam(nTask, 1, ""), &tUrl));
+        EXPECT_EQ(t.nUrlLen, strnlen(tUrl.szRtspUrl, sizeof(tUrl.szRtspUrl)));
+        EXPECT_EQ(t.nPort, tUrl.nPort);
+    }
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetRtspPlaybackUrl(dwHandle, UrlParam(nTask, 1, ""), nullptr));
+    NET_DestroyPlaybackTaskEx(dwHandle, nTask);
+}
+
+TEST_F(PlaybackRecorder, RecordFileInformation)
+{
+    const u32 dwHandle = Login();
+    const std::string strPath = "/nvrcgi/echo/ReplayStream/GetRecFileInfo";
+    TNetRecFileInfo tInfo;
+    memset(&tInfo, 0x5A, sizeof(tInfo));
+    ASSERT_EQ(NET_OK, NET_GetRecFileInfo(dwHandle, "/record/rec-3-ch2.mp4", &tInfo));
+    EXPECT_EQ("<GetRecFileInfoReq><RecFullName>/record/rec-3-ch2.mp4</RecFullName></GetRecFileInfoReq>",
+              Flat(Request(Only(strPath))));
+    EXPECT_STREQ("/record/rec-3-ch2.mp4", tInfo.szRecFullName);
+    EXPECT_EQ(static_cast<u32>(NET_RECMEDIA_H264), tInfo.eMediaType);
+    EXPECT_EQ(1689327000u, tInfo.qwStartTime);  // 2023-07-14 09:30:00 UTC, read as a number
+    // the served file's own size and length
+    const std::string strFile = s_pRec->Dir() + "/media/rec-3-ch2.mp4";
+    EXPECT_EQ(std::to_string(tInfo.qwTotalSize) + "\n", RunWithInput("stat -c %s '" + strFile + "'", ""));
+    const double dProbe =
+        atof(RunWithInput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + strFile + "'", "").c_str());
+    EXPECT_EQ(static_cast<s32>(dProbe * 1000 + 0.5), tInfo.nDuration);
+    EXPECT_EQ(201, NET_GetRecFileInfo(dwHandle, "/record/rec-99-ch2.mp4", &tInfo));
+
+    struct TCase {
+        const char *pszType;
+        u32 eType;
+    } atCase[] = {{"H265", NET_RECMEDIA_H265}, {"MPEG4", NET_RECMEDIA_MPEG4}, {"h264", 0}, {"unknown", 0}, {"", 0}};
+    for (const TCase &t : atCase) {
+        SCOPED_TRACE(t.pszType);
+        Answer(strPath, std::string(kPbXml) + "<GetRecFileInfoResp><TotalSize>18446744073709551615</TotalSize>"
+                                              "<StartTime>2023</StartTime><MediaType>" +
+                            t.pszType + "</MediaType></GetRecFileInfoResp>");
+        memset(&tInfo, 0x5A, sizeof(tInfo));
+        ASSERT_EQ(NET_OK, NET_GetRecFileInfo(dwHandle, "x", &tInfo));
+        EXPECT_EQ(t.eType, tInfo.eMediaType);
+        EXPECT_EQ(2023u, tInfo.qwStartTime);
+        EXPECT_EQ(18446744073709551615ull, tInfo.qwTotalSize);
+        EXPECT_EQ(0, tInfo.nDuration);
+    }
+    ASSERT_TRUE(s_pRec->ClearLog());
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetRecFileInfo(dwHandle, "", &tInfo));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetRecFileInfo(dwHandle, nullptr, &tInfo));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetRecFileInfo(dwHandle, "x", nullptr));
+    EXPECT_TRUE(s_pRec->Requests().empty());
+}
+
+TEST_F(PlaybackRecorder, CameraAddressFromTheCameraFileInfoFromTheRecorderRequest)
+{
+    const u32 dwCamera = CameraLogin();
+    ASSERT_TRUE(s_pRec->ClearLog());
+    TNetRtspPlaybackUrl tUrl;
+    memset(&tUrl, 0, sizeof(tUrl));
+    TNetRtspPlaybackParam tParam = UrlParam(1, 1, "2023-07-03T08:00:02");
+    tParam.dwRecFileId = 1;
+    EXPECT_EQ(NET_OK, NET_GetRtspPlaybackUrl(dwCamera, tParam, &tUrl));
+    EXPECT_THAT(tUrl.szRtspUrl, HasSubstr("rtsp://"));
+    for (const nlohmann::json &tReq : s_pRec->Requests()) {
+        EXPECT_THAT(tReq.value("path", std::string()), Not(HasSubstr("/nvrcgi/"))) << tReq.dump();
+    }
+    TNetRecFileInfo tInfo;
+    NET_GetRecFileInfo(dwCamera, "/record/rec-1-ch1.mp4", &tInfo);
+    EXPECT_EQ(1u, s_pRec->Requests("/nvrcgi/echo/ReplayStream/GetRecFileInfo").size());
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The exported playback task calls.
 #include "api/frame/apicall.h"
+#include "api/playback/pbaddrxml.h"
 #include "api/playback/pbxml.h"
 #include "camera/ipcplayback.h"
 #include "netsdkerrno.h"
@@ -126,4 +127,26 @@ int NET_PlaybackForceKeyFrame(uint32_t dwHandle, int32_t nTaskId, int32_t nChnId
         .LoggedAs(nullptr, "[NET_PlaybackForceKeyFrame] begin, dwHandle=%u\n", dwHandle)
         .Camera([&](const TNetHandleInfo &t) { return IPC_PlaybackForceKeyFrame(t, nTaskId); })
         .Local(NET_OK);
+}
+
+int NET_GetRtspPlaybackUrl(uint32_t dwHandle, TNetRtspPlaybackParam tParam, TNetRtspPlaybackUrl *ptUrl)
+{
+    // The address goes back as the recorder wrote it: the caller replaces its host before it plays it.
+    return CApiCall("NET_GetRtspPlaybackUrl", dwHandle)
+        .Check(ptUrl != nullptr)
+        .Camera([&](const TNetHandleInfo &t) { return IPC_GetRtspPlaybackUrl(t, tParam, ptUrl); })
+        .Get(kOpPbRtspUrl,
+             [&](const char *pszAuth, char *pszBuf, int nLen) { return BuildXmlPbRtspUrl(pszAuth, pszBuf, nLen, tParam); },
+             [&](char *pszAnswer) { return ParseXmlPbRtspUrl(pszAnswer, ptUrl); });
+}
+
+int NET_GetRecFileInfo(uint32_t dwHandle, const char *pszRecFullName, TNetRecFileInfo *ptInfo)
+{
+    return CApiCall("NET_GetRecFileInfo", dwHandle)
+        .Check(pszRecFullName != nullptr && pszRecFullName[0] != '\0' && ptInfo != nullptr)
+        .Get(kOpPbRecFileInfo,
+             [&](const char *pszAuth, char *pszBuf, int nLen) {
+                 return BuildXmlPbRecFileInfo(pszAuth, pszBuf, nLen, pszRecFullName);
+             },
+             [&](char *pszAnswer) { return ParseXmlPbRecFileInfo(pszAnswer, ptInfo); });
 }

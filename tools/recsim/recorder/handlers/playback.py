@@ -370,3 +370,60 @@ def ab_stop(call):
             c.ab = None
         return 0
     return refused(call, run)
+
+
+# ---- playback addresses and record file information ---------------------------------------------------
+
+@handler("playback.rtsp_url")
+def rtsp_url(call):
+    """The address of a task's channel for a section that a recording covers; the RTSP service of the
+    recorder's state ("playback.rtsp_port") is named, the section kept in the task."""
+    def run():
+        root = call.envelope.element
+        tags = [c.tag for c in root]
+        allowed = ["TaskID", "NvrChnID", "StartTime", "EndTime", "ResStartTime", "ResEndTime", "VideoList",
+                   "AudioList"]
+        if tags[:2] != allowed[:2] or tags != [t for t in allowed if t in tags]:
+            raise BadRequest(str(tags))
+        for name, entry in (("VideoList", "EncID"), ("AudioList", "SrcID")):
+            sub = root.find(name)
+            if sub is not None and (any(e.tag != entry for e in sub) or len(sub) > 4
+                                    or number(sub.get("num")) < len(sub)):
+                raise BadRequest(name)
+        by = {c.tag: c.text or "" for c in root}
+        rec = call.recorder
+        chn = number(by["NvrChnID"])
+        start = utc_of(rec, by.get("StartTime"))
+        items = [r for r in record.section(rec)["recordings"] if r["chn"] == chn]
+        at = start if start is not None else min((r["start"] for r in items), default=None)
+        if at is None or not any(r["start"] <= at < r["start"] + r["duration"] for r in items):
+            raise BadRequest("no recording at %s" % by.get("StartTime"))
+        with _lock:
+            task = task_of(call, by["TaskID"])
+            task["chns"][chn] = Channel(rec, chn, utc_of(rec, by.get("ResStartTime")) or at,
+                                        utc_of(rec, by.get("ResEndTime") or by.get("EndTime")), at)
+            task_id = number(by["TaskID"])
+        with rec.lock:
+            port = int(rec.data.get("playback", {}).get("rtsp_port", 8554))
+        return {"url": "rtsp://%s:%d/replay/task%d/chn%d" % (call.local_host, port, task_id, chn), "port": port}
+    return refused(call, run)
+
+
+@handler("playback.file_info")
+def file_info(call):
+    """A recording named as a search names it (RecUri): the served file's size and length (ms), its
+    start in UTC seconds."""
+    def run():
+        root = call.envelope.element
+        if [c.tag for c in root] != ["RecFullName"]:
+            raise BadRequest("file info")
+        name = root[0].text or ""
+        sec = record.section(call.recorder)
+        item = next((r for r in sec["recordings"]
+                     if name == "/record/rec-%d-ch%d.mp4" % (r["id"], r["chn"])), None)
+        if item is None:
+            raise BadRequest(name)
+        from . import recsearch
+        dur, size = recsearch.probe(record.recording_file(record.media_dir(call, sec), item))
+        return {"name": name, "size": size, "start": item["start"], "duration": dur}
+    return refused(call, run)
