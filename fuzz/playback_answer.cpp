@@ -1,13 +1,15 @@
 // The recorder's answers of the playback tasks: the channel ports of a create
-// or add answer, the progress answer with its time text, the playback address
-// and the record file information. Each record sits alone on the heap; counts
-// must stay within the record's arrays and texts within their stored length.
+// or add answer, the progress answer with its time text, the playback
+// address, the record file information and the monitor-output task's create
+// answer. Each record sits alone on the heap; counts must stay within the
+// record's arrays and texts within their stored length.
 #include <stdlib.h>
 
 #include <memory>
 
 #include "api/playback/pbaddrxml.h"
 #include "api/playback/pbxml.h"
+#include "api/playback/replayxml.h"
 #include "fuzztext.h"
 
 namespace {
@@ -48,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
     std::unique_ptr<TNetRecFileInfo> pFile;
     const TNetRecFileInfo *ptFile = FuzzParseKept(pby, n, ParseXmlPbRecFileInfo, &pFile, false);
     FuzzCheckTerminated(ptFile->szRecFullName, 256);
+    FuzzParseAlone(pby, n, ParseXmlReplayCreate);
     return 0;
 }

@@ -42,6 +42,29 @@ typedef struct TNetEventCyclePlayback {
 #define NET_RECMEDIA_H265 2
 #define NET_RECMEDIA_MPEG4 3
 
+/* Monitor outputs of the recorder (eOutputType of NET_StartPlayback and NET_StopPlayback). */
+#define NET_REPLAY_OUT_HDMI1 1
+#define NET_REPLAY_OUT_HDMI2 2
+#define NET_REPLAY_OUT_VGA1 4
+#define NET_REPLAY_OUT_CVBS1 16
+#define NET_MAX_REPLAY_WND_NUM 32
+
+/* One decoding window of a monitor output and the recording it plays. */
+typedef struct TNetReplayWndParam {
+    int32_t nWndId;
+    int32_t nChnId;
+    char szStartTime[NET_TIME_TEXT_LEN];
+    char szEndTime[NET_TIME_TEXT_LEN];
+    char szResStartTime[NET_TIME_TEXT_LEN];
+    char szResEndTime[NET_TIME_TEXT_LEN];
+    char szUri[512];
+} TNetReplayWndParam;
+
+typedef struct TNetReplayWndList {
+    int32_t nNum;
+    TNetReplayWndParam atWnd[NET_MAX_REPLAY_WND_NUM];
+} TNetReplayWndList;
+
 /* One recording file on the recorder. */
 typedef struct TNetRecFileInfo {
     char szRecFullName[512];
@@ -76,9 +99,19 @@ NET_API int NET_GetRtspPlaybackUrl(uint32_t dwHandle, TNetRtspPlaybackParam tPar
 /* Size, start, length and video codec of a recording file named by its full name (cleared once answered). */
 NET_API int NET_GetRecFileInfo(uint32_t dwHandle, const char *pszRecFullName, TNetRecFileInfo *ptInfo);
 
+/* Playback on the recorder's own monitor outputs (nothing streams to the caller). */
+NET_API int NET_CreatePlaybackTask(uint32_t dwHandle, uint32_t ePBType, int32_t *pnTaskId);
+NET_API int NET_StartPlayback(uint32_t dwHandle, uint32_t eOutputType, int32_t nTaskId, TNetReplayWndList tList);
+NET_API int NET_StopPlayback(uint32_t dwHandle, uint32_t eOutputType, int32_t nTaskId, TNetReplayWndList tList);
+NET_API int NET_AddPlaybackChn(uint32_t dwHandle, int32_t nTaskId, TNetReplayWndList tList);
+NET_API int NET_DelPlaybackChn(uint32_t dwHandle, int32_t nTaskId, TNetReplayWndList tList);
+NET_API int NET_DestroyPlaybackTask(uint32_t dwHandle, int32_t nTaskId);
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(TNetEventCyclePlayback) == 76, "TNetEventCyclePlayback is a 76-byte record");
+static_assert(sizeof(TNetReplayWndParam) == 648, "TNetReplayWndParam is a 648-byte record");
+static_assert(sizeof(TNetReplayWndList) == 4 + 32 * 648, "TNetReplayWndList holds a count and 32 windows");
 static_assert(sizeof(TNetRecFileInfo) == 536, "TNetRecFileInfo is a 536-byte record");
 #endif
 

@@ -633,4 +633,123 @@ TEST_F(PlaybackRecorder, CameraAddressFromTheCameraFileInfoFromTheRecorderReques
     EXPECT_EQ(1u, s_pRec->Requests("/nvrcgi/echo/ReplayStream/GetRecFileInfo").size());
 }
 
+// ---- playback on the recorder's monitor outputs -------------------------------------------------------------
+
+std::unique_ptr<TNetReplayWndList> WndList(int nNum)
+{
+    std::unique_ptr<TNetReplayWndList> p(new TNetReplayWndList());
+    memset(p.get(), 0, sizeof(*p));
+    p->nNum = nNum;
+    for (int i = 0; i < NET_MAX_REPLAY_WND_NUM; i++) {
+        TNetReplayWndParam &t = p->atWnd[i];
+        t.nWndId = i + 1;
+        t.nChnId = i % 16 + 1;
+        snprintf(t.szStartTime, sizeof(t.szStartTime), "2023-07-03T08:00:00");
+        snprintf(t.szResEndTime, sizeof(t.szResEndTime), "2023-07-03T08:00:12");
+        snprintf(t.szUri, sizeof(t.szUri), "/record/rec-%d.mp4", i + 1);
+    }
+    return p;
+}
+
+TEST_F(PlaybackRecorder, MonitorOutputTask)
+{
+    const u32 dwHandle = Login();
+    const std::string strR = "/nvrcgi/echo/ReplayStream/";
+    s32 nTask = -1;
+    EXPECT_EQ("<CreateTaskReq><PBType>by_file</PBType></CreateTaskReq>",
+              Flat(Request(([&] {
+                  EXPECT_TRUE(s_pRec->ClearLog());
+                  EXPECT_EQ(NET_OK, NET_CreatePlaybackTask(dwHandle, 7, &nTask));
+                  return Only(strR + "CreateTask");
+              })())));
+    ASSERT_GT(nTask, 0);
+    const std::string strTask = "<TaskID>" + std::to_string(nTask) + "</TaskID>";
+    std::unique_ptr<TNetReplayWndList> pList = WndList(2);
+    pList->atWnd[1].szUri[0] = '\0';
+
+    // the output in the path; a window without a Uri has none
+    ASSERT_TRUE(s_pRec->ClearLog());
+    ASSERT_EQ(NET_OK, NET_StartPlayback(dwHandle, NET_REPLAY_OUT_VGA1, nTask, *pList));
+    EXPECT_EQ("<StartReplayReq>" + strTask + "<WindowDecParamList num=\"2\"><WindowDecParam id=\"1\"><NvrChnID>1"
+              "</NvrChnID><StartTime>2023-07-03T08:00:00</StartTime><ResEndTime>2023-07-03T08:00:12</ResEndTime><Uri>"
+              "/record/rec-1.mp4</Uri></WindowDecParam><WindowDecParam id=\"2\"><NvrChnID>2</NvrChnID><StartTime>"
+              "2023-07-03T08:00:00</StartTime><ResEndTime>2023-07-03T08:00:12</ResEndTime></WindowDecParam>"
+              "</WindowDecParamList></StartReplayReq>",
+              Flat(Request(Only(strR + "Start/VGA/1"))));
+    ASSERT_EQ(NET_OK, NET_StartPlayback(dwHandle, NET_REPLAY_OUT_CVBS1, nTask, *pList));
+    EXPECT_EQ(1u, s_pRec->Requests(strR + "Start/CVBS/1").size());
+    // stop names the windows alone; add sends neither window id nor Uri
+    ASSERT_TRUE(s_pRec->ClearLog());
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(NET_OK, NET_StopPlayback(dwHandle, NET_REPLAY_OUT_HDMI2, nTask, *pList));
+    EXPECT_EQ("<StopReplayReq>" + strTask + "<WindowIDList num=\"2\"><WindowDecParam id=\"1\"><NvrChnID>1</NvrChnID>"
+              "</WindowDecParam><WindowDecParam id=\"2\"><NvrChnID>2</NvrChnID></WindowDecParam></WindowIDList>"
+              "</StopReplayReq>",
+              Flat(Request(Only(strR + "Stop/HDMI/2"))));
+    ASSERT_EQ(NET_OK, NET_AddPlaybackChn(dwHandle, nTask, *pList));
+    EXPECT_EQ("<AddReplayChnReq>" + strTask + "<ChnList num=\"2\"><Chn chnid=\"1\"><StartTime>2023-07-03T08:00:00"
+              "</StartTime><ResEndTime>2023-07-03T08:00:12</ResEndTime></Chn><Chn chnid=\"2\"><StartTime>"
+              "2023-07-03T08:00:00</StartTime><ResEndTime>2023-07-03T08:00:12</ResEndTime></Chn></ChnList>"
+              "</AddReplayChnReq>",
+              Flat(Request(Only(strR + "AddChn"))));
+    ASSERT_EQ(NET_OK, NET_DelPlaybackChn(dwHandle, nTask, *pList));
+    EXPECT_EQ("<DelReplayChnReq>" + strTask + "<ChnList num=\"2\"><Chn chnid=\"1\"/><Chn chnid=\"2\"/></ChnList>"
+              "</DelReplayChnReq>",
+              Flat(Request(Only(strR + "DelChn"))));
+    // the checks: nothing sent, but the begin lines of stop and delete are written
+    ASSERT_TRUE(s_pRec->ClearLog());
+    std::unique_ptr<TNetReplayWndList> pNone = WndList(0);
+    std::unique_ptr<TNetReplayWndList> pMany = WndList(33);
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_StopPlayback(dwHandle, NET_REPLAY_OUT_VGA1, nTask, *pNone));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_DelPlaybackChn(dwHandle, nTask, *pNone));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_StartPlayback(dwHandle, NET_REPLAY_OUT_VGA1, nTask, *pNone));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_AddPlaybackChn(dwHandle, nTask, *pNone));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_StartPlayback(dwHandle, 8, nTask, *pList));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_StopPlayback(dwHandle, 3, nTask, *pList));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_CreatePlaybackTask(dwHandle, 6, nullptr));
+    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_StartPlayback(dwHandle, NET_REPLAY_OUT_HDMI1, nTask, *pMany));
+    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_DelPlaybackChn(dwHandle, nTask, *pMany));
+    EXPECT_TRUE(s_pRec->Requests().empty());
+    // 32 windows go whole
+    std::unique_ptr<TNetReplayWndList> pAll = WndList(32);
+    ASSERT_EQ(NET_OK, NET_StartPlayback(dwHandle, NET_REPLAY_OUT_HDMI1, nTask, *pAll));
+    EXPECT_EQ("32\n", RunWithInput("xmllint --xpath 'count(//WindowDecParam)' - 2>/dev/null",
+                                   Request(Only(strR + "Start/HDMI/1"))));
+    // destroy: the id in the path, an envelope without a request element; a second time the recorder refuses
+    ASSERT_TRUE(s_pRec->ClearLog());
+    ASSERT_EQ(NET_OK, NET_DestroyPlaybackTask(dwHandle, nTask));
+    EXPECT_EQ("", Request(Only(strR + "DestoryTask/" + std::to_string(nTask))));
+    EXPECT_EQ(201, NET_DestroyPlaybackTask(dwHandle, nTask));
+    EXPECT_EQ(201, NET_StartPlayback(dwHandle, NET_REPLAY_OUT_VGA1, nTask, *pList));
+    const std::string strLog = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(strLog, HasSubstr("[NET_StopPlayback] end, nRet=0"));
+    EXPECT_THAT(strLog, HasSubstr("[NET_DelPlaybackChn] end, nRet=0"));
+    EXPECT_THAT(strLog, HasSubstr("[NET_DestroyPlaybackTask] end, nRet=0"));
+    EXPECT_THAT(strLog, HasSubstr("[NET_DestroyPlaybackTask] end, nRet=201"));
+    EXPECT_THAT(strLog, Not(HasSubstr("end, nRet=6002")));
+    EXPECT_THAT(strLog, Not(HasSubstr("[NET_StartPlayback]")));
+    size_t nBegins = 0;
+    for (size_t n = strLog.find("[NET_StopPlayback] begin"); n != std::string::npos;
+         n = strLog.find("[NET_StopPlayback] begin", n + 1)) {
+        nBegins++;
+    }
+    EXPECT_EQ(3u, nBegins);  // also on the refused calls
+
+    // create answers: no TaskID gives 0, no answer element 6003
+    Answer(strR + "CreateTask", std::string(kPbXml) + "<CreateTaskResp/>");
+    nTask = 9;
+    EXPECT_EQ(NET_OK, NET_CreatePlaybackTask(dwHandle, 0, &nTask));
+    EXPECT_EQ(0, nTask);
+    Answer(strR + "CreateTask", std::string(kPbXml) + "<Other><TaskID>4</TaskID></Other>");
+    EXPECT_EQ(ERR_NET_PARSE_FAILED, NET_CreatePlaybackTask(dwHandle, 0, &nTask));
+
+    // a camera session posts the recorder requests all the same
+    const u32 dwCamera = CameraLogin();
+    ASSERT_TRUE(s_pRec->ClearLog());
+    NET_CreatePlaybackTask(dwCamera, 6, &nTask);
+    NET_DestroyPlaybackTask(dwCamera, 3);
+    EXPECT_EQ(1u, s_pRec->Requests(strR + "CreateTask").size());
+    EXPECT_EQ(1u, s_pRec->Requests(strR + "DestoryTask/3").size());
+}
+
 }  // namespace

@@ -427,3 +427,128 @@ def file_info(call):
         dur, size = recsearch.probe(record.recording_file(record.media_dir(call, sec), item))
         return {"name": name, "size": size, "start": item["start"], "duration": dur}
     return refused(call, run)
+
+
+# ---- playback on the recorder's monitor outputs (ReplayStream) --------------------------------------------
+
+OUTPUTS = ("VGA/1", "HDMI/1", "HDMI/2", "CVBS/1")
+
+
+def replay_tasks(rec):
+    with _lock:
+        if not hasattr(rec, "replay_tasks"):
+            rec.replay_tasks = {}
+        return rec.replay_tasks
+
+
+def replay_task(call, text):
+    task = replay_tasks(call.recorder).get(number(text))
+    if task is None:
+        raise BadRequest("replay task %s" % text)
+    return task
+
+
+def output_of(call, verb):
+    path = call.request.path.rstrip()
+    out = path.split("/ReplayStream/%s/" % verb, 1)[-1] if ("/ReplayStream/%s/" % verb) in path else ""
+    if out not in OUTPUTS:
+        raise BadRequest("output %s" % out)
+    return out
+
+
+def windows(lst, entry, children):
+    if number(lst.get("num")) != len(lst) or any(w.tag != entry for w in lst):
+        raise BadRequest(lst.tag)
+    out = {}
+    for w in lst:
+        tags = [c.tag for c in w]
+        if tags != [t for t in children if t in tags] or (children and tags[:1] != children[:1]):
+            raise BadRequest(str(tags))
+        out[number(w.get("id") if entry == "WindowDecParam" else w.get("chnid"))] = {c.tag: c.text or "" for c in w}
+    return out
+
+
+@handler("replay.create")
+def replay_create(call):
+    def run():
+        root = call.envelope.element
+        tags = [c.tag for c in root]
+        if tags not in ([], ["PBType"]) or (tags and root[0].text not in PB_TYPES):
+            raise BadRequest(str(tags))
+        with _lock:
+            task_id = next(_ids)
+            replay_tasks(call.recorder)[task_id] = {"outputs": {}, "chns": {}}
+        return {"xml": "<CreateTaskResp><TaskID>%d</TaskID></CreateTaskResp>" % task_id}
+    return refused(call, run)
+
+
+@handler("replay.start")
+def replay_start(call):
+    def run():
+        root = call.envelope.element
+        if [c.tag for c in root] != ["TaskID", "WindowDecParamList"]:
+            raise BadRequest("start")
+        out = output_of(call, "Start")
+        wnds = windows(root[1], "WindowDecParam", ["NvrChnID", "StartTime", "EndTime", "ResStartTime",
+                                                   "ResEndTime", "Uri"])
+        with _lock:
+            replay_task(call, root[0].text)["outputs"].setdefault(out, {}).update(wnds)
+        return 0
+    return refused(call, run)
+
+
+@handler("replay.stop")
+def replay_stop(call):
+    def run():
+        root = call.envelope.element
+        if [c.tag for c in root] != ["TaskID", "WindowIDList"]:
+            raise BadRequest("stop")
+        out = output_of(call, "Stop")
+        wnds = windows(root[1], "WindowDecParam", ["NvrChnID"])
+        with _lock:
+            kept = replay_task(call, root[0].text)["outputs"].get(out, {})
+            for wnd in wnds:
+                kept.pop(wnd, None)
+        return 0
+    return refused(call, run)
+
+
+@handler("replay.add")
+def replay_add(call):
+    def run():
+        root = call.envelope.element
+        if [c.tag for c in root] != ["TaskID", "ChnList"]:
+            raise BadRequest("add")
+        chns = windows(root[1], "Chn", ["StartTime", "EndTime", "ResStartTime", "ResEndTime"])
+        with _lock:
+            replay_task(call, root[0].text)["chns"].update(chns)
+        return 0
+    return refused(call, run)
+
+
+@handler("replay.delete")
+def replay_delete(call):
+    def run():
+        root = call.envelope.element
+        if [c.tag for c in root] != ["TaskID", "ChnList"]:
+            raise BadRequest("delete")
+        chns = windows(root[1], "Chn", [])
+        with _lock:
+            kept = replay_task(call, root[0].text)["chns"]
+            for chn in chns:
+                kept.pop(chn, None)
+        return 0
+    return refused(call, run)
+
+
+@handler("replay.destroy")
+def replay_destroy(call):
+    def run():
+        if call.envelope.element is not None:
+            raise BadRequest("a request element")
+        text = call.request.path.rstrip().rsplit("/", 1)[-1]
+        with _lock:
+            if replay_tasks(call.recorder).pop(number(text), None) is None:
+                raise BadRequest(text)
+        return 0
+    return refused(call, run)
