@@ -1,7 +1,8 @@
 // Playback tasks through NET_ against the demo recorder: the request forms
 // (checked by hand and by xmllint), tables of answers, the argument checks,
 // a task whose play position follows the commands on the recorder's hand-moved
-// clock, the log lines, one task over HTTPS, and the camera session's paths.
+// clock, the log lines, one task over HTTPS, the camera session's paths, and
+// an address played over RTSP by ffprobe.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string.h>
@@ -536,8 +537,10 @@ TEST_F(PlaybackRecorder, AddressRequestsAndAnswers)
     // the recorder's address of the channel, passed on unchanged
     memset(&tUrl, 0x5A, sizeof(tUrl));
     ASSERT_EQ(NET_OK, NET_GetRtspPlaybackUrl(dwHandle, UrlParam(nTask, 1, "2023-07-03T08:00:02"), &tUrl));
-    EXPECT_EQ("rtsp://127.0.0.1:8554/replay/task" + std::to_string(nTask) + "/chn1", std::string(tUrl.szRtspUrl));
-    EXPECT_EQ(8554, tUrl.nPort);
+    const int nRtspPort = s_pRec->GetState().value(nlohmann::json::json_pointer("/playback/rtsp_port"), 8554);
+    EXPECT_EQ("rtsp://127.0.0.1:" + std::to_string(nRtspPort) + "/replay/task" + std::to_string(nTask) + "/chn1",
+              std::string(tUrl.szRtspUrl));
+    EXPECT_EQ(nRtspPort, tUrl.nPort);
     // a time without a recording, or a task the recorder does not know: its status code, the record as passed
     memset(&tUrl, 0x5A, sizeof(tUrl));
     EXPECT_EQ(201, NET_GetRtspPlaybackUrl(dwHandle, UrlParam(nTask, 1, "2023-07-04T08:00:00"), &tUrl));
@@ -569,6 +572,39 @@ TEST_F(PlaybackRecorder, AddressRequestsAndAnswers)
         EXPECT_EQ(t.nPort, tUrl.nPort);
     }
     EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetRtspPlaybackUrl(dwHandle, UrlParam(nTask, 1, ""), nullptr));
+    NET_DestroyPlaybackTaskEx(dwHandle, nTask);
+}
+
+// The address plays: ffprobe over RTSP/TCP sees the recording's own H.264 stream.
+TEST_F(PlaybackRecorder, AddressPlaysTheRecordingOverRtsp)
+{
+    const u32 dwHandle = Login();
+    s32 nTask = 0;
+    TNetPlaybackTaskInfo tInfo;
+    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwHandle, 6, 1, PbTask({}), &nTask, &tInfo));
+    TNetRtspPlaybackUrl tUrl;
+    ASSERT_EQ(NET_OK, NET_GetRtspPlaybackUrl(dwHandle, UrlParam(nTask, 1, "2023-07-03T08:00:02"), &tUrl));
+    const int nPort = s_pRec->GetState().value(nlohmann::json::json_pointer("/playback/rtsp_port"), 0);
+    ASSERT_GT(nPort, 0) << "the recorder's RTSP playback service is off (GStreamer RTSP server missing?)";
+    const std::string strUrl = tUrl.szRtspUrl;
+    EXPECT_EQ("rtsp://127.0.0.1:" + std::to_string(nPort) + "/replay/task" + std::to_string(nTask) + "/chn1", strUrl);
+    EXPECT_EQ(nPort, tUrl.nPort);
+
+    // bounded: the socket time-out, and the whole probe
+    auto Probe = [](const std::string &strWhat, const char *pszRtsp) {
+        return RunWithInput(std::string("timeout 90 ffprobe -v error ") + pszRtsp +
+                                "-select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" +
+                                strWhat + "' 2>/dev/null",
+                            "");
+    };
+    const std::string strServed = Probe(strUrl, "-rtsp_transport tcp -timeout 30000000 ");
+    const std::string strFile = Probe(s_pRec->Dir() + "/media/rec-1-ch1.mp4", "");
+    EXPECT_EQ("h264,320,240\n", strFile);
+    EXPECT_EQ(strFile, strServed);
+
+    // a channel the task holds no section of plays nothing
+    const std::string strOther = "rtsp://127.0.0.1:" + std::to_string(nPort) + "/replay/task" + std::to_string(nTask) + "/chn2";
+    EXPECT_EQ("", Probe(strOther, "-rtsp_transport tcp -timeout 30000000 "));
     NET_DestroyPlaybackTaskEx(dwHandle, nTask);
 }
 

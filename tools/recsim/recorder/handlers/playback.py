@@ -403,6 +403,8 @@ def rtsp_url(call):
             task["chns"][chn] = Channel(rec, chn, utc_of(rec, by.get("ResStartTime")) or at,
                                         utc_of(rec, by.get("ResEndTime") or by.get("EndTime")), at)
             task_id = number(by["TaskID"])
+        from .. import rtspplay
+        rtspplay.mount(call.server, task_id, chn)
         with rec.lock:
             port = int(rec.data.get("playback", {}).get("rtsp_port", 8554))
         return {"url": "rtsp://%s:%d/replay/task%d/chn%d" % (call.local_host, port, task_id, chn), "port": port}
