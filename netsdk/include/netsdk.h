@@ -27,6 +27,7 @@
 #include "netsdkrecord.h"
 #include "netsdkrecplan.h"
 #include "netsdkplayback.h"
+#include "netsdkrecbackup.h"
 #include "netsdkmaint.h"
 #include "netsdkmonitor.h"
 #include "netsdkstate.h"
