@@ -3,12 +3,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QSplashScreen>
+#include <QStandardPaths>
 
 #include "appstyle.h"
 #include "clientresources.h"
+#include "crashreport.h"
 #include "errcodemgr.h"
 #include "iconfont.h"
 #include "localcfg.h"
@@ -17,6 +20,16 @@
 
 int main(int argc, char *argv[])
 {
+    // The browser engine's helpers are programs of their own; a start with any
+    // other first argument is not ours to serve.
+    if (argc > 1 && strcmp(argv[1], "-b") != 0) {
+        return 0;
+    }
+    // The settings store creates this folder; without it there is no report.
+    const QString strCrashDir =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/ScenaraPro/");
+    InstallExceptionFilter(QFile::encodeName(strCrashDir).constData());
+
     const bool bBackground = argc >= 2 && strcmp(argv[1], "-b") == 0;
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
