@@ -14,9 +14,11 @@
 #include "crashreport.h"
 #include "errcodemgr.h"
 #include "iconfont.h"
+#include "instancegate.h"
 #include "localcfg.h"
-#include "palvex.h"
-#include "ulx/debuglog.h"
+#include "mainwnd.h"
+#include "singleinstance.h"
+#include "webviewwidget.h"
 
 int main(int argc, char *argv[])
 {
@@ -53,12 +55,45 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     LoadIconFont();
 
-    DebugLogRegist(DEBUGLOG_MOD_SCENARA, "scenara", "scenaralog");
-    CLocalCfgDataMgr::GetInstance();
-    DEC_Init();
+    // Held for the whole run: the lock says who runs, its socket hears a
+    // second start.
+    CSingleInstance tInstance(QStringLiteral("ScenaraPro"));
+    const int nGate = CheckOtherInstance(tInstance);
+    if (nGate >= 0) {
+        delete pSplash;
+        return nGate;
+    }
 
-    // The main window, login and pages are not part of the program yet: the
-    // start-up ends here.
-    delete pSplash;
-    return 0;
+    CMainWnd *pMainWnd = new CMainWnd();
+    QObject::connect(&tInstance, &CSingleInstance::SignalRaiseRequest, pMainWnd, [pMainWnd]() {
+        pMainWnd->show();
+        pMainWnd->setWindowState((pMainWnd->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        pMainWnd->raise();
+        pMainWnd->activateWindow();
+    });
+    QObject::connect(&tInstance, &CSingleInstance::SignalQuitRequest, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    if (pSplash != nullptr) {
+        pSplash->finish(pMainWnd);
+        delete pSplash;
+    }
+    if (bBackground) {
+        CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_SYSTEM_BACKGROUND, "true");
+        pMainWnd->hide();
+    } else {
+        pMainWnd->show();
+        if (CLocalCfgDataMgr::GetInstance()->IsAutoLogin()) {
+            pMainWnd->AutoLogin();
+        } else {
+            pMainWnd->ShowLoginDlg();
+        }
+    }
+
+    CWebViewWidget::Init(argc, argv);
+    // The browser engine sets signal handlers of its own as it starts.
+    LockExceptionFilter();
+    const int nRet = app.exec();
+    CWebViewWidget::Shutdown();
+    delete pMainWnd;
+    return nRet;
 }

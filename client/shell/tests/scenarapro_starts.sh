@@ -2,14 +2,26 @@
 # usage: scenarapro_starts.sh SCENARAPRO
 set -eu
 docs=$(mktemp -d)
-trap 'rm -rf "$docs"' EXIT
+run=$(mktemp -d)
+pid=
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$docs" "$run"' EXIT
+export XDG_DOCUMENTS_DIR="$docs" XDG_RUNTIME_DIR="$run"
+# Chromium's sandbox refuses to start as root; only tests turn it off.
+[ "$(id -u)" != 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 # A start with another first argument is none of ours: it ends at once,
 # touching nothing.
-XDG_DOCUMENTS_DIR="$docs" "$1" --type=renderer
+"$1" --type=renderer
 [ -z "$(ls -A "$docs")" ] || { echo "a helper start wrote into $docs"; exit 1; }
-XDG_DOCUMENTS_DIR="$docs" "$1"
+"$1" &
+pid=$!
 ini="$docs/ScenaraPro/ScenaraPro.ini"
-test -f "$ini" || { echo "no $ini"; exit 1; }
+# The shown window writes that it is not in the background.
+i=0
+until [ "$(crudini --get "$ini" System background 2>/dev/null)" = false ]; do
+  i=$((i + 1))
+  [ $i -lt 300 ] || { echo "no shown window in $ini"; exit 1; }
+  kill -0 "$pid" || { echo "ScenaraPro ended"; exit 1; }
+  sleep 0.1
+done
 [ "$(crudini --get "$ini" PlayParm protype)" = tcp ] || { echo "wrong defaults in $ini"; cat "$ini"; exit 1; }
-XDG_DOCUMENTS_DIR="$docs" "$1" -b
-echo "ScenaraPro started and ended twice"
+echo "ScenaraPro started with its default settings"

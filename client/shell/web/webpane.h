@@ -29,10 +29,11 @@ public slots:
     // The recorder's main page, after every login.
     void RefreshWebCfg();
 
-private:
     // "http[s]://address:port" of the session's recorder; false when an IPv6
     // address has no text form.
     static bool RecorderBase(const TNetLoginInfo &tInfo, QString &strBase);
+
+private:
     void Load(const QString &strUrl);
 
     CWebViewWidget *m_pWebView;

@@ -1,0 +1,347 @@
+// The main window as a real window under Xvfb, against the demo recorder:
+// the web settings tab without the embedded page, the playback tab by the
+// recorder's capability, a login handed over by a web page while a session
+// runs, clicks without a session, and closing to the background.
+#include <arpa/inet.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "bridgepeer.h"
+#include "clientlogin.h"
+#include "clienttestenv.h"
+#include "custommsgbox.h"
+#include "datamgr.h"
+#include "localcfg.h"
+#include "loginenv.h"
+#include "logindlg.h"
+#include "mainwnd.h"
+#include "netsdk.h"
+#include "preview.h"
+#include "recsim_suite.h"
+#include "uicatchers.h"
+#include "websocketserver.h"
+
+namespace {
+
+const char kMainPwd[] = "Demo@1234";
+
+TNetLoginInfo WebLoginRecord(uint16_t wPort)
+{
+    TNetLoginInfo tInfo;
+    memset(&tInfo, 0, sizeof(tInfo));
+    tInfo.dwIPv4 = inet_addr("127.0.0.1");
+    tInfo.wPort = htons(wPort);
+    snprintf(tInfo.szUserName, sizeof(tInfo.szUserName), "admin");
+    snprintf(tInfo.szPassword, sizeof(tInfo.szPassword), "%s", kMainPwd);
+    return tInfo;
+}
+
+std::vector<std::string> SessionPaths(const CRecSim &tRec)
+{
+    std::vector<std::string> vec;
+    for (const auto &tReq : tRec.Requests()) {
+        const std::string strPath = tReq.value("path", "");
+        if (strPath == "/nvrcgi/system/Login" || strPath == "/nvrcgi/system/Logout") {
+            vec.push_back(strPath.substr(strPath.rfind('/') + 1));
+        }
+    }
+    return vec;
+}
+
+// One window for the process: its constructor starts the client's services.
+class MainWndTest : public CRecSimSuite<> {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Chromium's sandbox refuses to start as root; only tests turn it off.
+        if (geteuid() == 0) {
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        }
+        s_pDataHome = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", s_pDataHome->path().toLocal8Bit());
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        StartLoginEnv();
+        StartRecorder();
+        // Another bridge may hold the fixed port; the window keeps this one.
+        CWebsocketServer::GetInstance()->StartOnPort(0);
+        CWebsocketServer::GetInstance()->SetLoginWaitMs(50);
+        s_pWnd = new CMainWnd;
+        s_pWnd->show();
+        (void)QTest::qWaitForWindowExposed(s_pWnd);
+    }
+    static void TearDownTestSuite()
+    {
+        DropSession();
+        delete s_pWnd;
+        s_pWnd = nullptr;
+        StopRecorder();
+        StopClientSdk();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(RecorderReady());
+        DropSession();
+        IniSet("Login", "autologin", "false");
+        IniSet("System", "hidesearchdev", "true");
+        s_pWnd->setEnabled(true);
+        if (!s_pWnd->isVisible()) {
+            s_pWnd->show();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(s_pWnd));
+        s_pWnd->activateWindow();
+        (void)QTest::qWaitForWindowActive(s_pWnd, 3000);
+    }
+    void TearDown() override
+    {
+        if (s_pWnd->LoginDlg() != nullptr) {
+            s_pWnd->LoginDlg()->hide();
+        }
+    }
+    // Ends the session and waits until its notices stopped: the SDK may
+    // report the end more than once, and a late report would clear the next
+    // case's session (the same handle number comes again).
+    static void DropSession()
+    {
+        CDataMgr *pMgr = CDataMgr::GetInstance();
+        if (pMgr->GetLoginHandle() != 0) {
+            QSignalSpy tGone(pMgr, SIGNAL(SignalDisconnected()));
+            NET_Logout(pMgr->GetLoginHandle());
+            pMgr->SetLoginHandle(0);
+            int nSeen = -1;
+            QElapsedTimer tTimer;
+            tTimer.start();
+            while (nSeen != tGone.count() && tTimer.elapsed() < 10000) {
+                nSeen = tGone.count();
+                (void)tGone.wait(1500);
+            }
+        }
+        // The window hears of the end through a queued call.
+        QCoreApplication::processEvents();
+        if (s_pWnd != nullptr && s_pWnd->LoginDlg() != nullptr) {
+            s_pWnd->LoginDlg()->hide();
+        }
+    }
+    static QPushButton *Button(const char *szName) { return s_pWnd->findChild<QPushButton *>(szName); }
+    static int StackIndex() { return s_pWnd->findChild<QStackedWidget *>("m_stackedMain")->currentIndex(); }
+    // Logs in as the login dialog does; the window then shows the live view.
+    static uint32_t LogIn()
+    {
+        QSignalSpy tFinish(CDataMgr::GetInstance(), SIGNAL(SignalLoginFinish()));
+        uint32_t dwHandle = 0;
+        EXPECT_EQ(0, ClientLogin(s_pRec->Port(), &dwHandle));
+        return dwHandle;
+    }
+    static void WaitFor(const std::function<bool()> &fnDone, int nMs = 15000)
+    {
+        QElapsedTimer tTimer;
+        tTimer.start();
+        while (!fnDone() && tTimer.elapsed() < nMs) {
+            QTest::qWait(20);
+        }
+    }
+
+    static inline CMainWnd *s_pWnd = nullptr;
+    static inline QTemporaryDir *s_pDataHome = nullptr;
+};
+
+TEST_F(MainWndTest, FormHoldsTheFourPagesAndTheTitleButtons)
+{
+    EXPECT_EQ("Scenara Pro", s_pWnd->windowTitle());
+    EXPECT_TRUE(s_pWnd->windowFlags() & Qt::FramelessWindowHint);
+    QStackedWidget *pStack = s_pWnd->findChild<QStackedWidget *>("m_stackedMain");
+    ASSERT_NE(nullptr, pStack);
+    ASSERT_EQ(4, pStack->count());
+    const char *aszPages[] = {"CPreview", "CPlayback", "CWebPane", "CLocalConfig"};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_STREQ(aszPages[i], pStack->widget(i)->metaObject()->className()) << i;
+    }
+    for (const char *szName : {"btnPreview", "btnPlayback", "m_btnCfg", "m_btnLocalCfg", "m_btnMin", "m_btnMax",
+                               "m_btnExit"}) {
+        EXPECT_NE(nullptr, Button(szName)) << szName;
+    }
+    EXPECT_EQ(CDataMgr::GetInstance()->m_pMainWnd, s_pWnd);
+    EXPECT_EQ(static_cast<QWidget *>(CDataMgr::GetInstance()->m_pPreview), pStack->widget(0));
+    KeepShot(s_pWnd, "mainwnd-logged-out.png");
+}
+
+TEST_F(MainWndTest, TabClickWithoutSessionOpensTheLoginDialog)
+{
+    for (const char *szName : {"btnPlayback", "m_btnCfg", "m_btnLocalCfg"}) {
+        SCOPED_TRACE(szName);
+        if (s_pWnd->LoginDlg() != nullptr) {
+            s_pWnd->LoginDlg()->hide();
+        }
+        s_pWnd->activateWindow();
+        (void)QTest::qWaitForWindowActive(s_pWnd, 3000);
+        QTest::mouseClick(Button(szName), Qt::LeftButton);
+        ASSERT_NE(nullptr, s_pWnd->LoginDlg());
+        EXPECT_TRUE(s_pWnd->LoginDlg()->isVisible());
+        EXPECT_EQ(MAINWND_TAB_PREVIEW, s_pWnd->CurTab()) << "the click acted";
+        EXPECT_EQ(0, StackIndex());
+    }
+    KeepShot(s_pWnd->LoginDlg(), "mainwnd-click-without-session.png");
+}
+
+TEST_F(MainWndTest, WebSettingsWithoutEmbeddedPageOpenTheRecordersAddress)
+{
+    struct TCase {
+        bool bIpv6;
+        bool bHttps;
+        uint16_t wPort;
+        const char *szUrl;
+    };
+    const TCase atCases[] = {
+        {false, false, 8080, "http://127.0.0.1:8080"},
+        {true, true, 443, "https://[::1]:443"},
+    };
+    CUrlCatcher tHttp("http");
+    CUrlCatcher tHttps("https");
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    for (const TCase &t : atCases) {
+        SCOPED_TRACE(t.szUrl);
+        TNetLoginInfo tInfo = WebLoginRecord(t.wPort);
+        tInfo.bEnableHttps = t.bHttps;
+        if (t.bIpv6) {
+            tInfo.eIpVersion = 1;
+            inet_pton(AF_INET6, "::1", tInfo.abyIPv6);
+        }
+        TNetNvrCap tCap;
+        memset(&tCap, 0, sizeof(tCap));
+        tCap.bJumpWebCfg = 0;
+        pMgr->SetDevCap(&tCap);
+        // A handle no SDK call is made with: the tab only reads the record.
+        pMgr->SetLoginHandle(0x7fff0001);
+        pMgr->SetLoginInfo(&tInfo);
+        tHttp.m_listUrls.clear();
+        tHttps.m_listUrls.clear();
+        QTest::mouseClick(Button("m_btnCfg"), Qt::LeftButton);
+        pMgr->SetLoginHandle(0);
+        QList<QUrl> listUrls = tHttp.m_listUrls + tHttps.m_listUrls;
+        ASSERT_EQ(1, listUrls.size());
+        EXPECT_EQ(t.szUrl, listUrls[0].toString().toStdString());
+        EXPECT_EQ(MAINWND_TAB_PREVIEW, s_pWnd->CurTab());
+        EXPECT_EQ(0, StackIndex());
+    }
+}
+
+TEST_F(MainWndTest, PlaybackTabFollowsTheRecordCapability)
+{
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    for (uint32_t bRec : {0u, 1u, 0u}) {
+        TNetNvrCap tCap;
+        memset(&tCap, 0, sizeof(tCap));
+        tCap.bRec = bRec;
+        pMgr->SetDevCap(&tCap);
+        s_pWnd->OnLoginFinish();
+        EXPECT_EQ(bRec != 0, Button("btnPlayback")->isVisible()) << bRec;
+        EXPECT_EQ(MAINWND_TAB_PREVIEW, s_pWnd->CurTab());
+    }
+    KeepShot(s_pWnd, "mainwnd-no-playback.png");
+}
+
+TEST_F(MainWndTest, WebLoginEndsTheDialogSessionFirst)
+{
+    const uint32_t dwOld = LogIn();
+    ASSERT_NE(0u, dwOld);
+    WaitFor([]() { return Button("btnPlayback")->isVisible(); });
+    ASSERT_TRUE(s_pRec->ClearLog());
+    QSignalSpy tFinish(CDataMgr::GetInstance(), SIGNAL(SignalLoginFinish()));
+    CModalAnswerer tBoxes([](QWidget *pBox) { static_cast<QDialog *>(pBox)->reject(); });
+
+    // The recorder's page hands the login over through the bridge.
+    TLoginReq tReq;
+    tReq.nPort = s_pRec->Port();
+    const QString strAnswer = AskBridge(CWebsocketServer::GetInstance()->ServerPort(),
+                                        QString("http://127.0.0.1:%1").arg(s_pRec->Port()),
+                                        QString::fromStdString(LoginDoc(tReq)));
+    EXPECT_EQ("0", AnswerElem(strAnswer, "errorcode")) << strAnswer.toStdString();
+    EXPECT_TRUE(tFinish.count() > 0 || tFinish.wait(15000));
+    EXPECT_EQ(0, tBoxes.Answered());
+    EXPECT_EQ((std::vector<std::string>{"Logout", "Login"}), SessionPaths(*s_pRec));
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    EXPECT_TRUE(pMgr->IsLogin());
+    TNetLoginInfo tInfo;
+    pMgr->GetLoginInfo(&tInfo);
+    EXPECT_STREQ("admin", tInfo.szUserName);
+    EXPECT_EQ(htons(s_pRec->Port()), tInfo.wPort);
+    EXPECT_TRUE(s_pWnd->isVisible());
+    KeepShot(s_pWnd, "mainwnd-web-login.png");
+}
+
+TEST_F(MainWndTest, WebLoginWaitsBoundedForASessionThatDoesNotDrop)
+{
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    // The SDK knows no such session: its logout fails and no notice comes.
+    pMgr->SetLoginHandle(0x7fff0002);
+    s_pWnd->SetLogoutWaitMs(400);
+    QSignalSpy tFinish(pMgr, SIGNAL(SignalLoginFinish()));
+    CModalAnswerer tBoxes([](QWidget *pBox) { static_cast<QDialog *>(pBox)->reject(); });
+    QElapsedTimer tTimer;
+    tTimer.start();
+    s_pWnd->OnWebLoginRequest(WebLoginRecord(s_pRec->Port()));
+    EXPECT_GE(tTimer.elapsed(), 400);
+    s_pWnd->SetLogoutWaitMs(10000);
+    EXPECT_TRUE(tFinish.count() > 0 || tFinish.wait(15000));
+    EXPECT_EQ(0, tBoxes.Answered());
+    EXPECT_TRUE(pMgr->IsLogin());
+    EXPECT_NE(0x7fff0002u, pMgr->GetLoginHandle());
+}
+
+TEST_F(MainWndTest, WebLoginRefusedShowsTheErrorAndKeepsNoSession)
+{
+    TNetLoginInfo tInfo = WebLoginRecord(s_pRec->Port());
+    snprintf(tInfo.szPassword, sizeof(tInfo.szPassword), "Wrong@9999");
+    QStringList listTexts;
+    // The old session's end may bring the login dialog up as well.
+    CModalAnswerer tBoxes([&](QWidget *pBox) {
+        if (qobject_cast<CustomMsgBox *>(pBox) != nullptr) {
+            for (QLabel *pLabel : pBox->findChildren<QLabel *>()) {
+                listTexts << pLabel->text();
+            }
+        }
+        static_cast<QDialog *>(pBox)->reject();
+    });
+    s_pWnd->OnWebLoginRequest(tInfo);
+    EXPECT_TRUE(listTexts.contains(QString::fromUtf8("用户名或密码错误(204)"))) << listTexts.join('|').toStdString();
+    EXPECT_FALSE(CDataMgr::GetInstance()->IsLogin());
+}
+
+TEST_F(MainWndTest, CloseHidesLogsOutAndKeepsRunning)
+{
+    ASSERT_NE(0u, LogIn());
+    WaitFor([]() { return CDataMgr::GetInstance()->IsLogin(); });
+    // "No" keeps everything as it was.
+    {
+        CModalAnswerer tNo([](QWidget *pBox) { static_cast<CustomMsgBox *>(pBox)->OnBtnNoClicked(); });
+        QTest::mouseClick(Button("m_btnExit"), Qt::LeftButton);
+        EXPECT_EQ(1, tNo.Answered());
+    }
+    EXPECT_TRUE(s_pWnd->isVisible());
+    EXPECT_TRUE(CDataMgr::GetInstance()->IsLogin());
+
+    ASSERT_TRUE(s_pRec->ClearLog());
+    {
+        CModalAnswerer tYes([](QWidget *pBox) { static_cast<CustomMsgBox *>(pBox)->OnBtnYesClicked(); });
+        // The window manager's close goes the same way.
+        s_pWnd->close();
+        EXPECT_EQ(1, tYes.Answered());
+    }
+    EXPECT_FALSE(s_pWnd->isVisible());
+    EXPECT_FALSE(CDataMgr::GetInstance()->IsLogin());
+    EXPECT_EQ((std::vector<std::string>{"Logout"}), SessionPaths(*s_pRec));
+    EXPECT_EQ("true", IniGet("System", "background"));
+    s_pWnd->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s_pWnd));
+    EXPECT_EQ("false", IniGet("System", "background"));
+}
+
+} // namespace
