@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     }
     // The settings store creates this folder; without it there is no report.
     const QString strCrashDir =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/ScenaraPro/");
+        CLocalCfgDataMgr::GetDocumentsPath() + QStringLiteral("/ScenaraPro/");
     InstallExceptionFilter(QFile::encodeName(strCrashDir).constData());
 
     const bool bBackground = argc >= 2 && strcmp(argv[1], "-b") == 0;
@@ -65,12 +65,7 @@ int main(int argc, char *argv[])
     }
 
     CMainWnd *pMainWnd = new CMainWnd();
-    QObject::connect(&tInstance, &CSingleInstance::SignalRaiseRequest, pMainWnd, [pMainWnd]() {
-        pMainWnd->show();
-        pMainWnd->setWindowState((pMainWnd->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        pMainWnd->raise();
-        pMainWnd->activateWindow();
-    });
+    QObject::connect(&tInstance, &CSingleInstance::SignalRaiseRequest, pMainWnd, &CMainWnd::BringToFront);
     QObject::connect(&tInstance, &CSingleInstance::SignalQuitRequest, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (pSplash != nullptr) {

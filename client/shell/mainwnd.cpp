@@ -396,6 +396,18 @@ void CMainWnd::AutoLogin()
     }
 }
 
+void CMainWnd::BringToFront()
+{
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+    if (m_pLoginDlg != nullptr && m_pLoginDlg->isVisible()) {
+        m_pLoginDlg->raise();
+        m_pLoginDlg->activateWindow();
+    }
+}
+
 void CMainWnd::OnMinWindows()
 {
     showMinimized();

@@ -37,6 +37,8 @@ public:
     void AutoLogin();
     void CallWebCfg();
     void SwitchTab();
+    // Shows the window in front, with the login dialog over it when open.
+    void BringToFront();
 
     int CurTab() const { return m_nCurTab; }
     CLoginDlg *LoginDlg() const { return m_pLoginDlg; }

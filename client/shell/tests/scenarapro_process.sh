@@ -1,0 +1,133 @@
+#!/bin/sh
+# usage: scenarapro_process.sh SCENARAPRO
+# The program between processes, on an X server (DISPLAY): a hidden start
+# shows no window and listens on loopback only; a second start ends a hidden
+# first one, and against a visible one tells the user and ends; a fatal
+# signal leaves a crash report.
+set -u
+client=$1
+work=$(mktemp -d)
+chmod 700 "$work"
+mkdir -p "$work/run" "$work/docs"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" XDG_DOCUMENTS_DIR="$work/docs"
+# Chromium's sandbox refuses to start as root; only tests turn it off.
+[ "$(id -u)" != 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+artefacts=${SCENARA_ARTEFACTS:-$work}
+mkdir -p "$artefacts"
+pids=""
+failed=0
+cleanup() {
+  for p in $pids; do kill -9 "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failed=1; }
+ok() { echo "ok: $*"; }
+
+# start NAME [ARGS]: the program in the background; its pid in $NAME.
+start() {
+  name=$1
+  shift
+  "$client" "$@" >"$work/$name.out" 2>&1 &
+  eval "$name=$!"
+  pids="$pids $!"
+}
+
+# until SECONDS COMMAND...: waits for COMMAND to succeed.
+until_ok() {
+  n=$(($1 * 10))
+  shift
+  while [ $n -gt 0 ]; do
+    "$@" >/dev/null 2>&1 && return 0
+    n=$((n - 1))
+    sleep 0.1
+  done
+  return 1
+}
+
+listening() { ss -ltnH | grep -q ":$1 "; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+ini_is() { [ "$(crudini --get "$XDG_DOCUMENTS_DIR/ScenaraPro/ScenaraPro.ini" "$1" "$2" 2>/dev/null)" = "$3" ]; }
+# The viewable top-level windows of a process, one id a line.
+viewable_of() {
+  for w in $(xdotool search --pid "$1" 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$w"
+  done
+}
+has_viewable() { [ -n "$(viewable_of "$1")" ]; }
+
+# A hidden start: services up, no window, "background" written.
+start first -b
+if until_ok 60 listening 18900 && until_ok 30 listening 12500; then
+  ok "the hidden start listens"
+  ss -ltnH | grep -E ':(12500|18900) ' >"$work/ss.txt"
+  if grep -vq '127\.0\.0\.1:' "$work/ss.txt"; then
+    fail "a port listens beyond loopback: $(cat "$work/ss.txt")"
+  else
+    ok "12500 and 18900 on 127.0.0.1 only"
+  fi
+else
+  fail "the hidden start does not listen: $(ss -ltnH)"
+fi
+xwininfo -root -tree >"$artefacts/hidden-start-windows.txt"
+if has_viewable "$first"; then
+  fail "the hidden start shows a window"
+else
+  ok "the hidden start shows no window"
+fi
+until_ok 10 ini_is System background true || fail "background is not true after a hidden start"
+
+# A second start ends the hidden first one and goes on visibly.
+start second
+if until_ok 30 ended "$first"; then ok "the hidden first instance gave way"; else fail "the hidden first still runs"; fi
+if until_ok 60 has_viewable "$second"; then ok "the second start shows its window"; else fail "no window of the second start"; fi
+until_ok 10 ini_is System background false || fail "background is not false once the window shows"
+
+# A third start against the visible one tells the user and ends.
+start third
+box=""
+for _ in $(seq 300); do
+  for w in $(viewable_of "$third"); do
+    xwininfo -id "$w" | grep -q 'Width: 360' && box=$w
+  done
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+if [ -n "$box" ]; then
+  import -window "$box" "$artefacts/second-start-message.png" 2>/dev/null
+  import -window root "$artefacts/second-start-screen.png" 2>/dev/null
+  xdotool key --window "$box" Return
+  if until_ok 20 ended "$third"; then ok "the message box was answered and the start ended"; else fail "the third start did not end"; fi
+else
+  fail "the third start showed no message box"
+fi
+kill -0 "$second" 2>/dev/null && ok "the visible instance still runs" || fail "the visible instance ended"
+
+# A fatal signal leaves a report named after the local time.
+before=$(date +%s)
+kill -SEGV "$second"
+wait "$second" 2>/dev/null
+status=$?
+[ "$status" = 139 ] && ok "the crashed client ended by SIGSEGV" || fail "exit status $status after SIGSEGV"
+report=$(ls "$XDG_DOCUMENTS_DIR/ScenaraPro/" | grep -E '^[0-9]{4}\.[1-9][0-9]?\.[1-9][0-9]?_[0-9]{1,2}\.[0-9]{1,2}\.[0-9]{1,2}\.dmp$' | head -n 1)
+if [ -n "$report" ]; then
+  cp "$XDG_DOCUMENTS_DIR/ScenaraPro/$report" "$artefacts/crash-report.txt"
+  # The name is the local time of the crash (the report comes within seconds).
+  found=0
+  t=$before
+  while [ $t -le $(($(date +%s) + 1)) ]; do
+    [ "$(date -d "@$t" +%Y.%-m.%-d_%-H.%-M.%-S).dmp" = "$report" ] && found=1
+    t=$((t + 1))
+  done
+  [ $found = 1 ] && ok "crash report $report" || fail "crash report $report is not named after the local time"
+  grep -q 'SIGSEGV' "$XDG_DOCUMENTS_DIR/ScenaraPro/$report" || fail "the report does not name SIGSEGV"
+else
+  fail "no crash report in $XDG_DOCUMENTS_DIR/ScenaraPro: $(ls "$XDG_DOCUMENTS_DIR/ScenaraPro")"
+fi
+
+if [ $failed != 0 ]; then
+  for f in "$work"/*.out; do echo "== $f"; grep -v 'push loginfo' "$f" | tail -n 20; done
+fi
+exit $failed
