@@ -1,0 +1,57 @@
+#!/bin/sh
+# usage: e2e_checks.sh SOURCE-DIR ARTEFACT-DIR
+# Runs inside run-demo --then, while the logged-in client runs.
+set -u
+src=$1
+artefacts=$2
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+ok() { echo "ok: $*"; }
+
+# The demo recorder's channel names.
+names=$(/usr/bin/python3 -c '
+import json, sys
+for c in json.load(open(sys.argv[1]))["channels"]:
+    print(c["name"])' "$src/tools/recsim/state/default.json" | head -n 8)
+
+cp "$SCENARA_DEMO_SHOT" "$artefacts/scenarapro-root.png"
+grep -q '"path": *"/nvrcgi/system/Login"' "$SCENARA_DEMO_DIR/requests.jsonl" && ok "the client logged in by itself" \
+  || fail "the recorder saw no login"
+
+win=""
+for w in $(xdotool search --pid "$SCENARA_DEMO_PID" --name '^Scenara Pro$' 2>/dev/null); do
+  xwininfo -id "$w" | grep -q 'Map State: IsViewable' && win=$w
+done
+if [ -n "$win" ]; then
+  ok "the main window is shown"
+  import -window "$win" "$artefacts/scenarapro.png"
+  sd=$(convert "$artefacts/scenarapro.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  if awk -v s="$sd" 'BEGIN { exit !(s > 0.05) }'; then ok "the window is not blank (deviation $sd)"; else fail "the window is blank (deviation $sd)"; fi
+else
+  fail "no shown main window"
+fi
+
+# Accessibility: the channel list as the desktop's readers see it.
+/usr/bin/python3 "$src/client/shell/tests/e2e/a11y_names.py" ScenaraPro 30 >"$artefacts/a11y-names.txt" 2>"$artefacts/a11y.err" || true
+seen=0
+for n in $(echo "$names" | tr ' ' '_'); do
+  n=$(echo "$n" | tr '_' ' ')
+  grep -qF "$n" "$artefacts/a11y-names.txt" && seen=$((seen + 1))
+done
+[ "$seen" -ge 8 ] && ok "the accessibility tree holds the 8 channel names" \
+  || fail "the accessibility tree holds $seen of 8 channel names (see a11y-names.txt)"
+
+# OCR on the live view's channel list (the window's left, under the title
+# bar), magnified: some of the names are read back. The whole window would
+# take OCR minutes.
+if [ -n "$win" ]; then
+  convert "$artefacts/scenarapro.png" -crop 300x400+0+44 +repage -resize 300% "$artefacts/ocr-input.png"
+  OMP_THREAD_LIMIT=1 timeout 120 tesseract "$artefacts/ocr-input.png" "$artefacts/ocr" -l eng --psm 6 >/dev/null 2>&1
+  read=0
+  for n in $(echo "$names" | tr ' ' '_'); do
+    n=$(echo "$n" | tr '_' ' ')
+    grep -qiF "$n" "$artefacts/ocr.txt" && read=$((read + 1))
+  done
+  [ "$read" -ge 3 ] && ok "OCR reads $read of 8 channel names" || fail "OCR reads $read of 8 channel names (see ocr.txt)"
+fi
+exit $failed
