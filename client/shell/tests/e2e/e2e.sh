@@ -5,6 +5,16 @@
 # screenshot, is not blank, and shows the demo recorder's channels both in the
 # accessibility tree and to OCR (e2e_checks.sh).
 set -eu
+# In a network namespace of its own where the system allows it: the client's
+# fixed ports (12500, 18900) then meet no other test's.
+if [ -z "${SCENARA_IN_LO_NETNS:-}" ]; then
+  for u in "unshare -n" "unshare -rn"; do
+    if $u true 2>/dev/null; then
+      export SCENARA_IN_LO_NETNS=1
+      exec $u sh -c 'ip link set lo up && exec sh "$0" "$@"' "$0" "$@"
+    fi
+  done
+fi
 src=$1
 build=$2
 artefacts=$3
