@@ -38,6 +38,7 @@
 #include "netsdkuser.h"
 #include "netsdkwsmsg.h"
 #include "netsdkcamonly.h"
+#include "netsdkrectag.h"
 
 #ifdef __cplusplus
 extern "C" {
