@@ -39,6 +39,7 @@
 #include "netsdkwsmsg.h"
 #include "netsdkcamonly.h"
 #include "netsdkrectag.h"
+#include "netsdkrecmanual.h"
 
 #ifdef __cplusplus
 extern "C" {

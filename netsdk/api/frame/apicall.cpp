@@ -56,6 +56,12 @@ CApiCall &CApiCall::NoEndOnParseFailure()
     return *this;
 }
 
+CApiCall &CApiCall::ResultFrom(const s32 *pnCode)
+{
+    m_pnResult = pnCode;
+    return *this;
+}
+
 CApiCall &CApiCall::Check(bool bArgsOk)
 {
     m_bArgsOk = m_bArgsOk && bArgsOk;
@@ -234,6 +240,9 @@ s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn
     } else {
         nRet = ApiTakeAnswer(pszBuf, tHttp.m_nHttpStatus, pfnParse);
         bParseFailed = pfnParse != nullptr && nRet == ERR_NET_PARSE_FAILED;
+        if (nRet == NET_OK && pfnParse != nullptr && m_pnResult != nullptr) {
+            nRet = *m_pnResult;
+        }
     }
     if (m_fnAfter) {
         m_fnAfter(tInfo, nRet);

@@ -67,6 +67,8 @@ public:
     CApiCall &EndTail(std::function<std::string()> fnTail);
     /* No end line when the answer does not parse (the call reports a result only for answers it read). */
     CApiCall &NoEndOnParseFailure();
+    /* Once the answer parsed, the call's result is *pnCode (an answer that names its own error code). */
+    CApiCall &ResultFrom(const s32 *pnCode);
     /* False: the call returns ERR_NET_INVALID_PARAM before it looks at the session. */
     CApiCall &Check(bool bArgsOk);
     /* On a camera session the call returns what fnCamera returns; it gets the copy of the session record. */
@@ -117,6 +119,7 @@ private:
     bool m_bHeap;
     bool m_bWipe;
     bool m_bQuietParseFailure;
+    const s32 *m_pnResult = nullptr;
     std::function<s32(const TNetHandleInfo &)> m_fnCamera;
     std::function<s32(const TNetHandleInfo &)> m_fnPrepare;
     std::function<void(const TNetHandleInfo &)> m_fnBefore;
