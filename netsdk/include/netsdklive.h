@@ -151,6 +151,18 @@ NET_API int NET_StopAudioDec(uint32_t dwHandle, TNetAudioDecParam tParam);
 /* The recorder's talk volume; the integer keeps its value when the answer has none. */
 NET_API int NET_GetCallVolume(uint32_t dwHandle, int32_t *pnCallVolume);
 NET_API int NET_SetCallVolume(uint32_t dwHandle, int32_t nCallVolume);
+/* The channel's presets (at most NET_MAX_PTZ_PRESET_NUM), names in simplified Chinese; on a camera session the
+ * camera's own list. */
+NET_API int NET_GetPtzPresetAll(uint32_t dwHandle, int32_t nChnId, TNetPtzPresetList *ptList);
+/* The same with names in the language eLangType (NET_PTZ_LANG_; another value names none); always asks the
+ * recorder form, also of a camera. */
+NET_API int NET_GetPtzPresetAllEx(uint32_t dwHandle, int32_t nChnId, uint32_t eLangType, TNetPtzPresetList *ptList);
+/* How many path cruises the channel has. */
+NET_API int NET_GetPathCruiseAll(uint32_t dwHandle, int32_t nChnId, TNetPathCruiseList *ptList);
+/* The PTZ position; a coordinate the answer lacks keeps the caller's value. */
+NET_API int NET_GetPtzCoordinateCfg(uint32_t dwHandle, int32_t nChnId, TNetPtzCoordinate *ptCoord);
+/* The channel's azimuth command (a camera session: the camera's). */
+NET_API int NET_SetPtzAzimuthCfg(uint32_t dwHandle, int32_t nChnId);
 
 #ifdef __cplusplus
 }

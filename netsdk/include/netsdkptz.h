@@ -15,6 +15,17 @@ extern "C" {
 #define NET_MAX_PTZ_PRESET_NUM 512
 #define NET_PTZ_PATTERN_NUM 4
 
+/* Languages of the preset names (a bit each). */
+#define NET_PTZ_LANG_SIMPLIFIED_CHINESE 1
+#define NET_PTZ_LANG_TRADITIONAL_CHINESE 2
+#define NET_PTZ_LANG_ENGLISH 4
+#define NET_PTZ_LANG_SPAIN 8
+#define NET_PTZ_LANG_TURKEY 16
+#define NET_PTZ_LANG_RUSSIAN 32
+#define NET_PTZ_LANG_ARABIC 64
+#define NET_PTZ_LANG_CZECH 128
+#define NET_PTZ_LANG_KOREAN 256
+
 /* PTZ command codes (TNetPtzCmd.eCmdType). */
 #define NET_PTZCMD_MOVE_UP 1
 #define NET_PTZCMD_MOVE_DOWN 2
