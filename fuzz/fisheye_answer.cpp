@@ -1,6 +1,8 @@
-// The recorder's answers of the fisheye calls. Each record sits alone on the
-// heap, so the address checker sees a parser that writes past it.
+// The recorder's answers of the fisheye calls and of the channel's PTZ
+// configuration. Each record sits alone on the heap, so the address checker
+// sees a parser that writes past it.
 #include "api/live/fisheyexml.h"
+#include "api/live/ptzcfgxml.h"
 #include "fuzztext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
@@ -12,5 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
             abort();
         }
     }
+    std::unique_ptr<TNetPtzPresetList> pPresets;
+    if (const TNetPtzPresetList *pt = FuzzParseKept(pby, n, ParseXmlGetPtzPresetAll, &pPresets, false)) {
+        if (pt->nNum > NET_MAX_PTZ_PRESET_NUM) {
+            abort();
+        }
+        for (const TNetPtzPreset &t : pt->atPreset) {
+            FuzzCheckTerminated(t.achName, sizeof(t.achName));
+        }
+    }
+    FuzzParseAlone(pby, n, ParseXmlGetPathCruiseAll);
+    FuzzParseAlone(pby, n, ParseXmlGetPtzCoordinateCfg);
     return 0;
 }
