@@ -13,6 +13,9 @@ chmod 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" XDG_DOCUMENTS_DIR="$work/docs"
 # Chromium's sandbox refuses to start as root; only tests turn it off.
 [ "$(id -u)" != 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+# In the sanitizer build WebEngine's own blocks outlive exit: a leak report
+# would turn a clean exit into an abort that leaves a crash report of its own.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 artefacts=${SCENARA_ARTEFACTS:-$work}
 mkdir -p "$artefacts"
 pids=""
