@@ -19,24 +19,10 @@ extern "C" {
 #include <vector>
 
 #include "testpaths.h"
+#include "toolrun.h"
 #include "vxcodec.h"
 
 namespace {
-std::string ToolOut(const std::string &sCmd)
-{
-    std::string s;
-    FILE *p = popen(sCmd.c_str(), "r");
-    if (p == nullptr) {
-        return s;
-    }
-    char ach[512];
-    while (fgets(ach, sizeof(ach), p) != nullptr) {
-        s += ach;
-    }
-    pclose(p);
-    return s;
-}
-
 struct TDecLib {
     void *h = nullptr;
     PFVideoUnitDecoderOpen pfOpen = nullptr;
@@ -108,7 +94,7 @@ protected:
         for (const TClip &t : kClips) {
             std::string sCmd = "ffmpeg -v error -y -f lavfi -i testsrc2=rate=25 -t 2 -pix_fmt yuv420p " +
                                std::string(t.szArgs) + " '" + s_sDir + "/" + t.szName + "' 2>&1";
-            ASSERT_EQ("", ToolOut(sCmd)) << sCmd;
+            ASSERT_EQ("", RunTool(sCmd)) << sCmd;
         }
         s_tLib.h = dlopen(BinaryPath("player/libvxcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(nullptr, s_tLib.h) << dlerror();
@@ -156,13 +142,13 @@ TEST_F(VxDecoder, PicturesMatchFfmpegAndCarryTheirInputsCounter)
         SCOPED_TRACE(tClip.szName);
         const std::string sPath = s_sDir + "/" + tClip.szName;
         std::vector<std::string> asRef;
-        std::istringstream tRef(ToolOut("ffmpeg -v error -i '" + sPath + "' -f framemd5 -pix_fmt yuv420p - 2>&1"));
+        std::istringstream tRef(RunTool("ffmpeg -v error -i '" + sPath + "' -f framemd5 -pix_fmt yuv420p - 2>&1"));
         for (std::string sLine; std::getline(tRef, sLine);) {
             if (!sLine.empty() && sLine[0] != '#') {
                 asRef.push_back(sLine.substr(sLine.rfind(' ') + 1));
             }
         }
-        const int nCount = atoi(ToolOut("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        const int nCount = atoi(RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                         "stream=nb_read_frames -of csv=p=0 '" + sPath + "'").c_str());
         ASSERT_EQ(static_cast<int>(asRef.size()), nCount);
 

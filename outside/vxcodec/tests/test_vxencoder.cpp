@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testpaths.h"
+#include "toolrun.h"
 #include "vxcodec.h"
 
 // Debian's libx265 keeps one block of its own past its encoder's close; that
@@ -26,21 +27,6 @@ const int kEncW = 320;
 const int kEncH = 240;
 const size_t kEncPic = kEncW * kEncH * 3 / 2;
 
-std::string EncToolOut(const std::string &sCmd)
-{
-    std::string s;
-    FILE *p = popen(sCmd.c_str(), "r");
-    if (p == nullptr) {
-        return s;
-    }
-    char ach[512];
-    while (fgets(ach, sizeof(ach), p) != nullptr) {
-        s += ach;
-    }
-    pclose(p);
-    return s;
-}
-
 struct TEncOut {
     std::vector<uint8_t> aby;
     std::vector<int> anKind;
@@ -54,7 +40,7 @@ protected:
         ASSERT_NE(nullptr, mkdtemp(achDir));
         s_sDir = achDir;
         const std::string sRaw = s_sDir + "/in.yuv";
-        ASSERT_EQ("", EncToolOut("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 100 "
+        ASSERT_EQ("", RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 100 "
                                  "-pix_fmt yuv420p -f rawvideo '" + sRaw + "' 2>&1"));
         std::ifstream t(sRaw, std::ios::binary);
         s_abyRaw.assign(std::istreambuf_iterator<char>(t), std::istreambuf_iterator<char>());
@@ -122,7 +108,7 @@ protected:
     {
         std::vector<int> an;
         // "frames.frame.<n>.key_frame=<0|1>"; side data of a frame has lines of its own.
-        std::istringstream t(EncToolOut("ffprobe -v error -show_entries frame=key_frame -of flat '" + s_sDir + "/" +
+        std::istringstream t(RunTool("ffprobe -v error -show_entries frame=key_frame -of flat '" + s_sDir + "/" +
                                         sFile + "'"));
         for (std::string s; std::getline(t, s);) {
             const size_t n = s.find(".key_frame=1");
@@ -181,7 +167,7 @@ TEST_F(VxEncoder, AskedProfileAndBitrate)
     for (const TCase &t : atCase) {
         SCOPED_TRACE(t.szWant);
         TEncOut tOut = Encode(Param(VX_ENC_H264, 800, 25, t.nProfile), 100, {}, "profile.h264");
-        EXPECT_EQ(std::string(t.szWant) + "\n", EncToolOut("ffprobe -v error -show_entries stream=profile -of "
+        EXPECT_EQ(std::string(t.szWant) + "\n", RunTool("ffprobe -v error -show_entries stream=profile -of "
                                                            "csv=p=0 '" + s_sDir + "/profile.h264'"));
         // 100 frames at 25 per second: four seconds.
         const double dRate = static_cast<double>(tOut.aby.size()) * 8 / 4;
@@ -202,7 +188,7 @@ TEST_F(VxEncoder, JpegShrinksWithQualityAndDecodes)
         EXPECT_EQ(VX_ENC_FRAME_KEY, tOut.anKind[0]);
         EXPECT_LT(tOut.aby.size(), nLast);
         nLast = tOut.aby.size();
-        EXPECT_EQ("320,240\n", EncToolOut("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" +
+        EXPECT_EQ("320,240\n", RunTool("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" +
                                           s_sDir + "/" + sFile + "'"));
     }
 }

@@ -11,23 +11,7 @@
 #include <vector>
 
 #include "rdxdllmanage.h"
-
-namespace {
-std::string ToolOutput(const std::string &sCmd)
-{
-    std::string s;
-    FILE *p = popen(sCmd.c_str(), "r");
-    if (p == nullptr) {
-        return s;
-    }
-    char ach[512];
-    while (fgets(ach, sizeof(ach), p) != nullptr) {
-        s += ach;
-    }
-    pclose(p);
-    return s;
-}
-}  // namespace
+#include "toolrun.h"
 
 TEST(SaveBmp, TwoByTwoFileAndItsReaders)
 {
@@ -47,8 +31,8 @@ TEST(SaveBmp, TwoByTwoFileAndItsReaders)
     EXPECT_EQ(0, memcmp(abyHead, aby.data(), 54));
     EXPECT_EQ(0, memcmp(abyPixels, aby.data() + 54, 16));
 
-    EXPECT_NE(std::string::npos, ToolOutput("file -b '" + sPath + "'").find("PC bitmap, Windows 3.x format, 2 x 2 x 32"));
-    const std::string sProbe = ToolOutput("ffprobe -v error -show_entries stream=width,height,pix_fmt -of default=nw=1 '" +
+    EXPECT_NE(std::string::npos, RunTool("file -b '" + sPath + "'").find("PC bitmap, Windows 3.x format, 2 x 2 x 32"));
+    const std::string sProbe = RunTool("ffprobe -v error -show_entries stream=width,height,pix_fmt -of default=nw=1 '" +
                                    sPath + "' 2>&1");
     EXPECT_NE(std::string::npos, sProbe.find("width=2")) << sProbe;
     EXPECT_NE(std::string::npos, sProbe.find("height=2")) << sProbe;

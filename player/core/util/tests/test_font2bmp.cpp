@@ -4,6 +4,7 @@
 #include "core/util/font2bmp.h"
 
 #include "testpaths.h"
+#include "toolrun.h"
 
 #include <gtest/gtest.h>
 
@@ -93,15 +94,7 @@ TInk InkRows(const TRendered &r) {
 }
 
 std::string Shell(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
+    std::string out = RunTool(cmd);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;

@@ -18,24 +18,10 @@ extern "C" {
 
 #include "rdxdllmanage.h"
 #include "testpaths.h"
+#include "toolrun.h"
 #include "video/codec/vxsoftcodec.h"
 
 namespace {
-std::string ToolText(const std::string &sCmd)
-{
-    std::string s;
-    FILE *p = popen(sCmd.c_str(), "r");
-    if (p == nullptr) {
-        return s;
-    }
-    char ach[512];
-    while (fgets(ach, sizeof(ach), p) != nullptr) {
-        s += ach;
-    }
-    pclose(p);
-    return s;
-}
-
 std::vector<std::string> Lines(const std::string &s)
 {
     std::vector<std::string> t;
@@ -98,19 +84,19 @@ TEST_P(SoftCodecFfmpeg, PicturesIdsAndStampsEqualFfmpegs)
     const std::string sClip = std::string(achDir) + "/clip.ts";
     const std::string sCmd = "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -pix_fmt yuv420p " +
                              std::string(GetParam()) + " -f mpegts '" + sClip + "' 2>&1";
-    ASSERT_EQ("", ToolText(sCmd)) << sCmd;
+    ASSERT_EQ("", RunTool(sCmd)) << sCmd;
     const bool bHevc = std::string(GetParam()).find("265") != std::string::npos;
 
     std::vector<std::string> asRefMd5;
-    for (const std::string &s : Lines(ToolText("ffmpeg -v error -i '" + sClip + "' -f framemd5 -pix_fmt yuv420p -"))) {
+    for (const std::string &s : Lines(RunTool("ffmpeg -v error -i '" + sClip + "' -f framemd5 -pix_fmt yuv420p -"))) {
         asRefMd5.push_back(s.substr(s.rfind(' ') + 1));
     }
     std::vector<int64_t> anRefPts;
     for (const std::string &s :
-         Lines(ToolText("ffprobe -v error -show_frames -show_entries frame=pts -of csv=p=0 '" + sClip + "'"))) {
+         Lines(RunTool("ffprobe -v error -show_frames -show_entries frame=pts -of csv=p=0 '" + sClip + "'"))) {
         anRefPts.push_back(atoll(s.c_str()));
     }
-    const size_t nCount = static_cast<size_t>(atoi(ToolText("ffprobe -v error -count_frames -show_entries "
+    const size_t nCount = static_cast<size_t>(atoi(RunTool("ffprobe -v error -count_frames -show_entries "
                                                             "stream=nb_read_frames -of csv=p=0 '" +
                                                             sClip + "'")
                                                        .c_str()));

@@ -12,23 +12,9 @@
 #include <vector>
 
 #include "video/decode/vdloopbuf.h"
+#include "toolrun.h"
 
 namespace {
-std::string ProbeText(const std::string &sCmd)
-{
-    std::string s;
-    FILE *p = popen(sCmd.c_str(), "r");
-    if (p == nullptr) {
-        return s;
-    }
-    char ach[512];
-    while (fgets(ach, sizeof(ach), p) != nullptr) {
-        s += ach;
-    }
-    pclose(p);
-    return s;
-}
-
 struct TProbePacket {
     long long nPos;
     uint32_t dwSize;
@@ -41,10 +27,10 @@ TEST(VDLoopBufFfprobe, PlayBufferHoldsTheLastTwoGopsOfARealStream)
     char achDir[] = "/tmp/rdxloop.XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(achDir));
     const std::string sClip = std::string(achDir) + "/clip.h264";
-    ASSERT_EQ("", ProbeText("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 4.4 -pix_fmt yuv420p "
+    ASSERT_EQ("", RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 4.4 -pix_fmt yuv420p "
                             "-c:v libx264 -g 25 -f h264 '" + sClip + "' 2>&1"));
     std::vector<TProbePacket> atPkt;
-    std::istringstream tProbe(ProbeText("ffprobe -v error -show_packets -show_entries packet=pos,size,flags "
+    std::istringstream tProbe(RunTool("ffprobe -v error -show_packets -show_entries packet=pos,size,flags "
                                         "-of csv=p=0 '" + sClip + "'"));
     for (std::string sLine; std::getline(tProbe, sLine);) {
         // size,pos,flags in ffprobe's field order
