@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <string>
 
@@ -25,6 +27,14 @@ public:
         static CConsoleTask s_tTask;
     }
 
+    // The platform stops when the test run ends, while every object it uses
+    // still stands: from a static's destructor it could meet objects that
+    // exit had already destroyed.
+    class CStop : public testing::Environment {
+    public:
+        void TearDown() override { UlxQuit(); }
+    };
+
 private:
     // A started platform: the console and its task come up with it, and the
     // log's screen lines reach the console's client.
@@ -39,8 +49,8 @@ private:
         // The start-up's own screen lines go out before a client connects;
         // on a busy machine they could fall into the middle of its greeting.
         UlxLogWaitIdle(10000);
+        testing::AddGlobalTestEnvironment(new CStop);
     }
-    ~CConsoleTask() { UlxQuit(); }
 };
 
 class CTelClient {
