@@ -126,7 +126,9 @@ class MisbehaviourTest(SharedRecsimTest):
         self.assertEqual(exchange(self.rec.port, request).body, data)
         self.misbehave(path="/download/*", kind="split", pieces=3, pause_ms=100)
         reply = exchange(self.rec.port, request)
-        self.assertEqual(len(reply.reads), 3)
+        # A reader that falls behind on a busy machine takes the pieces in fewer
+        # reads; the two pauses still hold the last piece back from the send.
+        self.assertGreaterEqual(reply.reads[-1][0], 0.19, [t for t, _ in reply.reads])
         self.assertEqual(reply.body, data)
 
     def test_http_status_and_raw_bytes(self):
