@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -28,11 +29,17 @@ public:
     }
 
     // The platform stops when the test run ends, while every object it uses
-    // still stands: from a static's destructor it could meet objects that
-    // exit had already destroyed.
+    // still stands. The process then ends at once with the run's verdict: a
+    // thread of the engine's platform copy has been seen to outlive the quit
+    // and meet statics that exit was destroying ("pure virtual method called").
     class CStop : public testing::Environment {
     public:
-        void TearDown() override { UlxQuit(); }
+        void TearDown() override
+        {
+            UlxQuit();
+            fflush(nullptr);
+            _exit(testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+        }
     };
 
 private:

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <regex>
 #include <string>
 
 #include "app_fixture.h"
@@ -145,7 +146,8 @@ TEST(RendixPlatformTexts, NodeShowAndDispatchEnd)
         tTap.Text();
         UlxNodeShow();
         const std::string s = tTap.Text();
-        EXPECT_NE(std::string::npos, s.find(" interval " + std::to_string(g_tUlx.dwMaxInstTime) + "\nNode reg clean 0\n")) << s;
+        // The dispatch task may raise the figure between the show and this read.
+        EXPECT_TRUE(std::regex_search(s, std::regex("current max instance interval [0-9]+\nNode reg clean 0\n"))) << s;
         EXPECT_NE(std::string::npos, s.find("current max fdset size = 512\n")) << s;
     }
     testing::internal::CaptureStdout();
