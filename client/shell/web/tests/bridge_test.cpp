@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include "bridgepeer.h"
 #include "clientlogin.h"
 #include "clienttestenv.h"
@@ -351,6 +353,14 @@ TEST_F(BridgeLoginTest, WrongPasswordGivesErrorcode3)
 TEST(BridgePort, ListensOnLoopback18900Only)
 {
     EnsureQtApp();
+    // Other client tests running beside this one hold the fixed port for a while.
+    for (int i = 0; i < 600; ++i) {
+        QString strHeld;
+        if (RunCommand("ss -ltnH 'sport = :18900'", &strHeld) == 0 && strHeld.trimmed().isEmpty()) {
+            break;
+        }
+        QThread::msleep(100);
+    }
     CWebsocketServer::GetInstance()->Start();
     ASSERT_EQ(18900, CWebsocketServer::GetInstance()->ServerPort()) << "port 18900 taken by another process?";
     QString strOut;
