@@ -81,12 +81,12 @@ def _tf(value):
     return "true" if value else "false"
 
 
-def _children(node, spec):
-    """The children of node by name, checked against spec: (name, required) pairs in the order the
+def _children(node, wanted):
+    """The children of node by name, checked against wanted: (name, required) pairs in the order the
     recorder expects; nothing else may stand there."""
     kids = list(node) if node is not None else []
     out, at = {}, 0
-    for name, required in spec:
+    for name, required in wanted:
         if at < len(kids) and kids[at].tag == name:
             out[name] = kids[at]
             at += 1
