@@ -281,11 +281,17 @@ void CDataMgr::OnLoginSuc()
     emit SignalLoginFinish();
 }
 
-void CDataMgr::OnDisconnect()
+bool CDataMgr::OnDisconnect(uint32_t dwHandle)
 {
     std::lock_guard<std::mutex> tGuard(m_tLoginLock);
+    // After a logout (handle 0) the notice of the ended session still comes
+    // through: the main window waits for it to show the login again.
+    if (m_dwLoginHandle != 0 && dwHandle != m_dwLoginHandle) {
+        return false;
+    }
     m_dwLoginHandle = 0;
     memset(&m_tLoginInfo, 0, sizeof(TNetLoginInfo));
+    return true;
 }
 
 extern "C" int OnNvrStateNty(uint32_t dwHandle, TNetNvrState tState)

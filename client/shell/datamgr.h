@@ -92,7 +92,7 @@ public slots:
 
 protected:
     void UpdateNvrChnList(const char *szChnId) override;
-    void OnDisconnect() override;
+    bool OnDisconnect(uint32_t dwHandle) override;
 
 private:
     CDataMgr();

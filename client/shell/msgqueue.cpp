@@ -92,8 +92,9 @@ void CMsgQueue::Handle(const TMsgItem &tItem)
 {
     switch (tItem.wMsgType) {
     case MSGTYPE_NVR_DISCONNECTED:
-        OnDisconnect();
-        emit SignalDisconnected();
+        if (OnDisconnect(tItem.dwHandle)) {
+            emit SignalDisconnected();
+        }
         break;
     case MSGTYPE_CHNLIST_CHANGE:
         UpdateNvrChnList(tItem.pBuf);
@@ -112,4 +113,8 @@ void CMsgQueue::UpdateNvrChnList(const char *szChnId)
     (void)szChnId;
 }
 
-void CMsgQueue::OnDisconnect() {}
+bool CMsgQueue::OnDisconnect(uint32_t dwHandle)
+{
+    (void)dwHandle;
+    return true;
+}

@@ -52,7 +52,9 @@ signals:
 protected:
     void run() override;
     virtual void UpdateNvrChnList(const char *szChnId);
-    virtual void OnDisconnect();
+    // False when the notice is about another session than the current one
+    // (a late notice of an earlier login): nothing is signalled then.
+    virtual bool OnDisconnect(uint32_t dwHandle);
 
 private:
     void Handle(const TMsgItem &tItem);

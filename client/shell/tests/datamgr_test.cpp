@@ -284,6 +284,21 @@ TEST_F(DataMgrTest, LostSessionIsHandledBeforeTheChannelChange)
     EXPECT_EQ("Entrance", Name(1));
 }
 
+TEST_F(DataMgrTest, LateLostNoticeOfAnEarlierSessionLeavesTheCurrentOne)
+{
+    Login();
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    CSignalLog tLog(pMgr);
+    // The earlier session's notice comes first, then a channel notice that
+    // shows the queue has been worked past it.
+    OnNvrStateNty(m_dwHandle + 1000, Notice(NVRSTATE_LOST));
+    OnNvrStateNty(m_dwHandle, Notice(NVRSTATE_CHN, "2"));
+    ASSERT_TRUE(WaitForChange(tLog, "2"));
+    EXPECT_EQ(0, tLog.m_nLost);
+    EXPECT_TRUE(pMgr->IsLogin());
+    EXPECT_EQ(m_dwHandle, pMgr->GetLoginHandle());
+}
+
 TEST_F(DataMgrTest, NoticeIsHandledWithinAboutASecondRealTime)
 {
     CDataMgr *pMgr = CDataMgr::GetInstance();
