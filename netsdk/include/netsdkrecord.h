@@ -384,6 +384,12 @@ NET_API int NET_GetRecTaskResult(uint32_t dwHandle, uint32_t dwTaskId, uint32_t 
 NET_API int NET_DestroyQueryRecTask(uint32_t dwHandle, uint32_t dwTaskId);
 NET_API int NET_QueryCutRecResult(uint32_t dwHandle, TNetQueryCutRecCond tCond, TNetCutRecList *ptCutRecList);
 
+/* Stored pictures: one page of a channel's pictures (nBegin from 1); one picture's bytes into the caller's
+ * buffer (nPicDataLen: its capacity in, the picture's length out, 0 and ERR_NET_RECV_OUT_MEM when it does not
+ * fit, 0 and the exchange's code when the download failed). */
+NET_API int NET_QuerySnapPic(uint32_t dwHandle, TNetQuerySnapPicCond tCond, TNetSnapPicList *ptSnapPicList);
+NET_API int NET_GetSnapPic(uint32_t dwHandle, TNetGetSnapPic tGetSnapPic, TNetPicData *ptGetPicData);
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(TNetRecMgrCap) == 40, "TNetRecMgrCap is a 40-byte record");

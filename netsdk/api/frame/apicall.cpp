@@ -149,6 +149,11 @@ s32 CApiCall::Set(const TApiOp &tOp)
     return Run(tOp, fnBare, nullptr);
 }
 
+s32 CApiCall::Fetch(const TApiOp &tOp, TApiBuildFn fnBuild, TApiTakeFn fnTake)
+{
+    return Run(tOp, fnBuild, nullptr, &fnTake);
+}
+
 s32 CApiCall::Open(TNetHandleInfo *ptInfo, bool *pbEnded)
 {
     *pbEnded = true;
@@ -169,7 +174,7 @@ s32 CApiCall::Open(TNetHandleInfo *ptInfo, bool *pbEnded)
     return NET_OK;
 }
 
-s32 CApiCall::Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse)
+s32 CApiCall::Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse, const TApiTakeFn *pfnTake)
 {
     TNetHandleInfo tInfo;
     memset(&tInfo, 0, sizeof(tInfo));
@@ -180,7 +185,7 @@ s32 CApiCall::Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfn
         bEnded = nRet != NET_OK;
     }
     if (!bEnded) {
-        nRet = Exchange(tOp, fnBuild, pfnParse, tInfo);
+        nRet = Exchange(tOp, fnBuild, pfnParse, pfnTake, tInfo);
     }
     explicit_bzero(&tInfo, sizeof(tInfo));
     return nRet;
@@ -197,7 +202,7 @@ s32 CApiCall::Local(s32 nRecorderRet)
 }
 
 s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse,
-                       const TNetHandleInfo &tInfo)
+                       const TApiTakeFn *pfnTake, const TNetHandleInfo &tInfo)
 {
     CAutoMem tMem(m_bHeap ? 0 : tOp.dwBufSize);
     std::unique_ptr<char, void (*)(void *)> pHeap(m_bHeap ? static_cast<char *>(calloc(1, tOp.dwBufSize)) : nullptr,
@@ -231,13 +236,23 @@ s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn
         m_fnBefore(tInfo);
     }
     CHttpApp tHttp;
-    s32 nRet = tHttp.Post(tInfo.tConnectParm, pszBuf, nBufLen, nullptr, TRUE);
+    int nBodyLen = 0;
+    s32 nRet = pfnTake != nullptr ? tHttp.PostData(tInfo.tConnectParm, pszBuf, nBufLen, &nBodyLen)
+                                  : tHttp.Post(tInfo.tConnectParm, pszBuf, nBufLen, nullptr, TRUE);
     bool bParseFailed = false;
-    if (nRet != NET_OK) {
-        if (m_bDump) {
-            ApiDumpPacket(pszBuf, nBufLen, m_cLog.Name());
+    if (nRet != NET_OK && m_bDump) {
+        ApiDumpPacket(pszBuf, nBufLen, m_cLog.Name());
+    }
+    if (pfnTake != nullptr) {
+        if (nRet == NET_OK) {
+            nRet = ApiRefusal(tHttp.m_nHttpStatus, pszBuf);
         }
-    } else {
+        try {
+            nRet = (*pfnTake)(nRet, nRet == NET_OK ? pszBuf : nullptr, nRet == NET_OK ? nBodyLen : 0);
+        } catch (...) {
+            nRet = ERR_NET_PARSE_FAILED;
+        }
+    } else if (nRet == NET_OK) {
         nRet = ApiTakeAnswer(pszBuf, tHttp.m_nHttpStatus, pfnParse);
         bParseFailed = pfnParse != nullptr && nRet == ERR_NET_PARSE_FAILED;
         if (nRet == NET_OK && pfnParse != nullptr && m_pnResult != nullptr) {

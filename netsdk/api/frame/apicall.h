@@ -31,9 +31,10 @@
  *   }
  *
  * and a setter ends in .Set(kOpSetX, builder); an operation whose request is
- * the bare envelope passes no builder. The builder gets the session's
- * block and the buffer with its size (the operation's class); builders and
- * parsers return non-zero on success.
+ * the bare envelope passes no builder; a call whose answer is bytes, not a
+ * document, ends in .Fetch(kOpX, builder, take) (CHttpApp::PostData). The
+ * builder gets the session's block and the buffer with its size (the
+ * operation's class); builders and parsers return non-zero on success.
  */
 #ifndef NETSDK_API_FRAME_APICALL_H
 #define NETSDK_API_FRAME_APICALL_H
@@ -49,6 +50,8 @@
 
 typedef TApiFn<int(const char *pszAuthInfo, char *pszBuf, int nBufLen)> TApiBuildFn;
 typedef TApiFn<int(char *pszAnswer)> TApiParseFn;
+/* What a call makes of a binary answer: the exchange's result and, when it is 0, the body and its length. */
+typedef TApiFn<s32(s32 nRet, const char *pData, int nLen)> TApiTakeFn;
 
 class CApiCall {
 public:
@@ -98,6 +101,10 @@ public:
     s32 Get(const TApiOp &tOp, TApiBuildFn fnBuild, TApiParseFn fnParse) { return Run(tOp, fnBuild, &fnParse); }
     /* A call that reads nothing from the answer. */
     s32 Set(const TApiOp &tOp, TApiBuildFn fnBuild) { return Run(tOp, fnBuild, nullptr); }
+    /* A call whose answer is bytes (a picture): CHttpApp::PostData, an HTTP status of 400 or above without a
+     * status document refused as for a call that reads nothing; fnTake then gets the exchange's result (and
+     * the body when it is 0) and returns the call's. */
+    s32 Fetch(const TApiOp &tOp, TApiBuildFn fnBuild, TApiTakeFn fnTake);
     /* The same for an operation whose request is the envelope with the session's block alone. */
     s32 Get(const TApiOp &tOp, TApiParseFn fnParse);
     s32 Set(const TApiOp &tOp);
@@ -108,8 +115,9 @@ public:
 private:
     /* The checks, the session copy and the camera path; *pbEnded when the call's result is already known. */
     s32 Open(TNetHandleInfo *ptInfo, bool *pbEnded);
-    s32 Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse);
-    s32 Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse, const TNetHandleInfo &tInfo);
+    s32 Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse, const TApiTakeFn *pfnTake = nullptr);
+    s32 Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse, const TApiTakeFn *pfnTake,
+                 const TNetHandleInfo &tInfo);
 
     CApiLog m_cLog;
     u32 m_dwHandle;

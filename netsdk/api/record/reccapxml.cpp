@@ -25,35 +25,6 @@ bool ReadOffer(const TXmlNode *ptRoot, const char *pszName, const CApiWords &tWo
     return true;
 }
 
-// Each comma-separated piece that holds "usrdef_" and a number 1..16 marks that event.
-void ReadUsrDef(const char *pszOpt, u32 *abUsrDef)
-{
-    const size_t nPrefix = strlen(REC_USRDEF_PREFIX);
-    const char *p = pszOpt;
-    while (p != nullptr && *p != '\0') {
-        const char *pEnd = strchr(p, ',');
-        const size_t nLen = pEnd != nullptr ? static_cast<size_t>(pEnd - p) : strlen(p);
-        for (size_t i = 0; i + nPrefix < nLen; i++) {
-            if (strncmp(p + i, REC_USRDEF_PREFIX, nPrefix) != 0) {
-                continue;
-            }
-            const char *pDigits = p + i + nPrefix;
-            long nNum = 0;
-            size_t nDigits = 0;
-            // at most two digits count: "usrdef_160" is no event of the sixteen
-            while (i + nPrefix + nDigits < nLen && pDigits[nDigits] >= '0' && pDigits[nDigits] <= '9' && nNum <= 16) {
-                nNum = nNum * 10 + (pDigits[nDigits] - '0');
-                nDigits++;
-            }
-            if (nDigits > 0 && nNum >= 1 && nNum <= NET_MAX_USRDEF_EVENT_NUM) {
-                abUsrDef[nNum - 1] = 1;
-            }
-            break;
-        }
-        p = pEnd != nullptr ? pEnd + 1 : nullptr;
-    }
-}
-
 }  // namespace
 
 const TApiOp kOpGetRecCap = {"/nvrcgi/record/GetRecCap", nullptr, MEMTYPE_4K, nullptr};
@@ -102,7 +73,7 @@ s32 ParseXmlGetRecEventOffer(char *pszAnswer, bool bSnap, TRecEventOffer *ptOffe
         }
         ptOffer->dwBase = (bSnap ? kSnapBaseOfferWords : kRecBaseOfferWords).OfferMask(pszOpt);
         ptOffer->dwSmart = (bSnap ? kSnapSmartOfferWords : kRecSmartOfferWords).OfferMask(pszOpt);
-        ReadUsrDef(pszOpt, ptOffer->abUsrDef);
+        RecReadUsrDef(pszOpt, ptOffer->abUsrDef);
         nRet = NET_OK;
         return true;
     });

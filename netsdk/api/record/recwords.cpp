@@ -1,6 +1,8 @@
 // The record and snapshot event tables: one place for every call that names events.
 #include "api/record/recxml.h"
 
+#include <string.h>
+
 namespace {
 
 #define REC_SMART_WORDS                                                                                        \
@@ -55,6 +57,12 @@ const TApiWord kSnapBaseOffer[] = {{NET_SNAPEVENT_MANUAL, "manual"},
                                    {NET_SNAPEVENT_MD, "md"},
                                    {NET_SNAPEVENT_PIN, "pin"}};
 const TApiWord kSnapSmartOffer[] = {SNAP_SMART_WORDS};
+const TApiWord kSnapFound[] = {{NET_SNAPEVENT_ALL, "all_event"},
+                               {NET_SNAPEVENT_MANUAL, "manual"},
+                               {NET_SNAPEVENT_TIMER, "timer"},
+                               {NET_SNAPEVENT_MD, "md"},
+                               {NET_SNAPEVENT_PIN, "pin"},
+                               SNAP_SMART_WORDS};
 
 }  // namespace
 
@@ -64,3 +72,32 @@ const CApiWords kRecBaseOfferWords(kRecBaseOffer);
 const CApiWords kRecSmartOfferWords(kRecSmartOffer);
 const CApiWords kSnapBaseOfferWords(kSnapBaseOffer);
 const CApiWords kSnapSmartOfferWords(kSnapSmartOffer);
+const CApiWords kSnapFoundWords(kSnapFound);
+
+void RecReadUsrDef(const char *pszOpt, u32 *abUsrDef)
+{
+    const size_t nPrefix = strlen(REC_USRDEF_PREFIX);
+    const char *p = pszOpt;
+    while (p != nullptr && *p != '\0') {
+        const char *pEnd = strchr(p, ',');
+        const size_t nLen = pEnd != nullptr ? static_cast<size_t>(pEnd - p) : strlen(p);
+        for (size_t i = 0; i + nPrefix < nLen; i++) {
+            if (strncmp(p + i, REC_USRDEF_PREFIX, nPrefix) != 0) {
+                continue;
+            }
+            const char *pDigits = p + i + nPrefix;
+            long nNum = 0;
+            size_t nDigits = 0;
+            // at most two digits count: "usrdef_160" is no event of the sixteen
+            while (i + nPrefix + nDigits < nLen && pDigits[nDigits] >= '0' && pDigits[nDigits] <= '9' && nNum <= 16) {
+                nNum = nNum * 10 + (pDigits[nDigits] - '0');
+                nDigits++;
+            }
+            if (nDigits > 0 && nNum >= 1 && nNum <= NET_MAX_USRDEF_EVENT_NUM) {
+                abUsrDef[nNum - 1] = 1;
+            }
+            break;
+        }
+        p = pEnd != nullptr ? pEnd + 1 : nullptr;
+    }
+}

@@ -24,8 +24,12 @@ extern const CApiWords kRecBaseOfferWords;
 extern const CApiWords kRecSmartOfferWords;
 extern const CApiWords kSnapBaseOfferWords;
 extern const CApiWords kSnapSmartOfferWords;
+/* The words whose codes a found picture's event text collects (every snapshot word but "all_smart_evt"). */
+extern const CApiWords kSnapFoundWords;
 /* The prefix of a user-defined event's word ("usrdef_%d", 1 to NET_MAX_USRDEF_EVENT_NUM). */
 #define REC_USRDEF_PREFIX "usrdef_"
+/* Each comma-separated piece of pszText that holds "usrdef_" and a number 1..16 sets that event's entry to 1. */
+void RecReadUsrDef(const char *pszText, u32 *abUsrDef);
 
 /* Clears the record first. */
 int ParseXmlGetRecMgrCap(char *pszAnswer, TNetRecMgrCap *ptCap);

@@ -6,7 +6,8 @@ Capabilities come from the state's "record.cap" over the defaults below; "rec_ev
 
 The catalogue ("record.recordings", "record.pictures") names each recording by channel, UTC
 start second, duration and kind; its MP4 file (H.264) and each picture (JPEG) are made with
-ffmpeg from a test pattern the first time they are needed, in "record.media_dir" (default:
+ffmpeg from a test pattern the first time they are needed (a picture's "res" and "pad_to", the exact
+size that comment segments fill it to, shape it), in "record.media_dir" (default:
 "media" beside the request log), each written whole and renamed into place. Sizes and
 durations reported are the files' own.
 
@@ -152,14 +153,16 @@ def media_dir(call, sec):
     return os.path.join(base, "media")
 
 
-def _make(target, args):
-    """Runs ffmpeg into a temporary file beside target and renames it into place."""
+def _make(target, args, finish=None):
+    """Runs ffmpeg into a temporary file beside target (then finish on it) and renames it into place."""
     os.makedirs(os.path.dirname(target), exist_ok=True)
     fd, tmp = tempfile.mkstemp(dir=os.path.dirname(target), suffix=os.path.splitext(target)[1])
     os.close(fd)
     try:
         subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y"] + args + [tmp],
                        check=True, stdin=subprocess.DEVNULL, timeout=120)
+        if finish is not None:
+            finish(tmp)
         os.replace(tmp, target)
     finally:
         if os.path.exists(tmp):
@@ -176,11 +179,32 @@ def recording_file(directory, item):
     return path
 
 
+def pad_jpeg(path, size):
+    """Grows a JPEG to exactly size bytes with comment segments after its start marker."""
+    with open(path, "rb") as f:
+        data = f.read()
+    need = size - len(data)
+    if data[:2] != b"\xff\xd8" or need < 0 or 0 < need < 4:
+        raise ValueError("cannot pad %d bytes to %d" % (len(data), size))
+    segments = []
+    while need > 0:
+        take = min(need, 65537)            # marker, length and at most 65533 bytes
+        if 0 < need - take < 4:
+            take -= 4
+        segments.append(b"\xff\xfe" + (take - 2).to_bytes(2, "big") + b"\x00" * (take - 4))
+        need -= take
+    with open(path, "wb") as f:
+        f.write(data[:2] + b"".join(segments) + data[2:])
+
+
 def picture_file(directory, item):
+    """The picture's JPEG: item "res" ("640x360" by default), padded to "pad_to" bytes when given."""
     path = os.path.join(directory, "pic-%d-ch%d.jpg" % (item["id"], item["chn"]))
+    pad = item.get("pad_to")
     with _lock:
         if not os.path.exists(path):
-            _make(path, ["-f", "lavfi", "-i", "testsrc2=size=640x360:rate=1", "-frames:v", "1"])
+            _make(path, ["-f", "lavfi", "-i", "testsrc2=size=%s:rate=1" % item.get("res", "640x360"), "-frames:v", "1"],
+                  (lambda tmp: pad_jpeg(tmp, int(pad))) if pad else None)
     return path
 
 
