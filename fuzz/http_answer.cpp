@@ -127,11 +127,11 @@ long long g_llGot = 0;
 
 void OnPiece(u32, s32 nRet, uintptr_t, void *pData, u32 dwLen, u32)
 {
-    const TNetAsyncResultData *pt = static_cast<const TNetAsyncResultData *>(pData);
-    if (nRet != NET_OK || dwLen != sizeof(*pt) || pt->dwKind != NET_ASYNC_DATA_PIECE) {
+    const TNetDownloadData *pt = static_cast<const TNetDownloadData *>(pData);
+    if (nRet != NET_OK || dwLen != sizeof(*pt) || pt->eState != DOWNLOADSTATE_DATA) {
         abort();
     }
-    g_llGot += pt->dwDataLen;
+    g_llGot += pt->nDataLen;
 }
 
 bool KnownCode(s32 n)

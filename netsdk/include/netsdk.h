@@ -40,6 +40,7 @@
 #include "netsdkcamonly.h"
 #include "netsdkrectag.h"
 #include "netsdkrecmanual.h"
+#include "netsdkanalysis.h"
 
 #ifdef __cplusplus
 extern "C" {

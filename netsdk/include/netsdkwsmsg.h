@@ -129,6 +129,16 @@ typedef enum EVehicleColor {
     VEHICLE_COLOR_ALL = 2048
 } EVehicleColor;
 
+/* The traffic event of a car snapshot. */
+typedef enum ENetIllegalParkEvent {
+    ILLPARKEVT_UNKNOWN = 0,
+    ILLPARKEVT_NONE = 1,
+    ILLPARKEVT_PARK = 2,
+    ILLPARKEVT_TRAFFIC = 4,
+    ILLPARKEVT_COMBINATION = 8,
+    ILLPARKEVT_ALL = 0xFFFF
+} ENetIllegalParkEvent;
+
 #define NET_MAX_CAR_POS_NUM 32
 #define NET_MAX_FACE_POS_NUM 16
 #define NET_MAX_DETECT_CAR_NUM 32
@@ -235,8 +245,12 @@ typedef struct TNetCarSnapInfo {
     int32_t nScore;
     char szPicPath[128];
     char szOrgPicUrl[128];
-    /* Filled by the vehicle snapshot search only; zero in pushed messages. */
-    uint8_t abySearchInfo[717];
+    /* Filled by the vehicle snapshot searches only; zero in pushed messages. */
+    ENetIllegalParkEvent eEventType;
+    char szEventDesc[385];
+    uint64_t qwFileId; /* the snapshot file's id */
+    TNetPicUploadState tUploadState;       /* szPath unused there */
+    TNetPicUploadState tOrgPicUploadState; /* szPath unused there */
 } TNetCarSnapInfo;
 
 typedef struct TNetCarLibMemberInfo {

@@ -41,6 +41,18 @@ CApiCall &CApiCall::Logged(const char *pszExtraFmt, ...)
     return *this;
 }
 
+CApiCall &CApiCall::LoggedAtLine(int nLine)
+{
+    m_cLog.BeginAtLine(nLine);
+    return *this;
+}
+
+CApiCall &CApiCall::LogLevel(u8 byLevel)
+{
+    m_cLog.SetLevel(byLevel);
+    return *this;
+}
+
 CApiCall &CApiCall::LoggedAs(const char *pszEndFmt, const char *pszBeginFmt, ...)
 {
     va_list tArgs;

@@ -1,7 +1,8 @@
 /*
- * The begin and end lines of a device call (module 32, level 2). A call that
- * logs writes its begin line on entry and its end line once the exchange is
- * done; a call that stops before the exchange writes no end line.
+ * The begin and end lines of a device call (module 32, level 2 unless the
+ * call names another). A call that logs writes its begin line on entry and
+ * its end line once the exchange is done; a call that stops before the
+ * exchange writes no end line.
  */
 #ifndef NETSDK_API_FRAME_APILOG_H
 #define NETSDK_API_FRAME_APILOG_H
@@ -22,6 +23,10 @@ public:
     explicit CApiLog(const char *pszName) : m_pszName(pszName != nullptr ? pszName : ""), m_pszEndFmt(nullptr) {}
 
     const char *Name() const { return m_pszName; }
+    /* The level of the lines written from now on. */
+    void SetLevel(u8 byLevel) { m_byLevel = byLevel; }
+    /* "[NAME][L:nLine] start" now and "[NAME][L:nLine] nRet=%d" at the end. */
+    void BeginAtLine(int nLine);
     /* "[NAME] begin" and pszText now; "[NAME] end, nRet=%d" at the end. */
     void Begin(const char *pszText);
     /* A begin line of the call's own form now (none for a null format), and pszEndFmt with nRet at the end. */
@@ -34,6 +39,8 @@ public:
 private:
     const char *m_pszName;
     const char *m_pszEndFmt;
+    u8 m_byLevel = 2;
+    int m_nLine = 0;
     std::function<std::string()> m_fnTail;
 };
 

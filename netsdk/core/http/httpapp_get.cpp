@@ -26,10 +26,10 @@ void HandOver(PFAsyncResultNty pfFun, u32 dwHandle, u32 eType, uintptr_t dwUser,
     if (pfFun == nullptr) {
         return;
     }
-    TNetAsyncResultData tCallBackInfo;
-    tCallBackInfo.dwKind = NET_ASYNC_DATA_PIECE;
-    tCallBackInfo.pData = pData;
-    tCallBackInfo.dwDataLen = static_cast<u32>(nLen);
+    TNetDownloadData tCallBackInfo;
+    tCallBackInfo.eState = DOWNLOADSTATE_DATA;
+    tCallBackInfo.pbyData = reinterpret_cast<u8 *>(pData);
+    tCallBackInfo.nDataLen = nLen;
     if (bFirst) {
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, 4, "[CHttpApp::Get] pfFun(tCallBackInfo) tCallBackInfo.nResultLen = %d line %d\n",
                       static_cast<int>(sizeof(tCallBackInfo)), nLine);

@@ -13,7 +13,7 @@ namespace {
 s32 ExportNotBuilt(u32 dwHandle, PFAsyncResultNty pfCallBack, uintptr_t dwUser, u32 eType)
 {
     if (pfCallBack != nullptr) {
-        TNetAsyncResultData tEnd = {NET_ASYNC_DATA_END_FAILED, nullptr, 0};
+        TNetDownloadData tEnd = {DOWNLOADSTATE_FAIL, nullptr, 0};
         pfCallBack(dwHandle, ERR_NET_CALL_NOT_BUILT, dwUser, &tEnd, sizeof(tEnd), eType);
     }
     return ERR_NET_CALL_NOT_BUILT;

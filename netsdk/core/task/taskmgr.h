@@ -9,13 +9,7 @@
 #include "ulx/ulxos.h"
 #include "ulx/ulxtypes.h"
 
-/* Job kinds. */
-enum EInterType {
-    INTERTYPE_GetChnVideoEncAsync = 1,
-    INTERTYPE_GetChnAudioEncAsync = 2,
-    INTERTYPE_CtrlLibExportGetFileAsync = 3,
-    INTERTYPE_CarPlateExportGetFileAsync = 4,
-};
+/* Job kinds: ENetInterType of the public header. */
 
 /* Sizes of the records that kinds 1 and 2 fill (channel id in the first 32-bit field). */
 #define TASKMGR_VIDEOENC_SIZE 32390

@@ -1,5 +1,7 @@
 // Comparison alarms: which list decides the fields, the library member with
 // its labels, the vehicle records, the text tables and converted texts.
+#include <stddef.h>
+
 #include <gmock/gmock.h>
 
 #include "wsmsgtestutil.h"
@@ -161,8 +163,10 @@ TEST_F(WsMsgCmpAlarmTest, VehicleRecords)
     EXPECT_EQ(Val(s.nScore), 93);
     EXPECT_STREQ(s.szPicPath, "/car.jpg");
     EXPECT_STREQ(s.szOrgPicUrl, "http://127.0.0.1/o.jpg");
-    for (uint8_t by : s.abySearchInfo) {
-        ASSERT_EQ(by, 0);
+    // the search-only tail stays zero in a push
+    const auto *pbyTail = reinterpret_cast<const uint8_t *>(&s) + offsetof(TNetCarSnapInfo, eEventType);
+    for (size_t i = 0; i < sizeof(s) - offsetof(TNetCarSnapInfo, eEventType); i++) {
+        ASSERT_EQ(pbyTail[i], 0) << i;
     }
     const TNetCarLibMemberInfo &m = Body<TNetCmpAlarmItem>().tCarLibMemberInfo;
     EXPECT_EQ(Val(m.eVehicleType), VEHICLE_TYPE_MINI);

@@ -24,7 +24,7 @@ void Ignore(u32, s32, uintptr_t, void *, u32, u32) {}
 
 void Count(u32, s32, uintptr_t dwUser, void *pData, u32, u32)
 {
-    *reinterpret_cast<long long *>(dwUser) += static_cast<const TNetAsyncResultData *>(pData)->dwDataLen;
+    *reinterpret_cast<long long *>(dwUser) += static_cast<const TNetDownloadData *>(pData)->nDataLen;
 }
 
 // The text, then one byte every nEveryMs: far longer than any deadline below.

@@ -24,10 +24,10 @@ struct TCollector {
 void Collect(u32 dwHandle, s32 nRet, uintptr_t dwUser, void *pData, u32 dwDataLen, u32 eType)
 {
     TCollector *ptC = reinterpret_cast<TCollector *>(dwUser);
-    const TNetAsyncResultData *ptInfo = static_cast<const TNetAsyncResultData *>(pData);
+    const TNetDownloadData *ptInfo = static_cast<const TNetDownloadData *>(pData);
     EXPECT_EQ(NET_OK, nRet);
-    EXPECT_EQ(sizeof(TNetAsyncResultData), dwDataLen);
-    ptC->vPieces.push_back({ptInfo->dwKind, std::string(static_cast<const char *>(ptInfo->pData), ptInfo->dwDataLen),
+    EXPECT_EQ(sizeof(TNetDownloadData), dwDataLen);
+    ptC->vPieces.push_back({static_cast<u32>(ptInfo->eState), std::string(reinterpret_cast<const char *>(ptInfo->pbyData), static_cast<size_t>(ptInfo->nDataLen)),
                             dwDataLen, eType, dwHandle});
 }
 
@@ -70,7 +70,7 @@ TEST_F(HttpVariantTest, GetHandsEachReadToTheCallbackOnce)
         ASSERT_EQ(3u, tC.vPieces.size()) << "case " << i;
         const char *apszWant[] = {"aaaaa", "bbbbb", "ccccc"};
         for (int j = 0; j < 3; ++j) {
-            EXPECT_EQ(static_cast<u32>(NET_ASYNC_DATA_PIECE), tC.vPieces[j].dwKind);
+            EXPECT_EQ(static_cast<u32>(DOWNLOADSTATE_DATA), tC.vPieces[j].dwKind);
             EXPECT_EQ(apszWant[j], tC.vPieces[j].strData);
             EXPECT_EQ(3u, tC.vPieces[j].eType);
             EXPECT_EQ(7u, tC.vPieces[j].dwHandle);

@@ -48,7 +48,7 @@ void OnResult(u32 dwHandle, s32 nRet, uintptr_t dwUser, void *pData, u32 dwDataL
     if (eType == INTERTYPE_GetChnVideoEncAsync || eType == INTERTYPE_GetChnAudioEncAsync) {
         memcpy(&t.dwFirstField, pData, sizeof(u32));
     } else {
-        t.dwEndKind = static_cast<const TNetAsyncResultData *>(pData)->dwKind;
+        t.dwEndKind = static_cast<const TNetDownloadData *>(pData)->eState;
     }
     std::lock_guard<std::mutex> tGuard(g_tLock);
     g_vResult.push_back(t);
@@ -79,7 +79,7 @@ s32 FakeExport(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBac
         std::lock_guard<std::mutex> tGuard(g_tLock);
         g_vFileName.push_back(pszFileName != nullptr ? pszFileName : "(null)");
     }
-    TNetAsyncResultData tEnd = {NET_ASYNC_DATA_END_OK, nullptr, 0};
+    TNetDownloadData tEnd = {DOWNLOADSTATE_DONE, nullptr, 0};
     if (pfCallBack != nullptr) {
         pfCallBack(dwHandle, NET_OK, dwUser, &tEnd, sizeof(tEnd), INTERTYPE_CtrlLibExportGetFileAsync);
     }
@@ -183,7 +183,7 @@ TEST_F(TaskMgr, TheFileNameIsCopiedWhenTheJobIsQueued)
     }
     CTaskMgr::GetInstance()->QuitTaskMgr();
     EXPECT_EQ((std::vector<std::string>{"lib-export-1.db", "lib-export-1.db"}), g_vFileName);
-    EXPECT_EQ(static_cast<u32>(NET_ASYNC_DATA_END_OK), g_vResult[0].dwEndKind);
+    EXPECT_EQ(static_cast<u32>(DOWNLOADSTATE_DONE), g_vResult[0].dwEndKind);
 }
 
 TEST_F(TaskMgr, StopFreesQueuedJobsWithoutTheirCallbacks)
@@ -217,7 +217,7 @@ TEST_F(TaskMgr, BuiltInKindsReportThatTheirCallIsNotBuilt)
         EXPECT_EQ(t.dwUser, t.eType);
         EXPECT_EQ(6u, t.dwHandle);
         if (t.eType > 2) {
-            EXPECT_EQ(static_cast<u32>(NET_ASYNC_DATA_END_FAILED), t.dwEndKind);
+            EXPECT_EQ(static_cast<u32>(DOWNLOADSTATE_FAIL), t.dwEndKind);
         } else {
             EXPECT_EQ(2u, t.dwFirstField);
         }

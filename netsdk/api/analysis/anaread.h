@@ -1,0 +1,98 @@
+/*
+ * Readers that the analysis and network answers need beside the frame's
+ * (api/frame/apianswer.h): word bits found anywhere in a text or in its comma
+ * pieces, counts in a list's first attribute, counted lists that claim only
+ * entries that are there, texts cut at character boundaries, Base64 secrets,
+ * custom labels placed by their index, and the upload states of a picture.
+ */
+#ifndef NETSDK_API_ANALYSIS_ANAREAD_H
+#define NETSDK_API_ANALYSIS_ANAREAD_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "api/frame/apifn.h"
+#include "api/frame/apiwords.h"
+#include "core/xml/xmlhelper.h"
+#include "netsdkanalysis.h"
+#include "ulx/ulxtypes.h"
+
+/* The codes of the comma-separated pieces of the text that equal a word exactly (a blank is part of its
+ * piece); 0 for a null text. */
+u32 AnaSplitMask(const char *pszText, const CApiWords &tWords);
+/* The child's word bits OR-ed into *pdwField: words found anywhere in the text (AnaGetBits) or whole comma
+ * pieces (AnaGetSplitBits). False, field unchanged, without the child. */
+bool AnaGetBits(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 *pdwField);
+bool AnaGetSplitBits(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 *pdwField);
+
+/* The element's first attribute, whatever its name, as a signed decimal (held to the s32 range); false,
+ * *pnNum unchanged, when the element has no attribute. */
+bool AnaFirstAttrNum(const TXmlNode *ptNode, s32 *pnNum);
+
+/*
+ * Reads dwCount entries: ptFirst, then each next sibling element whatever its
+ * name, with fnEntry(entry, index). False when the siblings run out first or
+ * fnEntry says no.
+ */
+bool AnaReadFrom(const TXmlNode *ptFirst, u32 dwCount, TApiFn<bool(const TXmlNode *, u32)> fnEntry);
+/*
+ * A counted list: the announced count held to 0..dwCapacity is stored in
+ * *ptCount (when given) and that many entries are read from ptFirst on as
+ * AnaReadFrom does. Without a first entry the list holds nothing: the count
+ * stored is 0 and the read succeeds.
+ */
+template <class TCount>
+bool AnaReadCounted(const TXmlNode *ptFirst, long long llAnnounced, u32 dwCapacity, TCount *ptCount,
+                    TApiFn<bool(const TXmlNode *, u32)> fnEntry)
+{
+    const u32 dwCount =
+        ptFirst == nullptr || llAnnounced <= 0 ? 0 : llAnnounced < dwCapacity ? static_cast<u32>(llAnnounced) : dwCapacity;
+    if (ptCount != nullptr) {
+        *ptCount = static_cast<TCount>(dwCount);
+    }
+    return AnaReadFrom(ptFirst, dwCount, fnEntry);
+}
+
+/* The byte count of the longest start of the text (nLen bytes) that holds at most nMax bytes and does not
+ * end inside a UTF-8 character (AnaUtf8Cut) or a GBK character (AnaGbkCut). */
+size_t AnaUtf8Cut(const char *pszText, size_t nLen, size_t nMax);
+size_t AnaGbkCut(const char *pszText, size_t nLen, size_t nMax);
+/*
+ * A device text into a field of nFieldSize bytes: at most nPreCut bytes of
+ * the received UTF-8, then, when the encoding setting is GBK, converted to GBK
+ * as a whole (a text that does not convert is kept as it came), then at most
+ * nFieldSize - 1 bytes, terminated. No cut splits a character.
+ */
+void AnaCopyText(const TXmlNode *ptNode, char *pszField, size_t nFieldSize, size_t nPreCut = SIZE_MAX);
+/* The same for a child; false, field unchanged, without it. */
+bool AnaGetText(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize,
+                size_t nPreCut = SIZE_MAX);
+
+/*
+ * A secret that travels Base64 into a text field of nFieldSize bytes,
+ * terminated. A missing child leaves the field and succeeds; a text that is
+ * no Base64 or whose bytes do not fit before the terminator fails (field
+ * unchanged). The decoded copy is wiped.
+ */
+bool AnaGetBase64(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize);
+
+/*
+ * The custom labels of a library or member: nLabelNum becomes 3 and the three
+ * slots disabled; each child of ptList (none when it is null) must carry an
+ * Index of 1 to 3 and fills that slot (bEnable 1, LabelName, LabelContent as
+ * AnaCopyText with nPreCut); a later entry of the same Index overwrites it.
+ * Another Index (0 when missing) logs "[pszTag] custom label index error,
+ * nLabelIndex=%d" at level 2 and fails.
+ */
+bool AnaReadLabels(const TXmlNode *ptList, TNetLabelInfo *atLabel, s32 *pnLabelNum, const char *pszTag,
+                   size_t nPreCut = SIZE_MAX);
+
+/*
+ * The upload states of a picture from its group element: for "pubsec1",
+ * "pubsec2", "ftp" and "pad" (slots 0 to 3) a child sets bValid 1 and the
+ * state of its word (0 for another word), no child sets bValid 0. szPath is
+ * not touched. False, record unchanged, without the group.
+ */
+bool AnaReadUploadState(const TXmlNode *ptGroup, TNetUploadStateInfo *ptInfo);
+
+#endif
