@@ -56,7 +56,7 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
           "VDMilliseconds", "rfind", "CreateBuffer", "InitBuffer", "FreeBuffer", "ResetCachePos", "ReadCacheBuffer",
           "ReadBuffer", "WriteBuffer", "MoveReadPtr", "CacheBufSize", "AvailableRead", "AvailableWrite", "UlxInit",
           "UlxPrintf", "IsUlxInitd", "PLAYVX_Startup", "PLAYVX_Cleanup", "PLAYVX_SetLogConfig",
-          "PLAYVX_SetUlxParameter", "PLAYVX_GetVersion", "Dll_StartUp", "Dll_CleanUp", "SaveBmpFile", "AudEncOpen",
+          "PLAYVX_SetUlxParameter", "PLAYVX_GetVersion", "tspsver", "tspshelp", "tspspd", "tspslog", "tswopen", "Dll_StartUp", "Dll_CleanUp", "SaveBmpFile", "AudEncOpen",
           "AudProcClose", "VideoUnitDecoderProcess", "VideoUnitEncoderAnalyzeErrorCode", "ImageUnitOpen",
           "H264MD5Delete", "fisheye_alg_create", "fisheye_alg_process", "DXVA2_CreateVideoService",
           "DirectSound_Enumerate", "GetDirect3DCreate9Ex", "GetD3DXSaveTextureToFileA", "MFXInit", "MFXInitEx",

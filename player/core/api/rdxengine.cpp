@@ -11,6 +11,7 @@
 #include "core/api/rdxstate.h"
 #include "core/api/rdxsubmod.h"
 #include "core/proxy/vxdevproxy.h"
+#include "core/vava/vavalog.h"
 #include "rdxdllmanage.h"
 #include "rdxplay.h"
 #include "ulx/ulxcore.h"
@@ -108,6 +109,7 @@ int PLAYVX_Startup(void)
             RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "<%s>[L%d] UlxRegistModule %s fail ", "PLAYVX_Startup",
                         __LINE__, RDX_MODULE_NAME);
         }
+        VavaRegistDebugCmds(RDX_MODULE_NAME);
         Dll_StartUp(RdxModuleHandle());
         ApplyStoredLog();
         RdxSubModulesStart();
