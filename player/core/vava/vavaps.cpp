@@ -427,7 +427,7 @@ int PsReadInput(TPsRead *pt, const uint8_t *pbyData, uint32_t dwLen)
         pt->dwCarryLen = 0;
         return VAVA_ERR_READ_OVERFLOW;
     }
-    if (nTail != 0) {
+    if (nTail != 0 && pbyBuf + nUsed != pt->pbyCarry) {
         memmove(pt->pbyCarry, pbyBuf + nUsed, nTail);
     }
     pt->dwCarryLen = static_cast<uint32_t>(nTail);
