@@ -5,8 +5,11 @@
 
 #include "api/vxmstartup.h"
 #include "core/api/rdxengine.h"
+#include "video/decode/vxvdapi.h"
 
 namespace {
+void VideoDecodeStop(void) { VXVD_Cleanup(); }
+
 int FileStart(void)
 {
     VxmFileStartUp();
@@ -14,7 +17,7 @@ int FileStart(void)
 }
 
 const TRdxSubModule kDefaults[RDX_SUB_COUNT] = {
-    /* RDX_SUB_VXVD */ {"VXVD", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXVD */ {"VXVD", VXVD_Startup, VideoDecodeStop, VXVD_VersionText},
     /* RDX_SUB_VXVP */ {"VXVP", nullptr, nullptr, nullptr},
     /* RDX_SUB_VXAD */ {"VXAD", nullptr, nullptr, nullptr},
     /* RDX_SUB_VXAP */ {"VXAP", nullptr, nullptr, nullptr},

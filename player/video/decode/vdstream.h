@@ -1,0 +1,213 @@
+/* One decode stream: a state machine driven by its own codec thread, which
+ * owns the codec and takes compressed frames from the stream's loop buffer.
+ * Callers move the stream between statuses and wait for the thread to
+ * confirm; every field is guarded by the stream lock. */
+#ifndef RENDIX_VIDEO_DECODE_VDSTREAM_H
+#define RENDIX_VIDEO_DECODE_VDSTREAM_H
+
+#include <stdint.h>
+
+#include "rdxframe.h"
+#include "rdxlock.h"
+#include "ulx/ulxos.h"
+#include "video/codec/vxbasecodec.h"
+#include "video/decode/vdloopbuf.h"
+
+/* Statuses; the lower-case ones are requests that the codec thread answers. */
+enum EVDStatus {
+    VD_STATUS_CLOSED = 0,
+    VD_STATUS_CREATE = 1,
+    VD_STATUS_CREATED = 2,
+    VD_STATUS_OPENED = 3,
+    VD_STATUS_START = 4,
+    VD_STATUS_STARTED = 5,
+    VD_STATUS_STOP = 6,
+    VD_STATUS_EXIT = 7,
+    VD_STATUS_PAUSE = 8,
+    VD_STATUS_PAUSED = 9
+};
+
+/* Results of the decode module beside the shared codes (1, 2, 6, 8, 32, 34, 36). */
+#define VD_ERR_PORT 1025
+#define VD_ERR_WAIT 1031
+#define VD_KEEP_BUFFERING 1101
+#define VD_ERR_CPUS 16
+
+#define VD_MAX_PORTS 256
+
+/* The image-processing settings, in the order callers pass them. */
+enum EVDModuValue {
+    VD_MODU_DENOISE = 0,
+    VD_MODU_SHARPEN = 1,
+    VD_MODU_FRC = 2,
+    VD_MODU_STABILISE = 3,
+    VD_MODU_ADJUST = 4 /* four values: brightness, contrast, saturation, hue */
+};
+
+typedef struct TVDModuConfig {
+    int32_t anValue[VX_MODU_COUNT];
+} TVDModuConfig;
+
+#define VD_STATIS_SIZE 96u
+#define VD_STATIS_CLEARED 84u
+
+/* The proxy's YUV-data callback: port, picture, 0, context, 0. */
+typedef void (*PFVdYuvCallBack)(int nPort, __tVXFrameInfo *pFrame, int nValue, void *pContext, int nExtra);
+/* The proxy's run-time information callback: port, record, context. */
+typedef void (*PFVdRunTimeCallBack)(int nPort, void *pRecord, void *pContext);
+/* Callbacks the module keeps for the caller without calling them. */
+typedef void (*PFVdOpaqueCallBack)(void);
+
+class CVDStream {
+public:
+    explicit CVDStream(int nPort);
+    virtual ~CVDStream();
+    CVDStream(const CVDStream &) = delete;
+    CVDStream &operator=(const CVDStream &) = delete;
+
+    int StartCodecThread(int nKindSetting);
+    int WaitStatus(int nStatus);
+    int GetStatus();
+
+    int Open(uint32_t dwBufSize);
+    int StartVideoDec();
+    int StopVideoDec();
+    int PauseVideoDec();
+    int ResumeVideoDec();
+    int Close();
+    int Delete();
+
+    int SetOutputMode(int nMode, void *hWnd);
+    int SetModuConfig(const TVDModuConfig *pt, int nFlags, int nEnable);
+    int GetModuConfig(TVDModuConfig *pt, int *pnFlags);
+    int SetDecodeState(const int32_t *pnValue, int nType);
+    int ResetBuffer(int nType);
+
+    /* Called under the stream lock before a frame is decoded. */
+    int CreateCodec();
+
+    /* Module entries that only store or read a field under the stream lock. */
+    int EnableHwAcceleration(int nSetting);
+    int SetRenderMode(int nMode);
+    int GetDecodeFrameType(int *pnType);
+    int GetDecodeDelay(int *pnMs);
+    int SetTSSampleRate(uint32_t dwRate);
+    int SetModuRegion();
+    int SetDecCallBack(PFVxDecCallBack pf, void *pContext);
+    int SetYUVDataCallback(PFVdYuvCallBack pf, void *pContext);
+    int SetAllocateMMCallback(PFVdOpaqueCallBack pf, void *pUser);
+    int SetRunTimeInfoCallBack(PFVdRunTimeCallBack pf, void *pContext);
+    int SetSourceCallback(PFVdOpaqueCallBack pf, void *pUser, int nFlag);
+    /* Vertical sync: 2 after a close; the codec gets it through SetVSync. */
+    void SetVSyncAfterClose();
+    int ShowSurfaceStatis();
+
+    /* For tests: fields read under the lock. */
+    int GetRequestedKind();
+    int GetRenderMode();
+    int GetModuFlags();
+    int GetCodecKind(); /* -1 without a codec */
+    bool HasCodecThread();
+    uint32_t GetCodecThreadId();
+    CVxBaseCodec *CodecForTests();
+    /* CreateCodec under the stream lock, as the decode step will call it. */
+    int MakeCodecNow();
+    int GetDecThreadNum();
+
+private:
+    static void *CodecThreadProc(void *pParam);
+    void CodecThreadLoop();
+    bool IsCreatedOrOpened() const { return m_nStatus == VD_STATUS_CREATED || m_nStatus == VD_STATUS_OPENED; }
+    void DestroyCodec();
+    void ForgetDecodeFormat();
+
+    /* The decode and show steps of the started and stop statuses. */
+    int CheckStartDecode();
+    int DecAFrame();
+    int DecAFrameReverse();
+    int GetOutputFrameFromCodecAndShowFrame();
+    int ReversePlayAllRemainFrame();
+
+    int m_nPort;
+    CRdxLock m_tLock;
+    ULX_TASK_HANDLE m_hThread;
+    uint32_t m_dwThreadId;
+    int m_nStatus;
+    CVxBaseCodec *m_pCodec;
+
+    int m_nRequestedKind;
+    int m_bHwFailed;
+    int m_nCodecOutputMode;
+
+    int m_nRenderMode;
+    int m_nDecodeFrameType;
+    int m_nDecodeDelay;
+    int m_nStartDecodeMs;
+    int m_nHold1;
+    int m_nHold2;
+    int m_nOutputMode;
+    void *m_hWnd;
+    uint32_t m_dwTsRate;
+
+    int32_t m_anModuSettings[VX_MODU_COUNT];
+    int m_nModuFlags;
+
+    int m_bFastDecodeSkip;
+    int m_bCheckContinuity;
+    int m_bEndofStream;
+    int m_nDecThreadSetting;
+    int m_nDecThreadNum;
+    int m_bThreadSet;
+    int m_bHighResDecimate;
+
+    int m_nStreamMode;
+    int m_nVSync;
+    int m_nBackBufferLimit;
+
+    PFVxDecCallBack m_pfDecCallBack;
+    void *m_pDecContext;
+    PFVdYuvCallBack m_pfYuvCallBack;
+    PFVdOpaqueCallBack m_pfAllocCallBack;
+    void *m_pAllocUser;
+    PFVdRunTimeCallBack m_pfRunTimeCallBack;
+    void *m_pRunTimeContext;
+    PFVdOpaqueCallBack m_pfSourceCallBack;
+    void *m_pSourceUser;
+    int m_nSourceFlag;
+
+    /* Run state that a start resets. */
+    int m_bWaitKeyFrame;
+    int m_bInputWaitKey;
+    float m_fSetSpeed;
+    float m_fSpeed;
+    int m_bReversePlay;
+    int m_nRenderModeReverse;
+    int m_nInWidth, m_nInHeight, m_nInMediaType;
+    uint32_t m_dwInSsrc;
+    int m_nDecWidth, m_nDecHeight, m_nDecMediaType;
+    uint32_t m_dwDecSsrc;
+    int m_bDecodeCache;
+    uint64_t m_qwStartClock;
+    uint64_t m_qwPauseTime;
+    uint64_t m_qwReversePauseTime;
+    int64_t m_llPlayTimeAdjust;
+    uint32_t m_dwCurBufSize;
+    uint8_t m_abyStatis[VD_STATIS_SIZE];
+
+    /* The clock fields that a stop clears. */
+    int64_t m_llRtpNtpDiffVideo;
+    int64_t m_llRtpNtpDiffAudio;
+    int m_nClockType;
+    uint64_t m_qwClockTime;
+    uint64_t m_qwFirstClockTime;
+
+    CVDVideoLoopBuf m_tLoopBuf;
+};
+
+/* For tests: how long a caller waits for the codec thread (60000 ms; 0
+ * restores it), and the thread maker (null restores the platform's). */
+typedef ULX_TASK_HANDLE (*PFVdThreadCreate)(ULX_TASK_ENTRY pfEntry, void *pParam, u32 dwStackSize, u32 *pdwThreadId);
+void VDSetWaitLimitMs(uint32_t dwMs);
+void VDSetThreadCreate(PFVdThreadCreate pf);
+
+#endif
