@@ -287,6 +287,56 @@ int VXVD_SetSourceCallback(int nPort, PFVdOpaqueCallBack pf, void *pUser, int nF
     return OnPort(nPort, [&](CVDStream *p) { return p->SetSourceCallback(pf, pUser, nFlag); });
 }
 
+int VXVD_InputVideoData(int nPort, tagRawData *pFrame)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->InputAFrame(pFrame); });
+}
+
+int VXVD_ResetBuffer(int nPort, int nType)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->ResetBuffer(nType); });
+}
+
+int VXVD_GetBufferState(int nPort, int nType, uint32_t *pdwValue)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->GetBufferState(nType, pdwValue); });
+}
+
+int VXVD_QueryVideoDecStatis(int nPort, TVDDecStatis *pt)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->QueryStatis(pt); });
+}
+
+int VXVD_SetDecodeDelay(int nPort, int nMs)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->SetDecodeDelay(nMs); });
+}
+
+int VXVD_SetMrtcRecvState(int nPort, const TVDMrtcRecvState *pt)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->SetMrtcRecvState(pt); });
+}
+
+int VXVD_SetPlaySpeed(int nPort, int nCode)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->SetPlaySpeed(nCode); });
+}
+
+int VXVD_SetClock(int nPort, int nType, uint64_t qwTime)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->SetClock(nType, qwTime); });
+}
+
+int VXVD_SetRtpNtpDiff(int nPort, int64_t llDiff, int bVideo)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->SetRtpNtpDiff(llDiff, bVideo); });
+}
+
+int VXVD_GetYUV(int nPort, __tVXFrameInfo *pFrame)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->GetYUV(pFrame); });
+}
+
 int vdhelp(void)
 {
     UlxPrintf(TRUE, FALSE, "<videodecode> compile time: %s,%s \n\n", __TIME__, __DATE__);

@@ -25,6 +25,7 @@ const u32 kCodecStack = 1024 * 1024;
 
 std::atomic<uint32_t> g_dwWaitLimitMs{kWaitLimitMs};
 std::atomic<PFVdThreadCreate> g_pfThreadCreate{UlxOsThreadCreate};
+std::atomic<PFVdNow> g_pfNow{VDMilliseconds};
 
 int64_t NowMs() { return RdxPerfCounter() / 1000000; }
 
@@ -38,13 +39,15 @@ int KindFor(int nSetting)
     default: return VX_CODEC_HW_MAIN;
     }
 }
-
-bool IsHwKind(int nKind) { return nKind == VX_CODEC_HW || nKind == VX_CODEC_HW_INTEL; }
 }  // namespace
 
 void VDSetWaitLimitMs(uint32_t dwMs) { g_dwWaitLimitMs = dwMs != 0 ? dwMs : kWaitLimitMs; }
 
 void VDSetThreadCreate(PFVdThreadCreate pf) { g_pfThreadCreate = pf != nullptr ? pf : UlxOsThreadCreate; }
+
+uint64_t VDNow(void) { return g_pfNow.load()(); }
+
+void VDSetNow(PFVdNow pf) { g_pfNow = pf != nullptr ? pf : VDMilliseconds; }
 
 CVDStream::CVDStream(int nPort)
     : m_nPort(nPort), m_hThread(nullptr), m_dwThreadId(0), m_nStatus(VD_STATUS_CLOSED), m_pCodec(nullptr),
@@ -55,11 +58,17 @@ CVDStream::CVDStream(int nPort)
       m_nStreamMode(0), m_nVSync(0), m_nBackBufferLimit(0), m_pfDecCallBack(nullptr), m_pDecContext(nullptr),
       m_pfYuvCallBack(nullptr), m_pfAllocCallBack(nullptr), m_pAllocUser(nullptr), m_pfRunTimeCallBack(nullptr),
       m_pRunTimeContext(nullptr), m_pfSourceCallBack(nullptr), m_pSourceUser(nullptr), m_nSourceFlag(0),
-      m_bWaitKeyFrame(1), m_bInputWaitKey(1), m_fSetSpeed(1), m_fSpeed(1), m_bReversePlay(0), m_nRenderModeReverse(1),
+      m_bWaitKeyFrame(1), m_bInputWaitKey(1), m_nSetSpeed(1), m_nSpeed(1), m_bReversePlay(0), m_nRenderModeReverse(1),
       m_nInWidth(0), m_nInHeight(0), m_nInMediaType(255), m_dwInSsrc(0), m_nDecWidth(0), m_nDecHeight(0),
       m_nDecMediaType(255), m_dwDecSsrc(0), m_bDecodeCache(0), m_qwStartClock(0), m_qwPauseTime(0),
-      m_qwReversePauseTime(0), m_llPlayTimeAdjust(0), m_dwCurBufSize(0), m_abyStatis(), m_llRtpNtpDiffVideo(0),
-      m_llRtpNtpDiffAudio(0), m_nClockType(0), m_qwClockTime(0), m_qwFirstClockTime(0)
+      m_qwReversePauseTime(0), m_llPlayTimeAdjust(0), m_dwCurBufSize(0), m_tStatis(), m_llRtpNtpDiffVideo(0),
+      m_llRtpNtpDiffAudio(0), m_nClockType(0), m_qwClockTime(0), m_qwFirstClockTime(0), m_dwLastInputID(0),
+      m_qwLastArrival(0), m_dwArrivalCount(0), m_adwJitter(), m_dwExpectedDelay(0), m_tRecvState(), m_u32StrmBitrate(0),
+      m_bRecvState(0), m_dwReqBufSize(0), m_dwLastDecID(0), m_dwRecvAtLastDec(0), m_nFramesSinceKey(0),
+      m_nKeyInterval(30), m_nFastDecCount(0), m_qwBrStart(0), m_dwBrFrames(0), m_qwBrBytes(0), m_qwFpsStart(0),
+      m_dwFpsFrames(0), m_dwFpsLost(0), m_nClockTypeReq(0), m_qwFirstMediaTime(0), m_qwVideoStartTime(0),
+      m_bVideoStartFlag(0), m_qwLastRenderedMedia(0), m_dwLastRenderedID(0), m_qwLastRenderedNet(0),
+      m_qwLatestRenderedNet(0), m_bSpeedChanged(0), m_dwHandedOver(0)
 {
 }
 
@@ -226,7 +235,7 @@ void CVDStream::CodecThreadLoop()
                         VD_STATUS_EXIT);
             return;
         case VD_STATUS_PAUSE: {
-            const uint64_t qwNow = VDMilliseconds();
+            const uint64_t qwNow = VDNow();
             if (m_bReversePlay != 0) {
                 m_qwReversePauseTime = qwNow;
             } else {
@@ -246,14 +255,7 @@ void CVDStream::CodecThreadLoop()
     }
 }
 
-// Until the input side arrives nothing is buffered, so a started stream idles.
-int CVDStream::CheckStartDecode() { return VD_KEEP_BUFFERING; }
-
-int CVDStream::DecAFrame() { return 0; }
-
 int CVDStream::DecAFrameReverse() { return 0; }
-
-int CVDStream::GetOutputFrameFromCodecAndShowFrame() { return 0; }
 
 int CVDStream::ReversePlayAllRemainFrame() { return 0; }
 
@@ -289,8 +291,8 @@ int CVDStream::StartVideoDec()
         m_tLoopBuf.Reset();
         m_bWaitKeyFrame = 1;
         m_bInputWaitKey = 1;
-        m_fSetSpeed = 1;
-        m_fSpeed = 1;
+        m_nSetSpeed = 1;
+        m_nSpeed = 1;
         m_bFastDecodeSkip = 1;
         m_bReversePlay = 0;
         m_nRenderModeReverse = 1;
@@ -299,8 +301,21 @@ int CVDStream::StartVideoDec()
         m_dwInSsrc = 0;
         ForgetDecodeFormat();
         m_bHwFailed = 0;
+        m_bRecvState = 0;
+        m_u32StrmBitrate = 0;
         m_qwStartClock = 0;
+        m_qwFirstMediaTime = 0;
         m_llPlayTimeAdjust = 0;
+        m_qwVideoStartTime = 0;
+        m_bVideoStartFlag = 0;
+        m_bSpeedChanged = 0;
+        memset(m_adwJitter, 0, sizeof(m_adwJitter));
+        m_dwArrivalCount = 0;
+        m_qwLastArrival = 0;
+        m_qwBrStart = m_qwFpsStart = 0;
+        m_dwBrFrames = m_dwFpsFrames = m_dwFpsLost = 0;
+        m_qwBrBytes = 0;
+        m_tFrameInfo.clear();
         m_nStatus = VD_STATUS_START;
     }
     RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]VD:%p,start to wait for started status", m_nPort,
@@ -347,6 +362,7 @@ int CVDStream::StopVideoDec()
     m_llRtpNtpDiffVideo = 0;
     m_llRtpNtpDiffAudio = 0;
     m_nClockType = 0;
+    m_nClockTypeReq = 0;
     m_qwClockTime = 0;
     m_qwFirstClockTime = 0;
     m_dwTsRate = 1000;
@@ -386,7 +402,7 @@ int CVDStream::ResumeVideoDec()
     m_nStatus = VD_STATUS_STARTED;
     // With an outside clock the pause is in the clock already.
     if (m_nClockType == 0 && m_bReversePlay == 0 && m_qwPauseTime != 0) {
-        m_llPlayTimeAdjust += static_cast<int64_t>(VDMilliseconds() - m_qwPauseTime);
+        m_llPlayTimeAdjust += static_cast<int64_t>(VDNow() - m_qwPauseTime);
     }
     return 0;
 }
@@ -399,7 +415,8 @@ int CVDStream::Close()
         m_nStatus = VD_STATUS_CREATED;
         memset(m_anModuSettings, 0, sizeof(m_anModuSettings));
         m_nModuFlags = 0;
-        memset(m_abyStatis, 0, VD_STATIS_CLEARED);
+        memset(&m_tStatis, 0, VD_STATIS_CLEARED);
+        m_tFrameInfo.clear();
         m_bCheckContinuity = 1;
         return 0;
     }
@@ -628,7 +645,7 @@ int CVDStream::CreateCodec()
 {
     if (m_pCodec != nullptr && m_pCodec->m_nKind != m_nRequestedKind) {
         const int nHave = m_pCodec->m_nKind;
-        const bool bRetryHw = IsHwKind(m_nRequestedKind) && nHave == VX_CODEC_SOFT && m_bHwFailed == 0;
+        const bool bRetryHw = VDIsHwKind(m_nRequestedKind) && nHave == VX_CODEC_SOFT && m_bHwFailed == 0;
         const bool bToSoft = m_nRequestedKind == VX_CODEC_SOFT && nHave == VX_CODEC_HW;
         if (bRetryHw || bToSoft) {
             RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]<%s> gettype: %d; settype: %d, hwfail: %d", m_nPort, __func__,
@@ -643,13 +660,13 @@ int CVDStream::CreateCodec()
     if (m_pCodec == nullptr) {
         RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]vdstream,create codec", m_nPort);
         int nRet = 0;
-        if (m_nRequestedKind == VX_CODEC_HW_MAIN || (IsHwKind(m_nRequestedKind) && m_bHwFailed == 0)) {
+        if (m_nRequestedKind == VX_CODEC_HW_MAIN || (VDIsHwKind(m_nRequestedKind) && m_bHwFailed == 0)) {
             nRet = CreateVideoCodec(m_nPort, m_nRequestedKind, &m_pCodec);
             RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]vdstream,create hw codec,ret:%d,pCodec:%p", m_nPort, nRet,
                         static_cast<void *>(m_pCodec));
             if (nRet == VX_CODEC_HW_FAILED) {
                 m_bHwFailed = 1;
-                if (!IsHwKind(m_nRequestedKind)) {
+                if (!VDIsHwKind(m_nRequestedKind)) {
                     return nRet;
                 }
                 nRet = CreateVideoCodec(m_nPort, VX_CODEC_SOFT, &m_pCodec);

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <deque>
+
 #include "rdxframe.h"
 #include "rdxlock.h"
 #include "ulx/ulxos.h"
@@ -35,6 +37,9 @@ enum EVDStatus {
 
 #define VD_MAX_PORTS 256
 
+/* The kinds that ask for hardware and fall back to software. */
+inline bool VDIsHwKind(int nKind) { return nKind == VX_CODEC_HW || nKind == VX_CODEC_HW_INTEL; }
+
 /* The image-processing settings, in the order callers pass them. */
 enum EVDModuValue {
     VD_MODU_DENOISE = 0,
@@ -50,6 +55,56 @@ typedef struct TVDModuConfig {
 
 #define VD_STATIS_SIZE 96u
 #define VD_STATIS_CLEARED 84u
+
+/* The decode statistics record as callers receive it; the module writes the
+ * named fields, the device proxy the reserved ones (size, audio, display). */
+typedef struct TVDDecStatis {
+    uint32_t dwSize;
+    uint8_t byDecFrameRate;
+    uint8_t byReserved5;
+    uint16_t wDecBitRate;
+    uint32_t dwReserved8;
+    uint32_t dwVideoRecvFrame;
+    uint32_t dwReserved16;
+    uint32_t dwVideoLoseFrame;
+    uint32_t dwReserved24;
+    uint16_t wVideoLoseRatio;
+    uint16_t wReserved30;
+    uint32_t dwBackJump;
+    uint32_t dwIndexLose;
+    uint32_t dwSizeLose;
+    uint32_t dwFullLose;
+    uint32_t adwReserved48[2];
+    uint32_t dwAvrVideoBitRate;
+    uint32_t dwReserved60;
+    uint32_t dwWaitKeyFrame;
+    uint32_t dwDecdWidth;
+    uint32_t dwDecdHeight;
+    uint32_t dwCodecKind;
+    uint32_t adwReserved80[4];
+} TVDDecStatis;
+
+/* The receiver state of the real-time transport: stream bitrate (bit/s),
+ * expected delay (ms), and four words kept as received. */
+typedef struct TVDMrtcRecvState {
+    uint32_t dwStrmBitrate;
+    uint32_t dwExpectedDelay;
+    uint32_t adwOther[4];
+} TVDMrtcRecvState;
+
+/* The run-time report of a decode error. */
+typedef struct TVDRunTimeInfo {
+    int32_t nMode;
+    int32_t nCount;
+    int32_t nFrameID;
+    uint32_t dwTimeStamp;
+    int32_t nErrorCode;
+} TVDRunTimeInfo;
+
+#define VD_MAX_FRAME_SIZE 2097076u
+#define VD_JITTER_RING 200
+#define VD_ERR_FRAME_DROPPED 1108
+#define VD_ERR_RESEND_KEY 1112
 
 /* The proxy's YUV-data callback: port, picture, 0, context, 0. */
 typedef void (*PFVdYuvCallBack)(int nPort, __tVXFrameInfo *pFrame, int nValue, void *pContext, int nExtra);
@@ -83,6 +138,27 @@ public:
     int SetDecodeState(const int32_t *pnValue, int nType);
     int ResetBuffer(int nType);
 
+    /* Input and buffering. InputAFrame runs on the proxy's input thread. */
+    int InputAFrame(tagRawData *pFrame);
+    int SetDecodeDelay(int nMs);
+    int CheckStartDecode();
+    int SetMrtcRecvState(const TVDMrtcRecvState *pt);
+    int GetBufferState(int nType, uint32_t *pdwValue);
+    int QueryStatis(TVDDecStatis *pt);
+
+    /* The codec thread's steps and the show timing. */
+    int InputAFrame2Codec(tagRawData *pFrame);
+    int DecAFrame();
+    int CheckShowTime(const __tVXFrameInfo *pFrame, int64_t *pllWait);
+    int64_t CalcFrameDelay(const __tVXFrameInfo *pFrame);
+    int64_t CalcMRtcFrameDelay(const __tVXFrameInfo *pFrame);
+    int DecCallBack(__tVXFrameInfo *pFrame);
+    int GetOutputFrameFromCodecAndShowFrame();
+    int SetClock(int nType, uint64_t qwTime);
+    int SetRtpNtpDiff(int64_t llDiff, int bVideo);
+    int SetPlaySpeed(int nCode);
+    int GetYUV(__tVXFrameInfo *pFrame);
+
     /* Called under the stream lock before a frame is decoded. */
     int CreateCodec();
 
@@ -113,6 +189,20 @@ public:
     /* CreateCodec under the stream lock, as the decode step will call it. */
     int MakeCodecNow();
     int GetDecThreadNum();
+    /* The timing anchors, for tests of the show decision. */
+    void SetTimingForTests(uint64_t qwStartClock, uint64_t qwFirstMedia, int nSpeed, uint32_t dwLastRenderedID,
+                           uint64_t qwLastRenderedMedia);
+    void SetExpectedDelayForTests(uint32_t dwMs, int bRecvState);
+    CVDVideoLoopBuf *LoopBufForTests() { return &m_tLoopBuf; }
+    /* Stands a codec in place of the one the stream made (the stream owns it). */
+    void SetCodecForTests(CVxBaseCodec *pCodec);
+    /* The statistics step, as the decode step runs it. */
+    void UpdateStatisForTests(const tagRawData *pFrame);
+    int64_t GetPlayTimeAdjust();
+    void GetHolds(int *pnHold1, int *pnHold2);
+    uint32_t GetBufSizes(uint32_t *pdwRequired);
+    int GetClockType();
+    void ApplyClockForTests();
 
 private:
     static void *CodecThreadProc(void *pParam);
@@ -121,12 +211,11 @@ private:
     void DestroyCodec();
     void ForgetDecodeFormat();
 
-    /* The decode and show steps of the started and stop statuses. */
-    int CheckStartDecode();
-    int DecAFrame();
+    /* The reverse-play steps, which arrive with reverse play. */
     int DecAFrameReverse();
-    int GetOutputFrameFromCodecAndShowFrame();
     int ReversePlayAllRemainFrame();
+    void UpdateStatis(const tagRawData *pFrame);
+    void ReportError(int nCount, const tagRawData *pFrame, int nResult);
 
     int m_nPort;
     CRdxLock m_tLock;
@@ -178,8 +267,8 @@ private:
     /* Run state that a start resets. */
     int m_bWaitKeyFrame;
     int m_bInputWaitKey;
-    float m_fSetSpeed;
-    float m_fSpeed;
+    int m_nSetSpeed;
+    int m_nSpeed;
     int m_bReversePlay;
     int m_nRenderModeReverse;
     int m_nInWidth, m_nInHeight, m_nInMediaType;
@@ -192,7 +281,7 @@ private:
     uint64_t m_qwReversePauseTime;
     int64_t m_llPlayTimeAdjust;
     uint32_t m_dwCurBufSize;
-    uint8_t m_abyStatis[VD_STATIS_SIZE];
+    TVDDecStatis m_tStatis;
 
     /* The clock fields that a stop clears. */
     int64_t m_llRtpNtpDiffVideo;
@@ -200,6 +289,48 @@ private:
     int m_nClockType;
     uint64_t m_qwClockTime;
     uint64_t m_qwFirstClockTime;
+
+    /* Input side, written by the input thread. */
+    uint32_t m_dwLastInputID;
+    uint64_t m_qwLastArrival;
+    uint32_t m_dwArrivalCount;
+    uint32_t m_adwJitter[VD_JITTER_RING];
+    uint32_t m_dwExpectedDelay;
+    TVDMrtcRecvState m_tRecvState;
+    uint32_t m_u32StrmBitrate;
+    int m_bRecvState;
+    uint32_t m_dwReqBufSize;
+
+    /* Decode side. */
+    uint32_t m_dwLastDecID;
+    uint32_t m_dwRecvAtLastDec;
+    int m_nFramesSinceKey;
+    int m_nKeyInterval;
+    int m_nFastDecCount;
+    uint64_t m_qwBrStart;
+    uint32_t m_dwBrFrames;
+    uint64_t m_qwBrBytes;
+    uint64_t m_qwFpsStart;
+    uint32_t m_dwFpsFrames;
+    uint32_t m_dwFpsLost;
+    struct TFrameInfo {
+        uint32_t dwSize;
+        uint64_t qwTime;
+    };
+    std::deque<TFrameInfo> m_tFrameInfo;
+
+    /* Show timing. */
+    int m_nClockTypeReq;
+    uint64_t m_qwFirstMediaTime;
+    uint64_t m_qwVideoStartTime;
+    int m_bVideoStartFlag;
+    uint64_t m_qwLastRenderedMedia;
+    uint32_t m_dwLastRenderedID;
+    uint64_t m_qwLastRenderedNet;
+    uint64_t m_qwLatestRenderedNet;
+    int m_bSpeedChanged;
+    uint32_t m_dwHandedOver;
+
 
     CVDVideoLoopBuf m_tLoopBuf;
 };
@@ -209,5 +340,9 @@ private:
 typedef ULX_TASK_HANDLE (*PFVdThreadCreate)(ULX_TASK_ENTRY pfEntry, void *pParam, u32 dwStackSize, u32 *pdwThreadId);
 void VDSetWaitLimitMs(uint32_t dwMs);
 void VDSetThreadCreate(PFVdThreadCreate pf);
+/* The module's wall clock in ms (VDMilliseconds); tests put their own in its place (null restores it). */
+typedef uint64_t (*PFVdNow)(void);
+uint64_t VDNow(void);
+void VDSetNow(PFVdNow pf);
 
 #endif

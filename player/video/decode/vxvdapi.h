@@ -37,6 +37,16 @@ int VXVD_SetYUVDataCallback(int nPort, PFVdYuvCallBack pf, void *pContext);
 int VXVD_SetAllocateMMCallback(int nPort, PFVdOpaqueCallBack pf, void *pUser);
 int VXVD_SetRunTimeInfoCallBack(int nPort, PFVdRunTimeCallBack pf, void *pContext);
 int VXVD_SetSourceCallback(int nPort, PFVdOpaqueCallBack pf, void *pUser, int nFlag);
+int VXVD_InputVideoData(int nPort, tagRawData *pFrame);
+int VXVD_ResetBuffer(int nPort, int nType);
+int VXVD_GetBufferState(int nPort, int nType, uint32_t *pdwValue);
+int VXVD_QueryVideoDecStatis(int nPort, TVDDecStatis *pt);
+int VXVD_SetDecodeDelay(int nPort, int nMs);
+int VXVD_SetMrtcRecvState(int nPort, const TVDMrtcRecvState *pt);
+int VXVD_SetPlaySpeed(int nPort, int nCode);
+int VXVD_SetClock(int nPort, int nType, uint64_t qwTime);
+int VXVD_SetRtpNtpDiff(int nPort, int64_t llDiff, int bVideo);
+int VXVD_GetYUV(int nPort, __tVXFrameInfo *pFrame);
 
 /* The console commands. */
 int vdhelp(void);

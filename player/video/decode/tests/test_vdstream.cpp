@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/ulxinit.h"
 #include "logcapture.h"
+#include "vdfixture.h"
 #include "rdxlog.h"
 #include "rdxplay.h"
 #include "ulx/ulxcmd.h"
@@ -44,48 +44,6 @@ int LinesWith(const COutputOrder &t, const std::string &s)
     }
     return n;
 }
-
-// Every test starts from a fresh module on a machine without display
-// adapters, so the hardware choices answer the same everywhere.
-class VDModule : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_sDevices = testing::TempDir() + "vdstream_nodevices.txt";
-        std::ofstream(m_sDevices).close();
-        setenv("RDX_DISPLAY_DEVICES_FILE", m_sDevices.c_str(), 1);
-        RdxConfigLog(RDX_LOG_CONSOLE, 15, nullptr, 5120, 32);
-        g_dwUlxQuitPauseMs = 0;
-        ASSERT_EQ(0, VXVD_Startup());
-    }
-    void TearDown() override
-    {
-        VXVD_Cleanup();
-        VDSetWaitLimitMs(0);
-        VDSetThreadCreate(nullptr);
-        unsetenv("RDX_DISPLAY_DEVICES_FILE");
-    }
-
-    // A port in the wanted status, by the ordinary calls.
-    int PortIn(int nStatus, int nKindSetting = 0)
-    {
-        int nPort = -1;
-        EXPECT_EQ(0, VXVD_Create(nKindSetting, &nPort));
-        if (nStatus >= VD_STATUS_OPENED) {
-            EXPECT_EQ(0, VXVD_Open(nPort, 64 * 1024));
-        }
-        if (nStatus == VD_STATUS_STARTED || nStatus == VD_STATUS_PAUSED) {
-            EXPECT_EQ(0, VXVD_StartVideoDec(nPort));
-        }
-        if (nStatus == VD_STATUS_PAUSED) {
-            EXPECT_EQ(0, VXVD_PauseVideoDec(nPort));
-        }
-        EXPECT_EQ(nStatus, VXVD_StreamAt(nPort)->GetStatus());
-        return nPort;
-    }
-
-    std::string m_sDevices;
-};
 
 // The stop signal's receivers: counts and what they were handed.
 struct TFlushSeen {
