@@ -3,11 +3,12 @@
 #ifndef RENDIX_VIDEO_OSD_VPREGION_H
 #define RENDIX_VIDEO_OSD_VPREGION_H
 
+#include "rdxdrawctx.h"
 #include "vxosdconfig.h"
 
 #include <stdint.h>
 
-typedef void (*PFVPDrawCallBack)(int nPort, void *pDc, void *pUser);
+typedef PFVXDrawCallBack PFVPDrawCallBack;
 
 struct TVPRect {
     int32_t nLeft;
