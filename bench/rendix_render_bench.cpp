@@ -1,11 +1,13 @@
 // Render cost per frame: a 1080p I420 frame into a 960 x 540 X window through
-// the software renderer, beside libswscale's conversion and scale plus one
-// XPutImage of the same frame. Needs an X server: run under
+// the software renderer and through the shared-memory image renderer, beside
+// libswscale's conversion and scale plus one XPutImage of the same frame. Needs an X server: run under
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_rendix_render
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -14,6 +16,7 @@ extern "C" {
 }
 
 #include "benchvs.h"
+#include "video/render/ddrawshowrect.h"
 #include "video/render/drawdibshowrect.h"
 
 namespace {
@@ -23,9 +26,16 @@ const int kH = 1080;
 const int kCx = 960;
 const int kCy = 540;
 
-void BM_SoftwareRenderer1080pInto960x540(benchmark::State &state)
+void BM_Renderer1080pInto960x540(benchmark::State &state)
 {
-    Display *pDisplay = XOpenDisplay(nullptr);
+    // xvfb-run may still be bringing its server up: two seconds of tries.
+    Display *pDisplay = nullptr;
+    for (int i = 0; i < 20 && pDisplay == nullptr; ++i) {
+        pDisplay = XOpenDisplay(nullptr);
+        if (pDisplay == nullptr) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
     if (pDisplay == nullptr) {
         state.SkipWithError("no X server: run under xvfb-run");
         return;
@@ -70,14 +80,50 @@ void BM_SoftwareRenderer1080pInto960x540(benchmark::State &state)
     const int anDstStride[1] = {kCx * 4};
 
     int nFailures = 0;
-    benchvs::RunBeside(
-        state, 1, "frames", "swscale_xputimage", 1,
-        [&] { nFailures += render.InputFrame(&tFrame, 0) != 0; },
-        [&] {
-            sws_scale(pSws, apSrc, anSrcStride, 0, kH, apDst, anDstStride);
-            XPutImage(pDisplay, wnd, gc, pImage, 0, 0, 0, 0, kCx, kCy);
-            XSync(pDisplay, False);
-        });
+    auto fReference = [&] {
+        sws_scale(pSws, apSrc, anSrcStride, 0, kH, apDst, anDstStride);
+        XPutImage(pDisplay, wnd, gc, pImage, 0, 0, 0, 0, kCx, kCy);
+        XSync(pDisplay, False);
+    };
+    if (state.range(0) == 0) {
+        benchvs::RunBeside(
+            state, 1, "frames", "swscale_xputimage", 1, [&] { nFailures += render.InputFrame(&tFrame, 0) != 0; },
+            fReference);
+    } else {
+        // The shared-memory image renderer, beside the software renderer and
+        // the reference in the same loop.
+        VPDDrawStartup();
+        TVPRegionParam regionShm;
+        memset(&regionShm, 0, sizeof(regionShm));
+        regionShm.ClrWndMode = 4;
+        CDDrawShowRect image(&regionShm);
+        if (image.Init(wnd, nullptr, 0, kW, kH, 1) != 0) {
+            state.SkipWithError("image renderer did not start");
+            return;
+        }
+        double dImage = 0;
+        double dSoft = 0;
+        double dRef = 0;
+        for (auto _ : state) {
+            const auto t0 = std::chrono::steady_clock::now();
+            nFailures += image.InputFrame(&tFrame, 0) != 0;
+            const auto t1 = std::chrono::steady_clock::now();
+            nFailures += render.InputFrame(&tFrame, 0) != 0;
+            const auto t2 = std::chrono::steady_clock::now();
+            fReference();
+            const auto t3 = std::chrono::steady_clock::now();
+            dImage += benchvs::Seconds(t0, t1);
+            dSoft += benchvs::Seconds(t1, t2);
+            dRef += benchvs::Seconds(t2, t3);
+            state.SetIterationTime(benchvs::Seconds(t0, t1));
+        }
+        const double dFrames = static_cast<double>(state.iterations());
+        state.counters["ours_frames"] = dFrames / dImage;
+        state.counters["software_frames"] = dFrames / dSoft;
+        state.counters["swscale_xputimage_frames"] = dFrames / dRef;
+        state.counters["ratio"] = dRef / dImage;
+        state.counters["shared"] = image.WindowSurfaceShared() ? 1 : 0;
+    }
     if (nFailures != 0) {
         state.SkipWithError("the renderer failed frames");
     }
@@ -89,7 +135,8 @@ void BM_SoftwareRenderer1080pInto960x540(benchmark::State &state)
     XDestroyWindow(pDisplay, wnd);
     XCloseDisplay(pDisplay);
 }
-BENCHMARK(BM_SoftwareRenderer1080pInto960x540)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Argument 0: the software renderer; 1: the shared-memory image renderer.
+BENCHMARK(BM_Renderer1080pInto960x540)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,9 +2,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xpresent.h>
 #include <X11/extensions/Xrandr.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -164,6 +167,11 @@ struct CPortDisplay::TImpl {
         int nDepth;
     };
     std::map<TPortWnd, TWndGc> mapGc;
+    uint32_t dwPresentSerial = 0;
+    bool bScreenKnown = false;
+    unsigned long ulScreenTime = 0;
+    unsigned nScreenW = 0;
+    unsigned nScreenH = 0;
 };
 
 CPortDisplay::CPortDisplay() : m_pImpl(new TImpl) {}
@@ -198,6 +206,7 @@ void CPortDisplay::Close()
     m_pImpl->mapGc.clear();
     m_pImpl->pDisplay = nullptr;
     m_pImpl->bTried = false;
+    m_pImpl->bScreenKnown = false;
 }
 
 bool CPortDisplay::GetClientRect(TPortWnd hWnd, TPortRect *pRect)
@@ -362,4 +371,75 @@ bool CPortDisplay::PutImage(TPortWnd hWnd, const uint8_t *pPixels, int nWidth, i
         return false;
     }
     return true;
+}
+
+int CPortDisplay::WaitVBlank(TPortWnd hWnd)
+{
+    ::Display *pDisplay = PortIsMemSurface(hWnd) ? nullptr : Connection();
+    int nOpcode = 0;
+    int nEvent = 0;
+    int nError = 0;
+    if (pDisplay == nullptr || !XPresentQueryExtension(pDisplay, &nOpcode, &nEvent, &nError)) {
+        return 0;
+    }
+    CPortXErrorTrap trap(pDisplay);
+    const XID eid = XPresentSelectInput(pDisplay, hWnd, PresentCompleteNotifyMask);
+    const uint32_t dwSerial = ++m_pImpl->dwPresentSerial;
+    // Divisor 1: the next frame counter value that comes.
+    XPresentNotifyMSC(pDisplay, hWnd, dwSerial, 0, 1, 0);
+    XFlush(pDisplay);
+    bool bGot = false;
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (!bGot && std::chrono::steady_clock::now() < tEnd) {
+        if (XPending(pDisplay) == 0) {
+            pollfd pfd = {ConnectionNumber(pDisplay), POLLIN, 0};
+            poll(&pfd, 1, 5);
+            continue;
+        }
+        XEvent ev;
+        XNextEvent(pDisplay, &ev);
+        if (ev.type == GenericEvent && ev.xcookie.extension == nOpcode && XGetEventData(pDisplay, &ev.xcookie)) {
+            if (ev.xcookie.evtype == PresentCompleteNotify) {
+                const XPresentCompleteNotifyEvent *p = static_cast<XPresentCompleteNotifyEvent *>(ev.xcookie.data);
+                bGot = p->serial_number == dwSerial;
+            }
+            XFreeEventData(pDisplay, &ev.xcookie);
+        }
+    }
+    XPresentFreeInput(pDisplay, hWnd, eid);
+    const bool bOk = trap.Check();
+    return bOk && bGot ? 1 : -1;
+}
+
+bool CPortDisplay::ScreenChanged()
+{
+    ::Display *pDisplay = m_pImpl->pDisplay;
+    if (pDisplay == nullptr) {
+        return false;
+    }
+    CPortXErrorTrap trap(pDisplay);
+    const Window wRoot = DefaultRootWindow(pDisplay);
+    XRRScreenResources *pRes = XRRGetScreenResourcesCurrent(pDisplay, wRoot);
+    const unsigned long ulTime = pRes != nullptr ? pRes->configTimestamp : 0;
+    if (pRes != nullptr) {
+        XRRFreeScreenResources(pRes);
+    }
+    Window wIgnored;
+    int nX = 0;
+    int nY = 0;
+    unsigned nW = 0;
+    unsigned nH = 0;
+    unsigned nBorder = 0;
+    unsigned nDepth = 0;
+    XGetGeometry(pDisplay, wRoot, &wIgnored, &nX, &nY, &nW, &nH, &nBorder, &nDepth);
+    if (!trap.Check()) {
+        return false;
+    }
+    const bool bChanged = m_pImpl->bScreenKnown &&
+                          (ulTime != m_pImpl->ulScreenTime || nW != m_pImpl->nScreenW || nH != m_pImpl->nScreenH);
+    m_pImpl->bScreenKnown = true;
+    m_pImpl->ulScreenTime = ulTime;
+    m_pImpl->nScreenW = nW;
+    m_pImpl->nScreenH = nH;
+    return bChanged;
 }

@@ -59,6 +59,13 @@ public:
     /* Puts nWidth x nHeight 32-bit pixels (rows top first, nStride bytes
      * apart) at (0, 0) of the window; the server clips them. */
     bool PutImage(TPortWnd hWnd, const uint8_t *pPixels, int nWidth, int nHeight, int nStride);
+    /* Waits (100 ms at most) for the next vertical blank of the window's
+     * display through the Present extension: 1 waited, 0 the server has no
+     * Present (or the window is a memory surface), -1 no blank came. */
+    int WaitVBlank(TPortWnd hWnd);
+    /* Whether the screen configuration (RandR) changed since the last call;
+     * the first call only takes note. */
+    bool ScreenChanged();
 
 private:
     struct TImpl;

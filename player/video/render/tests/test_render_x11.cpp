@@ -15,7 +15,12 @@
 
 #include "renderfixture.h"
 #include "testpaths.h"
+#include "video/render/ddrawshowrect.h"
 #include "video/render/drawdibshowrect.h"
+#include "x11image.h"
+
+#include <X11/extensions/Xpresent.h>
+#include <X11/extensions/Xrandr.h>
 
 using namespace rendertest;
 
@@ -145,6 +150,32 @@ double Psnr(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
     return dMse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / dMse);
 }
 
+// Colour bars softened as a camera's optics soften them: scalers may differ
+// on edges sharper than a pixel, not on what a picture holds.
+TFrame SoftBarsFrame(const std::string &strPath)
+{
+    const std::string strCmd = "ffmpeg -v error -y -f lavfi -i smptehdbars=size=640x360:rate=1,gblur=sigma=1.5 "
+                               "-frames:v 1 -pix_fmt yuv420p -f rawvideo '" + strPath + "'";
+    EXPECT_EQ(0, system(strCmd.c_str()));
+    const std::string strYuv = ReadFile(strPath);
+    EXPECT_EQ(640u * 360 * 3 / 2, strYuv.size());
+    TFrame frame(RDX_PIC_I420, 640, 360, 640 * 360 * 3 / 2);
+    memcpy(frame.vData.data(), strYuv.data(), std::min(strYuv.size(), frame.vData.size()));
+    return frame;
+}
+
+// The same picture scaled by ffmpeg to cx x cy, as RGB bytes.
+std::vector<uint8_t> FfmpegScaled(const std::string &strSrc, const std::string &strRef, int cx, int cy)
+{
+    const std::string strCmd = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 640x360 -i '" + strSrc +
+                               "' -vf scale=" + std::to_string(cx) + ":" + std::to_string(cy) +
+                               " -pix_fmt rgb24 -f rawvideo '" + strRef + "'";
+    EXPECT_EQ(0, system(strCmd.c_str()));
+    const std::string strRgb = ReadFile(strRef);
+    EXPECT_EQ(static_cast<size_t>(cx) * cy * 3, strRgb.size());
+    return std::vector<uint8_t>(strRgb.begin(), strRgb.end());
+}
+
 TEST(X11WindowLayer, ReadsTheWindowTheScreenAndItsMonitor)
 {
     CTestWindow window(50, 60, 320, 240);
@@ -233,43 +264,148 @@ TEST(X11DrawDib, ColourBarsAndSolidRedAsXwdSeesThem)
 
 TEST(X11DrawDib, ScaledPictureMatchesFfmpegsScale)
 {
-    // Colour bars softened as a camera's optics soften them: scalers may
-    // differ on edges sharper than a pixel, not on what a picture holds.
     const std::string strDir = ArtefactDir();
     const std::string strSrc = strDir + "/scale_src.yuv";
-    const int w = 640;
-    const int h = 360;
-    std::string strCmd = "ffmpeg -v error -y -f lavfi -i smptehdbars=size=640x360:rate=1,gblur=sigma=1.5 -frames:v 1 "
-                         "-pix_fmt yuv420p -f rawvideo '" + strSrc + "'";
-    ASSERT_EQ(0, system(strCmd.c_str()));
-    const std::string strYuv = ReadFile(strSrc);
-    ASSERT_EQ(static_cast<size_t>(w) * h * 3 / 2, strYuv.size());
-    TFrame frame(RDX_PIC_I420, w, h, strYuv.size());
-    memcpy(frame.vData.data(), strYuv.data(), strYuv.size());
-
+    TFrame frame = SoftBarsFrame(strSrc);
     for (const std::pair<int, int> &size : {std::make_pair(320, 180), std::make_pair(960, 540)}) {
         const int cx = size.first;
         const int cy = size.second;
         const std::string strName = "drawdib_scaled_" + std::to_string(cx) + "x" + std::to_string(cy);
-        const std::string strRef = strDir + "/" + strName + "_ffmpeg.rgb";
-        strCmd = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 640x360 -i '" + strSrc + "' -vf scale=" +
-                 std::to_string(cx) + ":" + std::to_string(cy) + " -pix_fmt rgb24 -f rawvideo '" + strRef + "'";
-        ASSERT_EQ(0, system(strCmd.c_str()));
-        const std::string strRefRgb = ReadFile(strRef);
-        ASSERT_EQ(static_cast<size_t>(cx) * cy * 3, strRefRgb.size());
-
+        const std::vector<uint8_t> vRef = FfmpegScaled(strSrc, strDir + "/" + strName + "_ffmpeg.rgb", cx, cy);
         CTestWindow window(200, 150, cx, cy);
         ASSERT_TRUE(window.Ok());
         TVPRegionParam region = MakeRegion();
         CDrawDibShowRect render(&region);
-        ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, w, h, 1));
+        ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, 640, 360, 1));
         ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
         const TShot shot = Screenshot(window.Wnd(), strName, cx, cy);
-        ASSERT_EQ(strRefRgb.size(), shot.vRgb.size());
-        const double dPsnr = Psnr(shot.vRgb, std::vector<uint8_t>(strRefRgb.begin(), strRefRgb.end()));
+        ASSERT_EQ(vRef.size(), shot.vRgb.size());
+        const double dPsnr = Psnr(shot.vRgb, vRef);
         std::cout << strName << ": PSNR against ffmpeg's scale " << dPsnr << " dB\n";
         EXPECT_GE(dPsnr, 35.0) << strName;
     }
+}
+
+TEST(X11DDraw, ServerOffersSharedMemory)
+{
+    EXPECT_EQ(0, system("xdpyinfo | grep -q MIT-SHM"));
+    CPortDisplay display;
+    EXPECT_TRUE(PortShmOffered(&display));
+}
+
+TEST(X11DDraw, SharedAndPlainImagesShowTheSameScaledPicture)
+{
+    const std::string strDir = ArtefactDir();
+    const std::string strSrc = strDir + "/ddraw_src.yuv";
+    TFrame frame = SoftBarsFrame(strSrc);
+    const int cx = 480;
+    const int cy = 270;
+    const std::vector<uint8_t> vRef = FfmpegScaled(strSrc, strDir + "/ddraw_scaled_ffmpeg.rgb", cx, cy);
+    VPDDrawStartup();
+    TShot aShots[2];
+    for (int i = 0; i < 2; ++i) {
+        const bool bShared = i == 0;
+        PortAllowSharedImages(bShared);
+        CTestWindow window(300, 200, cx, cy);
+        ASSERT_TRUE(window.Ok());
+        TVPRegionParam region = MakeRegion();
+        CDDrawShowRect render(&region);
+        ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, 640, 360, 1));
+        ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+        EXPECT_EQ(bShared, render.WindowSurfaceShared());
+        aShots[i] = Screenshot(window.Wnd(), bShared ? "ddraw_shared" : "ddraw_plain", cx, cy);
+        ASSERT_EQ(vRef.size(), aShots[i].vRgb.size());
+        if (bShared) {
+            region.ClrWndMode = 1;
+            ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+            const TShot bars = Screenshot(window.Wnd(), "ddraw_bars", cx, cy);
+            ASSERT_FALSE(bars.vRgb.empty());
+            const TRgb aWant[7] = {{255, 255, 255}, {255, 255, 0}, {255, 0, 0}, {0, 0, 255},
+                                   {0, 255, 255},   {0, 255, 0},   {255, 0, 255}};
+            for (int k = 0; k < 7; ++k) {
+                const TRgb got = bars.At(k * cx / 7 + cx / 14, cy / 2);
+                EXPECT_TRUE(Near(got, aWant[k], 3)) << "bar " << k << ": " << got.r << "," << got.g << "," << got.b;
+            }
+        }
+    }
+    PortAllowSharedImages(true);
+    EXPECT_TRUE(aShots[0].vRgb == aShots[1].vRgb);
+    const double dPsnr = Psnr(aShots[0].vRgb, vRef);
+    std::cout << "ddraw: PSNR against ffmpeg's scale " << dPsnr << " dB\n";
+    EXPECT_GE(dPsnr, 35.0);
+}
+
+TEST(X11DDraw, VerticalBlankWaitWhereTheServerReportsIt)
+{
+    CTestWindow window(0, 0, 64, 48);
+    ASSERT_TRUE(window.Ok());
+    Display *pDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, pDisplay);
+    int nOpcode = 0;
+    int nEvent = 0;
+    int nError = 0;
+    const bool bPresent = XPresentQueryExtension(pDisplay, &nOpcode, &nEvent, &nError);
+    XCloseDisplay(pDisplay);
+    VPDDrawStartup();
+    TVPRegionParam region = MakeRegion();
+    region.vb = 1;
+    CDDrawShowRect render(&region);
+    ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, 64, 48, 1));
+    TFrame frame = I420Solid(64, 48, 235, 128, 128);
+    ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+    std::cout << "Present extension: " << bPresent << "\n";
+    EXPECT_EQ(bPresent ? 1 : 0, render.LastVBlank());
+}
+
+TEST(X11DDraw, WindowDestroyedUnderTheRendererGivesNoClientRect)
+{
+    VPDDrawStartup();
+    TFrame frame = I420Solid(64, 48, 235, 128, 128);
+    TVPRegionParam region = MakeRegion();
+    CDDrawShowRect render(&region);
+    {
+        CTestWindow window(0, 0, 64, 48);
+        ASSERT_TRUE(window.Ok());
+        ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, 64, 48, 1));
+        ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+        EXPECT_TRUE(render.WindowSurfaceShared());
+    }
+    EXPECT_EQ(VX_SR_NO_CLIENT_RECT, render.InputFrame(&frame.tInfo, 0));
+    EXPECT_EQ(VX_SR_NO_CLIENT_RECT, render.Refresh());
+}
+
+// Its own suite, so that ctest gives it an X server of its own: it shrinks
+// the screen.
+TEST(X11DDrawScreenChange, ScreenChangeMakesTheDisplayAgain)
+{
+    CTestWindow window(0, 0, 64, 48);
+    ASSERT_TRUE(window.Ok());
+    VPDDrawStartup();
+    TVPRegionParam region = MakeRegion();
+    CDDrawShowRect render(&region);
+    ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, 64, 48, 1));
+    TFrame frame = I420Solid(64, 48, 235, 128, 128);
+    ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+    ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+    EXPECT_EQ(1, render.VideoSurfaceBuilds());
+
+    Display *pDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, pDisplay);
+    const Window wRoot = DefaultRootWindow(pDisplay);
+    XRRScreenResources *pRes = XRRGetScreenResourcesCurrent(pDisplay, wRoot);
+    ASSERT_NE(nullptr, pRes);
+    ASSERT_GE(pRes->ncrtc, 1);
+    // The monitor off, then a smaller screen.
+    EXPECT_EQ(0, XRRSetCrtcConfig(pDisplay, pRes, pRes->crtcs[0], CurrentTime, 0, 0, None, RR_Rotate_0, nullptr, 0));
+    XRRSetScreenSize(pDisplay, wRoot, 1600, 900, 400, 300);
+    XSync(pDisplay, False);
+    XRRFreeScreenResources(pRes);
+    XCloseDisplay(pDisplay);
+
+    ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+    EXPECT_EQ(2, render.VideoSurfaceBuilds());  // the surfaces were made again
+    ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+    EXPECT_EQ(2, render.VideoSurfaceBuilds());
 }
 
 }  // namespace
