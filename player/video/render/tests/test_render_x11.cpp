@@ -43,8 +43,15 @@ std::string ReadFile(const std::string &strPath)
 // A mapped top-level window of the test's own connection.
 class CTestWindow {
 public:
-    CTestWindow(int x, int y, int w, int h) : m_pDisplay(XOpenDisplay(nullptr))
+    CTestWindow(int x, int y, int w, int h) : m_pDisplay(nullptr)
     {
+        // xvfb-run may still be bringing its server up: two seconds of tries.
+        for (int i = 0; i < 20 && m_pDisplay == nullptr; ++i) {
+            m_pDisplay = XOpenDisplay(nullptr);
+            if (m_pDisplay == nullptr) {
+                poll(nullptr, 0, 100);
+            }
+        }
         if (m_pDisplay == nullptr) {
             return;
         }
