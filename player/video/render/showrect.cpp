@@ -85,19 +85,19 @@ struct TOsdPicture {
 // Stretches the picture into prcOut of the canvas; black pixels are left out.
 void BlendOver(TVXDrawContext *pCanvas, const TOsdPicture &tPic, const TPortRect &rcOut)
 {
-    const int nOutW = rcOut.nRight - rcOut.nLeft;
-    const int nOutH = rcOut.nBottom - rcOut.nTop;
+    const int64_t nOutW = static_cast<int64_t>(rcOut.nRight) - rcOut.nLeft;
+    const int64_t nOutH = static_cast<int64_t>(rcOut.nBottom) - rcOut.nTop;
     const int nX0 = std::max(rcOut.nLeft, 0);
     const int nX1 = std::min(rcOut.nRight, pCanvas->nWidth);
     const int nY0 = std::max(rcOut.nTop, 0);
     const int nY1 = std::min(rcOut.nBottom, pCanvas->nHeight);
     for (int y = nY0; y < nY1; ++y) {
-        const int nSy = static_cast<int>(static_cast<int64_t>(y - rcOut.nTop) * tPic.nHeight / nOutH);
+        const int nSy = static_cast<int>((static_cast<int64_t>(y) - rcOut.nTop) * tPic.nHeight / nOutH);
         const int nRow = tPic.bTopDown ? nSy : tPic.nHeight - 1 - nSy;
         const uint32_t *pSrc = reinterpret_cast<const uint32_t *>(tPic.pPixels) + static_cast<size_t>(nRow) * tPic.nWidth;
         uint32_t *pDst = reinterpret_cast<uint32_t *>(pCanvas->pPixels + static_cast<size_t>(y) * pCanvas->nStride);
         for (int x = nX0; x < nX1; ++x) {
-            const uint32_t dw = pSrc[static_cast<int64_t>(x - rcOut.nLeft) * tPic.nWidth / nOutW];
+            const uint32_t dw = pSrc[(static_cast<int64_t>(x) - rcOut.nLeft) * tPic.nWidth / nOutW];
             if ((dw & 0x00FFFFFFu) != 0) {
                 pDst[x] = dw | 0xFF000000u;
             }
@@ -772,10 +772,10 @@ int CShowRect::TransferOsdRect(const TPortRect *prcOsd, TPortRect *prcOut, const
     if (EmptyRect(*prcOsd) || EmptyRect(*prcDst) || EmptyRect(*prcSrc)) {
         return VX_SR_BAD_VALUE;
     }
-    const int64_t nSw = prcSrc->nRight - prcSrc->nLeft;
-    const int64_t nSh = prcSrc->nBottom - prcSrc->nTop;
-    const int64_t nDw = prcDst->nRight - prcDst->nLeft;
-    const int64_t nDh = prcDst->nBottom - prcDst->nTop;
+    const int64_t nSw = static_cast<int64_t>(prcSrc->nRight) - prcSrc->nLeft;
+    const int64_t nSh = static_cast<int64_t>(prcSrc->nBottom) - prcSrc->nTop;
+    const int64_t nDw = static_cast<int64_t>(prcDst->nRight) - prcDst->nLeft;
+    const int64_t nDh = static_cast<int64_t>(prcDst->nBottom) - prcDst->nTop;
     prcOut->nLeft = static_cast<int32_t>(prcOsd->nLeft * nSw / nDw);
     prcOut->nRight = static_cast<int32_t>(prcOsd->nRight * nSw / nDw);
     prcOut->nTop = static_cast<int32_t>(prcOsd->nTop * nSh / nDh);

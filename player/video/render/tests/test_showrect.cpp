@@ -304,6 +304,8 @@ TEST(ShowRectOsd, TransferMapsFromDestinationToSource)
         {{20, 10, 20, 40}, {0, 0, 200, 100}, {0, 0, 200, 100}, 1, {}},  // empty OSD rectangle
         {{20, 10, 60, 40}, {0, 0, 0, 100}, {0, 0, 200, 100}, 1, {}},
         {{20, 10, 60, 40}, {0, 0, 200, 100}, {0, 50, 200, 50}, 1, {}},
+        // Spans wider than an int: no overflow on the way.
+        {{-2000000000, 0, 2000000000, 10}, {0, 0, 100, 10}, {0, 0, 100, 10}, 0, {-2000000000, 0, 2000000000, 10}},
     };
     for (const TCase &c : aCases) {
         TPortRect out = {-1, -1, -1, -1};
@@ -382,6 +384,21 @@ TEST_F(ShowRectBlend, BitmapOsdReplacesAllButBlack)
     EXPECT_EQ(0xFF102030u, at(11, 6));
     EXPECT_EQ(0xFF102030u, at(18, 6));
     EXPECT_EQ(0xFF102030u, at(12, 7));
+}
+
+TEST_F(ShowRectBlend, HugePlacementIsClippedToTheCanvas)
+{
+    std::vector<uint8_t> vBmp = OsdBitmap(4, 2, 0xFF00FF00u);
+    m_region.nOsdType = 1;
+    m_region.nOsdOn = 1;
+    m_region.pOsdBmp = vBmp.data();
+    m_region.nOsdBufCap = static_cast<int32_t>(vBmp.size());
+    m_region.nOsdPos[0] = -2000000000;
+    m_region.nOsdPos[1] = -5;
+    m_region.nOsdPos[2] = 2000000000;
+    m_region.nOsdPos[3] = 100;
+    ASSERT_EQ(0, Blend());
+    EXPECT_EQ(0xFF00FF00u, m_vCanvas[5 * 40 + 20]);
 }
 
 TEST_F(ShowRectBlend, OsdOffOrWrongBitmapsDrawNothing)
