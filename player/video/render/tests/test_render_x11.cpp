@@ -364,6 +364,26 @@ TEST(X11DDraw, VerticalBlankWaitWhereTheServerReportsIt)
     EXPECT_EQ(bPresent ? 1 : 0, render.LastVBlank());
 }
 
+TEST(X11DDraw, WindowLeftOfTheScreenDrawsNothingUntilBack)
+{
+    CTestWindow window(-10, 50, 64, 48);
+    ASSERT_TRUE(window.Ok());
+    VPDDrawStartup();
+    TVPRegionParam region = MakeRegion();
+    CDDrawShowRect render(&region);
+    ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, 64, 48, 1));
+    TFrame frame = I420Solid(64, 48, 235, 128, 128);
+    EXPECT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+    window.Move(10, 50);
+    const TShot before = Screenshot(window.Wnd(), "ddraw_offscreen_before", 64, 48);
+    ASSERT_FALSE(before.vRgb.empty());
+    EXPECT_TRUE(Near(before.At(32, 24), TRgb{0x40, 0x40, 0x40}, 0));  // the window's own background
+    EXPECT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+    const TShot after = Screenshot(window.Wnd(), "ddraw_offscreen_after", 64, 48);
+    ASSERT_FALSE(after.vRgb.empty());
+    EXPECT_TRUE(Near(after.At(32, 24), TRgb{255, 255, 255}, 3));
+}
+
 TEST(X11DDraw, WindowDestroyedUnderTheRendererGivesNoClientRect)
 {
     VPDDrawStartup();
