@@ -30,6 +30,7 @@
 #include "netsdkrecbackup.h"
 #include "netsdkmaint.h"
 #include "netsdkmonitor.h"
+#include "netsdknetwork.h"
 #include "netsdkstate.h"
 #include "netsdksubscribe.h"
 #include "netsdksystem.h"
