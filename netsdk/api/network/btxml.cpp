@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "api/analysis/anaread.h"
 #include "api/frame/apianswer.h"
 #include "api/network/netxml.h"
 #include "core/memory/memmgr.h"
@@ -21,32 +22,20 @@ const TApiOp kOpBlueToothConnect = {"/nvrcgi/network/BlueToothConnect", "BlueToo
 
 namespace {
 
-/*
- * The device list of an answer: none at all is no failure; with one, its
- * "num" is required. Entries start at the first "BlueToothDev" and go on over
- * its siblings; fewer than announced fails. A list holding no device reports 0.
- */
+// The device list: none at all is no failure; with one, its "num" is required.
 bool ReadDevList(const TXmlNode *ptRoot, s32 *pnNum, TApiFn<void(const TXmlNode *, u32)> fnEntry)
 {
     const TXmlNode *ptList = ApiChild(ptRoot, "BlueToothDevList");
     if (ptList == nullptr) {
         return true;
     }
-    const char *pszNum = ApiAttr(ptList, "num");
-    if (pszNum == nullptr) {
-        return false;
-    }
-    const long lNum = strtol(pszNum, nullptr, 10);
-    const u32 dwNum = lNum <= 0 ? 0 : lNum >= NET_MAX_BLUETOOTH_DEV_NUM ? NET_MAX_BLUETOOTH_DEV_NUM : static_cast<u32>(lNum);
-    const TXmlNode *ptDev = ApiChild(ptList, "BlueToothDev");
-    *pnNum = ptDev != nullptr ? static_cast<s32>(dwNum) : 0;
-    for (u32 i = 0; ptDev != nullptr && i < dwNum; i++, ptDev = ApiNextSibling(ptDev)) {
-        fnEntry(ptDev, i);
-        if (i + 1 < dwNum && ApiNextSibling(ptDev) == nullptr) {
-            return false;
-        }
-    }
-    return true;
+    s32 nAnnounced = 0;
+    return ApiAttrInt(ptList, "num", &nAnnounced) &&
+           AnaReadCounted(ApiChild(ptList, "BlueToothDev"), nAnnounced, NET_MAX_BLUETOOTH_DEV_NUM, pnNum,
+                          [&](const TXmlNode *ptDev, u32 i) {
+                              fnEntry(ptDev, i);
+                              return true;
+                          });
 }
 
 }  // namespace

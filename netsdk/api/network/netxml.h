@@ -65,4 +65,59 @@ int ParseXmlGetBlueToothScanList(char *pszAnswer, TNetBlueToothScanList *ptList)
 int BuildXmlBlueToothIndex(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, s32 nIndex);
 int BuildXmlBlueToothConnect(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetBlueToothDev *ptDev);
 
+
+extern const TApiOp kOpGetStaticRouteList;
+extern const TApiOp kOpSetStaticRouteList;
+extern const TApiOp kOpGetMulticastCfg;
+extern const TApiOp kOpSetMulticastCfg;
+extern const TApiOp kOpGetPppoe;
+extern const TApiOp kOpSetPppoe;
+extern const TApiOp kOpGetPppoeStatus;
+extern const TApiOp kOpGetPortMapMode;
+extern const TApiOp kOpGetUpnp;
+extern const TApiOp kOpSetUpnp;
+extern const TApiOp kOpGetManualPortMap;
+extern const TApiOp kOpSetManualPortMap;
+extern const TApiOp kOpGetDdns;
+extern const TApiOp kOpSetDdns;
+extern const TApiOp kOpGetDdnsStatus;
+
+/* Keeps what the answer does not carry; a list announcing routes but holding none gives nNum 0. */
+int ParseXmlGetStaticRouteList(char *pszAnswer, TNetStaticRouteList *ptList);
+int BuildXmlSetStaticRouteList(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetStaticRouteList *ptList);
+/* Keeps what the answer does not carry. */
+int ParseXmlGetMulticastCfg(char *pszAnswer, TNetMulticastCfg *ptCfg);
+int BuildXmlSetMulticastCfg(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetMulticastCfg *ptCfg);
+/* Clears the record first; the password comes Base64 and is decoded. */
+int ParseXmlGetPPPoe(char *pszAnswer, TNetPppoeCfg *ptCfg);
+int BuildXmlSetPPPoe(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetPppoeCfg *ptCfg);
+int ParseXmlGetPPPoEStatus(char *pszAnswer, TNetPppoeStatus *ptStatus);
+int ParseXmlGetPortMapMode(char *pszAnswer, u32 *peMode);
+/* bUpnp: the UPnP form (Mode, Alias and State), else the manual one. Clears the record first. */
+int ParseXmlGetPortMapParam(char *pszAnswer, TNetPortMapCfg *ptCfg, bool bUpnp);
+int BuildXmlSetPortMapParam(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetPortMapCfg *ptCfg, bool bUpnp);
+/* Clears the record first; the password is taken as it comes. */
+int ParseXmlGetDDNS(char *pszAnswer, TNetDdnsCfg *ptCfg);
+int BuildXmlSetDDNS(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetDdnsCfg *ptCfg);
+int ParseXmlGetDDNSStatus(char *pszAnswer, TNetDdnsState *ptState);
+
+extern const TApiOp kOpGetAllInterFace;
+extern const TApiOp kOpCaptureStart;
+extern const TApiOp kOpCaptureStop;
+extern const TApiOp kOpCaptureState;
+extern const TApiOp kOpPingStart;
+extern const TApiOp kOpGetNetBand;
+
+/* Keeps what the answer does not carry. */
+int ParseXmlGetAllInterFaceParam(char *pszAnswer, TNetInterFaceList *ptList);
+int BuildXmlCaptureStart(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetCaptureStartParam *ptParam);
+int ParseXmlCaptureStop(char *pszAnswer, TNetCaptureFile *ptFile);
+int ParseXmlCaptureState(char *pszAnswer, TNetCaptureState *ptState);
+int BuildXmlPingStart(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetPingParam *ptParam);
+int ParseXmlPingStart(char *pszAnswer, s32 *pnTaskId);
+/* The path of a ping task's result or stop request: "%d" of the id in pszFmt, into 64 bytes. */
+void PingTaskPath(const char *pszFmt, s32 nTaskId, char (&achPath)[64]);
+int ParseXmlPingResult(char *pszAnswer, TNetPingResult *ptResult);
+int ParseXmlGetNetBandInfo(char *pszAnswer, TNetBandInfo *ptInfo);
+
 #endif
