@@ -203,6 +203,35 @@ s32 CApiCall::Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfn
     return nRet;
 }
 
+s32 CApiCall::Receive(char *pszBuf, int nBufLen, TApiBuildFn fnBuild, s32 *pnBodyLen)
+{
+    TNetHandleInfo tInfo;
+    memset(&tInfo, 0, sizeof(tInfo));
+    bool bEnded = false;
+    s32 nRet = Open(&tInfo, &bEnded);
+    if (!bEnded) {
+        int bBuilt = 0;
+        try {
+            bBuilt = pszBuf != nullptr && nBufLen > 0 ? fnBuild(tInfo.szAuthInfo, pszBuf, nBufLen) : 0;
+        } catch (...) {
+            bBuilt = 0;
+        }
+        if (!bBuilt) {
+            nRet = ERR_NET_SEND_OUT_MEM;
+        } else {
+            CHttpApp tHttp;
+            int nBodyLen = 0;
+            nRet = tHttp.PostData(tInfo.tConnectParm, pszBuf, nBufLen, &nBodyLen);
+            if (nRet == NET_OK && pnBodyLen != nullptr) {
+                *pnBodyLen = nBodyLen;
+            }
+            nRet = m_cLog.End(nRet);
+        }
+    }
+    explicit_bzero(&tInfo, sizeof(tInfo));
+    return nRet;
+}
+
 s32 CApiCall::Local(s32 nRecorderRet)
 {
     TNetHandleInfo tInfo;

@@ -112,6 +112,10 @@ public:
     /* The same for an operation whose request is the envelope with the session's block alone. */
     s32 Get(const TApiOp &tOp, TApiParseFn fnParse);
     s32 Set(const TApiOp &tOp);
+    /* A call whose answer is bytes, received into the caller's buffer of nBufLen bytes: the request is built
+     * in that buffer too (no pool buffer is taken) and CHttpApp::PostData moves the answer's body to its
+     * start, NUL-terminated; *pnBodyLen gets the body's length only when the result is 0. */
+    s32 Receive(char *pszBuf, int nBufLen, TApiBuildFn fnBuild, s32 *pnBodyLen);
     /* A call that has nothing to ask a recorder: the checks, the session and the camera path as above, then
      * nRecorderRet without any request. */
     s32 Local(s32 nRecorderRet);
