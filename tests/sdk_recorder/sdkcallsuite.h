@@ -29,6 +29,9 @@
 std::string LoggedBody(const nlohmann::json &tReq);
 /* The request element of a logged body: what follows the session's block, up to "</contentroot>". */
 std::string LoggedRequest(const nlohmann::json &tReq);
+/* A logged request element as "Name=text" for a leaf and "Name(child,child...)" for a group, in document
+ * order: element names, order and texts at one glance. */
+std::string LoggedOutline(const nlohmann::json &tReq);
 /* The value of a head line of a logged request, "<none>" without it. */
 std::string LoggedHeader(const nlohmann::json &tReq, const std::string &strName);
 /* xmllint --noout accepts the text. */

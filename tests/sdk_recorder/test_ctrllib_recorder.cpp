@@ -38,46 +38,7 @@ const char kDelMemberPath[] = "/nvrcgi/ais/DelMember";
 const char kDelAllPath[] = "/nvrcgi/ais/DelAllMember";
 const char kPicPath[] = "/nvrcgi/ais/GetPicData";
 
-// One element of a request as "Name=text" for a leaf, "Name(child,child...)" for a group.
-std::string OutlineAt(const std::string &strXml, size_t *pn)
-{
-    const size_t nOpen = strXml.find('<', *pn);
-    const size_t nClose = strXml.find('>', nOpen);
-    const std::string strTag = strXml.substr(nOpen + 1, nClose - nOpen - 1);
-    const std::string strName = strTag.substr(0, strTag.find_first_of(" /"));
-    *pn = nClose + 1;
-    if (strTag.back() == '/') {
-        return strName + "=";
-    }
-    std::vector<std::string> vKids;
-    std::string strText;
-    while (true) {
-        const size_t nNext = strXml.find('<', *pn);
-        strText += strXml.substr(*pn, nNext - *pn);
-        *pn = nNext;
-        if (strXml.compare(nNext, 2, "</") == 0) {
-            *pn = strXml.find('>', nNext) + 1;
-            break;
-        }
-        vKids.push_back(OutlineAt(strXml, pn));
-    }
-    if (vKids.empty()) {
-        return strName + "=" + strText;
-    }
-    std::string strOut = strName + "(";
-    for (size_t i = 0; i < vKids.size(); i++) {
-        strOut += (i > 0 ? "," : "") + vKids[i];
-    }
-    return strOut + ")";
-}
-
-// The outline of a logged request element (the recorder itself checks the same order with Python's
-// ElementTree and refuses any other).
-std::string Outline(const nlohmann::json &tReq)
-{
-    size_t n = 0;
-    return OutlineAt(LoggedRequest(tReq), &n);
-}
+std::string Outline(const nlohmann::json &tReq) { return LoggedOutline(tReq); }
 
 TNetCtrlLibInfo Library(const char *pszName, ENetCtrlLibType eKind)
 {

@@ -47,9 +47,12 @@ int NET_GetCtrlLibList(uint32_t dwHandle, TNetCtrlLibList *ptList)
 
 int NET_CreateCtrlLib(uint32_t dwHandle, TNetCtrlLibInfo tInfo)
 {
-    return CApiCall("NET_CreateCtrlLib", dwHandle).LogLevel(4).Logged().Set(kOpCreateCtrlLib, [&](const char *pszAuth, char *pszBuf, int nLen) {
-        return BuildXmlCtrlLib(pszAuth, pszBuf, nLen, nullptr, &tInfo);
-    });
+    return CApiCall("NET_CreateCtrlLib", dwHandle)
+        .LogLevel(4)
+        .Logged()
+        .Set(kOpCreateCtrlLib, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlCtrlLib(pszAuth, pszBuf, nLen, nullptr, &tInfo);
+        });
 }
 
 int NET_DelCtrlLib(uint32_t dwHandle, const char *pszLibName)
@@ -170,11 +173,12 @@ int NET_DelAllPerson(uint32_t dwHandle, const char *pszCtrlLibName)
     CApiCall tCall("NET_DelAllPerson", dwHandle);
     tCall.LogLevel(4).Logged();
     if (pszCtrlLibName != nullptr) {
-        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_DelAllPerson] begin, pszCtrlLibName=%s\n", pszCtrlLibName);
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 4, "[NET_DelAllPerson] begin, pszCtrlLibName=%s\n", pszCtrlLibName);
     }
-    return tCall.Check(pszCtrlLibName != nullptr).Set(kOpDelAllMember, [&](const char *pszAuth, char *pszBuf, int nLen) {
-        return BuildXmlDelAllPerson(pszAuth, pszBuf, nLen, pszCtrlLibName);
-    });
+    return tCall.Check(pszCtrlLibName != nullptr)
+        .Set(kOpDelAllMember, [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlDelAllPerson(pszAuth, pszBuf, nLen, pszCtrlLibName);
+        });
 }
 
 int NET_GetPicData(uint32_t dwHandle, const char *pszPicPath, TNetPicData *ptPicData)
@@ -182,12 +186,15 @@ int NET_GetPicData(uint32_t dwHandle, const char *pszPicPath, TNetPicData *ptPic
     const bool bOk = pszPicPath != nullptr && ptPicData != nullptr && ptPicData->pszPicData != nullptr &&
                      ptPicData->nPicDataLen >= NET_MIN_PICDATA_BUF_LEN;
     CApiCall tCall("NET_GetPicData", dwHandle);
-    tCall.Logged().Check(bOk).EndTail([ptPicData]() { return ", nPicDatalen=" + std::to_string(ptPicData->nPicDataLen); });
+    tCall.Logged().Check(bOk).EndTail(
+        [ptPicData]() { return ", nPicDatalen=" + std::to_string(ptPicData->nPicDataLen); });
     if (!bOk) {
         return tCall.Local(NET_OK);
     }
     return tCall.Receive(
         ptPicData->pszPicData, ptPicData->nPicDataLen,
-        [&](const char *pszAuth, char *pszBuf, int nLen) { return BuildXmlGetPicData(pszAuth, pszBuf, nLen, pszPicPath); },
+        [&](const char *pszAuth, char *pszBuf, int nLen) {
+            return BuildXmlGetPicData(pszAuth, pszBuf, nLen, pszPicPath);
+        },
         &ptPicData->nPicDataLen);
 }
