@@ -11,6 +11,7 @@
 #include "netsdkalarm.h"
 #include "netsdkchn.h"
 #include "netsdkchnset.h"
+#include "netsdkcmprule.h"
 #include "netsdkctrllib.h"
 #include "netsdkdevice.h"
 #include "netsdkdetect.h"
