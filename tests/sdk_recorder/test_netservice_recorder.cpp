@@ -305,6 +305,9 @@ TEST_F(NetServiceRecorder, PingTasksRunToTheirEndOrAreStopped)
     EXPECT_EQ(0, memcmp(&tBefore, &tResult, sizeof(tResult)));
     ASSERT_EQ(NET_OK, NET_StopPing(dwHandle, nTask));
     EXPECT_EQ(201, NET_GetPingResult(dwHandle, nTask, &tResult));
+    // the id goes into the path as it is; the recorder judges it
+    EXPECT_EQ(201, NET_GetPingResult(dwHandle, 7, &tResult));
+    EXPECT_EQ(1u, s_pRec->Requests("/nvrcgi/network/Ping/Result/7").size());
     EXPECT_EQ(201, NET_StopPing(dwHandle, -5));
     EXPECT_EQ(1u, s_pRec->Requests("/nvrcgi/network/Ping/Stop/-5").size());
 }
