@@ -104,11 +104,13 @@ u32 PicLogin(CRecSim *pRec)
         strPicture[i] = static_cast<char>((i * 131) >> 3);
     }
     if (!pRec->SetState({{"ctrllib", {{"pictures", {{kBenchPicPath, Base64(strPicture)}}}}}})) {
+        fprintf(stderr, "recorder: the picture was not taken\n");
         return 0;
     }
     // The reference posts without a session: the same handler behind an entry that asks for none.
     if (!pRec->AddAnswer({{"method", "POST"}, {"path", "/nvrcgi/ais/GetPicData"}, {"element", "GetPicDataReq"},
                           {"auth", "none"}, {"handler", "ctrllib.picture"}, {"answer", "responsestatus"}})) {
+        fprintf(stderr, "recorder: the answer entry was not taken\n");
         return 0;
     }
     TNetLoginInfo tInfo;
