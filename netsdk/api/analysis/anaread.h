@@ -10,7 +10,9 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
+#include "api/frame/apianswer.h"
 #include "api/frame/apifn.h"
 #include "api/frame/apiwords.h"
 #include "core/xml/xmlhelper.h"
@@ -24,6 +26,24 @@ u32 AnaSplitMask(const char *pszText, const CApiWords &tWords);
  * pieces (AnaGetSplitBits). False, field unchanged, without the child. */
 bool AnaGetBits(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 *pdwField);
 bool AnaGetSplitBits(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 *pdwField);
+
+/*
+ * The code of the child's word into an enumeration field of the caller's
+ * record; a word outside the table, or no child, leaves the field as it was.
+ * The field is handled as its 32 bits: a caller's record may hold any value.
+ */
+template <class TEnum>
+bool AnaGetEnum(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, TEnum *peField)
+{
+    static_assert(sizeof(TEnum) == sizeof(u32), "enumerations are 32 bits");
+    u32 dwCode = 0;
+    memcpy(&dwCode, peField, sizeof(dwCode));
+    if (!ApiGetWord(ptParent, pszName, tWords, &dwCode)) {
+        return false;
+    }
+    memcpy(peField, &dwCode, sizeof(dwCode));
+    return true;
+}
 
 /* The element's first attribute, whatever its name, as a signed decimal (held to the s32 range); false,
  * *pnNum unchanged, when the element has no attribute. */

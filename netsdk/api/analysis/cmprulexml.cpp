@@ -31,25 +31,17 @@ void ReadChannels(const char *pszText, TNetCompareRule *ptRule)
     }
 }
 
-template <class TEnum>
-void ReadWord(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, TEnum *peField)
-{
-    u32 dwCode = static_cast<u32>(*peField);
-    ApiGetWord(ptParent, pszName, tWords, &dwCode);
-    *peField = static_cast<TEnum>(dwCode);
-}
-
 // One rule's elements; Mode and Chn are required.
 bool ReadRule(const TXmlNode *ptRule, TNetCompareRule *pt)
 {
     XmlGetInt(ptRule, "Index", &pt->nIndex);
     AnaGetText(ptRule, "RuleName", pt->szRuleName, sizeof(pt->szRuleName));
     AnaGetText(ptRule, "LibName", pt->szLibName, sizeof(pt->szLibName));
-    ReadWord(ptRule, "Target", kAnaCtrlLibTypeWords, &pt->eTarget);
+    AnaGetEnum(ptRule, "Target", kAnaCtrlLibTypeWords, &pt->eTarget);
     if (ApiChild(ptRule, "Mode") == nullptr) {
         return false;
     }
-    ReadWord(ptRule, "Mode", kCompareModeWords, &pt->eMode);
+    AnaGetEnum(ptRule, "Mode", kCompareModeWords, &pt->eMode);
     XmlGetInt(ptRule, "Similarity", &pt->nSimilarity);
     const TXmlNode *ptChn = ApiChild(ptRule, "Chn");
     if (ptChn == nullptr) {
@@ -57,7 +49,7 @@ bool ReadRule(const TXmlNode *ptRule, TNetCompareRule *pt)
     }
     ReadChannels(ptChn->value(), pt);
     XmlGetInt(ptRule, "AlarmDedupInterval", &pt->nAlarmDedupInterval);
-    ReadWord(ptRule, "CarCule", kCarCuleWords, &pt->eCarCule);
+    AnaGetEnum(ptRule, "CarCule", kCarCuleWords, &pt->eCarCule);
     return true;
 }
 

@@ -37,9 +37,7 @@ bool ReadLibLabels(const TXmlNode *ptLib, TNetCtrlLibInfo *ptInfo)
 bool ReadLib(const TXmlNode *ptLib, TNetCtrlLibInfo *ptInfo)
 {
     AnaGetText(ptLib, "LibName", ptInfo->szLibName, sizeof(ptInfo->szLibName));
-    u32 dwType = ptInfo->eLibType;
-    ApiGetWord(ptLib, "LibType", kAnaCtrlLibTypeWords, &dwType);
-    ptInfo->eLibType = static_cast<ENetCtrlLibType>(dwType);
+    AnaGetEnum(ptLib, "LibType", kAnaCtrlLibTypeWords, &ptInfo->eLibType);
     XmlGetU32(ptLib, "Number", &ptInfo->dwNumber);
     CtrlLibRawText(ptLib, "CompareAlg", ptInfo->szCompareAlg, sizeof(ptInfo->szCompareAlg));
     if (!ReadLibLabels(ptLib, ptInfo)) {
@@ -143,9 +141,7 @@ int ParseXmlCreateEditCtrlLibTask(char *pszAnswer, s32 *pnTaskId)
 int ParseXmlGetEditCtrlLibState(char *pszAnswer, TNetEditCtrlLibState *ptState)
 {
     return ptState != nullptr && ApiParse(pszAnswer, "EditCtrlLibProgressResp", [&](const TXmlNode *ptRoot) {
-               u32 dwState = ptState->eState;
-               ApiGetWord(ptRoot, "State", kAnaEditLibStateWords, &dwState);
-               ptState->eState = static_cast<ENetEditCtrlLibState>(dwState);
+               AnaGetEnum(ptRoot, "State", kAnaEditLibStateWords, &ptState->eState);
                XmlGetInt(ptRoot, "CurEditIndex", &ptState->nCurEditIndex);
                XmlGetInt(ptRoot, "TotalEditNum", &ptState->nTotalEditNum);
                return true;

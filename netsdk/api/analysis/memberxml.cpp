@@ -73,19 +73,11 @@ bool ReadMemberLabels(const TXmlNode *ptMember, s32 *pnLabelNum, TNetLabelInfo *
     return AnaReadLabels(ApiChild(ptMember, "UsrDefineLabelList"), ptLabels, pnLabelNum, kSearchTag);
 }
 
-template <class TEnum>
-void ReadWord(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, TEnum *peField)
-{
-    u32 dwCode = static_cast<u32>(*peField);
-    ApiGetWord(ptParent, pszName, tWords, &dwCode);
-    *peField = static_cast<TEnum>(dwCode);
-}
-
 bool ReadPerson(const TXmlNode *ptFace, TNetPersonInfo *pt)
 {
     AnaGetText(ptFace, "Name", pt->szName, sizeof(pt->szName));
-    ReadWord(ptFace, "SexType", kAnaSexWords, &pt->eSexType);
-    ReadWord(ptFace, "IDType", kAnaIdWords, &pt->eIdType);
+    AnaGetEnum(ptFace, "SexType", kAnaSexWords, &pt->eSexType);
+    AnaGetEnum(ptFace, "IDType", kAnaIdWords, &pt->eIdType);
     CtrlLibRawText(ptFace, "IdNumber", pt->szIdNumber, sizeof(pt->szIdNumber));
     const TXmlNode *ptDate = ApiChild(ptFace, "BirthDate");
     if (ptDate != nullptr) {
@@ -108,9 +100,9 @@ bool ReadPerson(const TXmlNode *ptFace, TNetPersonInfo *pt)
 bool ReadCar(const TXmlNode *ptCar, TNetCarInfo *pt)
 {
     AnaGetText(ptCar, "CarNo", pt->szCarNo, sizeof(pt->szCarNo));
-    ReadWord(ptCar, "VehicleType", kAnaVehicleTypeWords, &pt->eVehicleType);
-    ReadWord(ptCar, "PlateColor", kAnaPlateColorWords, &pt->ePlateColor);
-    ReadWord(ptCar, "VehicleColor", kAnaVehicleColorWords, &pt->eVehicleColor);
+    AnaGetEnum(ptCar, "VehicleType", kAnaVehicleTypeWords, &pt->eVehicleType);
+    AnaGetEnum(ptCar, "PlateColor", kAnaPlateColorWords, &pt->ePlateColor);
+    AnaGetEnum(ptCar, "VehicleColor", kAnaVehicleColorWords, &pt->eVehicleColor);
     AnaGetText(ptCar, "CarBrand", pt->szCarBrand, sizeof(pt->szCarBrand));
     AnaGetText(ptCar, "CarContact", pt->szCarContact, sizeof(pt->szCarContact));
     CtrlLibRawText(ptCar, "CarPhone", pt->szCarPhone, sizeof(pt->szCarPhone));
