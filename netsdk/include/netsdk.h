@@ -29,6 +29,7 @@
 #include "netsdkrecord.h"
 #include "netsdkrecplan.h"
 #include "netsdkplayback.h"
+#include "netsdkplatform.h"
 #include "netsdkrecbackup.h"
 #include "netsdkmaint.h"
 #include "netsdkmonitor.h"

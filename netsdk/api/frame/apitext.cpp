@@ -1,0 +1,88 @@
+// Answer texts that must stay whole.
+#include "api/frame/apitext.h"
+
+#include <string.h>
+
+#include <vector>
+
+#include "api/frame/apianswer.h"
+#include "core/settings/netsdkglobal.h"
+#include "core/text/netsdkcodec.h"
+#include "core/text/netsdkstr.h"
+
+namespace {
+
+// The length of the longest prefix of at most nMax bytes that ends between two characters.
+size_t WholeGbk(const char *psz, size_t nLen, size_t nMax)
+{
+    size_t i = 0;
+    while (i < nLen) {
+        const size_t nChar = static_cast<u8>(psz[i]) < 0x80 ? 1 : 2;
+        if (i + nChar > nMax || i + nChar > nLen) {
+            break;
+        }
+        i += nChar;
+    }
+    return i;
+}
+
+size_t WholeUtf8(const char *psz, size_t nLen, size_t nMax)
+{
+    if (nLen <= nMax) {
+        return nLen;
+    }
+    size_t i = nMax;
+    while (i > 0 && (static_cast<u8>(psz[i]) & 0xC0) == 0x80) {
+        i--;
+    }
+    return i;
+}
+
+}  // namespace
+
+void ApiCopyTextCut(const TXmlNode *ptNode, char *pszField, size_t nFieldSize)
+{
+    if (ptNode == nullptr || pszField == nullptr || nFieldSize == 0) {
+        return;
+    }
+    char *pszText = ptNode->value();
+    bool bGbk = false;
+    if (ptNode->value_size() > 0 && g_eCharacterEncode == CHARACTER_ENCODE_GBK) {
+        // GBK never takes more bytes than the UTF-8 it comes from.
+        bGbk = Utf8ToGbkStr(pszText, FALSE) != 0;
+    }
+    const size_t nLen = strlen(pszText);
+    const size_t nCopy = bGbk ? WholeGbk(pszText, nLen, nFieldSize - 1) : WholeUtf8(pszText, nLen, nFieldSize - 1);
+    memcpy(pszField, pszText, nCopy);
+    pszField[nCopy] = '\0';
+}
+
+bool ApiGetTextCut(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize)
+{
+    const TXmlNode *ptChild = ApiChild(ptParent, pszName);
+    if (ptChild == nullptr || pszField == nullptr) {
+        return false;
+    }
+    ApiCopyTextCut(ptChild, pszField, nFieldSize);
+    return true;
+}
+
+bool ApiGetBase64Text(const TXmlNode *ptParent, const char *pszName, size_t nTextMax, char *pszField,
+                      size_t nFieldSize)
+{
+    const TXmlNode *ptChild = ApiChild(ptParent, pszName);
+    if (ptChild == nullptr || pszField == nullptr || nFieldSize == 0) {
+        return false;
+    }
+    const size_t nLen = ptChild->value_size() < nTextMax ? ptChild->value_size() : nTextMax;
+    std::vector<u8> vPlain(3 * nLen / 4 + 1, 0);
+    bool bOk = Base64Decode(vPlain.data(), vPlain.size(), ptChild->value(), nLen) == 0;
+    const size_t nPlain = strnlen(reinterpret_cast<const char *>(vPlain.data()), vPlain.size());
+    bOk = bOk && nPlain < nFieldSize;
+    if (bOk) {
+        memcpy(pszField, vPlain.data(), nPlain);
+        pszField[nPlain] = '\0';
+    }
+    explicit_bzero(vPlain.data(), vPlain.size());
+    return bOk;
+}

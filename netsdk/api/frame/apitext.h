@@ -1,0 +1,31 @@
+/*
+ * Answer texts that must stay whole: converted texts cut only between
+ * characters, and Base64 secrets decoded whole or refused.
+ */
+#ifndef NETSDK_API_FRAME_APITEXT_H
+#define NETSDK_API_FRAME_APITEXT_H
+
+#include <stddef.h>
+
+#include "core/xml/xmlhelper.h"
+#include "ulx/ulxtypes.h"
+
+/*
+ * The element's text into a field of nFieldSize bytes: the whole text in GBK
+ * when the encoding setting is GBK (kept as it came when it does not convert),
+ * then at most nFieldSize - 1 bytes, cut before the character that would not
+ * fit (GBK or UTF-8, whichever the text is in). The answer is changed in place.
+ */
+void ApiCopyTextCut(const TXmlNode *ptNode, char *pszField, size_t nFieldSize);
+/* The same for a child; false (field unchanged) without it. */
+bool ApiGetTextCut(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize);
+/*
+ * A Base64 text (its first nTextMax characters) decoded into a text field of
+ * nFieldSize bytes. False, the field unchanged, without the child, for a text
+ * that does not decode, or for a decoded text that would not fit with its
+ * terminator (a secret is never cut). An empty element gives an empty text.
+ */
+bool ApiGetBase64Text(const TXmlNode *ptParent, const char *pszName, size_t nTextMax, char *pszField,
+                      size_t nFieldSize);
+
+#endif
