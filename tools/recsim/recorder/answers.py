@@ -47,10 +47,11 @@ class Entry:
         return fnmatch.fnmatchcase(path, self.path) if self.glob else path == self.path
 
     def rank(self):
-        # An entry bound to the device kind being played beats every unbound one, so a
-        # camera never answers with the recorder's entries.
-        return (self.device is not None, self.element is not None, not self.glob, len(self.path),
-                self.order)
+        # What a test added while running beats the shipped answers (its overrides are
+        # the point of adding them); then an entry bound to the device kind being played
+        # beats every unbound one, so a camera never answers with the recorder's entries.
+        return (self.source in ("control", "script"), self.device is not None, self.element is not None,
+                not self.glob, len(self.path), self.order)
 
 
 class Table:

@@ -62,6 +62,14 @@ class TableTest(unittest.TestCase):
             with self.subTest(path=path, element=element, device=device):
                 self.assertEqual(table.find(method, path, element, device).item["id"], want)
 
+    def test_test_overrides_beat_shipped_device_entries(self):
+        table = answers.Table(shipped=False)
+        table.add([{"path": "/nvrcgi/network/GetTcpIp", "device": ["nvr"], "id": "shipped"}], "network.json")
+        table.add([{"path": "/nvrcgi/network/GetTcpIp", "id": "override"}])
+        self.assertEqual(table.find("POST", "/nvrcgi/network/GetTcpIp", None, "nvr").item["id"], "override")
+        table.remove_source("control")
+        self.assertEqual(table.find("POST", "/nvrcgi/network/GetTcpIp", None, "nvr").item["id"], "shipped")
+
     def test_shipped_files_load(self):
         table = answers.Table()
         self.assertIn("responsestatus", table.templates)
