@@ -140,7 +140,9 @@ TEST_P(VDDecodeFfmpeg, CallbackPicturesEqualFfmpegs)
     ASSERT_EQ(0, VXVD_Close(nPort));
     ASSERT_EQ(0, VXVD_Delete(nPort));
     Dll_CleanUp();
-    dlclose(h);
+    // The handle stays open: the decoder library's own globals then stay reachable
+    // for the leak check at exit.
+    (void)h;
     ASSERT_EQ(0, system(("rm -rf '" + std::string(achDir) + "'").c_str()));
 
     std::lock_guard<std::mutex> g(tGot.tLock);
@@ -227,6 +229,8 @@ TEST_F(VDModule, TimestampModePacesPicturesRealTime)
             usleep(10000);
         }
         ASSERT_EQ(0, VXVD_StopVideoDec(nPort));
+        ASSERT_EQ(0, VXVD_Close(nPort));
+        ASSERT_EQ(0, VXVD_Delete(nPort));  // its decoder goes while the library is bound
         std::lock_guard<std::mutex> g(tTimes.tLock);
         ASSERT_GE(tTimes.allUs.size(), 40u);
         std::vector<int64_t> allGap;
@@ -239,6 +243,6 @@ TEST_F(VDModule, TimestampModePacesPicturesRealTime)
         EXPECT_NEAR(tc.second, fMedianMs, fMargin) << "speed code " << tc.first;
     }
     Dll_CleanUp();
-    dlclose(h);
+    (void)h;  // stays open, as above
     ASSERT_EQ(0, system(("rm -rf '" + std::string(achDir) + "'").c_str()));
 }
