@@ -5,6 +5,7 @@
 #ifndef RENDIX_VIDEO_DECODE_VDSTREAM_H
 #define RENDIX_VIDEO_DECODE_VDSTREAM_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <deque>
@@ -83,6 +84,10 @@ typedef struct TVDDecStatis {
     uint32_t dwCodecKind;
     uint32_t adwReserved80[4];
 } TVDDecStatis;
+static_assert(sizeof(TVDDecStatis) == VD_STATIS_SIZE, "the statistics record is 96 bytes");
+static_assert(offsetof(TVDDecStatis, dwSizeLose) == 40 && offsetof(TVDDecStatis, dwAvrVideoBitRate) == 56 &&
+                  offsetof(TVDDecStatis, dwCodecKind) == 76,
+              "fields at their offsets");
 
 /* The receiver state of the real-time transport: stream bitrate (bit/s),
  * expected delay (ms), and four words kept as received. */
