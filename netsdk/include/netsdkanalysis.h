@@ -354,6 +354,18 @@ typedef struct TNetAiProcessCap {
 
 #pragma pack(pop)
 
+/* What the analysis service can do. Each fills the caller's record without clearing it first (a missing
+ * element keeps the field; masks are OR-ed in), but dwSearchType and the upload-capability counts start at
+ * 0. A null record: ERR_NET_INVALID_PARAM. */
+NET_API int NET_GetAlgEngineCap(uint32_t dwHandle, TNetAlgEngineCap *ptAlgEngineCap);
+NET_API int NET_GetAiProcessCap(uint32_t dwHandle, TNetAiProcessCap *ptAiProcessCap);
+NET_API int NET_GetNvrVAPDataCap(uint32_t dwHandle, TNetNvrVAPDataCap *ptNvrVAPDataCap);
+NET_API int NET_GetSearchCap(uint32_t dwHandle, TNetSearchCap *ptSearchCap);
+NET_API int NET_GetCtrlLibCap(uint32_t dwHandle, TNetCtrlLibCap *ptCtrlLibCap);
+/* Reads nChnId from the record. */
+NET_API int NET_GetAisChnCap(uint32_t dwHandle, TNetAisChnCap *ptAisChnCap);
+NET_API int NET_GetNvrAiuCap(uint32_t dwHandle, TNetNvrAiuCap *ptNvrAiuCap);
+
 #ifdef __cplusplus
 }
 #endif

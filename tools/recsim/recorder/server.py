@@ -33,6 +33,7 @@ class Call:
         self.tls = tls
         self.local_host = local_host     # the address the client reached the recorder at
         self.vars = {}
+        self.entry = {}                  # the answer entry being served
 
 
 class Listener:
@@ -295,6 +296,7 @@ class Server:
         if "handler" in item:
             if item["handler"] not in HANDLERS:
                 raise KeyError("no answer handler %r" % item["handler"])
+            call.entry = item  # lets one handler serve entries that configure it
             result = HANDLERS[item["handler"]](call)
         if isinstance(result, httpwire.Answer):
             return result
