@@ -342,6 +342,27 @@ TEST_F(GlSurface, PackedAndSemiPlanarFramesShowTheSameColour)
     EXPECT_EQ(VX_SR_BUILD_FAILED, render.InputFrame(&odd.tInfo, 0));
 }
 
+TEST_F(GlSurface, OversizedFramesFailWithTheirCodes)
+{
+    CTestWindow window(0, 0, 320, 180);
+    ASSERT_TRUE(window.Ok());
+    const struct {
+        int nWidth;
+        int nWant;
+    } aCases[] = {
+        {8000, VX_SR_EMPTY_RECT},      // wider than a stretch may read
+        {20000, VX_SR_BUILD_FAILED},   // wider than any texture
+        {6112, VX_SR_OK},
+    };
+    for (const auto &t : aCases) {
+        TVPRegionParam region = MakeRegion();
+        CD3DShowRect render(&region);
+        ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, t.nWidth, 16, 1));
+        TFrame frame = I420Solid(t.nWidth, 16, 128, 128, 128);
+        EXPECT_EQ(t.nWant, render.InputFrame(&frame.tInfo, 0)) << t.nWidth;
+    }
+}
+
 void PaintCorner(TVXDrawContext *pCtx, void *pUser)
 {
     uint32_t *pSeen = static_cast<uint32_t *>(pUser);
