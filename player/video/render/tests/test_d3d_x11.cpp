@@ -4,6 +4,7 @@
 // test-artefacts folder.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "core/api/rdxsettings.h"
@@ -18,7 +19,15 @@ namespace {
 // The player module binds the GL entry points when it starts.
 class GlRender : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(VPD3DStartup()); }
+    void SetUp() override
+    {
+        // Mesa's driver stays loaded to the end, so that the leak checker
+        // still sees the memory its globals hold.
+        for (const char *szLib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+            dlopen(szLib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+        }
+        ASSERT_TRUE(VPD3DStartup());
+    }
     void TearDown() override { VPD3DCleanup(); }
 };
 
