@@ -1312,22 +1312,3 @@ void CD3DShowRect::SaveTarget(GLuint nFbo, int nWidth, int nHeight, const char *
                     szName);
     }
 }
-
-bool CD3DShowRect::ReadBack(std::vector<uint32_t> *pPixels, int *pnWidth, int *pnHeight)
-{
-    if (m_pContext == nullptr || !MakeCurrent()) {
-        return false;
-    }
-    const TPortRect &rc = m_nCurKind == VX_RENDER_D3D_DIRECT ? m_rcDirect : m_rcDraw;
-    const int w = rc.nRight - rc.nLeft;
-    const int h = rc.nBottom - rc.nTop;
-    pPixels->assign(static_cast<size_t>(std::max(w, 0)) * std::max(h, 0), 0);
-    const TVPGlFuncs *pf = VPGlFuncs();
-    pf->BindFramebuffer(GL_FRAMEBUFFER, m_tBack.nFbo);
-    glReadPixels(rc.nLeft, rc.nTop, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pPixels->data());
-    pf->BindFramebuffer(GL_FRAMEBUFFER, 0);
-    DoneCurrent();
-    *pnWidth = w;
-    *pnHeight = h;
-    return GlError(VX_GL_E_FAIL) == 0;
-}

@@ -71,8 +71,6 @@ public:
     void SimulateContextLoss() { m_bSimLost = true; }
     /* The monitor the back buffer is sized for, in place of the window's own. */
     void SetMonitorSeam(int nWidth, int nHeight) { m_nSeamWidth = nWidth, m_nSeamHeight = nHeight; }
-    /* The back buffer's draw rectangle as it was last presented, rows top first. */
-    bool ReadBack(std::vector<uint32_t> *pPixels, int *pnWidth, int *pnHeight);
 
 private:
     struct TTarget {
