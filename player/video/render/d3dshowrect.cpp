@@ -626,8 +626,10 @@ int CD3DShowRect::CreateD3DRenderSurface(int nWidth, int nHeight, int nKind)
     const int nChromaH = (nHeight + 1) / 2;
     for (int i = 0; i < 3; ++i) {
         glBindTexture(GL_TEXTURE_2D, m_anPlane[i]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // The conversion reads each plane at the frame's own size: luma one
+        // to one, chroma repeated over its 2 x 2 block; no filter needed.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         if (i == 0) {
