@@ -13,6 +13,7 @@
 #include "netsdkchnset.h"
 #include "netsdkcmprule.h"
 #include "netsdkctrllib.h"
+#include "netsdkctrltask.h"
 #include "netsdkdevice.h"
 #include "netsdkdetect.h"
 #include "netsdkdevinfo.h"

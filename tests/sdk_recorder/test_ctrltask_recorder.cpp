@@ -1,0 +1,329 @@
+// The library copy and batch-add tasks through NET_ against the demo
+// recorder, which checks each request element by element, copies the
+// members into the libraries it keeps and runs the tasks poll by poll:
+// refusals before anything is sent, the tasks polled to their ends and their
+// failures read, destroyed tasks, a poll over a dropped connection, and
+// tables of malformed answers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "netsdk.h"
+#include "netsdkctrllib.h"
+#include "netsdkctrltask.h"
+#include "sdkcallsuite.h"
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+const char kCopyStartPath[] = "/nvrcgi/ais/CtrlLibMgrMemCopy/Start";
+const char kCopyStatePath[] = "/nvrcgi/ais/CtrlLibMgrMemCopy/State";
+const char kCopyErrPath[] = "/nvrcgi/ais/CtrlLibMgrMemCopy/ErrInfo";
+const char kCopyDestroyPath[] = "/nvrcgi/ais/CtrlLibMgrMemCopy/Destroy";
+
+TNetCtrlLibInfo FaceLibrary(const char *pszName)
+{
+    TNetCtrlLibInfo t;
+    memset(&t, 0, sizeof(t));
+    strcpy(t.szLibName, pszName);
+    t.eLibType = CTRLLIBTYPE_FACE;
+    strcpy(t.szCompareAlg, "v3");
+    return t;
+}
+
+std::unique_ptr<TNetCtrlLibCopy> CopyOf(const char *pszSrc, std::vector<u32> vKeys, std::vector<const char *> vDst)
+{
+    std::unique_ptr<TNetCtrlLibCopy> p(new TNetCtrlLibCopy);
+    memset(p.get(), 0, sizeof(*p));
+    strcpy(p->szSrcLibName, pszSrc);
+    p->nSrcMemNum = static_cast<s32>(vKeys.size());
+    for (size_t i = 0; i < vKeys.size() && i < NET_MAX_COPY_MEMBER_NUM; i++) {
+        p->adwPrimaryKey[i] = vKeys[i];
+    }
+    p->nDstLibNum = static_cast<s32>(vDst.size());
+    for (size_t i = 0; i < vDst.size() && i < NET_MAX_COPY_DSTLIB_NUM; i++) {
+        strcpy(p->aszDstLibName[i], vDst[i]);
+    }
+    return p;
+}
+
+class CtrlTaskRecorder : public CSdkCallSuite {
+protected:
+    void SetUp() override
+    {
+        CSdkCallSuite::SetUp();
+        TDebugLogModule *ptLog = DebugLogModule(DEBUGLOG_MOD_NETSDK);  // the task calls log at level 4
+        ptLog->nStdoutLevel = 4;
+        ptLog->nRecordLevel = ptLog->nRecordLevel > 4 ? ptLog->nRecordLevel : 4;
+        ASSERT_TRUE(s_pRec->Reset());
+    }
+
+    // Adds face members by name; their keys in order.
+    static std::vector<u32> AddFaces(u32 dwHandle, const char *pszLib, std::vector<const char *> vNames)
+    {
+        for (const char *pszName : vNames) {
+            TNetPersonInfo *p = new TNetPersonInfo;
+            memset(p, 0, sizeof(*p));
+            strcpy(p->szName, pszName);
+            p->eSexType = SEX_TYPE_MALE;
+            p->eIdType = ID_TYPE_ID;
+            const int nRet = NET_AddPerson(dwHandle, pszLib, *p);
+            delete p;
+            EXPECT_EQ(NET_OK, nRet);
+        }
+        return Members(dwHandle, pszLib, nullptr);
+    }
+
+    // The keys of a library's members, and their names into *pvNames.
+    static std::vector<u32> Members(u32 dwHandle, const char *pszLib, std::vector<std::string> *pvNames)
+    {
+        TNetPersonSearchCond tCond;
+        memset(&tCond, 0, sizeof(tCond));
+        strcpy(tCond.szLibName, pszLib);
+        tCond.dwNeedNum = NET_MAX_CTRLLIB_MEMBER_NUM;
+        std::unique_ptr<TNetPersonSearchResult> pFound(new TNetPersonSearchResult);
+        memset(pFound.get(), 0, sizeof(*pFound));
+        EXPECT_EQ(NET_OK, NET_SearchPersonLib(dwHandle, tCond, pFound.get()));
+        std::vector<u32> vKeys;
+        for (u32 i = 0; i < pFound->dwReturnNum; i++) {
+            vKeys.push_back(pFound->atPerson[i].dwPrimaryKey);
+            if (pvNames != nullptr) {
+                pvNames->push_back(pFound->atPerson[i].szName);
+            }
+        }
+        return vKeys;
+    }
+};
+
+// ---- copy --------------------------------------------------------------------------------------------------
+
+TEST_F(CtrlTaskRecorder, CopyRunsToItsEndAndReportsTheMembersThatFailed)
+{
+    const u32 dwHandle = Login();
+    for (const char *pszLib : {"src", "dst1", "dst2"}) {
+        ASSERT_EQ(NET_OK, NET_CreateCtrlLib(dwHandle, FaceLibrary(pszLib)));
+    }
+    const std::vector<u32> vKeys = AddFaces(dwHandle, "src", {"Ann", "Bob", "Cid"});
+    ASSERT_EQ(3u, vKeys.size());
+    AddFaces(dwHandle, "dst2", {"Bob"});
+
+    s_pRec->ClearLog();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(NET_OK, NET_CtrlLibCopy(dwHandle, *CopyOf("src", vKeys, {"dst1", "dst2", "ghost"})));
+    const std::string strLog = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(strLog, HasSubstr("[NET_CtrlLibCopy] end, nRet=0\n"));
+    EXPECT_THAT(strLog, Not(HasSubstr("[NET_CtrlLibCopy] begin")));
+    const std::string strKeys =
+        std::to_string(vKeys[0]) + "," + std::to_string(vKeys[1]) + "," + std::to_string(vKeys[2]);
+    EXPECT_EQ("CtrlLibMgrMemCopyStartReq(SrcLibName=src,SrcMemList=" + strKeys +
+                  ",DstLibList(DstLibName=dst1,DstLibName=dst2,DstLibName=ghost))",
+              LoggedOutline(Only(kCopyStartPath)));
+
+    // Polled to its end: processing first, then done with errors.
+    std::vector<u32> vSeen;
+    u32 dwState = EDITCTRLLIB_UNKNOWN;
+    for (int i = 0; i < 5 && dwState != EDITCTRLLIB_DONE_ERR; i++) {
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(NET_OK, NET_GetCtrlLibCopyState(dwHandle, &dwState));
+        EXPECT_EQ("", testing::internal::GetCapturedStdout());  // the state poll logs nothing
+        vSeen.push_back(dwState);
+    }
+    EXPECT_EQ((std::vector<u32>{EDITCTRLLIB_PROCESSING, EDITCTRLLIB_DONE_ERR}), vSeen);
+
+    std::unique_ptr<TNetCtrlLibCopyErrInfo> pErr(new TNetCtrlLibCopyErrInfo);
+    memset(pErr.get(), 0x55, sizeof(*pErr));
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibCopyErrInfo(dwHandle, pErr.get()));
+    EXPECT_STREQ("src", pErr->szSrcLibName);
+    ASSERT_EQ(2, pErr->nErrLibNum);
+    EXPECT_STREQ("dst2", pErr->atErrLib[0].szLibName);
+    ASSERT_EQ(1, pErr->atErrLib[0].nMemNum);
+    EXPECT_STREQ("Bob", pErr->atErrLib[0].aszMemName[0]);
+    EXPECT_STREQ("ghost", pErr->atErrLib[1].szLibName);
+    ASSERT_EQ(3, pErr->atErrLib[1].nMemNum);
+    EXPECT_STREQ("Cid", pErr->atErrLib[1].aszMemName[2]);
+
+    // The members that could go arrived.
+    std::vector<std::string> vNames;
+    Members(dwHandle, "dst1", &vNames);
+    EXPECT_EQ((std::vector<std::string>{"Ann", "Bob", "Cid"}), vNames);
+    vNames.clear();
+    Members(dwHandle, "dst2", &vNames);
+    EXPECT_EQ((std::vector<std::string>{"Bob", "Ann", "Cid"}), vNames);
+
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(NET_OK, NET_DestroyCtrlLibCopyTask(dwHandle));
+    const std::string strEnd = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(strEnd, HasSubstr("[NET_DestroyCtrlLibCopyTask] end, nRet=0\n"));
+    EXPECT_THAT(strEnd, Not(HasSubstr("begin")));
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibCopyState(dwHandle, &dwState));
+    EXPECT_EQ(u32{EDITCTRLLIB_IDLE}, dwState);
+    // Without a task the recorder refuses, and the codes come through.
+    EXPECT_EQ(201, NET_DestroyCtrlLibCopyTask(dwHandle));
+    EXPECT_EQ(201, NET_GetCtrlLibCopyErrInfo(dwHandle, pErr.get()));
+}
+
+TEST_F(CtrlTaskRecorder, CopyRequestsHoldToTheirArraysAndTheirText)
+{
+    const u32 dwHandle = Login();
+    ASSERT_EQ(NET_OK, NET_CreateCtrlLib(dwHandle, FaceLibrary("src")));
+    const std::vector<u32> vKeys = AddFaces(dwHandle, "src", {"Ann"});
+    ASSERT_EQ(1u, vKeys.size());
+
+    // No destination: the list goes empty; no member: the member text goes empty.
+    s_pRec->ClearLog();
+    ASSERT_EQ(NET_OK, NET_CtrlLibCopy(dwHandle, *CopyOf("src", vKeys, {})));
+    EXPECT_EQ("CtrlLibMgrMemCopyStartReq(SrcLibName=src,SrcMemList=" + std::to_string(vKeys[0]) + ",DstLibList=)",
+              LoggedOutline(Only(kCopyStartPath)));
+    s_pRec->ClearLog();
+    std::unique_ptr<TNetCtrlLibCopy> pNone = CopyOf("src", {}, {"src"});
+    pNone->nSrcMemNum = -4;
+    ASSERT_EQ(NET_OK, NET_CtrlLibCopy(dwHandle, *pNone));
+    EXPECT_EQ("CtrlLibMgrMemCopyStartReq(SrcLibName=src,SrcMemList=,DstLibList(DstLibName=src))",
+              LoggedOutline(Only(kCopyStartPath)));
+
+    // Counts above the arrays are cut to them: 36 keys of 1..7 characters (186 characters) and 32 names.
+    std::unique_ptr<TNetCtrlLibCopy> pFull = CopyOf("src", {}, {});
+    pFull->nSrcMemNum = 1000;
+    pFull->nDstLibNum = 1000;
+    for (u32 i = 0; i < NET_MAX_COPY_MEMBER_NUM; i++) {
+        pFull->adwPrimaryKey[i] = i < 18 ? i : 1000000 + i;
+    }
+    for (int i = 0; i < NET_MAX_COPY_DSTLIB_NUM; i++) {
+        memset(pFull->aszDstLibName[i], 'a' + i % 26, 64);  // no terminator in the field
+    }
+    s_pRec->ClearLog();
+    EXPECT_EQ(201, NET_CtrlLibCopy(dwHandle, *pFull));  // the recorder has no such member
+    const std::string strOutline = LoggedOutline(Only(kCopyStartPath));
+    EXPECT_THAT(strOutline, HasSubstr(",17,1000018,"));
+    EXPECT_THAT(strOutline, HasSubstr(",1000035,DstLibList("));
+    EXPECT_EQ(32, static_cast<int>(std::count(strOutline.begin(), strOutline.end(), '=')) - 2);
+    EXPECT_THAT(strOutline, HasSubstr("DstLibName=" + std::string(64, 'f') + ","));
+
+    // A member text past 255 characters is refused before anything is sent; 255 goes.
+    std::unique_ptr<TNetCtrlLibCopy> pLong = CopyOf("src", {}, {"src"});
+    pLong->nSrcMemNum = NET_MAX_COPY_MEMBER_NUM;
+    for (u32 i = 0; i < NET_MAX_COPY_MEMBER_NUM; i++) {
+        pLong->adwPrimaryKey[i] = 1000000 + i;  // 36 * 7 + 35 = 287 characters
+    }
+    s_pRec->ClearLog();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_CtrlLibCopy(dwHandle, *pLong));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    pLong->nSrcMemNum = 32;  // 32 * 7 + 31 = 255
+    EXPECT_EQ(201, NET_CtrlLibCopy(dwHandle, *pLong));
+    EXPECT_EQ(255u, LoggedRequest(Only(kCopyStartPath)).find("</SrcMemList>") -
+                        LoggedRequest(Only(kCopyStartPath)).find("<SrcMemList>") - strlen("<SrcMemList>"));
+}
+
+TEST_F(CtrlTaskRecorder, CopyCallsRefuseBeforeSending)
+{
+    const u32 dwHandle = Login();
+    s_pRec->ClearLog();
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetCtrlLibCopyState(dwHandle, nullptr));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetCtrlLibCopyErrInfo(dwHandle, nullptr));
+    EXPECT_TRUE(s_pRec->Requests().empty());
+    u32 dwState = 0;
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_GetCtrlLibCopyState(0xDEAD, &dwState));
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_DestroyCtrlLibCopyTask(0xDEAD));
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_CtrlLibCopy(0xDEAD, *CopyOf("src", {1}, {})));
+}
+
+TEST_F(CtrlTaskRecorder, CopyStatePollOverADroppedConnectionKeepsTheState)
+{
+    const u32 dwHandle = Login();
+    ASSERT_EQ(NET_OK, NET_CreateCtrlLib(dwHandle, FaceLibrary("src")));
+    const std::vector<u32> vKeys = AddFaces(dwHandle, "src", {"Ann"});
+    ASSERT_EQ(NET_OK, NET_CtrlLibCopy(dwHandle, *CopyOf("src", vKeys, {"src"})));
+    ASSERT_GT(s_pRec->Misbehave(kCopyStatePath, "close_early", {{"close_after", 0}, {"times", 1}}), 0);
+    u32 dwState = EDITCTRLLIB_IDLE;
+    EXPECT_EQ(ERR_NET_CONNECT_CLOSED, NET_GetCtrlLibCopyState(dwHandle, &dwState));
+    EXPECT_EQ(u32{EDITCTRLLIB_IDLE}, dwState);
+    // The dropped poll moved the task on before its answer was lost.
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibCopyState(dwHandle, &dwState));
+    EXPECT_EQ(u32{EDITCTRLLIB_DONE_ERR}, dwState);
+}
+
+TEST_F(CtrlTaskRecorder, MalformedCopyAnswersStayWithinTheRecords)
+{
+    const u32 dwHandle = Login();
+    // Each answer fits the call's 8 KB buffer.
+    auto Lib = [](const std::string &strName, int nNum, int nHeld) {
+        std::string str = "<ErrLibInfo><LibName>" + strName + "</LibName><MemberInfoList num=\"" +
+                          std::to_string(nNum) + "\">";
+        for (int i = 0; i < nHeld; i++) {
+            str += "<MemberInfo><Name>" + std::string(i == 35 ? 200 : 1, 'm') + "</Name></MemberInfo>";
+        }
+        return str + "</MemberInfoList></ErrLibInfo>";
+    };
+    std::string strForty = Lib(std::string(300, 'l'), 40, 40);
+    for (int i = 1; i < 40; i++) {
+        strForty += Lib("l", 0, 0);
+    }
+    auto ErrAnswer = [](const std::string &strList) {
+        return "<CtrlLibMgrMemCopyErrInfoResp><SrcLibName>" + std::string(300, 's') + "</SrcLibName>" + strList +
+               "</CtrlLibMgrMemCopyErrInfoResp>";
+    };
+    struct TCase {
+        const char *pszName;
+        std::string strAnswer;
+        int nRet;
+        int nErrLibNum; /* -1: not looked at */
+    };
+    const std::vector<TCase> vCases = {
+        {"num 40, forty libraries, forty members in the first", ErrAnswer("<ErrLibInfoList num=\"40\">" + strForty + "</ErrLibInfoList>"),
+         NET_OK, 32},
+        {"num 2 without entries", ErrAnswer("<ErrLibInfoList num=\"2\"/>"), NET_OK, 0},
+        {"members announced 2, one held", ErrAnswer("<ErrLibInfoList num=\"1\">" + Lib("a", 2, 1) + "</ErrLibInfoList>"),
+         ERR_NET_PARSE_FAILED, -1},
+        {"libraries announced 3, two held",
+         ErrAnswer("<ErrLibInfoList num=\"3\">" + Lib("a", 0, 0) + Lib("b", 0, 0) + "</ErrLibInfoList>"),
+         ERR_NET_PARSE_FAILED, -1},
+        {"no ErrLibInfoList", ErrAnswer(""), ERR_NET_PARSE_FAILED, -1},
+        {"no num", ErrAnswer("<ErrLibInfoList>" + Lib("a", 0, 0) + "</ErrLibInfoList>"), ERR_NET_PARSE_FAILED, -1},
+        {"library without MemberInfoList",
+         ErrAnswer("<ErrLibInfoList num=\"1\"><ErrLibInfo><LibName>a</LibName></ErrLibInfo></ErrLibInfoList>"),
+         ERR_NET_PARSE_FAILED, -1},
+        {"wrong root", "<Other/>", ERR_NET_PARSE_FAILED, -1},
+    };
+    for (const TCase &t : vCases) {
+        SCOPED_TRACE(t.pszName);
+        std::unique_ptr<TNetCtrlLibCopyErrInfo> pErr(new TNetCtrlLibCopyErrInfo);
+        memset(pErr.get(), 0, sizeof(*pErr));
+        Answer(kCopyErrPath, t.strAnswer);
+        EXPECT_EQ(t.nRet, NET_GetCtrlLibCopyErrInfo(dwHandle, pErr.get()));
+        // A failing answer keeps what it filled before it failed.
+        EXPECT_EQ(t.strAnswer.find("SrcLibName") != std::string::npos ? 96u : 0u, strlen(pErr->szSrcLibName));
+        if (t.nErrLibNum >= 0) {
+            EXPECT_EQ(t.nErrLibNum, pErr->nErrLibNum);
+        }
+        if (t.nErrLibNum == 32) {
+            EXPECT_EQ(36, pErr->atErrLib[0].nMemNum);
+            EXPECT_EQ(96u, strlen(pErr->atErrLib[0].szLibName));
+            EXPECT_EQ(std::string(64, 'm'), pErr->atErrLib[0].aszMemName[35]);
+            EXPECT_STREQ("l", pErr->atErrLib[31].szLibName);
+        }
+    }
+
+    // The state: required, and a word it does not know leaves the value.
+    const std::vector<std::pair<std::string, int>> vStates = {
+        {"<CtrlLibMgrMemCopyStateResp><State>over_sup_num</State></CtrlLibMgrMemCopyStateResp>", NET_OK},
+        {"<CtrlLibMgrMemCopyStateResp><State>bogus</State></CtrlLibMgrMemCopyStateResp>", NET_OK},
+        {"<CtrlLibMgrMemCopyStateResp/>", ERR_NET_PARSE_FAILED},
+    };
+    u32 dwState = 0;
+    for (const auto &t : vStates) {
+        SCOPED_TRACE(t.first);
+        Answer(kCopyStatePath, t.first);
+        EXPECT_EQ(t.second, NET_GetCtrlLibCopyState(dwHandle, &dwState));
+        EXPECT_EQ(u32{EDITCTRLLIB_OVER_SUP_NUM}, dwState);
+    }
+}
+
+}  // namespace
