@@ -26,7 +26,13 @@ namespace {
 const char kCopyStartPath[] = "/nvrcgi/ais/CtrlLibMgrMemCopy/Start";
 const char kCopyStatePath[] = "/nvrcgi/ais/CtrlLibMgrMemCopy/State";
 const char kCopyErrPath[] = "/nvrcgi/ais/CtrlLibMgrMemCopy/ErrInfo";
-const char kCopyDestroyPath[] = "/nvrcgi/ais/CtrlLibMgrMemCopy/Destroy";
+const char kBatchPreparePath[] = "/nvrcgi/ais/CtrlLibAddList/Prepare";
+const char kBatchPrepareExPath[] = "/nvrcgi/ais/CtrlLibAddList/PrepareEx";
+const char kBatchStartPath[] = "/nvrcgi/ais/CtrlLibAddList/Start";
+const char kBatchStatePath[] = "/nvrcgi/ais/CtrlLibAddList/State";
+const char kBatchErrPath[] = "/nvrcgi/ais/CtrlLibAddList/ErrInfo";
+const char kBatchJudgePath[] = "/nvrcgi/ais/CtrlLibAddList/JudgContinue";
+const char kBatchFreePath[] = "/nvrcgi/ais/CtrlLibAddList/FreeMemNum";
 
 TNetCtrlLibInfo FaceLibrary(const char *pszName)
 {
@@ -253,18 +259,18 @@ TEST_F(CtrlTaskRecorder, CopyStatePollOverADroppedConnectionKeepsTheState)
 TEST_F(CtrlTaskRecorder, MalformedCopyAnswersStayWithinTheRecords)
 {
     const u32 dwHandle = Login();
-    // Each answer fits the call's 8 KB buffer.
+    // A full answer (every library and member name past its field) arrives whole.
     auto Lib = [](const std::string &strName, int nNum, int nHeld) {
         std::string str = "<ErrLibInfo><LibName>" + strName + "</LibName><MemberInfoList num=\"" +
                           std::to_string(nNum) + "\">";
         for (int i = 0; i < nHeld; i++) {
-            str += "<MemberInfo><Name>" + std::string(i == 35 ? 200 : 1, 'm') + "</Name></MemberInfo>";
+            str += "<MemberInfo><Name>" + std::string(i == 35 ? 200 : 70, 'm') + "</Name></MemberInfo>";
         }
         return str + "</MemberInfoList></ErrLibInfo>";
     };
     std::string strForty = Lib(std::string(300, 'l'), 40, 40);
     for (int i = 1; i < 40; i++) {
-        strForty += Lib("l", 0, 0);
+        strForty += Lib(i == 31 ? "l" : std::string(300, 'l'), 40, 40);
     }
     auto ErrAnswer = [](const std::string &strList) {
         return "<CtrlLibMgrMemCopyErrInfoResp><SrcLibName>" + std::string(300, 's') + "</SrcLibName>" + strList +
@@ -308,6 +314,8 @@ TEST_F(CtrlTaskRecorder, MalformedCopyAnswersStayWithinTheRecords)
             EXPECT_EQ(96u, strlen(pErr->atErrLib[0].szLibName));
             EXPECT_EQ(std::string(64, 'm'), pErr->atErrLib[0].aszMemName[35]);
             EXPECT_STREQ("l", pErr->atErrLib[31].szLibName);
+            EXPECT_EQ(36, pErr->atErrLib[31].nMemNum);
+            EXPECT_EQ(std::string(64, 'm'), pErr->atErrLib[31].aszMemName[0]);
         }
     }
 
@@ -324,6 +332,249 @@ TEST_F(CtrlTaskRecorder, MalformedCopyAnswersStayWithinTheRecords)
         EXPECT_EQ(t.second, NET_GetCtrlLibCopyState(dwHandle, &dwState));
         EXPECT_EQ(u32{EDITCTRLLIB_OVER_SUP_NUM}, dwState);
     }
+}
+
+// ---- batch -------------------------------------------------------------------------------------------------
+
+TNetBatchCtrlLibPrepare BatchPrepare(const char *pszLib, u32 eAdd)
+{
+    TNetBatchCtrlLibPrepare t;
+    memset(&t, 0, sizeof(t));
+    strcpy(t.szLibName, pszLib);
+    t.eClientType = BATCHCLIENT_WEB;
+    strcpy(t.szMacAdrs, "00:11:22:33:44:55");
+    t.eAddType = static_cast<ENetBatchAddType>(eAdd);
+    strcpy(t.szFilePath, "/tmp/batch");
+    return t;
+}
+
+TEST_F(CtrlTaskRecorder, BatchRunsFromFreeCountToItsFailuresPageByPage)
+{
+    const u32 dwHandle = Login();
+    ASSERT_EQ(NET_OK, NET_CreateCtrlLib(dwHandle, FaceLibrary("faces")));
+    AddFaces(dwHandle, "faces", {"Ann", "Bob"});
+    ASSERT_TRUE(s_pRec->SetState({{"ctrltask", {{"batch_fails", 150},
+                                                {"interrupted", {{"lib", "faces"}, {"client", "web"},
+                                                                 {"mac", "aa:bb"}, {"add_type", "only_csv"},
+                                                                 {"path", "/old"}}}}}}));
+
+    u32 dwFree = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(NET_OK, NET_GetBatchCtrlLibFreeMemNum(dwHandle, &dwFree));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("[NET_GetBatchCtrlLibFreeMemNum] end, nRet=0\n"));
+    EXPECT_EQ(998u, dwFree);
+
+    // The interrupted batch, its library name never passed on; then dropped.
+    TNetBatchCtrlLibPrepare tOld;
+    memset(&tOld, 0x41, sizeof(tOld));
+    ASSERT_EQ(NET_OK, NET_GetBatchCtrlLibContinueTask(dwHandle, &tOld));
+    EXPECT_EQ(1u, tOld.bContinue);
+    EXPECT_STREQ("", tOld.szLibName);
+    EXPECT_EQ(BATCHCLIENT_WEB, tOld.eClientType);
+    EXPECT_STREQ("aa:bb", tOld.szMacAdrs);
+    EXPECT_EQ(BATCHADD_ONLY_CSV, tOld.eAddType);
+    EXPECT_STREQ("/old", tOld.szFilePath);
+    ASSERT_EQ(NET_OK, NET_CancelContinueCtrlLibBatchTask(dwHandle));
+    ASSERT_EQ(NET_OK, NET_GetBatchCtrlLibContinueTask(dwHandle, &tOld));
+    EXPECT_EQ(0u, tOld.bContinue);
+    EXPECT_EQ(201, NET_CancelContinueCtrlLibBatchTask(dwHandle));
+
+    s_pRec->ClearLog();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(NET_OK, NET_BatchCtrlLibPrepare(dwHandle, BatchPrepare("faces", BATCHADD_PIC_AND_CSV)));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("[NET_BatchCtrlLibPrepare] end, nRet=0\n"));
+    EXPECT_EQ("CtrlLibAddListPrepareReq(LibName=faces,ClientType=web,Continue=false,MacAdrs=00:11:22:33:44:55,"
+              "AddType=pic_and_csv,FilePath=/tmp/batch,FileName=,CvsCheckId=)",
+              LoggedOutline(Only(kBatchPreparePath)));
+    TNetCtrlLibBatchState tState = {CTRLLIBBATCH_UNKNOWN, 0, 0};
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibBatchState(dwHandle, &tState));
+    EXPECT_EQ(CTRLLIBBATCH_PREPARING, tState.eState);
+
+    TNetBatchCtrlLibStart tStart;
+    memset(&tStart, 0, sizeof(tStart));
+    tStart.eAddType = BATCHADD_ONLY_PIC;
+    strcpy(tStart.szLibName, "faces");
+    strcpy(tStart.szGuiPath, "/gui/pics");
+    s_pRec->ClearLog();
+    ASSERT_EQ(NET_OK, NET_StartCtrlLibBatch(dwHandle, tStart));
+    EXPECT_EQ("CtrlLibAddListStartReq(AddType=only_pic,LibName=faces,GuiPath=/gui/pics)", LoggedOutline(Only(kBatchStartPath)));
+
+    std::vector<u32> vAdded;
+    std::vector<u32> vStates;
+    for (int i = 0; i < 10 && tState.eState != CTRLLIBBATCH_DONE_ERR; i++) {
+        ASSERT_EQ(NET_OK, NET_GetCtrlLibBatchState(dwHandle, &tState));
+        vAdded.push_back(tState.dwAddNum);
+        vStates.push_back(tState.eState);
+        EXPECT_EQ(150u, tState.dwTotalNum);
+    }
+    EXPECT_EQ((std::vector<u32>{60, 120, 150}), vAdded);
+    EXPECT_EQ((std::vector<u32>{CTRLLIBBATCH_IMPORTING, CTRLLIBBATCH_IMPORTING, CTRLLIBBATCH_DONE_ERR}), vStates);
+
+    // The failed names, 100 at a time.
+    std::unique_ptr<TNetCtrlLibBatchErrInfo> pPage(new TNetCtrlLibBatchErrInfo);
+    std::vector<std::string> vNames;
+    for (u32 dwBegin = 0; dwBegin < 150; dwBegin += NET_MAX_BATCH_ERR_NAME_NUM) {
+        memset(pPage.get(), 0, sizeof(*pPage));
+        ASSERT_EQ(NET_OK, NET_GetCtrlLibBatchErrInfo(dwHandle, dwBegin, NET_MAX_BATCH_ERR_NAME_NUM, pPage.get()));
+        EXPECT_EQ(150u, pPage->dwTotalNum);
+        for (int i = 0; i < pPage->nNum; i++) {
+            vNames.push_back(pPage->aszName[i]);
+        }
+    }
+    ASSERT_EQ(150u, vNames.size());
+    EXPECT_EQ("fail-0", vNames[0]);
+    EXPECT_EQ("fail-149", vNames[149]);
+    EXPECT_EQ("CtrlLibAddListErrInfoReq(BeginIndex=100,NeedNum=100)", LoggedOutline(s_pRec->Requests(kBatchErrPath).at(1)));
+
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(NET_OK, NET_DestroyCtrlLibBatchTask(dwHandle));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("[NET_DestroyCtrlLibBatchTask] end, nRet=0\n"));
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibBatchState(dwHandle, &tState));
+    EXPECT_EQ(CTRLLIBBATCH_IDLE, tState.eState);
+    EXPECT_EQ(201, NET_DestroyCtrlLibBatchTask(dwHandle));
+}
+
+TEST_F(CtrlTaskRecorder, BatchRequestsLeaveOutWordsTheyDoNotKnow)
+{
+    const u32 dwHandle = Login();
+    ASSERT_EQ(NET_OK, NET_CreateCtrlLib(dwHandle, FaceLibrary("faces")));
+    TNetBatchCtrlLibPrepare tPrepare = BatchPrepare("faces", 3);
+    tPrepare.eClientType = static_cast<ENetBatchClientType>(7);
+    tPrepare.bContinue = 5;
+    s_pRec->ClearLog();
+    ASSERT_EQ(NET_OK, NET_BatchCtrlLibPrepare(dwHandle, tPrepare));
+    EXPECT_EQ("CtrlLibAddListPrepareReq(LibName=faces,Continue=true,MacAdrs=00:11:22:33:44:55,FilePath=/tmp/batch,"
+              "FileName=,CvsCheckId=)",
+              LoggedOutline(Only(kBatchPreparePath)));
+    // One batch at a time: the recorder refuses a second preparation.
+    TNetBatchCtrlLibPrepareEx tEx;
+    memset(&tEx, 0, sizeof(tEx));
+    strcpy(tEx.szLibName, "faces");
+    tEx.nFileNum = 4;
+    tEx.nTotalSize = 4096;
+    EXPECT_EQ(201, NET_BatchCtrlLibPrepareEx(dwHandle, tEx));
+    ASSERT_EQ(NET_OK, NET_DestroyCtrlLibBatchTask(dwHandle));
+    s_pRec->ClearLog();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(NET_OK, NET_BatchCtrlLibPrepareEx(dwHandle, tEx));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("[NET_BatchCtrlLibPrepareEx] end, nRet=0\n"));
+    EXPECT_EQ("CtrlLibAddListPrepareExReq(LibName=faces,FileNum=4,TotalSize=4096)", LoggedOutline(Only(kBatchPrepareExPath)));
+
+    TNetBatchCtrlLibStart tStart;
+    memset(&tStart, 0, sizeof(tStart));
+    tStart.eAddType = static_cast<ENetBatchAddType>(3);
+    strcpy(tStart.szLibName, "faces");
+    s_pRec->ClearLog();
+    ASSERT_EQ(NET_OK, NET_StartCtrlLibBatch(dwHandle, tStart));
+    EXPECT_EQ("CtrlLibAddListStartReq(LibName=faces,GuiPath=)", LoggedOutline(Only(kBatchStartPath)));
+    TNetCtrlLibBatchState tState = {CTRLLIBBATCH_UNKNOWN, 0, 0};
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibBatchState(dwHandle, &tState));
+    EXPECT_EQ(CTRLLIBBATCH_DONE, tState.eState);
+    EXPECT_EQ(4u, tState.dwAddNum);
+
+    // Refusals before anything is sent.
+    s_pRec->ClearLog();
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetBatchCtrlLibFreeMemNum(dwHandle, nullptr));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetBatchCtrlLibContinueTask(dwHandle, nullptr));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetCtrlLibBatchState(dwHandle, nullptr));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetCtrlLibBatchErrInfo(dwHandle, 0, 100, nullptr));
+    EXPECT_TRUE(s_pRec->Requests().empty());
+}
+
+TEST_F(CtrlTaskRecorder, BatchStatePollOverADroppedConnectionKeepsTheRecord)
+{
+    const u32 dwHandle = Login();
+    ASSERT_EQ(NET_OK, NET_CreateCtrlLib(dwHandle, FaceLibrary("faces")));
+    ASSERT_EQ(NET_OK, NET_BatchCtrlLibPrepare(dwHandle, BatchPrepare("faces", BATCHADD_ONLY_PIC)));
+    TNetBatchCtrlLibStart tStart;
+    memset(&tStart, 0, sizeof(tStart));
+    strcpy(tStart.szLibName, "faces");
+    ASSERT_EQ(NET_OK, NET_StartCtrlLibBatch(dwHandle, tStart));
+    ASSERT_GT(s_pRec->Misbehave(kBatchStatePath, "close_early", {{"close_after", 0}, {"times", 1}}), 0);
+    TNetCtrlLibBatchState tState = {CTRLLIBBATCH_IDLE, 7, 8};
+    EXPECT_EQ(ERR_NET_CONNECT_CLOSED, NET_GetCtrlLibBatchState(dwHandle, &tState));
+    EXPECT_EQ(CTRLLIBBATCH_IDLE, tState.eState);
+    EXPECT_EQ(7u, tState.dwTotalNum);
+    EXPECT_EQ(8u, tState.dwAddNum);
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibBatchState(dwHandle, &tState));
+    EXPECT_EQ(CTRLLIBBATCH_IMPORTING, tState.eState);
+    EXPECT_EQ(120u, tState.dwAddNum);
+}
+
+TEST_F(CtrlTaskRecorder, MalformedBatchAnswersStayWithinTheRecords)
+{
+    const u32 dwHandle = Login();
+    std::string strNames;
+    for (int i = 0; i < 150; i++) {
+        strNames += "<MemberInfo><Name>" + std::string(i == 99 ? 200 : 1, 'n') + "</Name></MemberInfo>";
+    }
+    strNames += "<MemberInfo/>";
+    {
+        std::unique_ptr<TNetCtrlLibBatchErrInfo> pPage(new TNetCtrlLibBatchErrInfo);
+        memset(pPage.get(), 0, sizeof(*pPage));
+        Answer(kBatchErrPath, "<CtrlLibAddListErrInfoResp><TotalNum>4000000000</TotalNum><MemberInfoList>" + strNames +
+                                  "</MemberInfoList></CtrlLibAddListErrInfoResp>",
+               "CtrlLibAddListErrInfoReq");
+        ASSERT_EQ(NET_OK, NET_GetCtrlLibBatchErrInfo(dwHandle, 0, 150, pPage.get()));
+        EXPECT_EQ(100, pPage->nNum);
+        EXPECT_EQ(4000000000u, pPage->dwTotalNum);
+        EXPECT_EQ(std::string(64, 'n'), pPage->aszName[99]);
+        // A page without names is empty; one without its list fails.
+        pPage->nNum = 9;
+        Answer(kBatchErrPath, "<CtrlLibAddListErrInfoResp><MemberInfoList/></CtrlLibAddListErrInfoResp>",
+               "CtrlLibAddListErrInfoReq");
+        ASSERT_EQ(NET_OK, NET_GetCtrlLibBatchErrInfo(dwHandle, 0, 150, pPage.get()));
+        EXPECT_EQ(0, pPage->nNum);
+        Answer(kBatchErrPath, "<CtrlLibAddListErrInfoResp><TotalNum>3</TotalNum></CtrlLibAddListErrInfoResp>",
+               "CtrlLibAddListErrInfoReq");
+        EXPECT_EQ(ERR_NET_PARSE_FAILED, NET_GetCtrlLibBatchErrInfo(dwHandle, 0, 150, pPage.get()));
+        EXPECT_EQ(3u, pPage->dwTotalNum);
+    }
+
+    struct TCase {
+        const char *pszName;
+        const char *pszAnswer;
+        int nRet;
+        u32 eClient;
+        u32 eAdd;
+    };
+    const std::vector<TCase> vJudge = {
+        {"gui", "<CtrlLibAddListJudgContinueResp><ClientType>gui</ClientType><AddType>only_pic</AddType>"
+                "</CtrlLibAddListJudgContinueResp>", NET_OK, BATCHCLIENT_GUI, BATCHADD_ONLY_PIC},
+        {"unknown words give 0", "<CtrlLibAddListJudgContinueResp><ClientType>tv</ClientType><AddType>x</AddType>"
+                                 "</CtrlLibAddListJudgContinueResp>", NET_OK, 0, 0},
+        {"no ClientType", "<CtrlLibAddListJudgContinueResp><AddType>only_csv</AddType></CtrlLibAddListJudgContinueResp>",
+         ERR_NET_PARSE_FAILED, 0, 0},
+        {"no AddType", "<CtrlLibAddListJudgContinueResp><ClientType>web</ClientType></CtrlLibAddListJudgContinueResp>",
+         ERR_NET_PARSE_FAILED, BATCHCLIENT_WEB, 0},
+    };
+    for (const TCase &t : vJudge) {
+        SCOPED_TRACE(t.pszName);
+        TNetBatchCtrlLibPrepare tOld;
+        memset(&tOld, 0x41, sizeof(tOld));
+        Answer(kBatchJudgePath, t.pszAnswer);
+        EXPECT_EQ(t.nRet, NET_GetBatchCtrlLibContinueTask(dwHandle, &tOld));
+        EXPECT_EQ(t.eClient, static_cast<u32>(tOld.eClientType));
+        EXPECT_EQ(t.eAdd, static_cast<u32>(tOld.eAddType));
+        EXPECT_STREQ("", tOld.szLibName);
+    }
+
+    // The state: required; a word it does not know leaves the value; the counts only when sent.
+    TNetCtrlLibBatchState tState = {CTRLLIBBATCH_ERR, 5, 6};
+    Answer(kBatchStatePath, "<CtrlLibAddListStateResp><State>later</State><AddNum>9</AddNum></CtrlLibAddListStateResp>");
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibBatchState(dwHandle, &tState));
+    EXPECT_EQ(CTRLLIBBATCH_ERR, tState.eState);
+    EXPECT_EQ(5u, tState.dwTotalNum);
+    EXPECT_EQ(9u, tState.dwAddNum);
+    Answer(kBatchStatePath, "<CtrlLibAddListStateResp><TotalNum>1</TotalNum></CtrlLibAddListStateResp>");
+    EXPECT_EQ(ERR_NET_PARSE_FAILED, NET_GetCtrlLibBatchState(dwHandle, &tState));
+    EXPECT_EQ(5u, tState.dwTotalNum);
+
+    // The free count stays without its element.
+    u32 dwFree = 77;
+    Answer(kBatchFreePath, "<CtrlLibAddListFreeMemNumResp/>");
+    ASSERT_EQ(NET_OK, NET_GetBatchCtrlLibFreeMemNum(dwHandle, &dwFree));
+    EXPECT_EQ(77u, dwFree);
 }
 
 }  // namespace

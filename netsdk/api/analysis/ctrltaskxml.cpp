@@ -70,7 +70,10 @@ const CApiWords kBatchAddWords(kBatchAdds);
 
 const TApiOp kOpCtrlLibCopy = {"/nvrcgi/ais/CtrlLibMgrMemCopy/Start", "CtrlLibMgrMemCopyStartReq", MEMTYPE_4K, nullptr};
 const TApiOp kOpCtrlLibCopyState = {"/nvrcgi/ais/CtrlLibMgrMemCopy/State", nullptr, MEMTYPE_1K, nullptr};
-const TApiOp kOpCtrlLibCopyErrInfo = {"/nvrcgi/ais/CtrlLibMgrMemCopy/ErrInfo", nullptr, MEMTYPE_8K, nullptr};
+// The failure answers get room for every name their records hold (32 libraries of 36 members, a page of
+// 100), names of up to 127 bytes each: smaller buffers refused full answers the records could take.
+const u32 kCopyErrInfoBufSize = 256 * 1024;
+const TApiOp kOpCtrlLibCopyErrInfo = {"/nvrcgi/ais/CtrlLibMgrMemCopy/ErrInfo", nullptr, kCopyErrInfoBufSize, nullptr};
 const TApiOp kOpCtrlLibCopyDestroy = {"/nvrcgi/ais/CtrlLibMgrMemCopy/Destroy", nullptr, MEMTYPE_1K, nullptr};
 const TApiOp kOpBatchFreeMemNum = {"/nvrcgi/ais/CtrlLibAddList/FreeMemNum", nullptr, MEMTYPE_1K, nullptr};
 const TApiOp kOpBatchJudgContinue = {"/nvrcgi/ais/CtrlLibAddList/JudgContinue", nullptr, MEMTYPE_4K, nullptr};
@@ -81,7 +84,7 @@ const TApiOp kOpBatchPrepareEx = {
     "[BuildXmlBatchCtrlLibPrepare::rapidxml::print] /nvrcgi/ais/CtrlLibAddList/PrepareEx\n"};
 const TApiOp kOpBatchStart = {"/nvrcgi/ais/CtrlLibAddList/Start", "CtrlLibAddListStartReq", MEMTYPE_1K, nullptr};
 const TApiOp kOpBatchState = {"/nvrcgi/ais/CtrlLibAddList/State", nullptr, MEMTYPE_1K, nullptr};
-const TApiOp kOpBatchErrInfo = {"/nvrcgi/ais/CtrlLibAddList/ErrInfo", "CtrlLibAddListErrInfoReq", MEMTYPE_1K, nullptr};
+const TApiOp kOpBatchErrInfo = {"/nvrcgi/ais/CtrlLibAddList/ErrInfo", "CtrlLibAddListErrInfoReq", MEMTYPE_40K, nullptr};
 const TApiOp kOpBatchCancelContinue = {"/nvrcgi/ais/CtrlLibAddList/CancelContinue", nullptr, MEMTYPE_1K, nullptr};
 const TApiOp kOpBatchDestroy = {"/nvrcgi/ais/CtrlLibAddList/Destroy", nullptr, MEMTYPE_1K, nullptr};
 

@@ -37,6 +37,7 @@ int NET_GetCtrlLibCopyErrInfo(uint32_t dwHandle, TNetCtrlLibCopyErrInfo *ptErrIn
 {
     return CApiCall("NET_GetCtrlLibCopyErrInfo", dwHandle)
         .Check(ptErrInfo != nullptr)
+        .HeapBuffer()
         .Get(kOpCtrlLibCopyErrInfo,
              [&](char *pszAnswer) { return ParseXmlCtrlLibCopyErrInfo(pszAnswer, ptErrInfo); });
 }
