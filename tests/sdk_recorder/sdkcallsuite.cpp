@@ -16,7 +16,12 @@ std::string LoggedBody(const nlohmann::json &tReq)
     }
     const std::string strB64 = tReq.value("body_b64", "");
     u8 *pby = Base64DecodeAlloc(strB64.c_str(), strB64.size());
-    std::string str(pby != nullptr ? reinterpret_cast<char *>(pby) : "");
+    // Binary bodies hold zeros: the length comes from the Base64 text, not from a terminator.
+    size_t nLen = strB64.size() / 4 * 3;
+    for (size_t i = strB64.size(); i > 0 && strB64[i - 1] == '=' && nLen > 0; i--) {
+        nLen--;
+    }
+    std::string str(pby != nullptr ? reinterpret_cast<char *>(pby) : "", pby != nullptr ? nLen : 0);
     free(pby);
     return str;
 }

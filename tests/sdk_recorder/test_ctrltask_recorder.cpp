@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -575,6 +576,134 @@ TEST_F(CtrlTaskRecorder, MalformedBatchAnswersStayWithinTheRecords)
     Answer(kBatchFreePath, "<CtrlLibAddListFreeMemNumResp/>");
     ASSERT_EQ(NET_OK, NET_GetBatchCtrlLibFreeMemNum(dwHandle, &dwFree));
     EXPECT_EQ(77u, dwFree);
+}
+
+// ---- upload ------------------------------------------------------------------------------------------------
+
+TNetUploadFile UploadOf(const char *pszUrl, const char *pszName, const std::string &strData)
+{
+    TNetUploadFile t;
+    memset(&t, 0, sizeof(t));
+    strcpy(t.szUrl, pszUrl);
+    strcpy(t.szFileName, pszName);
+    t.pszFileData = strData.data();
+    t.nFileSize = static_cast<int32_t>(strData.size());
+    return t;
+}
+
+// The "upload" events of the recorder's log.
+std::vector<nlohmann::json> UploadEvents(CRecSim *pRec)
+{
+    std::vector<nlohmann::json> v;
+    for (const nlohmann::json &t : pRec->ReadLog()) {
+        if (t.value("event", "") == "upload") {
+            v.push_back(t);
+        }
+    }
+    return v;
+}
+
+class UploadRecorder : public CtrlTaskRecorder {
+protected:
+    // The bytes of a file: every byte value, zeros among them.
+    static std::string FileBytes(size_t n)
+    {
+        std::string str;
+        for (size_t i = 0; i < n; i++) {
+            str += static_cast<char>((i * 7) % 256);
+        }
+        return str;
+    }
+
+    // Uploads, then checks what the recorder got: the head line by line, the form, the bytes and the cookie.
+    void UploadAndCheck(bool bHttps)
+    {
+        const u32 dwHandle = Login(bHttps);
+        const std::string strData = FileBytes(70000);
+        s_pRec->ClearLog();
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(NET_OK, NET_UploadFile(dwHandle, UploadOf("/upload/faces", "member 1.bin", strData)));
+        const std::string strLog = testing::internal::GetCapturedStdout();
+        EXPECT_THAT(strLog, HasSubstr("[NET_UploadFile] start, tUploadFile.szUrl=/upload/faces, "
+                                      "tUploadFile.szFileName=member 1.bin, tUploadFile.pszFileData="));
+        EXPECT_THAT(strLog, HasSubstr(", tUploadFile.nFileSize=70000\n"));
+        EXPECT_THAT(strLog, HasSubstr("[NET_UploadFile] end, nRet=0\n"));
+
+        const nlohmann::json tReq = Only("/upload/faces");
+        std::vector<std::string> vHead;
+        for (const nlohmann::json &t : tReq["headers"]) {
+            vHead.push_back(t[0].get<std::string>() + ":" + t[1].get<std::string>());
+        }
+        ASSERT_EQ(3u, vHead.size());
+        const std::string strType = LoggedHeader(tReq, "Content-Type");
+        const std::string strBoundary = strType.substr(strType.find('=') + 1);
+        EXPECT_TRUE(std::regex_match(strBoundary, std::regex("^--[0-9a-f]{67}$"))) << strBoundary;
+        const std::string strPart = "--" + strBoundary +
+                                    "\r\nContent-Disposition:form-data;name=\"file\"; filename=\"member 1.bin\"\r\n"
+                                    "Content-Type:application/octet-stream\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+        EXPECT_EQ("Content-Type:multipart/form-data; boundary=" + strBoundary, vHead[0]);
+        EXPECT_EQ(0u, vHead[1].find("Cookie:"));
+        EXPECT_EQ("Content-Length:" + std::to_string(strPart.size() + strData.size() + strBoundary.size() + 6), vHead[2]);
+        // Content-Length ends the body after the closing delimiter, before its line end.
+        const std::string strBody = Body(tReq);
+        const std::string strWant = strPart + strData + "\r\n--" + strBoundary + "--";
+        EXPECT_EQ(strWant.size(), strBody.size());
+        EXPECT_EQ(strWant.substr(0, strPart.size()), strBody.substr(0, strPart.size()));
+        EXPECT_TRUE(strBody == strWant);
+
+        const std::vector<nlohmann::json> vEvents = UploadEvents(s_pRec);
+        ASSERT_EQ(1u, vEvents.size());
+        EXPECT_EQ("file", vEvents[0]["field"]);
+        EXPECT_EQ("member 1.bin", vEvents[0]["filename"]);
+        EXPECT_EQ(70000, vEvents[0]["length"]);
+        const std::string strSum = RunWithInput("sha256sum", strData);
+        EXPECT_EQ(strSum.substr(0, 64), vEvents[0]["sha256"]);
+        const std::string strCookie = vEvents[0]["cookie"];
+        EXPECT_TRUE(std::regex_match(strCookie, std::regex("^admin:[0-9a-zA-Z]+$"))) << strCookie;
+        // No log line carries the session, its cookie or the head.
+        const std::string strId = strCookie.substr(strlen("admin:"));
+        EXPECT_THAT(strLog, Not(HasSubstr(strId)));
+        EXPECT_THAT(strLog, Not(HasSubstr(RunWithInput("base64 -w0", strCookie))));
+        EXPECT_THAT(strLog, Not(HasSubstr("boundary")));
+        EXPECT_THAT(strLog, Not(HasSubstr("Content-Disposition")));
+    }
+};
+
+TEST_F(UploadRecorder, FileArrivesWholeUnderItsHead) { UploadAndCheck(false); }
+
+TEST_F(UploadRecorder, FileArrivesWholeOverHttps) { UploadAndCheck(true); }
+
+TEST_F(UploadRecorder, ResultIsTheRecordersStatus)
+{
+    const u32 dwHandle = Login();
+    const std::string strData = FileBytes(10);
+    ASSERT_TRUE(s_pRec->SetState({{"uploads", {{"statuscode", 1}}}}));
+    EXPECT_EQ(1, NET_UploadFile(dwHandle, UploadOf("/upload/a", "a.bin", strData)));
+    ASSERT_TRUE(s_pRec->SetState({{"uploads", {{"bare", true}}}}));
+    EXPECT_EQ(NET_OK, NET_UploadFile(dwHandle, UploadOf("/upload/a", "a.bin", strData)));
+    EXPECT_EQ(2u, UploadEvents(s_pRec).size());
+}
+
+TEST_F(UploadRecorder, RefusedArgumentsSendNothing)
+{
+    const u32 dwHandle = Login();
+    const std::string strData = FileBytes(10);
+    std::vector<TNetUploadFile> vBad = {UploadOf("/upload/a", "a.bin", ""), UploadOf("upload/a", "a.bin", strData),
+                                        UploadOf("/upload a", "a.bin", strData), UploadOf("/upload/a", "", strData),
+                                        UploadOf("/upload/a", "a\r\nX-Evil: 1", strData),
+                                        UploadOf("/upload/a", "a\".bin", strData)};
+    TNetUploadFile tNegative = UploadOf("/upload/a", "a.bin", strData);
+    tNegative.nFileSize = -5;
+    vBad.push_back(tNegative);
+    s_pRec->ClearLog();
+    for (const TNetUploadFile &t : vBad) {
+        SCOPED_TRACE(std::string(t.szUrl) + " " + t.szFileName);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_UploadFile(dwHandle, t));
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("[NET_UploadFile] end")));
+    }
+    EXPECT_TRUE(s_pRec->Requests().empty());
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_UploadFile(0xDEAD, UploadOf("/upload/a", "a.bin", strData)));
 }
 
 }  // namespace

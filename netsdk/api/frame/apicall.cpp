@@ -232,6 +232,43 @@ s32 CApiCall::Receive(char *pszBuf, int nBufLen, TApiBuildFn fnBuild, s32 *pnBod
     return nRet;
 }
 
+s32 CApiCall::PostForm(const TApiOp &tOp, TApiHeadFn fnHead, const char *pszBoundary, const char *pData,
+                       int nDataLen)
+{
+    TNetHandleInfo tInfo;
+    memset(&tInfo, 0, sizeof(tInfo));
+    bool bEnded = false;
+    s32 nRet = Open(&tInfo, &bEnded);
+    if (!bEnded && m_fnPrepare) {
+        nRet = m_fnPrepare(tInfo);
+        bEnded = nRet != NET_OK;
+    }
+    if (!bEnded) {
+        CAutoMem tMem(tOp.dwBufSize);
+        char *pszBuf = tMem.Get();
+        int bBuilt = 0;
+        if (pszBuf == nullptr) {
+            nRet = ERR_NET_ALLOC_MEM_FAILED;
+        } else {
+            try {
+                bBuilt = fnHead(tInfo, pszBuf, static_cast<int>(tOp.dwBufSize));
+            } catch (...) {
+                bBuilt = 0;
+            }
+            nRet = ERR_NET_SEND_OUT_MEM;
+        }
+        if (bBuilt) {
+            CHttpApp tHttp;
+            nRet = m_cLog.End(tHttp.PutFormPostData(tInfo.tConnectParm, pszBuf, pszBoundary, pData, nDataLen));
+        }
+        if (pszBuf != nullptr) {
+            explicit_bzero(pszBuf, tOp.dwBufSize);  // the head holds the session cookie
+        }
+    }
+    explicit_bzero(&tInfo, sizeof(tInfo));
+    return nRet;
+}
+
 s32 CApiCall::Local(s32 nRecorderRet)
 {
     TNetHandleInfo tInfo;

@@ -52,6 +52,8 @@ typedef TApiFn<int(const char *pszAuthInfo, char *pszBuf, int nBufLen)> TApiBuil
 typedef TApiFn<int(char *pszAnswer)> TApiParseFn;
 /* What a call makes of a binary answer: the exchange's result and, when it is 0, the body and its length. */
 typedef TApiFn<s32(s32 nRet, const char *pData, int nLen)> TApiTakeFn;
+/* Writes a request head from the session record into the buffer; non-zero on success. */
+typedef TApiFn<int(const TNetHandleInfo &tInfo, char *pszBuf, int nBufLen)> TApiHeadFn;
 
 class CApiCall {
 public:
@@ -116,6 +118,10 @@ public:
      * in that buffer too (no pool buffer is taken) and CHttpApp::PostData moves the answer's body to its
      * start, NUL-terminated; *pnBodyLen gets the body's length only when the result is 0. */
     s32 Receive(char *pszBuf, int nBufLen, TApiBuildFn fnBuild, s32 *pnBodyLen);
+    /* A multipart upload: fnHead writes the head into a buffer of tOp.dwBufSize bytes (ERR_NET_SEND_OUT_MEM
+     * when it cannot), then CHttpApp::PutFormPostData sends it, the nDataLen bytes at pData and the closing
+     * delimiter of pszBoundary; its result is the call's. */
+    s32 PostForm(const TApiOp &tOp, TApiHeadFn fnHead, const char *pszBoundary, const char *pData, int nDataLen);
     /* A call that has nothing to ask a recorder: the checks, the session and the camera path as above, then
      * nRecorderRet without any request. */
     s32 Local(s32 nRecorderRet);

@@ -243,7 +243,7 @@ int BuildFormDataMsg(char *pszDst, int nBufLen, const char *pszPath, const char 
     }
     // Each part is formatted in its own area first; one that does not fit is refused.
     char achType[1024];
-    char achCookie[256];
+    char achCookie[512];  // the Base64 of a 255-character session text with its line
     char achPart[1024];
     char achLength[40];
     const int nType = snprintf(achType, sizeof(achType), "Content-Type:multipart/form-data; boundary=%s\r\n",
