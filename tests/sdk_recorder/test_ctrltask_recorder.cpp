@@ -706,4 +706,27 @@ TEST_F(UploadRecorder, RefusedArgumentsSendNothing)
     EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_UploadFile(0xDEAD, UploadOf("/upload/a", "a.bin", strData)));
 }
 
+TEST_F(UploadRecorder, RecorderClosingMidBodyGivesATransportCode)
+{
+    const u32 dwHandle = Login();
+    const std::string strData = FileBytes(4 * 1024 * 1024);
+    ASSERT_GT(s_pRec->Misbehave("/upload/*", "close_in_body", {{"read_bytes", 1000}, {"times", 1}}), 0);
+    const int nRet = NET_UploadFile(dwHandle, UploadOf("/upload/big", "big.bin", strData));
+    EXPECT_TRUE(nRet == 6008 || nRet == 6009) << nRet;
+    std::vector<nlohmann::json> vCut;
+    for (const nlohmann::json &t : s_pRec->ReadLog()) {
+        if (t.value("event", "") == "request_incomplete") {
+            vCut.push_back(t);
+        }
+    }
+    ASSERT_EQ(1u, vCut.size());
+    EXPECT_EQ("/upload/big", vCut[0]["path"]);
+    EXPECT_EQ(1000, vCut[0]["read"]);
+    EXPECT_TRUE(UploadEvents(s_pRec).empty());
+    // The next upload goes whole.
+    EXPECT_EQ(NET_OK, NET_UploadFile(dwHandle, UploadOf("/upload/big", "big.bin", strData)));
+    ASSERT_EQ(1u, UploadEvents(s_pRec).size());
+    EXPECT_EQ(RunWithInput("sha256sum", strData).substr(0, 64), UploadEvents(s_pRec)[0]["sha256"]);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@ parameters, or the parameters alone (several combine):
   status      HTTP "status" with an optional "body" and "reason"
   delay       "delay_ms" before the answer
   raw         "raw": exact text sent instead of the answer
+  close_in_body  read "read_bytes" bytes of the request body (default 1000), then close without an answer
 The path "@tls-handshake" takes no_answer (hold the connection without a handshake)
 and close_early/reset (reset it once the client hello arrived) for the next connections
 of a TLS listener.
@@ -37,7 +38,10 @@ KINDS = {
     "delay": {"delay_ms": 500},
     "raw": {},
     "reset": {"close_after": 0, "reset": True},
+    "close_in_body": {"read_bytes": 1000},
 }
+# Kinds that act while the request is read, taken apart from the answer's.
+WHILE_READING = ("close_in_body",)
 REQUIRED = {"redirect": "location", "statuscode": "code", "status": "status", "raw": "raw"}
 
 
@@ -77,12 +81,15 @@ class Misbehaviours:
         with self.lock:
             return [{k: v for k, v in m.items() if not k.startswith("_")} for m in self.items]
 
-    def take(self, method, path, exact=False):
+    def take(self, method, path, exact=False, reading=False):
         """The newest misbehaviour that matches, counted as used; None when none does.
-        exact: the misbehaviour's path must be this path, not a pattern covering it."""
+        exact: the misbehaviour's path must be this path, not a pattern covering it.
+        reading: only the kinds that act while the request is read, else only the others."""
         path = normalise(path)
         with self.lock:
             for m in self.items:
+                if (m.get("kind") in WHILE_READING) != reading:
+                    continue
                 if m.get("method", "*").upper() not in ("*", method.upper()):
                     continue
                 pattern = normalise(m["path"])

@@ -68,8 +68,16 @@ class Answer:
         return b"".join(out)
 
 
-def read_request(conn):
-    """Reads one request; None when the peer closed before sending anything."""
+class BodyCut(Exception):
+    """The request was dropped on purpose part-way through its body."""
+    def __init__(self, method, target, length, read):
+        Exception.__init__(self, "body cut after %d of %d bytes" % (read, length))
+        self.method, self.target, self.length, self.read = method, target, length, read
+
+
+def read_request(conn, cut=None):
+    """Reads one request; None when the peer closed before sending anything. cut(method, target) may name
+    a number of body bytes after which reading stops with BodyCut (the caller then closes)."""
     data = b""
     while b"\r\n\r\n" not in data:
         if len(data) > MAX_HEAD:
@@ -102,6 +110,14 @@ def read_request(conn):
     if length < 0 or length > MAX_BODY:
         raise BadRequest("Content-Length out of range")
     body = rest
+    limit = cut(method, target) if cut is not None else None
+    if limit is not None:
+        while len(body) < min(limit, length):
+            chunk = conn.recv(min(65536, limit - len(body)))
+            if not chunk:
+                break
+            body += chunk
+        raise BodyCut(method, target, length, min(len(body), limit))
     while len(body) < length:
         chunk = conn.recv(min(65536, length - len(body)))
         if not chunk:

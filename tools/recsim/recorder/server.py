@@ -194,10 +194,20 @@ class Server:
             pass
         return True
 
+    def body_cut(self, method, target):
+        """The body bytes to read before a close_in_body misbehaviour drops the request, or None."""
+        mis = self.misbehaviours.take(method, target.split("?", 1)[0], reading=True)
+        return int(mis["read_bytes"]) if mis else None
+
     def serve_request(self, conn, peer, listener, tls):
         started = time.time()
         try:
-            request = httpwire.read_request(conn)
+            request = httpwire.read_request(conn, self.body_cut)
+        except httpwire.BodyCut as cut:
+            self.log.write({"time": started, "event": "request_incomplete", "method": cut.method,
+                            "path": cut.target, "length": cut.length, "read": cut.read,
+                            "listener": listener.name, "peer": "%s:%d" % peer[:2]})
+            raise ConnectionAbortedError("request body cut on purpose")
         except httpwire.BadRequest as exc:
             self.log.write({"time": started, "event": "bad_request", "error": str(exc),
                             "listener": listener.name, "peer": "%s:%d" % peer[:2]})
