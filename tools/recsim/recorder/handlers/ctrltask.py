@@ -58,6 +58,18 @@ def _refused(call):
     return call.recorder.code("bad_param")
 
 
+def _end(call, key):
+    """A bare request that ends the kept item: refused when there is none."""
+    try:
+        _bare(call)
+    except BadRequest:
+        return _refused(call)
+    with call.recorder.lock:
+        if _section(call.recorder).pop(key, None) is None:
+            return _refused(call)
+    return 0
+
+
 def _member_name(member):
     return member["fields"].get("Name") or member["fields"].get("CarNo") or ""
 
@@ -154,15 +166,7 @@ def copy_errinfo(call):
 
 @handler("ctrltask.copy_destroy")
 def copy_destroy(call):
-    rec = call.recorder
-    try:
-        _bare(call)
-    except BadRequest:
-        return _refused(call)
-    with rec.lock:
-        if _section(rec).pop("copy", None) is None:
-            return _refused(call)
-    return 0
+    return _end(call, "copy")
 
 
 # ---- batch -----------------------------------------------------------------------------------------------
@@ -304,25 +308,9 @@ def batch_errinfo(call):
 
 @handler("ctrltask.cancel")
 def batch_cancel(call):
-    rec = call.recorder
-    try:
-        _bare(call)
-    except BadRequest:
-        return _refused(call)
-    with rec.lock:
-        if _section(rec).pop("interrupted", None) is None:
-            return _refused(call)
-    return 0
+    return _end(call, "interrupted")
 
 
 @handler("ctrltask.destroy")
 def batch_destroy(call):
-    rec = call.recorder
-    try:
-        _bare(call)
-    except BadRequest:
-        return _refused(call)
-    with rec.lock:
-        if _section(rec).pop("batch", None) is None:
-            return _refused(call)
-    return 0
+    return _end(call, "batch")
