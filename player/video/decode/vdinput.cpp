@@ -367,7 +367,6 @@ int CVDStream::InputAFrame2Codec(tagRawData *pFrame)
         UlxOsSleep(20);
         return nRet;
     }
-    // Fast-play selection arrives with reverse and fast play: every frame is decoded whole.
     m_nFramesSinceKey++;
     if ((pFrame->byFrameType & 0x7F) == 0) {
         m_nKeyInterval = m_nFramesSinceKey;
@@ -375,7 +374,17 @@ int CVDStream::InputAFrame2Codec(tagRawData *pFrame)
         RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]VD:%p KeyFrameInterval %d", m_nPort, static_cast<void *>(this),
                     m_nKeyInterval);
     }
-    nRet = m_pCodec->VideoDecodeProcess(pFrame, 0);
+    int nDecMode = 0;
+    if (!SelectForDecode(pFrame, bKey, &nDecMode)) {
+        // Skipped on purpose: the next decoded frame is no id jump.
+        m_dwLastDecID = pFrame->dwFrameID;
+        m_nFastDecCount++;
+        m_tLock.Unlock();
+        tagRawData tSkipped;
+        m_tLoopBuf.ReadAFrame(&tSkipped, VD_READ_TAKE, 0);
+        return 0;
+    }
+    nRet = m_pCodec->VideoDecodeProcess(pFrame, nDecMode);
     RdxPrintLog(RDX_LOG_DEBUG, kLogModule,
                 "[%d]VD:%p,InputAFrame2Codec iRet:%d,frameid:%d,Key:%d,dwTimeStamp:%lu,dwRawTimeStamp:%llu,framelen:%d "
                 "FrameCount:%d PlaySpeed:%d DecReserse:%d out:%d",
@@ -466,12 +475,40 @@ int CVDStream::InputAFrame2Codec(tagRawData *pFrame)
         m_dwLastDecID = pFrame->dwFrameID;
         m_dwRecvAtLastDec = m_tStatis.dwVideoRecvFrame;
         UpdateStatis(pFrame);
-        m_nFastDecCount++;
+        // A full decode closes a run of fast ones; the next run starts counting afresh.
+        m_nFastDecCount = (nDecMode == 0 && m_bFastDecodeSkip != 0 && m_nSetSpeed >= 2) ? 0 : m_nFastDecCount + 1;
     }
     if (nRet != 0) {
         ReportError(0, pFrame, nRet);
     }
     return nRet;
+}
+
+bool CVDStream::SelectForDecode(tagRawData *pFrame, bool bKey, int *pnMode)
+{
+    *pnMode = 0;
+    switch (m_nDecodeFrameType) {
+    case 0:
+        // At high speed most frames only feed the reference chain; one in factor + 1 is decoded whole.
+        if (m_bFastDecodeSkip != 0 && m_nSetSpeed >= 2 && m_nFastDecCount < m_nSetSpeed) {
+            *pnMode = VD_DECODE_FAST;
+        }
+        return true;
+    case 1:
+    case 2:
+        // Without the frames in between, the decoder must not hold a picture back for reordering.
+        pFrame->byFrameType |= 0x20;
+        if (!bKey) {
+            return false;
+        }
+        if (m_nDecodeFrameType == 2) {
+            m_bKeyToggle = !m_bKeyToggle;
+            return m_bKeyToggle != 0;
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CVDStream::UpdateStatis(const tagRawData *pFrame)

@@ -227,6 +227,11 @@ int VXVD_GetDecodeFrameType(int nPort, int *pnType)
     return OnPort(nPort, [&](CVDStream *p) { return p->GetDecodeFrameType(pnType); });
 }
 
+int VXVD_SetDecodeFrameType(int nPort, int nType)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->SetDecodeFrameType(nType); });
+}
+
 int VXVD_SetOutputMode(int nPort, int nMode, void *hWnd)
 {
     return OnPort(nPort, [&](CVDStream *p) { return p->SetOutputMode(nMode, hWnd); });

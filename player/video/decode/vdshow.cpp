@@ -353,10 +353,29 @@ int CVDStream::DecCallBack(__tVXFrameInfo *pFrame)
     void *pContext = nullptr;
     {
         CAutoLock tGuard(&m_tLock);
+        if (m_nRenderMode != 0 && m_nSpeed <= 2) {
+            // Too much buffered: thin the frames shown until the loop buffer drains.
+            const uint32_t dwHeld = m_tLoopBuf.GetTimeLen();
+            const uint32_t dwID = static_cast<uint32_t>(pFrame->nFrameID);
+            if (dwHeld >= static_cast<uint32_t>(m_nHold2) && dwID % 2 == 0) {
+                m_dwHold2Drops++;
+                RdxPrintLog(RDX_LOG_DEBUG, kLogModule,
+                            "[%d]Fast playing2,frame %d is not displayed,timelen in loopbuf:%u,hold2:%u", m_nPort,
+                            pFrame->nFrameID, dwHeld, static_cast<uint32_t>(m_nHold2));
+                return VD_ERR_FRAME_DROPPED;
+            }
+            if (dwHeld >= static_cast<uint32_t>(m_nHold1) && dwHeld < static_cast<uint32_t>(m_nHold2) &&
+                dwID % 4 == 0) {
+                m_dwHold1Drops++;
+                RdxPrintLog(RDX_LOG_DEBUG, kLogModule,
+                            "[%d]Fast playing1,frame %d is not displayed,timelen in loopbuf:%u,hold2:%u", m_nPort,
+                            pFrame->nFrameID, dwHeld, static_cast<uint32_t>(m_nHold2));
+                return VD_ERR_FRAME_DROPPED;
+            }
+        }
         m_qwLastRenderedMedia = pFrame->qwTimeStamp;
         m_dwLastRenderedID = static_cast<uint32_t>(pFrame->nFrameID);
         m_qwLastRenderedNet = pFrame->qwRawTimeStamp;
-        // The fast-play and reverse-to-normal drop rules arrive with reverse and fast play.
         pfYuv = m_pfYuvCallBack;
         pfDec = m_pfDecCallBack;
         pContext = m_pDecContext;
@@ -503,6 +522,13 @@ int64_t CVDStream::GetPlayTimeAdjust()
 {
     CAutoLock tGuard(&m_tLock);
     return m_llPlayTimeAdjust;
+}
+
+void CVDStream::GetHoldDrops(uint32_t *pdwHold1, uint32_t *pdwHold2)
+{
+    CAutoLock tGuard(&m_tLock);
+    *pdwHold1 = m_dwHold1Drops;
+    *pdwHold2 = m_dwHold2Drops;
 }
 
 void CVDStream::GetHolds(int *pnHold1, int *pnHold2)

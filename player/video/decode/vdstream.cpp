@@ -65,7 +65,8 @@ CVDStream::CVDStream(int nPort)
       m_llRtpNtpDiffAudio(0), m_nClockType(0), m_qwClockTime(0), m_qwFirstClockTime(0), m_dwLastInputID(0),
       m_qwLastArrival(0), m_dwArrivalCount(0), m_adwJitter(), m_dwExpectedDelay(0), m_tRecvState(), m_u32StrmBitrate(0),
       m_bRecvState(0), m_dwReqBufSize(0), m_dwLastDecID(0), m_dwRecvAtLastDec(0), m_nFramesSinceKey(0),
-      m_nKeyInterval(30), m_nFastDecCount(0), m_qwBrStart(0), m_dwBrFrames(0), m_qwBrBytes(0), m_qwFpsStart(0),
+      m_nKeyInterval(30), m_nFastDecCount(0), m_bKeyToggle(0), m_dwHold1Drops(0), m_dwHold2Drops(0),
+      m_qwBrStart(0), m_dwBrFrames(0), m_qwBrBytes(0), m_qwFpsStart(0),
       m_dwFpsFrames(0), m_dwFpsLost(0), m_nClockTypeReq(0), m_qwFirstMediaTime(0), m_qwVideoStartTime(0),
       m_bVideoStartFlag(0), m_qwLastRenderedMedia(0), m_dwLastRenderedID(0), m_qwLastRenderedNet(0),
       m_qwLatestRenderedNet(0), m_bSpeedChanged(0), m_dwHandedOver(0)
@@ -605,6 +606,25 @@ int CVDStream::SetDecodeState(const int32_t *pnValue, int nType)
     return 0;
 }
 
+int CVDStream::FlushCodec()
+{
+    if (m_pCodec == nullptr) {
+        return 0;
+    }
+    for (int i = 0; i < kResetDrainFrames; ++i) {
+        __tVXFrameInfo t;
+        memset(&t, 0, sizeof(t));
+        const int nRet = m_pCodec->GetOutputFrame(VX_OUT_FLUSH, &t);
+        RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]reset yuv buf,iRet:%d,i:%d,frame id:%d,net ts:%llu,media ts:%llu",
+                    m_nPort, nRet, i, t.nFrameID, static_cast<unsigned long long>(t.qwRawTimeStamp),
+                    static_cast<unsigned long long>(t.qwTimeStamp));
+        if (nRet != 0 && nRet != VX_CODEC_PICTURE_WAITING && nRet != 1104) {
+            break;
+        }
+    }
+    return m_pCodec->SetDiscontinuity();
+}
+
 int CVDStream::ResetBuffer(int nType)
 {
     CAutoLock tGuard(&m_tLock);
@@ -621,21 +641,7 @@ int CVDStream::ResetBuffer(int nType)
         return 0;
     }
     if (nType == 3) {
-        if (m_pCodec == nullptr) {
-            return 0;
-        }
-        for (int i = 0; i < kResetDrainFrames; ++i) {
-            __tVXFrameInfo t;
-            memset(&t, 0, sizeof(t));
-            const int nRet = m_pCodec->GetOutputFrame(VX_OUT_FLUSH, &t);
-            RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]reset yuv buf,iRet:%d,i:%d,frame id:%d,net ts:%llu,media ts:%llu",
-                        m_nPort, nRet, i, t.nFrameID, static_cast<unsigned long long>(t.qwRawTimeStamp),
-                        static_cast<unsigned long long>(t.qwTimeStamp));
-            if (nRet != 0 && nRet != VX_CODEC_PICTURE_WAITING && nRet != 1104) {
-                break;
-            }
-        }
-        return m_pCodec->SetDiscontinuity();
+        return FlushCodec();
     }
     RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> case not allow: %d", m_nPort, __func__, nType);
     return 34;
@@ -735,6 +741,37 @@ int CVDStream::GetDecodeFrameType(int *pnType)
     CAutoLock tGuard(&m_tLock);
     *pnType = m_nDecodeFrameType;
     RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d] get decode frame type :%d", m_nPort, m_nDecodeFrameType);
+    return 0;
+}
+
+int CVDStream::SetDecodeFrameType(int nType)
+{
+    CAutoLock tGuard(&m_tLock);
+    if (m_nStatus != VD_STATUS_CREATED && m_nStatus != VD_STATUS_OPENED && m_nStatus != VD_STATUS_STARTED &&
+        m_nStatus != VD_STATUS_PAUSED) {
+        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> status fail :%d", m_nPort, __func__, m_nStatus);
+        return 2;
+    }
+    if (m_nRenderMode != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> render mode fail :%d", m_nPort, __func__, m_nRenderMode);
+        return 2;
+    }
+    if (nType < 0 || nType > 3) {
+        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> type not allowed :%d", m_nPort, __func__, nType);
+        return 34;
+    }
+    if (nType == m_nDecodeFrameType) {
+        RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]<%s> DecFrameType:%d not change", m_nPort, __func__, nType);
+        return 0;
+    }
+    // Pictures already in the codec belong to the old selection.
+    m_bWaitKeyFrame = 1;
+    FlushCodec();
+    m_nDecodeFrameType = nType;
+    if (nType == 2) {
+        m_bKeyToggle = 0;
+    }
+    RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]set decode frame type :%d", m_nPort, nType);
     return 0;
 }
 

@@ -110,6 +110,8 @@ typedef struct TVDRunTimeInfo {
 #define VD_JITTER_RING 200
 #define VD_ERR_FRAME_DROPPED 1108
 #define VD_ERR_RESEND_KEY 1112
+/* The decode mode that decodes a frame for reference only (fast play). */
+#define VD_DECODE_FAST 0x10
 
 /* The proxy's YUV-data callback: port, picture, 0, context, 0. */
 typedef void (*PFVdYuvCallBack)(int nPort, __tVXFrameInfo *pFrame, int nValue, void *pContext, int nExtra);
@@ -171,6 +173,7 @@ public:
     int EnableHwAcceleration(int nSetting);
     int SetRenderMode(int nMode);
     int GetDecodeFrameType(int *pnType);
+    int SetDecodeFrameType(int nType);
     int GetDecodeDelay(int *pnMs);
     int SetTSSampleRate(uint32_t dwRate);
     int SetModuRegion();
@@ -205,6 +208,7 @@ public:
     void UpdateStatisForTests(const tagRawData *pFrame);
     int64_t GetPlayTimeAdjust();
     void GetHolds(int *pnHold1, int *pnHold2);
+    void GetHoldDrops(uint32_t *pdwHold1, uint32_t *pdwHold2);
     uint32_t GetBufSizes(uint32_t *pdwRequired);
     int GetClockType();
     void ApplyClockForTests();
@@ -221,6 +225,10 @@ private:
     int ReversePlayAllRemainFrame();
     void UpdateStatis(const tagRawData *pFrame);
     void ReportError(int nCount, const tagRawData *pFrame, int nResult);
+    /* Under the stream lock: drains the codec's pictures and marks a discontinuity. */
+    int FlushCodec();
+    /* Under the stream lock: whether a taken frame is decoded, and with which decode mode. */
+    bool SelectForDecode(tagRawData *pFrame, bool bKey, int *pnMode);
 
     int m_nPort;
     CRdxLock m_tLock;
@@ -312,6 +320,9 @@ private:
     int m_nFramesSinceKey;
     int m_nKeyInterval;
     int m_nFastDecCount;
+    int m_bKeyToggle;
+    uint32_t m_dwHold1Drops;
+    uint32_t m_dwHold2Drops;
     uint64_t m_qwBrStart;
     uint32_t m_dwBrFrames;
     uint64_t m_qwBrBytes;

@@ -24,6 +24,7 @@ int VXVD_EnableHwAcceleration(int nPort, int nSetting);
 int VXVD_SetRenderMode(int nPort, int nMode);
 int VXVD_SetDecoderMode(int nDecoderMode, int nPort);
 int VXVD_GetDecodeFrameType(int nPort, int *pnType);
+int VXVD_SetDecodeFrameType(int nPort, int nType);
 int VXVD_SetOutputMode(int nPort, int nMode, void *hWnd);
 int VXVD_GetDecodeDelay(int nPort, int *pnMs);
 int VXVD_SetTSSampleRate(int nPort, uint32_t dwRate);
