@@ -1,0 +1,217 @@
+#include "video/decode/vdyuvlist.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+
+#include "rdxlog.h"
+#include "video/codec/vxbasecodec.h"
+
+namespace {
+const char *const kLogModule = "vdyuvlist";
+const int kMinFree = 5;
+const uint32_t kTestMallocUnit = 0x680000;
+const int kDropped = 1108;
+const int kNoMemory = 6;
+
+bool IsKeyPicture(const __tVXFrameInfo *p)
+{
+    const uint8_t by = static_cast<uint8_t>(p->wFrameFlags);
+    return (by & 0x7F) == 0 || by >= 64;
+}
+}  // namespace
+
+const TVDYuvHead *CVDYuvList::Front() const
+{
+    return m_tUsed.empty() ? nullptr : reinterpret_cast<const TVDYuvHead *>(m_tUsed.front());
+}
+
+int CVDYuvList::MakeBuffers(CVxBaseCodec *pCodec, uint32_t dwBufSize)
+{
+    if (pCodec != nullptr) {
+        const int nTest =
+            pCodec->TestMalloc(static_cast<int>(static_cast<uint64_t>(m_nPerGop) * dwBufSize / kTestMallocUnit + 1),
+                               kNoMemory);
+        if (nTest != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>VD:%p, testmalloc:%d fail %d", m_nPort, __func__,
+                        static_cast<void *>(this), m_nPerGop, nTest);
+            return kNoMemory;
+        }
+    }
+    for (int i = 0; i < 2 * m_nPerGop; ++i) {
+        uint8_t *p = static_cast<uint8_t *>(malloc(dwBufSize));
+        if (p == nullptr) {
+            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>VD:%p, malloc fail %d", m_nPort, __func__,
+                        static_cast<void *>(this), i);
+            for (uint8_t *q : m_apFree) {
+                free(q);
+            }
+            m_apFree.clear();
+            return kNoMemory;
+        }
+        m_apFree.push_back(p);
+    }
+    m_dwBufSize = dwBufSize;
+    return 0;
+}
+
+int CVDYuvList::Write(const __tVXFrameInfo *pPicture, CVxBaseCodec *pCodec, int bDecimate)
+{
+    const uint32_t dwPicture = static_cast<uint32_t>(pPicture->wWidth) * pPicture->wHeight * 3 / 2;
+    m_bHighRes = (pPicture->wWidth <= 1920 || pPicture->wHeight <= 1088) ? 0 : 1;
+    m_nPerGop = m_bHighRes != 0 ? VD_YUV_GOP_PICTURES_HIGH : VD_YUV_GOP_PICTURES;
+    const bool bKey = IsKeyPicture(pPicture);
+    if (pPicture->pData == nullptr || pPicture->dwDataLen < dwPicture) {
+        return kDropped;
+    }
+    if (m_apFree.empty()) {
+        const int nMade = MakeBuffers(pCodec, dwPicture + VD_YUV_HEAD_SIZE);
+        if (nMade != 0) {
+            return nMade;
+        }
+    } else if (static_cast<int>(m_apFree.size()) < kMinFree) {
+        RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]VD:%p, YUVListFree size %d", m_nPort, static_cast<void *>(this),
+                    static_cast<int>(m_apFree.size()));
+        return kDropped;
+    }
+    // Buffers were sized on the first picture; a larger one would not fit.
+    if (dwPicture + VD_YUV_HEAD_SIZE > m_dwBufSize) {
+        RdxPrintLog(RDX_LOG_WARN, kLogModule, "[%d]VD:%p, picture %ux%u larger than the list buffers", m_nPort,
+                    static_cast<void *>(this), pPicture->wWidth, pPicture->wHeight);
+        return kDropped;
+    }
+    m_nDecimate++;
+    if (m_bHighRes != 0 && bDecimate != 0 && !bKey && m_nDecimate % 3 != 1) {
+        RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]<%s>VD:%p, high resolution id: %d, bufnum:%d, sum: %d", m_nPort,
+                    __func__, static_cast<void *>(this), pPicture->nFrameID, static_cast<int>(m_tUsed.size()),
+                    m_nDecimate);
+        return kDropped;
+    }
+    if (!bKey) {
+        // A picture without its GOP's key cannot be shown in order; one past the bound has no room.
+        if (!m_bGopOpen || m_nInGop >= m_nPerGop) {
+            RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]<%s>VD:%p, max key frame interval: %d", m_nPort, __func__,
+                        static_cast<void *>(this), m_nInGop);
+            return kDropped;
+        }
+    } else {
+        RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]VD:%p, WriteList KeyFrame ID %d, free list size %d\n", m_nPort,
+                    static_cast<void *>(this), pPicture->nFrameID, static_cast<int>(m_apFree.size()));
+        m_bGopOpen = true;
+        m_nKeyPictures++;
+        m_nInGop = 0;
+        m_nDecimate = 0;
+        if (m_tUsed.empty()) {
+            m_nInsertMode = 0;
+        } else {
+            m_nInsertMode = 1;
+            m_itAnchor = m_tUsed.end();
+        }
+    }
+    uint8_t *pBuf = m_apFree.back();
+    m_apFree.pop_back();
+    if (m_nInsertMode == 0) {
+        m_tUsed.push_front(pBuf);
+    } else {
+        m_itAnchor = m_tUsed.insert(m_itAnchor, pBuf);
+    }
+    m_nInGop++;
+    TVDYuvHead tHead{};
+    tHead.dwFrameID = static_cast<uint32_t>(pPicture->nFrameID);
+    tHead.qwNetTs = pPicture->qwRawTimeStamp;
+    tHead.qwMediaTs = pPicture->qwTimeStamp;
+    tHead.dwWidth = pPicture->wWidth;
+    tHead.dwHeight = pPicture->wHeight;
+    tHead.dwFrameRate = pPicture->wFrameRate;
+    tHead.dwKey = bKey ? 0 : 1;
+    memcpy(pBuf, &tHead, sizeof(tHead));
+    memcpy(pBuf + VD_YUV_HEAD_SIZE, pPicture->pData, dwPicture);
+    if (m_nKeyPictures > 1) {
+        m_bStartDraw = 1;
+    }
+    RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]YUVFrame id %d stYUVFrame.bKeyFrame %d ", m_nPort,
+                pPicture->nFrameID, bKey ? 1 : 0);
+    return 0;
+}
+
+int CVDYuvList::Read(__tVXFrameInfo *pOut, std::vector<uint8_t> *pRender, int bForce)
+{
+    if (m_tUsed.empty()) {
+        return VD_ERR_LIST_EMPTY;
+    }
+    // The last GOP is only shown once an older one is behind it, or at the end.
+    if (m_bStartDraw != 0 && m_nKeyPictures < 2) {
+        m_bStartDraw = 0;
+    }
+    RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "ReadListBuffer m_stYUVListUsed.size(): %d, m_nKeyFrameNumInYUVBuf %d",
+                static_cast<int>(m_tUsed.size()), m_nKeyPictures);
+    if (m_bStartDraw == 0 && bForce == 0) {
+        return kDropped;
+    }
+    uint8_t *pBuf = m_tUsed.front();
+    TVDYuvHead tHead;
+    memcpy(&tHead, pBuf, sizeof(tHead));
+    const uint32_t dwLen = tHead.dwWidth * tHead.dwHeight * 3 / 2;
+    if (pRender->size() < dwLen) {
+        try {
+            pRender->resize(dwLen);
+        } catch (const std::bad_alloc &) {
+            pRender->clear();
+            pRender->shrink_to_fit();
+            pOut->pData = nullptr;
+            return kNoMemory;
+        }
+    }
+    pOut->nFrameID = static_cast<int32_t>(tHead.dwFrameID);
+    pOut->qwRawTimeStamp = tHead.qwNetTs;
+    pOut->qwTimeStamp = tHead.qwMediaTs;
+    pOut->wWidth = static_cast<uint16_t>(tHead.dwWidth);
+    pOut->wHeight = static_cast<uint16_t>(tHead.dwHeight);
+    pOut->wFrameRate = static_cast<uint16_t>(tHead.dwFrameRate);
+    pOut->wFrameFlags = static_cast<uint16_t>(tHead.dwKey);
+    pOut->dwDataLen = dwLen;
+    pOut->pData = pRender->data();
+    memcpy(pRender->data(), pBuf + VD_YUV_HEAD_SIZE, dwLen);
+    m_apFree.push_back(pBuf);
+    if (m_nInsertMode == 1 && m_itAnchor == m_tUsed.begin()) {
+        m_itAnchor = m_tUsed.end();
+    }
+    m_tUsed.pop_front();
+    if (tHead.dwKey == 0) {
+        m_nKeyPictures--;
+    }
+    return 0;
+}
+
+int CVDYuvList::FreeAll(int bSearch, uint64_t *pqwKeyTs)
+{
+    int bFound = 0;
+    if (m_tUsed.empty()) {
+        bFound = 1;
+    }
+    for (uint8_t *p : m_tUsed) {
+        TVDYuvHead tHead;
+        memcpy(&tHead, p, sizeof(tHead));
+        if (bSearch != 0 && bFound == 0 && tHead.dwKey == 0) {
+            bFound = 1;
+            if (pqwKeyTs != nullptr) {
+                *pqwKeyTs = tHead.qwNetTs;
+            }
+        }
+        free(p);
+    }
+    m_tUsed.clear();
+    for (uint8_t *p : m_apFree) {
+        free(p);
+    }
+    m_apFree.clear();
+    m_dwBufSize = 0;
+    m_nInsertMode = 0;
+    m_nInGop = 0;
+    m_nDecimate = 0;
+    m_nKeyPictures = 0;
+    m_bStartDraw = 0;
+    m_bGopOpen = false;
+    return bFound;
+}
