@@ -12,6 +12,7 @@
 #include "netsdkchn.h"
 #include "netsdkchnset.h"
 #include "netsdkcmprule.h"
+#include "netsdkdetectlink.h"
 #include "netsdkctrllib.h"
 #include "netsdkctrltask.h"
 #include "netsdkdevice.h"
