@@ -4,6 +4,9 @@
 #include "netsdkdetectlink.h"
 #include "netsdkerrno.h"
 
+static_assert(sizeof(TNetDetectTimeList) == 580, "the schedule record is part of the ABI");
+static_assert(sizeof(TNetDetectLinkMode) == 22729, "the linkage record is part of the ABI");
+
 namespace {
 
 int GetTime(const char *pszCall, uint32_t dwHandle, bool bRule, s32 nId, TNetDetectTimeList *ptList)

@@ -83,7 +83,7 @@ TEST_F(DetectXml, ScheduleRequestKeepsDayOrderAndHoldsCounts)
         tDay.nWeekDay = NET_WEEKDAY_SUN;
         tDay.nSegNum = 20;
     }
-    // Eight full days, indented as printed, pass the setters' 4 KB; a larger buffer shows the counts.
+    // Eight full days, indented as printed, do not fit the setters' 4 KB; a larger buffer shows the counts.
     tMsg = Build(MEMTYPE_4K, [&](char *pszBuf, int nLen) {
         return BuildXmlSetDetectTime(kBlock, pszBuf, nLen, true, 5, *p);
     });
