@@ -161,7 +161,7 @@ bool AnaPutTimeList(CApiReq &r, TXmlNode *ptParent, const TNetDetectTimeList &tL
     return r.Ok();
 }
 
-bool AnaReadTimeList(const TXmlNode *ptParent, TNetDetectTimeList *ptList, const char *pszList)
+bool AnaReadTimeList(const TXmlNode *ptParent, TNetDetectTimeList *ptList, const char *pszList, const char *pszEntry)
 {
     const TXmlNode *ptTimes = ApiChild(ptParent, pszList);
     u32 dwDays = 0;
@@ -169,7 +169,7 @@ bool AnaReadTimeList(const TXmlNode *ptParent, TNetDetectTimeList *ptList, const
         return false;
     }
     ptList->nNum = static_cast<s32>(dwDays);
-    const TXmlNode *ptFirst = ApiFirstChild(ptTimes);
+    const TXmlNode *ptFirst = ApiChild(ptTimes, pszEntry);
     return ptFirst != nullptr && AnaReadFrom(ptFirst, dwDays, [&](const TXmlNode *ptDay, u32 i) {
                return ReadDay(ptDay, &ptList->atDayTime[i]);
            });
@@ -236,14 +236,14 @@ bool AnaPutLinkMode(CApiReq &r, TXmlNode *ptParent, const TNetDetectLinkMode &t,
 
 bool AnaReadLinkMode(const TXmlNode *ptParent, TNetDetectLinkMode *pt)
 {
-    // The mask and both lists describe the answer alone, whatever the record held.
-    pt->dwLinkMask = 0;
-    pt->nOutNum = 0;
-    pt->nPtzNum = 0;
     const TXmlNode *ptRegular = ApiChild(ptParent, "Regular");
     if (ptRegular == nullptr) {
         return false;
     }
+    // The mask and both lists describe the answer alone, whatever the record held.
+    pt->dwLinkMask = 0;
+    pt->nOutNum = 0;
+    pt->nPtzNum = 0;
     const struct {
         const char *pszName;
         u32 dwBit;

@@ -27,9 +27,10 @@ bool AnaParseTime(const char *pszText, u32 *pdwSeconds);
  * Counts above the arrays are held to them. */
 bool AnaPutTimeList(CApiReq &r, TXmlNode *ptParent, const TNetDetectTimeList &tList, const char *pszList = "TimeList",
                     const char *pszEntry = "Time");
-/* The schedule in ptParent's child pszList: its num and the first entry are required, as are each day's num
- * and week and each segment's Beg and End. */
-bool AnaReadTimeList(const TXmlNode *ptParent, TNetDetectTimeList *ptList, const char *pszList = "TimeList");
+/* The schedule in ptParent's child pszList: its num and a first pszEntry are required (the days are it and the
+ * elements after it), as are each day's num and week and each segment's Beg and End. */
+bool AnaReadTimeList(const TXmlNode *ptParent, TNetDetectTimeList *ptList, const char *pszList = "TimeList",
+                     const char *pszEntry = "Time");
 
 /* The linkage elements under ptParent: bRule sends the uploads' own words and AlarmInterval, otherwise every
  * upload goes as "all" / "face_background" and AlarmInterval is left out. */

@@ -144,6 +144,7 @@ TEST_F(DetectXml, ScheduleAnswers)
         {"days ending early", TimeAnswer("<TimeList num=\"3\">" + Day(" num=\"1\" week=\"Wed\"", 1) + "</TimeList>"), 0,
          3},
         {"no TimeList", TimeAnswer(""), 0, -1},
+        {"first entry no Time", TimeAnswer("<TimeList num=\"1\"><Day num=\"0\" week=\"Mon\"/></TimeList>"), 0, 1},
         {"TimeList without num", TimeAnswer("<TimeList>" + Day(" num=\"1\" week=\"Wed\"", 1) + "</TimeList>"), 0, -1},
         {"Time without num", TimeAnswer("<TimeList num=\"1\">" + Day(" week=\"Wed\"", 1) + "</TimeList>"), 0, 1},
         {"Time without week", TimeAnswer("<TimeList num=\"1\">" + Day(" num=\"1\"", 1) + "</TimeList>"), 0, 1},
@@ -302,7 +303,7 @@ TEST_F(DetectXml, LinkageAnswers)
                                 kSound),
          1, 1, 1, 1},
         {"no PtzList", LinkAnswer("<Regular/><OutList><Out id=\"1\">a</Out></OutList>"), 0, 1, 9, 0},
-        {"no Regular", LinkAnswer("<PtzList/>"), 0, 0, 9, 0},
+        {"no Regular", LinkAnswer("<PtzList/>"), 0, 77, 9, 77},
         {"no SoundSelect", LinkAnswer("<Regular/><PtzList/><AlarmSound><Beep>true</Beep></AlarmSound>"), 0, 0, 9, 0},
         {"no AlarmSound", LinkAnswer("<Regular/><PtzList/>"), 1, 0, 9, 0},
         {"UploadList without num", LinkAnswer("<Regular/><UploadList>" + strUpload + "</UploadList><PtzList/>"), 0, 0,
@@ -334,12 +335,14 @@ TEST_F(DetectXml, LinkageAnswers)
         EXPECT_EQ(t.nUploadNum, p->nUploadNum);
         EXPECT_EQ(t.nPtzNum, p->nPtzNum);
         EXPECT_EQ(42, p->nIndex);
-        EXPECT_EQ(t.strAnswer.find("wrong root") == std::string::npos && t.nOutNum == 77 ? 0xFFFFu : p->dwLinkMask,
-                  p->dwLinkMask);
-        EXPECT_EQ('\0', p->atOut[0].szId[t.nOutNum == 1 && t.nRet == 1 && t.strAnswer.find("<Out>") != std::string::npos
-                                             ? 0
-                                             : 7]);
+        EXPECT_EQ(t.nOutNum == 77 ? 0xFFFFu : 0u, p->dwLinkMask);  // an answer read starts the mask afresh
     }
+    std::unique_ptr<TNetDetectLinkMode> p = NewLink();
+    strcpy(p->atOut[0].szId, "old");
+    ASSERT_EQ(1, ParseXmlGetLinkMode(Text(LinkAnswer("<Regular/><OutList><Out>x</Out></OutList><PtzList/>")), true,
+                                     p.get()));
+    EXPECT_STREQ("", p->atOut[0].szId);
+    EXPECT_STREQ("x", p->atOut[0].szName);
 }
 
 TEST_F(DetectXml, LinkageFlagsAndFields)
