@@ -16,7 +16,7 @@
 
 namespace {
 
-class DetectXml : public ApiXmlTest {
+class DetectLinkXml : public ApiXmlTest {
 };
 
 // The request without the printer's indentation.
@@ -27,7 +27,7 @@ std::string DetectFlat(const TMsg &tMsg)
     return str;
 }
 
-TEST_F(DetectXml, TimeTextsBothWays)
+TEST_F(DetectLinkXml, TimeTextsBothWays)
 {
     struct TCase {
         u32 dwSeconds;
@@ -59,7 +59,7 @@ TEST_F(DetectXml, TimeTextsBothWays)
     }
 }
 
-TEST_F(DetectXml, ScheduleRequestKeepsDayOrderAndHoldsCounts)
+TEST_F(DetectLinkXml, ScheduleRequestKeepsDayOrderAndHoldsCounts)
 {
     std::unique_ptr<TNetDetectTimeList> p(new TNetDetectTimeList);
     memset(p.get(), 0, sizeof(*p));
@@ -121,7 +121,7 @@ std::string Day(const char *pszAttrs, int nSegs)
     return str + "</Time>";
 }
 
-TEST_F(DetectXml, ScheduleAnswers)
+TEST_F(DetectLinkXml, ScheduleAnswers)
 {
     std::string strTen;
     for (int i = 0; i < 10; i++) {
@@ -191,7 +191,7 @@ std::unique_ptr<TNetDetectLinkMode> NewLink()
     return p;
 }
 
-TEST_F(DetectXml, LinkageRequestsOfBothTwins)
+TEST_F(DetectLinkXml, LinkageRequestsOfBothTwins)
 {
     std::unique_ptr<TNetDetectLinkMode> p = NewLink();
     p->nIndex = 6;
@@ -243,7 +243,7 @@ TEST_F(DetectXml, LinkageRequestsOfBothTwins)
               DetectFlat(tMsg));
 }
 
-TEST_F(DetectXml, LinkageRequestThatDoesNotFitIsRefused)
+TEST_F(DetectLinkXml, LinkageRequestThatDoesNotFitIsRefused)
 {
     std::unique_ptr<TNetDetectLinkMode> p = NewLink();
     p->nOutNum = 300;  // held to 256
@@ -276,7 +276,7 @@ std::string LinkAnswer(const std::string &strInner)
 const char kSound[] = "<AlarmSound><Beep>true</Beep><SoundOut>false</SoundOut><SoundSelect>file</SoundSelect>"
                       "<Text>ring</Text><AlarmTimes>4</AlarmTimes><AlarmInterval>12</AlarmInterval></AlarmSound>";
 
-TEST_F(DetectXml, LinkageAnswers)
+TEST_F(DetectLinkXml, LinkageAnswers)
 {
     std::string strMany;
     for (int i = 0; i < 300; i++) {
@@ -345,7 +345,7 @@ TEST_F(DetectXml, LinkageAnswers)
     EXPECT_STREQ("x", p->atOut[0].szName);
 }
 
-TEST_F(DetectXml, LinkageFlagsAndFields)
+TEST_F(DetectLinkXml, LinkageFlagsAndFields)
 {
     struct TCase {
         const char *pszRegular;
