@@ -86,3 +86,30 @@ bool ApiGetBase64Text(const TXmlNode *ptParent, const char *pszName, size_t nTex
     explicit_bzero(vPlain.data(), vPlain.size());
     return bOk;
 }
+
+bool ApiCopyBase64Bytes(const TXmlNode *ptNode, u8 *pbyDst, size_t nDstSize, size_t *pnLen)
+{
+    if (ptNode == nullptr || pbyDst == nullptr) {
+        return false;
+    }
+    const char *pszText = ptNode->value();
+    const size_t nLen = ptNode->value_size();
+    if (nLen % 4 != 0) {
+        return false;
+    }
+    size_t nPad = 0;
+    while (nPad < 2 && nPad < nLen && pszText[nLen - 1 - nPad] == '=') {
+        nPad++;
+    }
+    // The decoder wants room for whole groups: decode aside, then keep the bytes the padding leaves.
+    const size_t nBytes = 3 * nLen / 4 - nPad;
+    std::vector<u8> vBytes(3 * nLen / 4 + 1, 0);
+    if (nBytes > nDstSize || Base64Decode(vBytes.data(), vBytes.size(), pszText, nLen) != 0) {
+        return false;
+    }
+    memcpy(pbyDst, vBytes.data(), nBytes);
+    if (pnLen != nullptr) {
+        *pnLen = nBytes;
+    }
+    return true;
+}

@@ -27,5 +27,11 @@ bool ApiGetTextCut(const TXmlNode *ptParent, const char *pszName, char *pszField
  */
 bool ApiGetBase64Text(const TXmlNode *ptParent, const char *pszName, size_t nTextMax, char *pszField,
                       size_t nFieldSize);
+/*
+ * The element's Base64 text decoded as bytes into pbyDst (nDstSize bytes):
+ * *pnLen gets the decoded count (the "=" padding taken off). False, pbyDst
+ * unchanged, for a text that does not decode or whose bytes do not fit.
+ */
+bool ApiCopyBase64Bytes(const TXmlNode *ptNode, u8 *pbyDst, size_t nDstSize, size_t *pnLen);
 
 #endif
