@@ -1,7 +1,9 @@
 /*
  * How the recorder itself reaches management platforms: the makers' own
  * platform (Trel), the GB28181 application (one platform per index) and the
- * GB28181 client, and the ONVIF service. Fields ending in Max or Min hold the
+ * GB28181 client, the ONVIF service, the public-security platforms (per
+ * index) and client, the COI, Pigeon (per index) and Pdns platforms, and the
+ * cloud service. Fields ending in Max or Min hold the
  * bounds the recorder announces for the element of that name; the getters fill
  * them and the setters never send them. Records are packed without gaps; texts
  * are NUL-terminated. Texts marked "converted" follow the SDK's character
