@@ -36,6 +36,7 @@
 #include "netsdkmaint.h"
 #include "netsdkmonitor.h"
 #include "netsdknetwork.h"
+#include "netsdknetapp.h"
 #include "netsdkstate.h"
 #include "netsdksubscribe.h"
 #include "netsdksystem.h"

@@ -11,7 +11,7 @@ namespace {
 
 bool IsSecretName(const char *pszName, size_t nLen)
 {
-    static const char *const s_apszWords[] = {"pass", "pwd", "secret", "key", "community"};
+    static const char *const s_apszWords[] = {"pass", "pwd", "secret", "key", "community", "unionname", "trapname"};
     char achLower[64];
     if (nLen >= sizeof(achLower)) {
         nLen = sizeof(achLower) - 1;

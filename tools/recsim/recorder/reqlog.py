@@ -7,7 +7,8 @@ import threading
 # Element texts that carry secrets are masked unless the log is asked to keep them.
 SECRET_ELEMENTS = ("password", "Password", "pwd", "Pwd", "passwd", "AdminPwd",
                    "OldPassword", "NewPassword", "OldPwd", "NewPwd", "key", "Key",
-                   "community", "Community")
+                   "community", "Community", "ReadUnionName", "WriteUnionName", "TrapName",
+                   "AuthentPass", "PrivateKeyPass")
 _SECRET = re.compile(r"(<(%s)(\s[^>]*)?>)([^<]*)(</\2>)" % "|".join(SECRET_ELEMENTS))
 
 

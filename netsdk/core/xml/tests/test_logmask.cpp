@@ -15,6 +15,10 @@ TEST(LogMaskTest, PasswordLikeElementsAreMasked)
         {"<AdminPwd>x</AdminPwd><Key attr=\"1\">k</Key><community>public</community>",
          "<AdminPwd>***</AdminPwd><Key attr=\"1\">***</Key><community>***</community>"},
         {"<pwd><![CDATA[a<b]]></pwd>", "<pwd>***</pwd>"},
+        {"<ReadUnionName min=\"1\">pub</ReadUnionName><WriteUnionName>priv</WriteUnionName><TrapName>t</TrapName>"
+         "<TrapAddr>1.2.3.4</TrapAddr>",
+         "<ReadUnionName min=\"1\">***</ReadUnionName><WriteUnionName>***</WriteUnionName><TrapName>***</TrapName>"
+         "<TrapAddr>1.2.3.4</TrapAddr>"},
         {"<password/><name>n</name>", "<password/><name>n</name>"},
         {"plain text <b>ok</b>", "plain text <b>ok</b>"},
         {"<password>unterminated", "<password>***"},
