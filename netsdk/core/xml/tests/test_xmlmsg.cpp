@@ -327,7 +327,7 @@ TEST(FormData, RefusesUnsafeOrOversizedValues)
     g_eCharacterEncode = CHARACTER_ENCODE_UTF8;
     char ach[4096];
     const std::string strLongName(1100, 'n');
-    const std::string strLongCookie(250, 'c');
+    const std::string strLongCookie(500, 'c');
     const std::string strLongBoundary(1000, 'b');
     struct TCase {
         const char *pszName;
@@ -354,6 +354,9 @@ TEST(FormData, RefusesUnsafeOrOversizedValues)
             << t.pszName;
     }
     EXPECT_EQ(BuildFormDataMsg(ach, sizeof(ach), "/u", "a", "B", 10, "c"), 1);
+    // The Base64 of the longest session text (255 characters) still fits.
+    const std::string strSessionCookie(340, 'c');
+    EXPECT_EQ(BuildFormDataMsg(ach, sizeof(ach), "/u", "a", "B", 10, strSessionCookie.c_str()), 1);
     g_eCharacterEncode = CHARACTER_ENCODE_GBK;
 }
 
