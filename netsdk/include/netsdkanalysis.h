@@ -352,6 +352,23 @@ typedef struct TNetAiProcessCap {
     TNetAlarmLinkUpload atAlarmLinkUpload[NET_MAX_ALARM_LINK_UPLOAD_NUM];
 } TNetAiProcessCap;
 
+/* The most recent detection snapshots and comparison alarms the recorder keeps. */
+#define NET_MAX_RECENT_DETECT_NUM 16
+#define NET_MAX_RECENT_CMP_NUM 50
+
+typedef struct TNetDetectSnapList {
+    int32_t nFaceNum;   /* detections today, per kind */
+    int32_t nCarNum;
+    int32_t nPersonNum;
+    int32_t nNum;       /* valid entries of atDetectSnapItem */
+    TNetDetectSnapItem atDetectSnapItem[NET_MAX_RECENT_DETECT_NUM];
+} TNetDetectSnapList;
+
+typedef struct TNetCmpAlarmList {
+    int32_t nNum; /* valid entries of atCmpAlarmItem */
+    TNetCmpAlarmItem atCmpAlarmItem[NET_MAX_RECENT_CMP_NUM];
+} TNetCmpAlarmList;
+
 #pragma pack(pop)
 
 /* What the analysis service can do. Each fills the caller's record without clearing it first (a missing
@@ -365,6 +382,15 @@ NET_API int NET_GetCtrlLibCap(uint32_t dwHandle, TNetCtrlLibCap *ptCtrlLibCap);
 /* Reads nChnId from the record. */
 NET_API int NET_GetAisChnCap(uint32_t dwHandle, TNetAisChnCap *ptAisChnCap);
 NET_API int NET_GetNvrAiuCap(uint32_t dwHandle, TNetNvrAiuCap *ptNvrAiuCap);
+
+/* The recorder's latest detection snapshots of the channels in pszChnIds ("1,2,5", sent as it is) of the kind
+ * eMsgType (ALGTYPE_ value, or 65535 for all), and its latest comparison alarms. The picture pointers of the
+ * items are never touched. The detection list keeps what the caller put in fields the answer leaves out; the
+ * alarm list is cleared first. A null text or record: ERR_NET_INVALID_PARAM. */
+#define NET_RECENT_MSG_ALL 65535
+NET_API int NET_GetRecentDetectSnapList(uint32_t dwHandle, const char *pszChnIds, uint32_t eMsgType,
+                                        TNetDetectSnapList *ptDetectSnapList);
+NET_API int NET_GetRecentCmpAlarmList(uint32_t dwHandle, TNetCmpAlarmList *ptCmpAlarmList);
 
 #ifdef __cplusplus
 }
