@@ -369,6 +369,91 @@ typedef struct TNetCmpAlarmList {
     TNetCmpAlarmItem atCmpAlarmItem[NET_MAX_RECENT_CMP_NUM];
 } TNetCmpAlarmList;
 
+/* Paged searches: at most 128 channels per condition, at most 36 entries per answer. */
+#define NET_MAX_SEARCH_CHN_NUM 128
+#define NET_MAX_SEARCH_ITEM_NUM 36
+
+/* Condition of the face comparison alarm-log search. */
+typedef struct TNetAlarmLogCfg {
+    char szLibName[97];
+    int32_t nChnNum;
+    int32_t anChnId[NET_MAX_SEARCH_CHN_NUM];
+    ENetAlarmLogType eLogType;
+    int32_t nStartIndex;
+    int32_t nNeedNum;
+    char szStartTime[32];
+    char szEndTime[32];
+    char szName[97];
+    ENetSexType eSexType;
+    ENetIdType eIdType;
+    char szIdNumber[33];
+    char szAddress[97];
+    char szPhoneCode[33];
+    TNetBirthDate tBirthDate;
+    TNetBirthDate tEndBirthDate;
+} TNetAlarmLogCfg;
+
+/* Condition of the car comparison alarm-log search; szCarBrand is not sent. */
+typedef struct TNetCarAlarmLogCfg {
+    char szLibName[97];
+    int32_t nChnNum;
+    int32_t anChnId[NET_MAX_SEARCH_CHN_NUM];
+    ENetAlarmLogType eLogType;
+    int32_t nStartIndex;
+    int32_t nNeedNum;
+    char szStartTime[32];
+    char szEndTime[32];
+    char szCarNo[97];
+    ENetVehicleType eVehicleType;
+    ENetPlateColor ePlateColor;
+    ENetVehicleColor eVehicleColor;
+    char szCarBrand[49];
+    char szCarContact[97];
+    char szCarPhone[33];
+    char szCarNote[193];
+    char szAddTime[32];
+    char szAddEndTime[32];
+} TNetCarAlarmLogCfg;
+
+/* One face alarm-log entry with the matched library member. */
+typedef struct TNetAlarmLogItem {
+    int32_t nChnId;
+    char szTime[32];
+    int32_t nSimilar;
+    char szPicPath[128];
+    char szCtrlLibMemPath[128];
+    char szName[65];
+    ENetSexType eSexType;
+    ENetIdType eIdType;
+    char szIdNumber[33];
+    TNetBirthDate tBirthDate;
+    char szAddress[97];
+    char szPhoneCode[33];
+    int32_t nLabelNum;
+    TNetLabelInfo atLabel[NET_MAX_LABEL_NUM];
+    char szOperator[97];
+    char szAddTime[32];
+    char szMemberPicPath[128];
+} TNetAlarmLogItem;
+
+typedef struct TNetAlarmLogList {
+    uint32_t bFinish;
+    uint32_t dwTotalNum;
+    uint32_t dwItemNum; /* valid entries of atItem */
+    TNetAlarmLogItem atItem[NET_MAX_SEARCH_ITEM_NUM];
+    char szLastResultTime[32];
+} TNetAlarmLogList;
+
+/* Entry i of both arrays is one car alarm-log entry. */
+typedef struct TNetCarAlarmLogList {
+    uint32_t bFinish;
+    uint32_t dwTotalNum;
+    uint32_t dwItemNum;
+    TNetCarSnapItem atCarSnap[NET_MAX_SEARCH_ITEM_NUM];
+    TNetCarLibMemberInfo atCarLibMember[NET_MAX_SEARCH_ITEM_NUM];
+    char szLastResultTime[32];
+} TNetCarAlarmLogList;
+
 #pragma pack(pop)
 
 /* What the analysis service can do. Each fills the caller's record without clearing it first (a missing
@@ -392,6 +477,11 @@ NET_API int NET_GetRecentDetectSnapList(uint32_t dwHandle, const char *pszChnIds
                                         TNetDetectSnapList *ptDetectSnapList);
 NET_API int NET_GetRecentCmpAlarmList(uint32_t dwHandle, TNetCmpAlarmList *ptCmpAlarmList);
 
+/* One page of the comparison alarm logs. The answer record is cleared first; a successful answer holds
+ * dwItemNum entries (0 to 36). A null record: ERR_NET_INVALID_PARAM. */
+NET_API int NET_LogAlarmSearch(uint32_t dwHandle, TNetAlarmLogCfg tCfg, TNetAlarmLogList *ptList);
+NET_API int NET_CarLogAlarmSearch(uint32_t dwHandle, TNetCarAlarmLogCfg tCfg, TNetCarAlarmLogList *ptList);
+
 #ifdef __cplusplus
 }
 #endif
@@ -405,6 +495,8 @@ NETSDK_ANALYSIS_ASSERT_SIZE(TNetUploadStateInfo, 160);
 NETSDK_ANALYSIS_ASSERT_SIZE(TNetLabelInfo, 198);
 NETSDK_ANALYSIS_ASSERT_SIZE(TNetCarSnapItem, 1122);
 NETSDK_ANALYSIS_ASSERT_SIZE(TNetBirthDate, 12);
+NETSDK_ANALYSIS_ASSERT_SIZE(TNetAlarmLogCfg, 981);
+NETSDK_ANALYSIS_ASSERT_SIZE(TNetCarAlarmLogCfg, 1234);
 NETSDK_ANALYSIS_ASSERT_SIZE(TNetAlgEngineCap, 12);
 NETSDK_ANALYSIS_ASSERT_SIZE(TNetNvrAiuCap, 164);
 NETSDK_ANALYSIS_ASSERT_SIZE(TNetNvrVAPDataCap, 140);

@@ -8,10 +8,11 @@
 #include "api/frame/apianswer.h"
 #include "core/memory/memmgr.h"
 
+static const char kCarLabelTagShared[] = "ParseXml-NET_CarLogAlarmSearch";
+
 namespace {
 
 const char kFaceLabelTag[] = "ParseXml-NET_GetRecentCmpAlarmList";
-const char kCarLabelTag[] = "ParseXml-NET_CarLogAlarmSearch";
 // Converted texts pass a 128-byte work field first.
 const size_t kWorkCut = 127;
 
@@ -117,43 +118,6 @@ bool ReadFaceMember(const TXmlNode *ptList, TNetCmpAlarmItem *pt)
     return true;
 }
 
-void ReadVehicleWords(const TXmlNode *ptNode, EVehicleType *peType, EPlateColor *pePlate, EVehicleColor *peColor)
-{
-    AnaGetEnum(ptNode, "VehicleType", kAnaVehicleTypeWords, peType);
-    AnaGetEnum(ptNode, "PlateColor", kAnaPlateColorWords, pePlate);
-    AnaGetEnum(ptNode, "VehicleColor", kAnaVehicleColorWords, peColor);
-}
-
-// The fields a comparison alarm fills, up to the picture's address; the search fields stay.
-void ReadCarSnap(const TXmlNode *ptSnap, TNetCarSnapInfo *pt)
-{
-    XmlGetInt(ptSnap, "ChnId", &pt->nChnId);
-    ApiGetRawText(ptSnap, "Time", pt->szTime, sizeof(pt->szTime));
-    ApiGetRawText(ptSnap, "CarNumber", pt->szCarNumber, sizeof(pt->szCarNumber));
-    ReadVehicleWords(ptSnap, &pt->eVehicleType, &pt->ePlateColor, &pt->eVehicleColor);
-    AnaGetText(ptSnap, "CarBrand", pt->szCarBrand, sizeof(pt->szCarBrand), kWorkCut);
-    XmlGetInt(ptSnap, "Score", &pt->nScore);
-    ApiGetRawText(ptSnap, "PicPath", pt->szPicPath, sizeof(pt->szPicPath));
-    ApiGetRawText(ptSnap, "OrgPicUrl", pt->szOrgPicUrl, sizeof(pt->szOrgPicUrl));
-}
-
-bool ReadCarMember(const TXmlNode *ptMember, TNetCarLibMemberInfo *pt)
-{
-    AnaGetText(ptMember, "CarNo", pt->szCarNo, sizeof(pt->szCarNo), kWorkCut);
-    ReadVehicleWords(ptMember, &pt->eVehicleType, &pt->ePlateColor, &pt->eVehicleColor);
-    AnaGetText(ptMember, "CarBrand", pt->szCarBrand, sizeof(pt->szCarBrand), kWorkCut);
-    AnaGetText(ptMember, "CarContact", pt->szCarContact, sizeof(pt->szCarContact), kWorkCut);
-    ApiGetRawText(ptMember, "CarPhone", pt->szCarPhone, sizeof(pt->szCarPhone));
-    AnaGetText(ptMember, "CarNote", pt->szCarNote, sizeof(pt->szCarNote), kWorkCut);
-    if (!AnaReadLabels(ApiChild(ptMember, "UsrDefineLabelList"), pt->atLabel, &pt->nLabelNum, kCarLabelTag,
-                       kWorkCut)) {
-        return false;
-    }
-    AnaGetText(ptMember, "Opertor", pt->szOperator, sizeof(pt->szOperator), kWorkCut);
-    ApiGetRawText(ptMember, "AddTime", pt->szAddTime, sizeof(pt->szAddTime));
-    return true;
-}
-
 bool ReadCarPart(const TXmlNode *ptCmpInfo, TNetCmpAlarmItem *pt)
 {
     const TXmlNode *ptCar = ApiChild(ptCmpInfo, "CarBlackList");
@@ -165,11 +129,11 @@ bool ReadCarPart(const TXmlNode *ptCmpInfo, TNetCmpAlarmItem *pt)
     if (ptCar != nullptr) {
         pt->eAlarmType = ALARM_TYPE_CAR;
         const TXmlNode *ptMember = ApiChild(ptCar, "CarLibMemberInfo");
-        if (ptMember != nullptr && !ReadCarMember(ptMember, &pt->tCarLibMemberInfo)) {
+        if (ptMember != nullptr && !CmpReadCarMember(ptMember, &pt->tCarLibMemberInfo)) {
             return false;
         }
         if (const TXmlNode *ptSnap = ApiChild(ptCar, "CarSnapInfo")) {
-            ReadCarSnap(ptSnap, &pt->tCarSnapInfo);
+            CmpReadCarSnap(ptSnap, &pt->tCarSnapInfo);
         }
     }
     // A white-list match has the last word, also over a face list read before.
@@ -177,7 +141,7 @@ bool ReadCarPart(const TXmlNode *ptCmpInfo, TNetCmpAlarmItem *pt)
         pt->eAlarmType = ALARM_TYPE_CAR;
         pt->eLogAlarmType = LOG_ALARM_TYPE_WHITELIST;
         if (const TXmlNode *ptSnap = ApiChild(ptWhite, "CarSnapInfo")) {
-            ReadCarSnap(ptSnap, &pt->tCarSnapInfo);
+            CmpReadCarSnap(ptSnap, &pt->tCarSnapInfo);
         }
     }
     return true;
@@ -232,6 +196,43 @@ void ClearCmpItem(TNetCmpAlarmItem *pt)
 }
 
 }  // namespace
+
+static void ReadVehicleWords(const TXmlNode *ptNode, EVehicleType *peType, EPlateColor *pePlate, EVehicleColor *peColor)
+{
+    AnaGetEnum(ptNode, "VehicleType", kAnaVehicleTypeWords, peType);
+    AnaGetEnum(ptNode, "PlateColor", kAnaPlateColorWords, pePlate);
+    AnaGetEnum(ptNode, "VehicleColor", kAnaVehicleColorWords, peColor);
+}
+
+void CmpReadCarSnap(const TXmlNode *ptSnap, TNetCarSnapInfo *pt)
+{
+    XmlGetInt(ptSnap, "ChnId", &pt->nChnId);
+    ApiGetRawText(ptSnap, "Time", pt->szTime, sizeof(pt->szTime));
+    ApiGetRawText(ptSnap, "CarNumber", pt->szCarNumber, sizeof(pt->szCarNumber));
+    ReadVehicleWords(ptSnap, &pt->eVehicleType, &pt->ePlateColor, &pt->eVehicleColor);
+    AnaGetText(ptSnap, "CarBrand", pt->szCarBrand, sizeof(pt->szCarBrand), kWorkCut);
+    XmlGetInt(ptSnap, "Score", &pt->nScore);
+    ApiGetRawText(ptSnap, "PicPath", pt->szPicPath, sizeof(pt->szPicPath));
+    ApiGetRawText(ptSnap, "OrgPicUrl", pt->szOrgPicUrl, sizeof(pt->szOrgPicUrl));
+}
+
+bool CmpReadCarMember(const TXmlNode *ptMember, TNetCarLibMemberInfo *pt)
+{
+    AnaGetText(ptMember, "CarNo", pt->szCarNo, sizeof(pt->szCarNo), kWorkCut);
+    ReadVehicleWords(ptMember, &pt->eVehicleType, &pt->ePlateColor, &pt->eVehicleColor);
+    AnaGetText(ptMember, "CarBrand", pt->szCarBrand, sizeof(pt->szCarBrand), kWorkCut);
+    AnaGetText(ptMember, "CarContact", pt->szCarContact, sizeof(pt->szCarContact), kWorkCut);
+    ApiGetRawText(ptMember, "CarPhone", pt->szCarPhone, sizeof(pt->szCarPhone));
+    AnaGetText(ptMember, "CarNote", pt->szCarNote, sizeof(pt->szCarNote), kWorkCut);
+    if (!AnaReadLabels(ApiChild(ptMember, "UsrDefineLabelList"), pt->atLabel, &pt->nLabelNum, kCarLabelTagShared,
+                       kWorkCut)) {
+        return false;
+    }
+    AnaGetText(ptMember, "Opertor", pt->szOperator, sizeof(pt->szOperator), kWorkCut);
+    ApiGetRawText(ptMember, "AddTime", pt->szAddTime, sizeof(pt->szAddTime));
+    return true;
+}
+
 
 const TApiOp kOpGetRecentDetectPushMsg = {"/nvrcgi/ais/GetRecentDetectPushMsg", "GetRecentDetectPushMsgReq",
                                           MEMTYPE_40K, nullptr};

@@ -8,6 +8,7 @@
 #define NETSDK_API_ANALYSIS_RECENTXML_H
 
 #include "api/frame/apireq.h"
+#include "core/xml/xmlhelper.h"
 #include "netsdkanalysis.h"
 #include "ulx/ulxtypes.h"
 
@@ -22,5 +23,11 @@ int BuildXmlGetRecentCmp(const char *pszAuthInfo, char *pszBuf, int nBufLen);
 int ParseXmlGetRecentDetect(char *pszAnswer, TNetDetectSnapList *ptList);
 /* Clears the record first. */
 int ParseXmlGetRecentCmp(char *pszAnswer, TNetCmpAlarmList *ptList);
+
+/* The car member and the car snapshot of a comparison alarm (recent lists and alarm-log searches alike):
+ * fields whose elements are missing stay as they were; the snapshot's search-only fields are not touched. A
+ * custom label index outside 1 to 3 fails the member. */
+bool CmpReadCarMember(const TXmlNode *ptMember, TNetCarLibMemberInfo *pt);
+void CmpReadCarSnap(const TXmlNode *ptSnap, TNetCarSnapInfo *pt);
 
 #endif
