@@ -48,6 +48,7 @@
 #include "netsdkrectag.h"
 #include "netsdkrecmanual.h"
 #include "netsdkanalysis.h"
+#include "netsdkwireless.h"
 
 #ifdef __cplusplus
 extern "C" {

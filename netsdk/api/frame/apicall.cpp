@@ -47,6 +47,17 @@ CApiCall &CApiCall::LoggedAtLine(int nLine)
     return *this;
 }
 
+CApiCall &CApiCall::LoggedAtLine(int nLine, const char *pszBeginFmt, ...)
+{
+    char achText[API_LOG_LINE_LEN] = "";
+    va_list tArgs;
+    va_start(tArgs, pszBeginFmt);
+    vsnprintf(achText, sizeof(achText), pszBeginFmt, tArgs);
+    va_end(tArgs);
+    m_cLog.BeginAtLine(nLine, achText);
+    return *this;
+}
+
 CApiCall &CApiCall::LogLevel(u8 byLevel)
 {
     m_cLog.SetLevel(byLevel);

@@ -68,11 +68,13 @@ public:
     CApiCall &Logged(const char *pszExtraFmt, ...) ULX_PRINTF(2, 3);
     /* "[NAME][L:nLine] start" now and "[NAME][L:nLine] nRet=%d" once the exchange is done. */
     CApiCall &LoggedAtLine(int nLine);
+    /* The same with the call's own begin text in place of "start" (pszBeginFmt formatted now, "\n" its own). */
+    CApiCall &LoggedAtLine(int nLine, const char *pszBeginFmt, ...) ULX_PRINTF(3, 4);
     /* The level of the call's begin and end lines (2 unless named); before Logged, LoggedAs or LoggedAtLine. */
     CApiCall &LogLevel(u8 byLevel);
     /* The same with the call's own texts: pszBeginFmt formatted with the arguments now, pszEndFmt with nRet. */
     CApiCall &LoggedAs(const char *pszEndFmt, const char *pszBeginFmt, ...) ULX_PRINTF(3, 4);
-    /* The named end line goes on with fnTail's text, made once the answer was read (the record's values). */
+    /* The named or line-style end line goes on with fnTail's text, made once the answer was read (the record's values). */
     CApiCall &EndTail(std::function<std::string()> fnTail);
     /* No end line when the answer does not parse (the call reports a result only for answers it read). */
     CApiCall &NoEndOnParseFailure();

@@ -23,6 +23,13 @@ void CApiLog::BeginAtLine(int nLine)
     m_pszEndFmt = kLineEnd;
 }
 
+void CApiLog::BeginAtLine(int nLine, const char *pszText)
+{
+    m_nLine = nLine;
+    DebugLogPrint(DEBUGLOG_MOD_NETSDK, m_byLevel, "[%s][L:%d] %s", m_pszName, nLine, pszText != nullptr ? pszText : "");
+    m_pszEndFmt = kLineEnd;
+}
+
 void CApiLog::BeginAs(const char *pszEndFmt, const char *pszBeginFmt, va_list tArgs)
 {
     if (pszBeginFmt != nullptr) {
@@ -39,6 +46,9 @@ s32 CApiLog::End(s32 nRet) const
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, m_byLevel, "[%s] end, nRet=%d%s\n", m_pszName, nRet, m_fnTail().c_str());
     } else if (m_pszEndFmt == kNamedEnd) {
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, m_byLevel, kNamedEnd, m_pszName, nRet);
+    } else if (m_pszEndFmt == kLineEnd && m_fnTail) {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, m_byLevel, "[%s][L:%d] nRet=%d%s\n", m_pszName, m_nLine, nRet,
+                      m_fnTail().c_str());
     } else if (m_pszEndFmt == kLineEnd) {
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, m_byLevel, kLineEnd, m_pszName, m_nLine, nRet);
     } else if (m_pszEndFmt != nullptr) {

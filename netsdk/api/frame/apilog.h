@@ -27,6 +27,8 @@ public:
     void SetLevel(u8 byLevel) { m_byLevel = byLevel; }
     /* "[NAME][L:nLine] start" now and "[NAME][L:nLine] nRet=%d" at the end. */
     void BeginAtLine(int nLine);
+    /* "[NAME][L:nLine] " and pszText now (in place of "start"); "[NAME][L:nLine] nRet=%d" at the end. */
+    void BeginAtLine(int nLine, const char *pszText);
     /* "[NAME] begin" and pszText now; "[NAME] end, nRet=%d" at the end. */
     void Begin(const char *pszText);
     /* A begin line of the call's own form now (none for a null format), and pszEndFmt with nRet at the end. */
