@@ -106,18 +106,18 @@ def aiu_cap(call):
         return {"xml": analysis_state(rec).get("aiu", AIU)}
 
 
-def task_id(call, spec):
-    if spec.get("id") == "path":
+def task_id(call, task_def):
+    if task_def.get("id") == "path":
         return number(call.request.path.rstrip("/").rsplit("/", 1)[-1].split("?", 1)[0])
-    return number(call.envelope.text(spec.get("id", "TaskId")))
+    return number(call.envelope.text(task_def.get("id", "TaskId")))
 
 
 @handler("analysis.task")
 def task(call):
     rec = call.recorder
-    spec = call.entry.get("task", {})
-    kind, op = spec.get("kind", "task"), spec.get("op")
-    unknown = int(spec["unknown_code"]) if "unknown_code" in spec else rec.code("bad_param")
+    task_def = call.entry.get("task", {})
+    kind, op = task_def.get("kind", "task"), task_def.get("op")
+    unknown = int(task_def["unknown_code"]) if "unknown_code" in task_def else rec.code("bad_param")
     with rec.lock:
         tasks = rec.data.setdefault("analysis_tasks", {}).setdefault(kind, {})
         if op == "create":
@@ -127,7 +127,7 @@ def task(call):
             tasks[str(new_id)] = 0
             return {"task_id": new_id}
         try:
-            ident = str(task_id(call, spec))
+            ident = str(task_id(call, task_def))
         except BadRequest:
             return rec.code("bad_param")
         if ident not in tasks:
@@ -135,7 +135,7 @@ def task(call):
         if op == "destroy":
             del tasks[ident]
             return {"task_id": int(ident)}
-        steps = analysis_state(rec).get("task_steps", {}).get(kind, spec.get("steps", [{}]))
+        steps = analysis_state(rec).get("task_steps", {}).get(kind, task_def.get("steps", [{}]))
         step = tasks[ident]
         tasks[ident] = min(step + 1, len(steps) - 1)
         out = dict(steps[min(step, len(steps) - 1)])
