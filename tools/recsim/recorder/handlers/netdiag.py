@@ -10,6 +10,7 @@ import ipaddress
 
 from . import handler
 from .chnset import el, val
+from .netservice import reply
 from .time import BadRequest, number
 from .. import state as state_mod
 
@@ -30,10 +31,6 @@ def settings(rec):
 def keep(rec, part, value):
     with rec.lock:
         rec.data.setdefault("netdiag", {})[part] = copy.deepcopy(value)
-
-
-def reply(name, body):
-    return {"xml": el(name, body)}
 
 
 @handler("netdiag.interfaces")

@@ -5,11 +5,11 @@ checked element by element (names, order, words, Base64 keys, the white list's "
 kept; what is wrong gets codes.bad_param and nothing changes. Band keys are kept decoded and answered Base64.
 """
 import base64
-import binascii
 import copy
 
 from . import handler
 from .chnset import el, val
+from .netservice import checked, flag, reply, secret
 from .time import BadRequest, number
 from .. import state as state_mod
 
@@ -59,37 +59,10 @@ def expect(node, wanted):
         raise BadRequest("%s: %s" % (getattr(node, "tag", None), tags))
 
 
-def flag(text):
-    if text not in ("true", "false"):
-        raise BadRequest(text)
-    return text == "true"
-
-
 def word(text, words):
     if text not in words:
         raise BadRequest(text)
     return text
-
-
-def secret(text):
-    try:
-        return base64.b64decode(text or "", validate=True).decode("utf-8")
-    except (binascii.Error, UnicodeDecodeError):
-        raise BadRequest("Base64")
-
-
-def reply(name, body):
-    return {"xml": el(name, body)}
-
-
-def checked(fn):
-    """Runs a write; a malformed request gets bad_param."""
-    def run(call):
-        try:
-            return fn(call, call.recorder, call.envelope.element)
-        except (BadRequest, ValueError, TypeError, AttributeError):
-            return call.recorder.code("bad_param")
-    return run
 
 
 def sim_card(element):
