@@ -45,6 +45,17 @@ bool AnaGetEnum(const TXmlNode *ptParent, const char *pszName, const CApiWords &
     return true;
 }
 
+/* An enumeration field of the caller's record as its 32 bits, for writing it out: the record may hold any
+ * value, which must not be loaded as the enumeration. */
+template <class TEnum>
+u32 AnaEnumBits(const TEnum &eField)
+{
+    static_assert(sizeof(TEnum) == sizeof(u32), "enumerations are 32 bits");
+    u32 dwCode = 0;
+    memcpy(&dwCode, &eField, sizeof(dwCode));
+    return dwCode;
+}
+
 /* The element's first attribute, whatever its name, as a signed decimal (held to the s32 range); false,
  * *pnNum unchanged, when the element has no attribute. */
 bool AnaFirstAttrNum(const TXmlNode *ptNode, s32 *pnNum);

@@ -192,7 +192,7 @@ bool AnaPutLinkMode(CApiReq &r, TXmlNode *ptParent, const TNetDetectLinkMode &t,
         const TNetLinkUpload &tUp = t.atUpload[i];
         TXmlNode *ptUp = r.Group(ptUploads, "Upload");
         r.Flag(ptUp, "Enable", tUp.bEnable);
-        r.Word(ptUp, "Mode", kLinkUploadTypeWords, tUp.eType);
+        r.Word(ptUp, "Mode", kLinkUploadTypeWords, AnaEnumBits(tUp.eType));
         if (bRule) {
             r.Word(ptUp, "PicMode", kAnaUploadPicModeWords, tUp.ePicMode);
             r.Word(ptUp, "PicType", kAnaUploadPicWords, tUp.dwPicType);
@@ -213,19 +213,20 @@ bool AnaPutLinkMode(CApiReq &r, TXmlNode *ptParent, const TNetDetectLinkMode &t,
     TXmlNode *ptPtzs = r.Group(ptParent, "PtzList");
     for (u32 i = 0; i < Held(t.nPtzNum, NET_MAX_LINK_PTZ_NUM); i++) {
         const TNetLinkPtz &tPtz = t.atPtz[i];
-        if (tPtz.eType == LINKPTZ_NONE) {
+        const u32 dwType = AnaEnumBits(tPtz.eType);
+        if (dwType == LINKPTZ_NONE) {
             continue;
         }
         TXmlNode *ptPtz = r.Group(ptPtzs, "Ptz");
         r.Attr(ptPtz, "id", tPtz.nId);
-        r.Raw(ptPtz, "Type", tPtz.eType == LINKPTZ_PRESET ? "preset" : "cruise");
+        r.Raw(ptPtz, "Type", dwType == LINKPTZ_PRESET ? "preset" : "cruise");
         r.Int(ptPtz, "Num", tPtz.nNum);
     }
 
     TXmlNode *ptSound = r.Group(ptParent, "AlarmSound");
     r.Flag(ptSound, "Beep", t.bBeep);
     r.Flag(ptSound, "SoundOut", t.bSoundOut);
-    r.Word(ptSound, "SoundSelect", kAnaSoundSelectWords, t.eSoundSelect);
+    r.Word(ptSound, "SoundSelect", kAnaSoundSelectWords, AnaEnumBits(t.eSoundSelect));
     r.Text(ptSound, "Text", t.szText, sizeof(t.szText) - 1);
     r.Int(ptSound, "AlarmTimes", t.nAlarmTimes);
     if (bRule) {
