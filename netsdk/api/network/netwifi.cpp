@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "api/analysis/anaread.h"
 #include "api/frame/apicall.h"
 #include "api/network/wifixml.h"
 #include "netsdkwireless.h"
@@ -34,7 +35,7 @@ int NET_GetWifiMode(uint32_t dwHandle, ENetWifiMode *peMode)
 int NET_SetWifiMode(uint32_t dwHandle, ENetWifiMode eMode)
 {
     return CApiCall("NET_SetWifiMode", dwHandle).Set(kOpSetWifiMode, [&](const char *pszAuth, char *pszBuf, int nLen) {
-        return BuildXmlSetNetWifiMode(pszAuth, pszBuf, nLen, static_cast<u32>(eMode));
+        return BuildXmlSetNetWifiMode(pszAuth, pszBuf, nLen, AnaEnumBits(eMode));
     });
 }
 
