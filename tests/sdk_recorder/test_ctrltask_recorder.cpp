@@ -712,7 +712,10 @@ TEST_F(UploadRecorder, RecorderClosingMidBodyGivesATransportCode)
     const std::string strData = FileBytes(4 * 1024 * 1024);
     ASSERT_GT(s_pRec->Misbehave("/upload/*", "close_in_body", {{"read_bytes", 1000}, {"times", 1}}), 0);
     const int nRet = NET_UploadFile(dwHandle, UploadOf("/upload/big", "big.bin", strData));
-    EXPECT_TRUE(nRet == 6008 || nRet == 6009) << nRet;
+    // Which transport code depends on where the close meets the SDK: the
+    // connection seen closed, the rest of the body refused, or no answer.
+    EXPECT_TRUE(nRet == ERR_NET_CONNECT_CLOSED || nRet == ERR_NET_SEND_FAILED || nRet == ERR_NET_RECV_FAILED)
+        << nRet;
     std::vector<nlohmann::json> vCut;
     for (const nlohmann::json &t : s_pRec->ReadLog()) {
         if (t.value("event", "") == "request_incomplete") {
