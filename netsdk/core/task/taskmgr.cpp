@@ -22,21 +22,14 @@ const TTaskJobs kBuiltInJobs = {TaskJobGetChnVideoEnc, TaskJobGetChnAudioEnc, Ta
                                 TaskJobCarPlateExportGetFile};
 const TTaskJobs *g_ptJobs = &kBuiltInJobs;
 
-// The job queue lives as long as the library: jobs queued before the workers
-// start wait for them, and what is left at unload is freed.
+// The job queue lives as long as the process: jobs queued before the workers
+// start wait for them. It is never destroyed, because a process that exits
+// without NET_Cleanup still has workers taking from it while statics go.
 struct TTaskQueue {
     std::deque<TAsyncTask *> dqTask;
     ULX_SEM_HANDLE hSem = UlxOsSemCreate(1, 1);
-    ~TTaskQueue()
-    {
-        for (TAsyncTask *pt : dqTask) {
-            free(pt->pszFileName);
-            free(pt);
-        }
-        CSemLock::CloseSem(&hSem);
-    }
 };
-TTaskQueue g_tQueue;
+TTaskQueue &g_tQueue = *new TTaskQueue;
 }  // namespace
 
 CTaskMgr *CTaskMgr::GetInstance()
