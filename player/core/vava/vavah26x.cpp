@@ -18,11 +18,12 @@ bool SizeOk(int64_t nWidth, int64_t nHeight)
 
 void SkipScalingList(CVavaBits &tBits, unsigned nSize)
 {
-    int32_t nLast = 8;
-    int32_t nNext = 8;
+    int64_t nLast = 8;
+    int64_t nNext = 8;
     for (unsigned j = 0; j < nSize && !tBits.Overrun(); ++j) {
         if (nNext != 0) {
-            nNext = (nLast + tBits.Se() + 256) % 256;
+            // A damaged delta can be near INT32_MAX; the mod of a wide sum keeps it in 0..255.
+            nNext = ((nLast + tBits.Se()) % 256 + 256) % 256;
         }
         nLast = nNext == 0 ? nLast : nNext;
     }
