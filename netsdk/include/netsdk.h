@@ -49,6 +49,7 @@
 #include "netsdkrecmanual.h"
 #include "netsdkanalysis.h"
 #include "netsdkwireless.h"
+#include "netsdktoll.h"
 
 #ifdef __cplusplus
 extern "C" {
