@@ -18,8 +18,6 @@ const uint64_t kBitrateKeepMs = 60000;
 const uint64_t kFpsWindowMs = 2000;
 const int kBitrateEvery = 50;
 
-bool IsKeyType(uint8_t by) { return (by & 0x7F) == 0 || by >= 64; }
-
 bool IsSupportedMedia(int n)
 {
     return n == RDX_MEDIA_MJPEG || n == RDX_MEDIA_MPEG2 || n == RDX_MEDIA_MPEG4 || n == RDX_MEDIA_H264 ||
@@ -49,7 +47,7 @@ int CVDStream::InputAFrame(tagRawData *pFrame)
                     pFrame->byMediaType);
         return 47;
     }
-    const bool bKey = IsKeyType(pFrame->byFrameType);
+    const bool bKey = VDIsKeyType(pFrame->byFrameType);
     if (m_bCheckContinuity == 1 && !bDrain) {
         if (pFrame->byMediaType != m_nInMediaType || pFrame->dwSSRC != m_dwInSsrc || pFrame->wHeight != m_nInHeight ||
             pFrame->wWidth != m_nInWidth) {
@@ -268,23 +266,13 @@ int CVDStream::QueryStatis(TVDDecStatis *pt)
 
 void CVDStream::ReportError(int nCount, const tagRawData *pFrame, int nResult)
 {
-    PFVdRunTimeCallBack pf = nullptr;
-    void *pContext = nullptr;
-    {
-        CAutoLock tGuard(&m_tLock);
-        pf = m_pfRunTimeCallBack;
-        pContext = m_pRunTimeContext;
-    }
-    if (pf != nullptr) {
-        TVDRunTimeInfo t = {2, nCount, static_cast<int32_t>(pFrame->dwFrameID),
-                            nCount != 0 ? pFrame->dwTimeStamp : 0u, nResult};
-        pf(m_nPort, &t, pContext);
-    }
+    QueueRunTime(2, nCount, static_cast<int32_t>(pFrame->dwFrameID), nCount != 0 ? pFrame->dwTimeStamp : 0u, nResult);
+    SendRunTime();
 }
 
 int CVDStream::InputAFrame2Codec(tagRawData *pFrame)
 {
-    const bool bKey = IsKeyType(pFrame->byFrameType);
+    const bool bKey = VDIsKeyType(pFrame->byFrameType);
     bool bFormatChanged = false;
     {
         CAutoLock tGuard(&m_tLock);

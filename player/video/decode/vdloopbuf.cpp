@@ -488,6 +488,12 @@ int CVDVideoLoopBuf::ReadPlayBuf(tagRawData *pFrame)
     return 1105;
 }
 
+uint32_t CVDVideoLoopBuf::GetPlayBufLen()
+{
+    CAutoLock tGuard(&m_tLock);
+    return m_pPlayBuf != nullptr ? AvailableRead(m_pPlayBuf) : 0;
+}
+
 void CVDVideoLoopBuf::FreePlayBuf()
 {
     CAutoLock tGuard(&m_tLock);

@@ -42,6 +42,8 @@ public:
 
     int GetFrameCount() { CAutoLock t(&m_tLock); return m_nFrameCount; }
     int GetGopCount() { CAutoLock t(&m_tLock); return m_nGopCount; }
+    /* Bytes the play buffer holds (0 without one). */
+    uint32_t GetPlayBufLen();
     uint32_t GetReversePlayTs() { CAutoLock t(&m_tLock); return m_dwReversePlayTs; }
     void SetReverse(int bReverse) { CAutoLock t(&m_tLock); m_bReverse = bReverse; }
     /* For tests: the markers GetTimeLen works from. */

@@ -232,6 +232,11 @@ int VXVD_SetDecodeFrameType(int nPort, int nType)
     return OnPort(nPort, [&](CVDStream *p) { return p->SetDecodeFrameType(nType); });
 }
 
+int VXVD_SetReversePlay(int nPort, int bReverse, uint32_t *pdwTs, int nStreamMode)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->SetReversePlay(bReverse, pdwTs, nStreamMode); });
+}
+
 int VXVD_SetOutputMode(int nPort, int nMode, void *hWnd)
 {
     return OnPort(nPort, [&](CVDStream *p) { return p->SetOutputMode(nMode, hWnd); });

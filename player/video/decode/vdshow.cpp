@@ -353,6 +353,16 @@ int CVDStream::DecCallBack(__tVXFrameInfo *pFrame)
     void *pContext = nullptr;
     {
         CAutoLock tGuard(&m_tLock);
+        if (m_bReverseToNormal != 0) {
+            // Back from reverse play: what lies before the picture last shown backwards was seen already.
+            if (pFrame->qwRawTimeStamp < m_qwLastShownNetReverse) {
+                RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]<%s>Reverse2NormalPlay ,now: %llu, end: %llu", m_nPort,
+                            __func__, static_cast<unsigned long long>(pFrame->qwRawTimeStamp),
+                            static_cast<unsigned long long>(m_qwLastShownNetReverse));
+                return VD_ERR_FRAME_DROPPED;
+            }
+            m_bReverseToNormal = 0;
+        }
         if (m_nRenderMode != 0 && m_nSpeed <= 2) {
             // Too much buffered: thin the frames shown until the loop buffer drains.
             const uint32_t dwHeld = m_tLoopBuf.GetTimeLen();
@@ -488,6 +498,30 @@ int CVDStream::GetYUV(__tVXFrameInfo *pFrame)
     CAutoLock tGuard(&m_tLock);
     if (m_nStatus != VD_STATUS_STARTED && m_nStatus != VD_STATUS_PAUSE && m_nStatus != VD_STATUS_PAUSED) {
         return 2;
+    }
+    if (m_bReversePlay != 0) {
+        // The picture last shown backwards, still in the render buffer.
+        const uint32_t dwLen = m_tReverseFrame.dwDataLen;
+        if (dwLen == 0 || dwLen > m_abyRender.size()) {
+            return VX_CODEC_NO_PICTURE;
+        }
+        if (pFrame->dwDataLen >= dwLen) {
+            if (pFrame->pData == nullptr) {
+                return 36;
+            }
+            memcpy(pFrame->pData, m_abyRender.data(), dwLen);
+        }
+        pFrame->dwDataLen = dwLen;
+        pFrame->dwDataKind = 0;
+        pFrame->dwFrameType = 0;
+        pFrame->nFrameID = m_tReverseFrame.nFrameID;
+        pFrame->qwRawTimeStamp = m_tReverseFrame.qwRawTimeStamp;
+        pFrame->qwTimeStamp = m_tReverseFrame.qwTimeStamp;
+        pFrame->dwPicFormat = RDX_PIC_I420;
+        pFrame->wFrameRate = m_tReverseFrame.wFrameRate;
+        pFrame->wWidth = m_tReverseFrame.wWidth;
+        pFrame->wHeight = m_tReverseFrame.wHeight;
+        return 0;
     }
     if (m_pCodec == nullptr) {
         return VX_CODEC_HW_FAILED;

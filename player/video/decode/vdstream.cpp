@@ -69,7 +69,10 @@ CVDStream::CVDStream(int nPort)
       m_qwBrStart(0), m_dwBrFrames(0), m_qwBrBytes(0), m_qwFpsStart(0),
       m_dwFpsFrames(0), m_dwFpsLost(0), m_nClockTypeReq(0), m_qwFirstMediaTime(0), m_qwVideoStartTime(0),
       m_bVideoStartFlag(0), m_qwLastRenderedMedia(0), m_dwLastRenderedID(0), m_qwLastRenderedNet(0),
-      m_qwLatestRenderedNet(0), m_bSpeedChanged(0), m_dwHandedOver(0)
+      m_qwLatestRenderedNet(0), m_bSpeedChanged(0), m_dwHandedOver(0), m_bWaitKeyFrameReverse(1),
+      m_dwLastReverseID(0), m_tYuvList(nPort), m_bReverseStarted(0), m_qwStartTimeReverse(0), m_llPlayTimeReverse(0),
+      m_dwLastFrameIDYuvReverse(0), m_qwFirstNetReverse(0), m_tReverseFrame(), m_qwLastShownNetReverse(0),
+      m_bLastShownKey(0), m_bReverseEos(0), m_bReverseToNormal(0), m_bFoundKey(0), m_qwResumeNet(0)
 {
 }
 
@@ -256,10 +259,6 @@ void CVDStream::CodecThreadLoop()
     }
 }
 
-int CVDStream::DecAFrameReverse() { return 0; }
-
-int CVDStream::ReversePlayAllRemainFrame() { return 0; }
-
 int CVDStream::Open(uint32_t dwBufSize)
 {
     CAutoLock tGuard(&m_tLock);
@@ -297,6 +296,11 @@ int CVDStream::StartVideoDec()
         m_bFastDecodeSkip = 1;
         m_bReversePlay = 0;
         m_nRenderModeReverse = 1;
+        m_bReverseStarted = 0;
+        m_qwStartTimeReverse = 0;
+        m_llPlayTimeReverse = 0;
+        m_bReverseToNormal = 0;
+        m_dwHold1Drops = m_dwHold2Drops = 0;
         m_nInWidth = m_nInHeight = 0;
         m_nInMediaType = 255;
         m_dwInSsrc = 0;
@@ -404,6 +408,9 @@ int CVDStream::ResumeVideoDec()
     // With an outside clock the pause is in the clock already.
     if (m_nClockType == 0 && m_bReversePlay == 0 && m_qwPauseTime != 0) {
         m_llPlayTimeAdjust += static_cast<int64_t>(VDNow() - m_qwPauseTime);
+    } else if (m_nClockType == 0 && m_bReversePlay != 0) {
+        m_bReverseStarted = 0;
+        m_qwStartTimeReverse = 0;
     }
     return 0;
 }
@@ -641,7 +648,11 @@ int CVDStream::ResetBuffer(int nType)
         return 0;
     }
     if (nType == 3) {
-        return FlushCodec();
+        const int nRet = FlushCodec();
+        if (m_bReversePlay != 0) {
+            FreeReversePlayResource(0);
+        }
+        return nRet;
     }
     RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> case not allow: %d", m_nPort, __func__, nType);
     return 34;
@@ -923,4 +934,28 @@ int CVDStream::MakeCodecNow()
 {
     CAutoLock tGuard(&m_tLock);
     return CreateCodec();
+}
+
+void CVDStream::SetKeyIntervalForTests(int nFrames)
+{
+    CAutoLock tGuard(&m_tLock);
+    m_nKeyInterval = nFrames;
+}
+
+int CVDStream::GetKeyInterval()
+{
+    CAutoLock tGuard(&m_tLock);
+    return m_nKeyInterval;
+}
+
+size_t CVDStream::ReverseHeldForTests()
+{
+    CAutoLock tGuard(&m_tLock);
+    return m_tYuvList.Held();
+}
+
+uint64_t CVDStream::LastShownReverseForTests()
+{
+    CAutoLock tGuard(&m_tLock);
+    return m_qwLastShownNetReverse;
 }

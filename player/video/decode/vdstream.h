@@ -9,12 +9,14 @@
 #include <stdint.h>
 
 #include <deque>
+#include <vector>
 
 #include "rdxframe.h"
 #include "rdxlock.h"
 #include "ulx/ulxos.h"
 #include "video/codec/vxbasecodec.h"
 #include "video/decode/vdloopbuf.h"
+#include "video/decode/vdyuvlist.h"
 
 /* Statuses; the lower-case ones are requests that the codec thread answers. */
 enum EVDStatus {
@@ -37,6 +39,9 @@ enum EVDStatus {
 #define VD_ERR_CPUS 16
 
 #define VD_MAX_PORTS 256
+
+/* A frame-type byte of a key frame (also the flagged ones, bits 6 and 7). */
+inline bool VDIsKeyType(uint8_t by) { return (by & 0x7F) == 0 || by >= 64; }
 
 /* The kinds that ask for hardware and fall back to software. */
 inline bool VDIsHwKind(int nKind) { return nKind == VX_CODEC_HW || nKind == VX_CODEC_HW_INTEL; }
@@ -113,6 +118,20 @@ typedef struct TVDRunTimeInfo {
 /* The decode mode that decodes a frame for reference only (fast play). */
 #define VD_DECODE_FAST 0x10
 
+/* The run-time report mode of reverse-play errors. */
+#define VD_RUNTIME_REVERSE 11
+/* The first size of the reverse render buffer: one 1920 x 1080 I420 picture. */
+#define VD_REVERSE_RENDER_SIZE 3110400u
+/* The reverse switch's answer while the play buffer is still empty. */
+#define VD_ERR_RETRY 40
+
+/* Reverse pacing: the interval between two pictures shown by frame rate,
+ * and how long after the first picture one is due by its timestamp (a clock
+ * rate below 1000 counts as 1000). Both scaled by the applied speed factor
+ * and tripled for decimated high-resolution pictures. */
+int64_t VDReverseInterval(int nFrameRate, int bTriple, int nSpeed);
+int64_t VDReverseTsDue(uint64_t qwFirstNet, uint64_t qwNet, uint32_t dwRate, int bTriple, int nSpeed);
+
 /* The proxy's YUV-data callback: port, picture, 0, context, 0. */
 typedef void (*PFVdYuvCallBack)(int nPort, __tVXFrameInfo *pFrame, int nValue, void *pContext, int nExtra);
 /* The proxy's run-time information callback: port, record, context. */
@@ -166,6 +185,11 @@ public:
     int SetPlaySpeed(int nCode);
     int GetYUV(__tVXFrameInfo *pFrame);
 
+    /* Reverse play: switched from STARTED only; on the way in *pdwTs gets
+     * the oldest timestamp the play buffer holds, on the way out the point
+     * forward play resumes from (left alone when there is none). */
+    int SetReversePlay(int bReverse, uint32_t *pdwTs, int nStreamMode);
+
     /* Called under the stream lock before a frame is decoded. */
     int CreateCodec();
 
@@ -212,6 +236,13 @@ public:
     uint32_t GetBufSizes(uint32_t *pdwRequired);
     int GetClockType();
     void ApplyClockForTests();
+    /* Reverse play, for tests: the measured key-frame interval, what the
+     * list holds, and the network timestamp of the picture last shown backwards. */
+    void SetKeyIntervalForTests(int nFrames);
+    int GetKeyInterval();
+    size_t ReverseHeldForTests();
+    uint64_t LastShownReverseForTests();
+    int ReverseStep() { return DecAFrameReverse(); }
 
 private:
     static void *CodecThreadProc(void *pParam);
@@ -220,11 +251,26 @@ private:
     void DestroyCodec();
     void ForgetDecodeFormat();
 
-    /* The reverse-play steps, which arrive with reverse play. */
+    /* Reverse play: one step of the codec thread, the drain at stop and end
+     * of stream, the reverse decoder's input, and the list of decoded pictures. */
     int DecAFrameReverse();
     int ReversePlayAllRemainFrame();
+    int InputAFrame2CodecReverse(tagRawData *pFrame, int bTake, int *pnCodec = nullptr);
+    /* Under the stream lock. */
+    int WriteListBuffer(const __tVXFrameInfo *pPicture);
+    int ReadListBuffer(__tVXFrameInfo *pOut, int bForce);
+    void FreeReversePlayResource(int bSearch);
+    /* Under the stream lock: takes decoded pictures of this output kind into the list. */
+    int TakeIntoList(int nKind, int nMax, const char *szWho);
+    /* Shows the next picture of the list backwards; 0 when one was handed over. */
+    int ShowReversePicture(int bFirst);
+    int DecodePlayBuffer();
+
     void UpdateStatis(const tagRawData *pFrame);
     void ReportError(int nCount, const tagRawData *pFrame, int nResult);
+    /* Run-time reports are queued under the stream lock and sent outside it. */
+    void QueueRunTime(int nMode, int nCount, int32_t nFrameID, uint32_t dwTs, int nCode);
+    void SendRunTime();
     /* Under the stream lock: drains the codec's pictures and marks a discontinuity. */
     int FlushCodec();
     /* Under the stream lock: whether a taken frame is decoded, and with which decode mode. */
@@ -347,6 +393,24 @@ private:
     int m_bSpeedChanged;
     uint32_t m_dwHandedOver;
 
+    /* Reverse play. */
+    int m_bWaitKeyFrameReverse;
+    uint32_t m_dwLastReverseID;
+    CVDYuvList m_tYuvList;
+    int m_bReverseStarted;
+    uint64_t m_qwStartTimeReverse;
+    int64_t m_llPlayTimeReverse;
+    uint32_t m_dwLastFrameIDYuvReverse;
+    uint64_t m_qwFirstNetReverse;
+    std::vector<uint8_t> m_abyRender;
+    __tVXFrameInfo m_tReverseFrame; /* the picture last shown backwards; its data is the render buffer */
+    uint64_t m_qwLastShownNetReverse;
+    int m_bLastShownKey;
+    int m_bReverseEos;
+    int m_bReverseToNormal;
+    int m_bFoundKey;
+    uint64_t m_qwResumeNet;
+    std::vector<TVDRunTimeInfo> m_atRunTime;
 
     CVDVideoLoopBuf m_tLoopBuf;
 };

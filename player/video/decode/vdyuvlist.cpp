@@ -9,7 +9,7 @@
 #include "video/codec/vxbasecodec.h"
 
 namespace {
-const char *const kLogModule = "vdyuvlist";
+const char *const kLogModule = "VideoDecode";
 const int kMinFree = 5;
 const uint32_t kTestMallocUnit = 0x680000;
 const int kDropped = 1108;
@@ -57,6 +57,16 @@ int CVDYuvList::MakeBuffers(CVxBaseCodec *pCodec, uint32_t dwBufSize)
 }
 
 int CVDYuvList::Write(const __tVXFrameInfo *pPicture, CVxBaseCodec *pCodec, int bDecimate)
+{
+    const int nRet = Store(pPicture, pCodec, bDecimate);
+    // The pictures after a lost key picture belong to its GOP, not to the one held before it.
+    if (nRet != 0 && IsKeyPicture(pPicture)) {
+        m_bGopOpen = false;
+    }
+    return nRet;
+}
+
+int CVDYuvList::Store(const __tVXFrameInfo *pPicture, CVxBaseCodec *pCodec, int bDecimate)
 {
     const uint32_t dwPicture = static_cast<uint32_t>(pPicture->wWidth) * pPicture->wHeight * 3 / 2;
     m_bHighRes = (pPicture->wWidth <= 1920 || pPicture->wHeight <= 1088) ? 0 : 1;
@@ -135,7 +145,7 @@ int CVDYuvList::Write(const __tVXFrameInfo *pPicture, CVxBaseCodec *pCodec, int 
     return 0;
 }
 
-int CVDYuvList::Read(__tVXFrameInfo *pOut, std::vector<uint8_t> *pRender, int bForce)
+int CVDYuvList::Read(__tVXFrameInfo *pOut, std::vector<uint8_t> *pRender, int bForce, int bWaitKeyForLog)
 {
     if (m_tUsed.empty()) {
         return VD_ERR_LIST_EMPTY;
@@ -144,8 +154,10 @@ int CVDYuvList::Read(__tVXFrameInfo *pOut, std::vector<uint8_t> *pRender, int bF
     if (m_bStartDraw != 0 && m_nKeyPictures < 2) {
         m_bStartDraw = 0;
     }
-    RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "ReadListBuffer m_stYUVListUsed.size(): %d, m_nKeyFrameNumInYUVBuf %d",
-                static_cast<int>(m_tUsed.size()), m_nKeyPictures);
+    RdxPrintLog(RDX_LOG_DEBUG, kLogModule,
+                "ReadListBuffer m_stYUVListUsed.size(): %d, m_nKeyFrameNumInYUVBuf %d m_bWaitKeyFrameReverse %d "
+                "m_bStartDraw %d.",
+                static_cast<int>(m_tUsed.size()), m_nKeyPictures, bWaitKeyForLog, m_bStartDraw);
     if (m_bStartDraw == 0 && bForce == 0) {
         return kDropped;
     }
@@ -184,7 +196,7 @@ int CVDYuvList::Read(__tVXFrameInfo *pOut, std::vector<uint8_t> *pRender, int bF
     return 0;
 }
 
-int CVDYuvList::FreeAll(int bSearch, uint64_t *pqwKeyTs)
+int CVDYuvList::FreeAll(int bSearch, uint64_t *pqwKeyTs, uint32_t *pdwKeyID)
 {
     int bFound = 0;
     if (m_tUsed.empty()) {
@@ -197,6 +209,9 @@ int CVDYuvList::FreeAll(int bSearch, uint64_t *pqwKeyTs)
             bFound = 1;
             if (pqwKeyTs != nullptr) {
                 *pqwKeyTs = tHead.qwNetTs;
+            }
+            if (pdwKeyID != nullptr) {
+                *pdwKeyID = tHead.dwFrameID;
             }
         }
         free(p);

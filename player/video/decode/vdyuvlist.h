@@ -48,11 +48,12 @@ public:
     /* Takes the next picture to show into the render buffer (grown when too
      * small). 1105 empty; 1108 not enough held yet and not forced; 6 no
      * memory for the render buffer. */
-    int Read(__tVXFrameInfo *pOut, std::vector<uint8_t> *pRender, int bForce);
+    int Read(__tVXFrameInfo *pOut, std::vector<uint8_t> *pRender, int bForce, int bWaitKeyForLog = 0);
     /* Frees every buffer. With bSearch, the first key picture in show order
-     * is looked for: its network timestamp goes to *pqwKeyTs and 1 is
-     * answered; an empty list answers 1 with *pqwKeyTs untouched; else 0. */
-    int FreeAll(int bSearch = 0, uint64_t *pqwKeyTs = nullptr);
+     * is looked for: its network timestamp goes to *pqwKeyTs (its id to
+     * *pdwKeyID) and 1 is answered; an empty list answers 1 with both
+     * untouched; else 0. */
+    int FreeAll(int bSearch = 0, uint64_t *pqwKeyTs = nullptr, uint32_t *pdwKeyID = nullptr);
 
     size_t Held() const { return m_tUsed.size(); }
     size_t FreeCount() const { return m_apFree.size(); }
@@ -64,6 +65,7 @@ public:
 
 private:
     int MakeBuffers(CVxBaseCodec *pCodec, uint32_t dwBufSize);
+    int Store(const __tVXFrameInfo *pPicture, CVxBaseCodec *pCodec, int bDecimate);
 
     int m_nPort;
     std::vector<uint8_t *> m_apFree;

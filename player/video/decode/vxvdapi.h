@@ -48,6 +48,8 @@ int VXVD_SetPlaySpeed(int nPort, int nCode);
 int VXVD_SetClock(int nPort, int nType, uint64_t qwTime);
 int VXVD_SetRtpNtpDiff(int nPort, int64_t llDiff, int bVideo);
 int VXVD_GetYUV(int nPort, __tVXFrameInfo *pFrame);
+/* Reverse play on or off; *pdwTs as CVDStream::SetReversePlay fills it. */
+int VXVD_SetReversePlay(int nPort, int bReverse, uint32_t *pdwTs, int nStreamMode);
 
 /* The console commands. */
 int vdhelp(void);

@@ -158,3 +158,24 @@ TEST(VDYuvList, FreeingFindsTheFirstKeyPictureStillToBeShown)
     EXPECT_EQ(0, tList.FreeAll(0, &qwTs));  // no search: pictures left, nothing found
     EXPECT_EQ(7u, qwTs);
 }
+
+// A key picture lost for want of free buffers takes its GOP's other pictures
+// with it; they must not be filed into the GOP held before it.
+TEST(VDYuvList, PicturesAfterALostKeyPictureAreDropped)
+{
+    CVDYuvList tList(0);
+    WriteGop(&tList, 1, 90);
+    WriteGop(&tList, 101, 86);
+    ASSERT_EQ(4u, tList.FreeCount());
+    TYuvPic tKey = YuvPic(201, true);
+    EXPECT_EQ(1108, tList.Write(&tKey.t, nullptr, 1));
+    std::vector<uint8_t> abyRender;
+    __tVXFrameInfo t{};
+    ASSERT_EQ(0, tList.Read(&t, &abyRender, 0));
+    ASSERT_EQ(5u, tList.FreeCount());
+    TYuvPic tNext = YuvPic(202, false);
+    EXPECT_EQ(1108, tList.Write(&tNext.t, nullptr, 1));
+    EXPECT_EQ(175u, tList.Held());
+    TYuvPic tOlder = YuvPic(301, true);  // the next GOP is held again
+    EXPECT_EQ(0, tList.Write(&tOlder.t, nullptr, 1));
+}

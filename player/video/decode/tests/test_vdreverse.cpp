@@ -1,0 +1,435 @@
+// Reverse play through the module's calls: the switch and its checks, the
+// order pictures are shown backwards, the pacing, the point forward play
+// resumes from, the run-time reports, and the snapshot of the picture last
+// shown. A fake codec whose pictures carry their frame id shows the order;
+// the clock is the test's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "logcapture.h"
+#include "vdfixture.h"
+
+namespace {
+const uint16_t kRevW = 64;
+const uint16_t kRevH = 48;
+const uint32_t kRevPicture = kRevW * kRevH * 3 / 2;
+
+std::atomic<uint64_t> g_qwRevClock{1000000};
+std::atomic<bool> g_bRevClockRuns{false};
+
+// Frozen unless running; running, every look moves it on by 100 ms.
+uint64_t RevClock() { return g_bRevClockRuns ? g_qwRevClock.fetch_add(100) : g_qwRevClock.load(); }
+
+struct TRevFrame {
+    std::vector<uint8_t> aby;
+    tagRawData t{};
+};
+
+TRevFrame RevFrame(uint32_t dwID, bool bKey)
+{
+    TRevFrame f;
+    f.aby.assign(100, static_cast<uint8_t>(dwID));
+    f.t.pData = f.aby.data();
+    f.t.dwDataSize = 100;
+    f.t.dwFrameID = dwID;
+    f.t.dwTimeStamp = dwID * 40;
+    f.t.qwRawTimeStamp = dwID * 40;
+    f.t.byFrameType = bKey ? 0 : 1;
+    f.t.byFrameRate = 25;
+    f.t.byMediaType = RDX_MEDIA_H264;
+    f.t.wWidth = kRevW;
+    f.t.wHeight = kRevH;
+    return f;
+}
+
+// Decodes every frame into a picture filled with its id, in order, at once.
+class CRevPictureCodec : public CVxBaseCodec {
+public:
+    CRevPictureCodec() { m_nKind = VX_CODEC_SOFT; }
+    int VideoDecodeProcess(tagRawData *pFrame, int) override
+    {
+        if ((pFrame->byFrameType & RDX_FRAME_DRAIN) != 0) {
+            return VX_CODEC_NO_PICTURE;
+        }
+        if (pFrame->dwFrameID == m_dwFailID) {
+            return VX_CODEC_DECODE_ERROR;
+        }
+        TPic p;
+        p.aby.assign(kRevPicture, static_cast<uint8_t>(pFrame->dwFrameID));
+        p.t.dwDataLen = kRevPicture;
+        p.t.nFrameID = static_cast<int32_t>(pFrame->dwFrameID);
+        p.t.qwTimeStamp = pFrame->dwTimeStamp;
+        p.t.qwRawTimeStamp = pFrame->qwRawTimeStamp;
+        p.t.wWidth = pFrame->wWidth;
+        p.t.wHeight = pFrame->wHeight;
+        p.t.wFrameRate = pFrame->byFrameRate;
+        p.t.wFrameFlags = pFrame->byFrameType;
+        m_atOut.push_back(std::move(p));
+        return 0;
+    }
+    int GetOutputFrame(int nKind, __tVXFrameInfo *pFrame) override
+    {
+        memset(pFrame, 0, sizeof(*pFrame));
+        if (nKind == VX_OUT_SNAPSHOT || m_atOut.empty()) {
+            return VX_CODEC_NO_PICTURE;
+        }
+        if (nKind == VX_OUT_PEEK) {
+            *pFrame = m_atOut.front().t;
+            pFrame->pData = m_atOut.front().aby.data();
+            return 0;
+        }
+        m_tTaken = std::move(m_atOut.front());
+        m_atOut.pop_front();
+        *pFrame = m_tTaken.t;
+        pFrame->pData = m_tTaken.aby.data();
+        return 0;
+    }
+    int TestMalloc(int, int nErrorCode) override { return m_bRefuse ? nErrorCode : 0; }
+
+    struct TPic {
+        std::vector<uint8_t> aby;
+        __tVXFrameInfo t{};
+    };
+    std::deque<TPic> m_atOut;
+    TPic m_tTaken;
+    std::atomic<uint32_t> m_dwFailID{0};
+    std::atomic<bool> m_bRefuse{false};
+};
+
+struct TRevSeen {
+    std::mutex tLock;
+    std::vector<int> anIDs;
+    std::vector<uint8_t> abyFirstByte;
+    std::vector<TVDRunTimeInfo> atRunTime;
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> g(tLock);
+        return anIDs.size();
+    }
+    std::vector<int> From(size_t n)
+    {
+        std::lock_guard<std::mutex> g(tLock);
+        return std::vector<int>(anIDs.begin() + static_cast<long>(std::min(n, anIDs.size())), anIDs.end());
+    }
+};
+
+void OnRevPicture(int nPort, __tVXFrameInfo *pFrame, void *pContext)
+{
+    if (nPort < 0) {
+        return;
+    }
+    TRevSeen *p = static_cast<TRevSeen *>(pContext);
+    std::lock_guard<std::mutex> g(p->tLock);
+    p->anIDs.push_back(pFrame->nFrameID);
+    p->abyFirstByte.push_back(pFrame->pData[0]);
+}
+
+void OnRevRunTime(int, void *pRecord, void *pContext)
+{
+    TRevSeen *p = static_cast<TRevSeen *>(pContext);
+    std::lock_guard<std::mutex> g(p->tLock);
+    p->atRunTime.push_back(*static_cast<TVDRunTimeInfo *>(pRecord));
+}
+
+bool RevWait(const std::function<bool()> &fn)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (fn()) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return fn();
+}
+
+// Frames in id order; the first is a key frame unless bKeyFirst is false.
+void FeedGop(int nPort, uint32_t dwFirst, int nCount, bool bKeyFirst = true)
+{
+    for (int i = 0; i < nCount; ++i) {
+        TRevFrame f = RevFrame(dwFirst + static_cast<uint32_t>(i), i == 0 && bKeyFirst);
+        ASSERT_EQ(0, VXVD_InputVideoData(nPort, &f.t)) << f.t.dwFrameID;
+    }
+}
+
+void FeedRevEnd(int nPort)
+{
+    tagRawData t{};
+    t.byMediaType = RDX_MEDIA_H264;
+    t.byFrameType = RDX_FRAME_DRAIN;
+    ASSERT_EQ(0, VXVD_InputVideoData(nPort, &t));
+}
+}  // namespace
+
+class VDReverse : public VDModule {
+protected:
+    void SetUp() override
+    {
+        VDModule::SetUp();
+        g_qwRevClock = 1000000;
+        g_bRevClockRuns = false;
+        VDSetNow(RevClock);
+    }
+
+    // A started port in render mode 0 that has played GOPs A (ids 1-4) and
+    // B (ids 5-8) forwards through the fake codec: its play buffer holds both.
+    int PlayedForwards(TRevSeen *pSeen, CRevPictureCodec **ppCodec)
+    {
+        const int nPort = PortIn(VD_STATUS_OPENED, 0, 256 * 1024, 0);
+        EXPECT_EQ(0, VXVD_SetDecCallBack(nPort, OnRevPicture, pSeen));
+        EXPECT_EQ(0, VXVD_SetRunTimeInfoCallBack(nPort, OnRevRunTime, pSeen));
+        CRevPictureCodec *pCodec = new CRevPictureCodec();
+        VXVD_StreamAt(nPort)->SetCodecForTests(pCodec);
+        *ppCodec = pCodec;
+        EXPECT_EQ(0, VXVD_StartVideoDec(nPort));
+        FeedGop(nPort, 1, 4);
+        FeedGop(nPort, 5, 4);
+        EXPECT_TRUE(RevWait([&] { return pSeen->Count() == 8; }));
+        return nPort;
+    }
+};
+
+TEST_F(VDReverse, SwitchChecksStatusKeyIntervalAndPlayBuffer)
+{
+    uint32_t dwTs = 7;
+    const int nOpened = PortIn(VD_STATUS_OPENED, 0);
+    EXPECT_EQ(2, VXVD_SetReversePlay(nOpened, 1, &dwTs, 0));
+    EXPECT_EQ(1025, VXVD_SetReversePlay(VD_MAX_PORTS, 1, &dwTs, 0));
+    const int nFresh = PortIn(VD_STATUS_STARTED, 0);
+    EXPECT_EQ(40, VXVD_SetReversePlay(nFresh, 1, &dwTs, 0));  // nothing decoded yet: retry later
+    EXPECT_EQ(7u, dwTs);
+
+    // The key-frame interval is measured on the decode path: 100 frames from one key frame to the next.
+    TRevSeen tSeen;
+    const int nPort = PortIn(VD_STATUS_OPENED, 0, 256 * 1024, 0);
+    ASSERT_EQ(0, VXVD_SetDecCallBack(nPort, OnRevPicture, &tSeen));
+    VXVD_StreamAt(nPort)->SetCodecForTests(new CRevPictureCodec());
+    ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
+    CVDStream *p = VXVD_StreamAt(nPort);
+    FeedGop(nPort, 1, 100);
+    FeedGop(nPort, 101, 1);
+    ASSERT_TRUE(RevWait([&] { return p->GetKeyInterval() == 100; }));
+    EXPECT_EQ(1106, VXVD_SetReversePlay(nPort, 1, &dwTs, 0));
+    FeedGop(nPort, 102, 4, false);
+    FeedGop(nPort, 106, 1);  // five frames from key to key
+    ASSERT_TRUE(RevWait([&] { return p->GetKeyInterval() == 5 && tSeen.Count() == 106; }));
+    EXPECT_EQ(0, VXVD_SetReversePlay(nPort, 1, &dwTs, 0));
+    EXPECT_EQ(80, p->GetKeyInterval());  // a short interval is taken as 80
+    EXPECT_EQ(101u * 40, dwTs);  // the older GOP of the play buffer starts there
+    {
+        COutputOrder tLog;
+        EXPECT_EQ(0, VXVD_SetReversePlay(nPort, 1, &dwTs, 0));
+        int nLines = 0;
+        for (const std::string &s : tLog.m_tLines) {
+            nLines += s.find("play status doesn't change,bReversePlay 1") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(1, nLines);
+    }
+    EXPECT_EQ(0, VXVD_SetReversePlay(nPort, 0, &dwTs, 0));
+    EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+}
+
+// Play buffer first, newer GOP first; older GOPs fed afterwards continue the
+// sequence, and the end of the stream shows the last GOP held.
+TEST_F(VDReverse, ShowsTheNewestGopBackwardsThenOlderOnes)
+{
+    g_bRevClockRuns = true;
+    TRevSeen tSeen;
+    CRevPictureCodec *pCodec = nullptr;
+    const int nPort = PlayedForwards(&tSeen, &pCodec);
+    uint32_t dwTs = 0;
+    ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, &dwTs, 0));
+    EXPECT_EQ(40u, dwTs);  // A's key frame
+    ASSERT_TRUE(RevWait([&] { return tSeen.Count() == 12; }));
+    usleep(100000);
+    EXPECT_EQ(12u, tSeen.Count());  // A, the last GOP held, waits for an older one
+    FeedGop(nPort, 21, 3);  // an older GOP, forwards
+    FeedRevEnd(nPort);
+    ASSERT_TRUE(RevWait([&] { return tSeen.Count() == 19; }));
+    usleep(50000);
+    EXPECT_EQ((std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 21}), tSeen.From(8));
+    {
+        std::lock_guard<std::mutex> g(tSeen.tLock);
+        for (size_t i = 0; i < tSeen.anIDs.size(); ++i) {
+            EXPECT_EQ(static_cast<uint8_t>(tSeen.anIDs[i]), tSeen.abyFirstByte[i]) << i;  // its own picture
+        }
+    }
+    EXPECT_EQ(0u, VXVD_StreamAt(nPort)->ReverseHeldForTests());
+    EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+}
+
+// Where forward play resumes after some pictures were shown backwards, and
+// which pictures forward play then leaves out; the snapshot in between.
+TEST_F(VDReverse, ReturnToForwardPlayResumesWithoutShowingPicturesAgain)
+{
+    struct TCase {
+        const char *szName;
+        int nShown;    /* pictures shown backwards: 8, 7, ... */
+        bool bEnd;     /* the end of the stream lets the last GOP be shown too */
+        uint32_t dwResumeTs;
+        std::vector<int> anForward; /* shown when 1..8 are played forwards again */
+    };
+    const std::vector<TCase> atCases = {
+        {"last shown is a key picture", 4, false, 5 * 40, {5, 6, 7, 8}},
+        {"a key picture is still held", 2, false, 5 * 40, {7, 8}},
+        {"nothing left", 8, true, 1 * 40, {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const TCase &c : atCases) {
+        SCOPED_TRACE(c.szName);
+        g_qwRevClock = 1000000;
+        TRevSeen tSeen;
+        CRevPictureCodec *pCodec = nullptr;
+        const int nPort = PlayedForwards(&tSeen, &pCodec);
+        CVDStream *p = VXVD_StreamAt(nPort);
+        uint32_t dwTs = 0;
+        ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, &dwTs, 0));
+        ASSERT_TRUE(RevWait([&] { return tSeen.Count() == 9; }));  // the first at once, the clock frozen
+        if (c.bEnd) {
+            FeedRevEnd(nPort);
+        }
+        g_qwRevClock += 40u * static_cast<uint64_t>(c.nShown - 1) + 1;  // one picture every 40 ms
+        ASSERT_TRUE(RevWait([&] { return tSeen.Count() == 8u + static_cast<size_t>(c.nShown); }));
+        usleep(100000);
+        ASSERT_EQ(8u + static_cast<size_t>(c.nShown), tSeen.Count());
+        const int nLast = 9 - c.nShown;
+        EXPECT_EQ(static_cast<uint64_t>(nLast) * 40, p->LastShownReverseForTests());
+
+        // The snapshot is the picture last shown; a short area gets only the length.
+        std::vector<uint8_t> aby(kRevPicture, 0xEE);
+        __tVXFrameInfo tSnap{};
+        tSnap.pData = aby.data();
+        tSnap.dwDataLen = kRevPicture - 1;
+        ASSERT_EQ(0, VXVD_GetYUV(nPort, &tSnap));
+        EXPECT_EQ(kRevPicture, tSnap.dwDataLen);
+        EXPECT_EQ(0xEE, aby[0]);
+        ASSERT_EQ(0, VXVD_GetYUV(nPort, &tSnap));
+        EXPECT_EQ(nLast, tSnap.nFrameID);
+        EXPECT_EQ(static_cast<uint8_t>(nLast), aby[kRevPicture - 1]);
+        EXPECT_EQ(static_cast<uint32_t>(RDX_PIC_I420), tSnap.dwPicFormat);
+        EXPECT_EQ(kRevW, tSnap.wWidth);
+
+        uint32_t dwResume = 0xFFFFFFFF;
+        ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 0, &dwResume, 0));
+        EXPECT_EQ(c.dwResumeTs, dwResume);
+        const size_t nBefore = tSeen.Count();
+        FeedGop(nPort, 1, 4);
+        FeedGop(nPort, 5, 4);
+        ASSERT_TRUE(RevWait([&] { return tSeen.Count() == nBefore + c.anForward.size(); }));
+        ASSERT_TRUE(RevWait([&] { return p->LoopBufForTests()->GetFrameCount() == 0; }));
+        usleep(50000);
+        EXPECT_EQ(c.anForward, tSeen.From(nBefore));
+        // Later frames are shown again as usual.
+        FeedGop(nPort, 9, 1);
+        ASSERT_TRUE(RevWait([&] { return tSeen.Count() == nBefore + c.anForward.size() + 1; }));
+        EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+        EXPECT_EQ(0, VXVD_Close(nPort));
+        EXPECT_EQ(0, VXVD_Delete(nPort));
+    }
+}
+
+TEST_F(VDReverse, ErrorsAreReportedAsMode11AndTheDecoderWaitsForAKeyFrame)
+{
+    g_bRevClockRuns = true;
+    {
+        // Memory refused for the list: each picture is dropped with error 6 and nothing is shown.
+        TRevSeen tSeen;
+        CRevPictureCodec *pCodec = nullptr;
+        const int nPort = PlayedForwards(&tSeen, &pCodec);
+        pCodec->m_bRefuse = true;
+        ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, nullptr, 0));
+        ASSERT_TRUE(RevWait([&] {
+            std::lock_guard<std::mutex> g(tSeen.tLock);
+            return tSeen.atRunTime.size() >= 8;
+        }));
+        EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+        std::lock_guard<std::mutex> g(tSeen.tLock);
+        const TVDRunTimeInfo &t = tSeen.atRunTime[0];
+        EXPECT_EQ(11, t.nMode);
+        EXPECT_EQ(0, t.nCount);
+        EXPECT_EQ(5, t.nFrameID);  // B's key picture is decoded first
+        EXPECT_EQ(0u, t.dwTimeStamp);
+        EXPECT_EQ(6, t.nErrorCode);
+        EXPECT_EQ(8u, tSeen.anIDs.size());
+    }
+    {
+        // A GOP whose key frame fails to decode is left out whole.
+        TRevSeen tSeen;
+        CRevPictureCodec *pCodec = nullptr;
+        const int nPort = PlayedForwards(&tSeen, &pCodec);
+        pCodec->m_dwFailID = 21;
+        ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, nullptr, 0));
+        FeedGop(nPort, 21, 3);
+        FeedGop(nPort, 31, 2);
+        FeedRevEnd(nPort);
+        ASSERT_TRUE(RevWait([&] { return tSeen.Count() == 18; }));
+        usleep(50000);
+        EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+        EXPECT_EQ((std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1, 32, 31}), tSeen.From(8));
+        std::lock_guard<std::mutex> g(tSeen.tLock);
+        ASSERT_EQ(1u, tSeen.atRunTime.size());
+        const TVDRunTimeInfo &t = tSeen.atRunTime[0];
+        EXPECT_EQ(11, t.nMode);
+        EXPECT_EQ(1, t.nCount);
+        EXPECT_EQ(21, t.nFrameID);
+        EXPECT_EQ(21u * 40, t.dwTimeStamp);
+        EXPECT_EQ(VX_CODEC_DECODE_ERROR, t.nErrorCode);
+    }
+}
+
+// A type-3 reset of a paused reversing stream frees what reverse play held.
+TEST_F(VDReverse, ResetFreesThePicturesHeld)
+{
+    TRevSeen tSeen;
+    CRevPictureCodec *pCodec = nullptr;
+    const int nPort = PlayedForwards(&tSeen, &pCodec);
+    CVDStream *p = VXVD_StreamAt(nPort);
+    ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, nullptr, 0));
+    ASSERT_TRUE(RevWait([&] { return tSeen.Count() == 9; }));  // clock frozen: one shown, seven held
+    ASSERT_EQ(0, VXVD_PauseVideoDec(nPort));
+    EXPECT_EQ(7u, p->ReverseHeldForTests());
+    std::vector<uint8_t> aby(kRevPicture);
+    __tVXFrameInfo tSnap{};
+    tSnap.pData = aby.data();
+    tSnap.dwDataLen = kRevPicture;
+    EXPECT_EQ(0, VXVD_GetYUV(nPort, &tSnap));
+    EXPECT_EQ(0, VXVD_ResetBuffer(nPort, 3));
+    EXPECT_EQ(0u, p->ReverseHeldForTests());
+    tSnap.dwDataLen = kRevPicture;
+    EXPECT_EQ(VX_CODEC_NO_PICTURE, VXVD_GetYUV(nPort, &tSnap));
+    EXPECT_EQ(0, VXVD_ResumeVideoDec(nPort));
+    EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+}
+
+TEST(VDReversePacing, IntervalsAndTimestampDueTimes)
+{
+    struct TInterval {
+        int nRate, bTriple, nSpeed;
+        int64_t llWant;
+    };
+    for (const TInterval &c : std::vector<TInterval>{
+             {25, 0, 1, 40}, {0, 0, 1, 40}, {25, 1, 1, 120}, {25, 0, -2, 80}, {25, 0, 4, 10}, {30, 1, -16, 1584}}) {
+        EXPECT_EQ(c.llWant, VDReverseInterval(c.nRate, c.bTriple, c.nSpeed)) << c.nRate << " " << c.nSpeed;
+    }
+    struct TDue {
+        uint64_t qwFirst, qwNet;
+        uint32_t dwRate;
+        int bTriple, nSpeed;
+        int64_t llWant;
+    };
+    for (const TDue &c : std::vector<TDue>{
+             {90000 * 10, 90000 * 9, 90000, 0, 1, 1000},  // one second back on a 90 kHz clock
+             {5000, 4000, 1000, 0, 1, 1000},
+             {5000, 4000, 1000, 1, 2, 1500},
+             {5000, 4000, 1000, 0, -4, 4000},
+             {5000, 4000, 500, 0, 1, 1000},  // below 1000 ticks a second counts as milliseconds
+             {5000, 4000, 90, 0, 1, 1000},
+             {4000, 5000, 1000, 0, 1, -1000},  // newer than the first: invalid, not far in the future
+             {4000, 5000, 90000, 0, 1, -11}}) {
+        EXPECT_EQ(c.llWant, VDReverseTsDue(c.qwFirst, c.qwNet, c.dwRate, c.bTriple, c.nSpeed)) << c.dwRate;
+    }
+}
