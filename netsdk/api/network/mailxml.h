@@ -1,0 +1,34 @@
+/*
+ * Builders and parsers of the positioning and mail calls. Builders write the
+ * whole message and return 1, or 0 when it cannot be written; parsers read
+ * the answer in place and return 1, or 0 when it is not usable.
+ */
+#ifndef NETSDK_API_NETWORK_MAILXML_H
+#define NETSDK_API_NETWORK_MAILXML_H
+
+#include "api/frame/apireq.h"
+#include "netsdknetapp.h"
+#include "ulx/ulxtypes.h"
+
+extern const TApiOp kOpGetGeoCfg;
+extern const TApiOp kOpSetGeoCfg;
+extern const TApiOp kOpGetSmtpCfg;
+extern const TApiOp kOpSetSmtpCfg;
+extern const TApiOp kOpSmtpTestStart;
+
+/* Keeps what the answer does not carry; a destination list announcing entries but holding none gives 0. */
+int ParseXmlGetGeoCfg(char *pszAnswer, TNetGeoCfg *ptCfg);
+int BuildXmlSetGeoCfg(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetGeoCfg *ptCfg);
+
+/* Clears the record first; the recipients counted are those the answer held, at most 8. */
+int ParseXmlGetSmtpCfg(char *pszAnswer, TNetSmtpCfgInfo *ptInfo);
+/* The settings as SetSmtpCfgReq (the server converted) or, for tOp kOpSmtpTestStart, SmtpTestStartReq. */
+int BuildXmlSmtpCfg(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetSmtpCfg *ptCfg);
+/* -1 first, then TaskID. */
+int ParseXmlSmtpTestStart(char *pszAnswer, s32 *pnTaskId);
+/* Running and -1 first; the result only once the test is done. */
+int ParseXmlSmtpTestResult(char *pszAnswer, u32 *peStatus, s32 *pnResult);
+/* The path of a test task: pszFmt with the task's number. */
+void SmtpTaskPath(const char *pszFmt, s32 nTaskId, char (&achPath)[64]);
+
+#endif
