@@ -273,17 +273,17 @@ int ParseXmlGetSmtpCfg(char *pszAnswer, TNetSmtpCfgInfo *ptInfo)
     });
 }
 
-int BuildXmlSmtpCfg(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetSmtpCfg *ptCfg)
+int BuildXmlSmtpCfg(const TApiOp &tOp, bool bConvertServer, const char *pszAuthInfo, char *pszBuf, int nBufLen,
+                    const TNetSmtpCfg *ptCfg)
 {
     if (ptCfg == nullptr) {
         return 0;
     }
     return ApiBuild(tOp, pszAuthInfo, pszBuf, nBufLen, [&](CApiReq &r) {
-        // The test takes the server as the caller wrote it; the setting converts it like every text.
-        if (&tOp == &kOpSmtpTestStart) {
-            r.Raw(r.Root(), "Server", ptCfg->szServer, sizeof(ptCfg->szServer));
-        } else {
+        if (bConvertServer) {
             r.Text(r.Root(), "Server", ptCfg->szServer, sizeof(ptCfg->szServer));
+        } else {
+            r.Raw(r.Root(), "Server", ptCfg->szServer, sizeof(ptCfg->szServer));
         }
         r.U32(r.Root(), "Port", ptCfg->wPort);
         r.Text(r.Root(), "Username", ptCfg->szUsername, sizeof(ptCfg->szUsername));

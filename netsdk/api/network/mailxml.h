@@ -22,8 +22,10 @@ int BuildXmlSetGeoCfg(const char *pszAuthInfo, char *pszBuf, int nBufLen, const 
 
 /* Clears the record first; the recipients counted are those the answer held, at most 8. */
 int ParseXmlGetSmtpCfg(char *pszAnswer, TNetSmtpCfgInfo *ptInfo);
-/* The settings as SetSmtpCfgReq (the server converted) or, for tOp kOpSmtpTestStart, SmtpTestStartReq. */
-int BuildXmlSmtpCfg(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetSmtpCfg *ptCfg);
+/* The mail settings as the request of tOp (SetSmtpCfgReq or SmtpTestStartReq); the server text is converted
+ * only when bConvertServer (the setting), the test sends it as the caller wrote it. */
+int BuildXmlSmtpCfg(const TApiOp &tOp, bool bConvertServer, const char *pszAuthInfo, char *pszBuf, int nBufLen,
+                    const TNetSmtpCfg *ptCfg);
 /* -1 first, then TaskID. */
 int ParseXmlSmtpTestStart(char *pszAnswer, s32 *pnTaskId);
 /* Running and -1 first; the result only once the test is done. */

@@ -30,7 +30,7 @@ int NET_GetSmtpCfg(uint32_t dwHandle, TNetSmtpCfgInfo *ptInfo)
 int NET_SetSmtpCfg(uint32_t dwHandle, TNetSmtpCfg tCfg)
 {
     return CApiCall("NET_SetSmtpCfg", dwHandle).Set(kOpSetSmtpCfg, [&](const char *pszAuth, char *pszBuf, int nLen) {
-        return BuildXmlSmtpCfg(kOpSetSmtpCfg, pszAuth, pszBuf, nLen, &tCfg);
+        return BuildXmlSmtpCfg(kOpSetSmtpCfg, true, pszAuth, pszBuf, nLen, &tCfg);
     });
 }
 
@@ -42,7 +42,7 @@ int NET_StartSmtpTest(uint32_t dwHandle, TNetSmtpCfg tCfg, int32_t *pnTaskId)
         .Get(
             kOpSmtpTestStart,
             [&](const char *pszAuth, char *pszBuf, int nLen) {
-                return BuildXmlSmtpCfg(kOpSmtpTestStart, pszAuth, pszBuf, nLen, &tCfg);
+                return BuildXmlSmtpCfg(kOpSmtpTestStart, false, pszAuth, pszBuf, nLen, &tCfg);
             },
             [&](char *pszAnswer) { return ParseXmlSmtpTestStart(pszAnswer, pnTaskId); });
 }

@@ -235,8 +235,9 @@ TEST_F(MailXml, ServerConvertedForTheSettingOnly)
     strcpy(t.szServer, Gbk(strServer).c_str());
     strcpy(t.szSenderName, Gbk(strServer).c_str());
     t.wPort = 25;
-    const TMsg tSet = Build(4096, [&](char *p, int n) { return BuildXmlSmtpCfg(kOpSetSmtpCfg, kBlock, p, n, &t); });
-    const TMsg tStart = Build(4096, [&](char *p, int n) { return BuildXmlSmtpCfg(kOpSmtpTestStart, kBlock, p, n, &t); });
+    const TMsg tSet = Build(4096, [&](char *p, int n) { return BuildXmlSmtpCfg(kOpSetSmtpCfg, true, kBlock, p, n, &t); });
+    const TMsg tStart =
+        Build(4096, [&](char *p, int n) { return BuildXmlSmtpCfg(kOpSmtpTestStart, false, kBlock, p, n, &t); });
     ASSERT_EQ(1, tSet.nRet);
     ASSERT_EQ(1, tStart.nRet);
     EXPECT_NE(std::string::npos, tSet.Request().find("<Server>" + strServer + "</Server>"));
