@@ -3,16 +3,29 @@
 // resumes from, the run-time reports, and the snapshot of the picture last
 // shown. A fake codec whose pictures carry their frame id shows the order;
 // the clock is the test's own.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+extern "C" {
+#include <libavutil/md5.h>
+}
 
 #include <atomic>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "logcapture.h"
+#include "rdxdllmanage.h"
+#include "testpaths.h"
+#include "toolrun.h"
 #include "vdfixture.h"
 
 namespace {
@@ -157,6 +170,56 @@ void FeedGop(int nPort, uint32_t dwFirst, int nCount, bool bKeyFirst = true)
     }
 }
 
+struct TRevMd5 {
+    std::mutex tLock;
+    std::vector<std::string> as;
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> g(tLock);
+        return as.size();
+    }
+};
+
+void OnRevMd5(int nPort, __tVXFrameInfo *pFrame, void *pContext)
+{
+    if (nPort < 0) {
+        return;
+    }
+    uint8_t aby[16];
+    av_md5_sum(aby, pFrame->pData, static_cast<int>(pFrame->dwDataLen));
+    char ach[33];
+    for (int i = 0; i < 16; i++) {
+        snprintf(ach + 2 * i, 3, "%02x", aby[i]);
+    }
+    TRevMd5 *p = static_cast<TRevMd5 *>(pContext);
+    std::lock_guard<std::mutex> g(p->tLock);
+    p->as.push_back(ach);
+}
+
+// Lines of a tool's output without its comments.
+std::vector<std::string> RevLines(const std::string &s)
+{
+    std::vector<std::string> t;
+    std::istringstream ss(s);
+    for (std::string sLine; std::getline(ss, sLine);) {
+        if (!sLine.empty() && sLine[0] != '#') {
+            t.push_back(sLine);
+        }
+    }
+    return t;
+}
+
+// The value of a key in ffprobe's compact "key=value|key=value" line.
+std::string RevField(const std::string &sLine, const std::string &sKey)
+{
+    const size_t n = ("|" + sLine).find("|" + sKey + "=");
+    if (n == std::string::npos) {
+        return "";
+    }
+    const size_t nStart = n + sKey.size() + 1;
+    return sLine.substr(nStart, sLine.find('|', nStart) - nStart);
+}
+
 void FeedRevEnd(int nPort)
 {
     tagRawData t{};
@@ -192,6 +255,9 @@ protected:
         EXPECT_TRUE(RevWait([&] { return pSeen->Count() == 8; }));
         return nPort;
     }
+
+    // Outlives the module's clean-up, which stops a stream a failed test left running.
+    TRevMd5 m_tMd5;
 };
 
 TEST_F(VDReverse, SwitchChecksStatusKeyIntervalAndPlayBuffer)
@@ -403,6 +469,86 @@ TEST_F(VDReverse, ResetFreesThePicturesHeld)
     EXPECT_EQ(VX_CODEC_NO_PICTURE, VXVD_GetYUV(nPort, &tSnap));
     EXPECT_EQ(0, VXVD_ResumeVideoDec(nPort));
     EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+}
+
+// The real decoder on a closed-GOP stream of four GOPs: played forwards,
+// switched to reverse and fed its two earlier GOPs backwards (each GOP
+// forwards), the pictures handed over equal ffmpeg's reversed ones.
+TEST_F(VDReverse, ReversedPicturesEqualFfmpegsReverseFilter)
+{
+    char achDir[] = "/tmp/rdxvdrev.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(achDir));
+    const std::string sClip = std::string(achDir) + "/clip.h264";
+    const std::string sMake = "ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 -t 4 -pix_fmt yuv420p "
+                              "-c:v libx264 -preset ultrafast -g 25 -bf 0 -sc_threshold 0 -f h264 '" + sClip + "' 2>&1";
+    ASSERT_EQ("", RunTool(sMake)) << sMake;
+    std::vector<std::string> asRef;
+    for (const std::string &s :
+         RevLines(RunTool("ffmpeg -v error -i '" + sClip + "' -vf reverse -f framemd5 -pix_fmt yuv420p -"))) {
+        asRef.push_back(s.substr(s.rfind(' ') + 1));
+    }
+    ASSERT_EQ(100u, asRef.size());
+    std::ifstream tIn(sClip, std::ios::binary);
+    const std::vector<uint8_t> abyClip((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
+    std::vector<tagRawData> atFrames;
+    for (const std::string &s : RevLines(RunTool("ffprobe -v error -show_packets -show_entries "
+                                                 "packet=pos,size,flags -of compact=p=0 '" + sClip + "'"))) {
+        const size_t nPos = static_cast<size_t>(atoll(RevField(s, "pos").c_str()));
+        const size_t nSize = static_cast<size_t>(atoll(RevField(s, "size").c_str()));
+        ASSERT_LE(nPos + nSize, abyClip.size()) << s;
+        tagRawData t{};
+        t.pData = const_cast<uint8_t *>(abyClip.data() + nPos);
+        t.dwDataSize = static_cast<uint32_t>(nSize);
+        t.byMediaType = RDX_MEDIA_H264;
+        t.byFrameType = RevField(s, "flags").find('K') != std::string::npos ? 0 : 1;
+        t.dwFrameID = static_cast<uint32_t>(atFrames.size() + 1);
+        t.dwTimeStamp = t.dwFrameID * 40;
+        t.qwRawTimeStamp = t.dwTimeStamp;
+        t.byFrameRate = 25;
+        t.wWidth = 1280;
+        t.wHeight = 720;
+        atFrames.push_back(t);
+    }
+    ASSERT_EQ(100u, atFrames.size());
+    for (size_t i = 0; i < atFrames.size(); ++i) {
+        ASSERT_EQ(i % 25 == 0 ? 0 : 1, atFrames[i].byFrameType) << i;  // closed GOPs of 25
+    }
+
+    void *h = dlopen(BinaryPath("player/libvxcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, h) << dlerror();
+    Dll_StartUp(h);
+    g_bRevClockRuns = true;
+    TRevMd5 &tGot = m_tMd5;
+    const int nPort = PortIn(VD_STATUS_OPENED, 0, 16 * 1024 * 1024, 0);
+    ASSERT_EQ(0, VXVD_SetDecCallBack(nPort, OnRevMd5, &tGot));
+    ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
+    for (tagRawData &t : atFrames) {
+        ASSERT_EQ(0, VXVD_InputVideoData(nPort, &t)) << t.dwFrameID;
+    }
+    // The decoder keeps the last picture until more data or the end comes; the switch drops it.
+    ASSERT_TRUE(RevWait([&] { return tGot.Count() == 99; })) << tGot.Count();
+    uint32_t dwTs = 0;
+    ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, &dwTs, 0));
+    EXPECT_EQ(51u * 40, dwTs);  // the play buffer holds the last two GOPs
+    for (size_t nFirst : {25u, 0u}) {
+        for (size_t i = nFirst; i < nFirst + 25; ++i) {
+            ASSERT_EQ(0, VXVD_InputVideoData(nPort, &atFrames[i])) << i;
+        }
+    }
+    FeedRevEnd(nPort);
+    ASSERT_TRUE(RevWait([&] { return tGot.Count() == 199; })) << tGot.Count();
+    usleep(50000);
+    ASSERT_EQ(0, VXVD_StopVideoDec(nPort));
+    ASSERT_EQ(0, VXVD_Close(nPort));
+    ASSERT_EQ(0, VXVD_Delete(nPort));  // its decoder goes while the library is bound
+    Dll_CleanUp();
+    (void)h;  // stays open: the decoder library's globals stay reachable for the leak check
+    ASSERT_EQ(0, system(("rm -rf '" + std::string(achDir) + "'").c_str()));
+    std::lock_guard<std::mutex> g(tGot.tLock);
+    ASSERT_EQ(199u, tGot.as.size());
+    for (size_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(asRef[i], tGot.as[99 + i]) << "reverse picture " << i;
+    }
 }
 
 TEST(VDReversePacing, IntervalsAndTimestampDueTimes)
