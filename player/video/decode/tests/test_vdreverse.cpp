@@ -398,6 +398,51 @@ TEST_F(VDReverse, ReturnToForwardPlayResumesWithoutShowingPicturesAgain)
     }
 }
 
+// With the clock frozen after the first picture, how many of B's pictures
+// (ids 8 down to 5, 40 ms of timestamp apart) the clock's steps let through.
+TEST_F(VDReverse, PacingFollowsTheModeTheClockRateAndTheSpeed)
+{
+    struct TCase {
+        const char *szName;
+        int nStreamMode;
+        uint32_t dwTsRate;
+        int nSpeedCode; /* -1 leaves speed 1 */
+        std::vector<std::pair<uint64_t, size_t>> atSteps; /* clock moved on by, pictures shown by then */
+    };
+    const std::vector<TCase> atCases = {
+        {"by frame rate", 0, 1000, -1, {{39, 1}, {2, 2}, {40, 3}}},
+        {"by timestamps", 2, 1000, -1, {{39, 1}, {2, 2}, {40, 3}}},
+        {"by timestamps on a 90 kHz clock", 2, 90000, -1, {{1, 3}, {1, 4}}},
+        {"by timestamps on a clock below 1000 Hz", 2, 500, -1, {{39, 1}, {2, 2}}},
+        {"by frame rate at four times", 0, 1000, 6, {{9, 2}, {2, 3}}},
+        {"by frame rate at half speed", 0, 1000, 3, {{79, 2}, {2, 3}}},
+    };
+    for (const TCase &c : atCases) {
+        SCOPED_TRACE(c.szName);
+        g_qwRevClock = 1000000;
+        TRevSeen tSeen;
+        CRevPictureCodec *pCodec = nullptr;
+        const int nPort = PlayedForwards(&tSeen, &pCodec);
+        ASSERT_EQ(0, VXVD_SetTSSampleRate(nPort, c.dwTsRate));
+        ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, nullptr, c.nStreamMode));
+        ASSERT_TRUE(RevWait([&] { return tSeen.Count() == 9; }));
+        if (c.nSpeedCode >= 0) {
+            // A new speed restarts the pacing: the next picture comes at once.
+            ASSERT_EQ(0, VXVD_SetPlaySpeed(nPort, c.nSpeedCode));
+            ASSERT_TRUE(RevWait([&] { return tSeen.Count() == 10; }));
+        }
+        for (const auto &tStep : c.atSteps) {
+            g_qwRevClock += tStep.first;
+            ASSERT_TRUE(RevWait([&] { return tSeen.Count() == 8 + tStep.second; })) << tStep.first;
+            usleep(60000);
+            EXPECT_EQ(8 + tStep.second, tSeen.Count()) << tStep.first;
+        }
+        EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+        EXPECT_EQ(0, VXVD_Close(nPort));
+        EXPECT_EQ(0, VXVD_Delete(nPort));
+    }
+}
+
 TEST_F(VDReverse, ErrorsAreReportedAsMode11AndTheDecoderWaitsForAKeyFrame)
 {
     g_bRevClockRuns = true;

@@ -179,3 +179,23 @@ TEST(VDYuvList, PicturesAfterALostKeyPictureAreDropped)
     TYuvPic tOlder = YuvPic(301, true);  // the next GOP is held again
     EXPECT_EQ(0, tList.Write(&tOlder.t, nullptr, 1));
 }
+
+TEST(VDYuvList, A720pGopKeepsItsFirstNinetyPictures)
+{
+    CVDYuvList tList(0);
+    std::vector<int> anKept;
+    for (int nID = 1; nID <= 100; ++nID) {
+        TYuvPic p = YuvPic(nID, nID == 1, 1280, 720);
+        if (tList.Write(&p.t, nullptr, 1) == 0) {
+            anKept.push_back(nID);
+        }
+    }
+    EXPECT_EQ(0, tList.HighRes());
+    ASSERT_EQ(90u, anKept.size());
+    EXPECT_EQ(90, anKept.back());
+    std::vector<uint8_t> abyRender;
+    const std::vector<int> anShown = ReadAll(&tList, &abyRender, 1);
+    ASSERT_EQ(90u, anShown.size());
+    EXPECT_EQ(90, anShown.front());
+    EXPECT_EQ(1, anShown.back());
+}
