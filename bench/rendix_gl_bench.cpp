@@ -1,7 +1,8 @@
 // Render cost per frame on OpenGL: a 1080p I420 frame into a 960 x 540 X
 // window through the GL renderer, beside the software renderer and a bare
 // loop that only uploads the three planes into textures and blits a
-// framebuffer of the frame's size into the window. Needs an X server with
+// framebuffer of the frame's size into the window; and the renderer's
+// texture path (colour set, OSD on) beside its surface path. Needs an X server with
 // GLX: run under
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_rendix_gl
 #include <GL/gl.h>
@@ -187,6 +188,98 @@ void BM_GlRenderer1080pInto960x540(benchmark::State &state)
     XCloseDisplay(pDisplay);
 }
 BENCHMARK(BM_GlRenderer1080pInto960x540)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The texture path with a colour set and a bitmap OSD on, beside the
+// surface path of the same renderer kind: what adjusting the picture costs.
+void BM_GlTexturePathColourAndOsd(benchmark::State &state)
+{
+    Display *pDisplay = nullptr;
+    for (int i = 0; i < 20 && pDisplay == nullptr; ++i) {
+        pDisplay = XOpenDisplay(nullptr);
+        if (pDisplay == nullptr) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    if (pDisplay == nullptr || !VPD3DStartup()) {
+        state.SkipWithError("no X server with GLX: run under xvfb-run");
+        return;
+    }
+    const Window wndTex = MakeWindow(pDisplay, 0);
+    const Window wndSurf = MakeWindow(pDisplay, kCx);
+    std::vector<uint8_t> vFrame(static_cast<size_t>(kW) * kH * 3 / 2);
+    for (size_t i = 0; i < vFrame.size(); ++i) {
+        vFrame[i] = static_cast<uint8_t>((i * 13 + i / kW) & 0xFF);
+    }
+    __tVXFrameInfo tFrame;
+    memset(&tFrame, 0, sizeof(tFrame));
+    tFrame.pData = vFrame.data();
+    tFrame.dwDataLen = static_cast<uint32_t>(vFrame.size());
+    tFrame.dwPicFormat = RDX_PIC_I420;
+    tFrame.wWidth = kW;
+    tFrame.wHeight = kH;
+    // A 400 x 60 OSD bitmap, half of it transparent.
+    const int nOsdW = 400;
+    const int nOsdH = 60;
+    std::vector<uint8_t> vBmp(54 + nOsdW * nOsdH * 4, 0);
+    const uint32_t adwHead[] = {static_cast<uint32_t>(vBmp.size()), 0, 54, 40, nOsdW, nOsdH};
+    memcpy(&vBmp[2], adwHead, sizeof(adwHead));
+    vBmp[0] = 'B';
+    vBmp[1] = 'M';
+    vBmp[26] = 1;
+    vBmp[28] = 32;
+    for (int i = 0; i < nOsdW * nOsdH; ++i) {
+        const uint32_t dw = (i % nOsdW) < nOsdW / 2 ? 0xff20c020u : 0;
+        memcpy(&vBmp[54 + i * 4], &dw, 4);
+    }
+    TVPRegionParam regionSurf;
+    memset(&regionSurf, 0, sizeof(regionSurf));
+    regionSurf.ClrWndMode = 4;
+    regionSurf.nDispBufCount = 1;
+    regionSurf.Zoomsmooth = 1;
+    regionSurf.nBrightness = regionSurf.nContrast = regionSurf.nSaturation = regionSurf.nHue = 64;
+    TVPRegionParam regionTex = regionSurf;
+    regionTex.nOsdType = 1;
+    regionTex.nOsdOn = 1;
+    regionTex.pOsdBmp = vBmp.data();
+    regionTex.nOsdBufCap = static_cast<int32_t>(vBmp.size());
+    regionTex.nOsdPos[0] = 20;
+    regionTex.nOsdPos[1] = 20;
+    regionTex.nOsdPos[2] = 20 + nOsdW;
+    regionTex.nOsdPos[3] = 20 + nOsdH;
+    CD3DShowRect tex(&regionTex);
+    CD3DShowRect surf(&regionSurf);
+    if (tex.Init(wndTex, nullptr, 0, kW, kH, 1) != 0 || surf.Init(wndSurf, nullptr, 0, kW, kH, 1) != 0 ||
+        tex.SetColor(80, 72, 90, 50) != 0) {
+        state.SkipWithError("a renderer did not start");
+        return;
+    }
+    int nFailures = 0;
+    double dTex = 0;
+    double dSurf = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        nFailures += tex.InputFrame(&tFrame, 0) != 0;
+        const auto t1 = std::chrono::steady_clock::now();
+        nFailures += surf.InputFrame(&tFrame, 0) != 0;
+        const auto t2 = std::chrono::steady_clock::now();
+        dTex += benchvs::Seconds(t0, t1);
+        dSurf += benchvs::Seconds(t1, t2);
+        state.SetIterationTime(benchvs::Seconds(t0, t1));
+    }
+    const double dFrames = static_cast<double>(state.iterations());
+    state.counters["texture_path_frames"] = dFrames / dTex;
+    state.counters["surface_path_frames"] = dFrames / dSurf;
+    state.counters["ratio"] = dSurf / dTex;
+    if (nFailures != 0 || tex.ShaderPath() != 1 || surf.ShaderPath() != 0 || !tex.HasOsdTexture()) {
+        state.SkipWithError("a renderer failed frames or took the other path");
+    }
+    tex.Uninit();
+    surf.Uninit();
+    XDestroyWindow(pDisplay, wndTex);
+    XDestroyWindow(pDisplay, wndSurf);
+    XCloseDisplay(pDisplay);
+}
+BENCHMARK(BM_GlTexturePathColourAndOsd)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

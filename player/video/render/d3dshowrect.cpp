@@ -133,8 +133,40 @@ CD3DShowRect::CD3DShowRect(TVPRegionParam *pRegion)
       m_bSimLost(false),
       m_nSeamWidth(0),
       m_nSeamHeight(0),
-      m_nLastFilter(-1)
+      m_nLastFilter(-1),
+      m_nTexMode(VX_TEX_NONE),
+      m_anYTex{},
+      m_anUTex{},
+      m_anVTex{},
+      m_anRgbTex{},
+      m_nTexWidth(0),
+      m_nTexHeight(0),
+      m_nColorProgram(0),
+      m_nProgramKind(-1),
+      m_nProgramForm(0),
+      m_anSamplerUnit{0, 1, 2},
+      m_nLocMatrix(-1),
+      m_nLocContrast(-1),
+      m_nLocBright(-1),
+      m_tColorMatrix{},
+      m_tHuePre{},
+      m_tHuePost{},
+      m_nVideoVb(0),
+      m_nVideoStride(0),
+      m_afGeoCrop{0, 0, 0, 0},
+      m_nGlslSeam(0),
+      m_nTextureBuilds(0),
+      m_nOsdVb(0),
+      m_nOsdTex(0),
+      m_nOsdProgram(0),
+      m_nOsdTexWidth(0),
+      m_nOsdTexHeight(0),
+      m_rcOsd{0, 0, 0, 0},
+      m_rcOsdQuad{0, 0, 0, 0},
+      m_nOsdBmpSize(0)
 {
+    VxMatrixIdentity(&m_tColorMatrix);
+    VxHueMatrices(&m_tHuePre, &m_tHuePost);
     m_nCurKind = VX_RENDER_D3D;
     m_nTargetFormat = VX_TARGET_NONE;
 }
@@ -498,6 +530,8 @@ void CD3DShowRect::DestroyD3DObject()
         CPortXErrorTrap trap(pDpy);
         // Objects go with the context when the window is gone already.
         if (MakeCurrent()) {
+            ReleaseOsd();
+            ReleaseTextures();
             ReleaseSurfaces();
             FreeTarget(&m_tBack);
             FreeTarget(&m_tDirect);
@@ -517,6 +551,7 @@ void CD3DShowRect::DestroyD3DObject()
     m_anPlane[0] = m_anPlane[1] = m_anPlane[2] = 0;
     m_nPlaneWidth = m_nPlaneHeight = 0;
     m_nProgram = 0;
+    ForgetTexturePath();
     m_nSurKind = VX_SURF_NONE;
     m_pDirectDevice = nullptr;
     RdxPrintLog(RDX_LOG_WARN, kMod, "[%d]Video Player,D3D,destroy object end,ShowRect:%p,ID:%d!", Player(),
@@ -557,6 +592,14 @@ int CD3DShowRect::iMfxDrawPresent()
         RdxPrintLog(RDX_LOG_ERROR, kMod, "[%d]<%s>id:%d, Present failed %d,try to reset", Player(), "iMfxDrawPresent",
                     m_nRegion, nRet);
         return ResetDevice();
+    }
+    nRet = OsdModeAlpha();
+    if (nRet != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, kMod, "[%d]<%s> OsdModeAlpha mode: %d fail %d", Player(), "iMfxDrawPresent",
+                    m_pRegion->nOsdType, nRet);
+        if (m_pRegion->nOsdType == 2) {
+            return nRet;
+        }
     }
     TPortRect rcClient;
     if (!m_display.GetClientRect(m_pRegion->hWnd, &rcClient)) {
@@ -704,6 +747,17 @@ int CD3DShowRect::ConvertPlanes(const TTarget &tDst, int nWidth, int nHeight, in
     return GlError(VX_GL_E_FAIL);
 }
 
+size_t CD3DShowRect::FrameBytes(uint32_t dwFormat, int nWidth, int nHeight)
+{
+    const size_t nLuma = static_cast<size_t>(nWidth) * nHeight;
+    const size_t nChromaW = static_cast<size_t>((nWidth + 1) / 2);
+    const size_t nChroma = nChromaW * ((nHeight + 1) / 2);
+    return dwFormat == RDX_PIC_RGB24   ? nLuma * 3
+           : dwFormat == RDX_PIC_RGB32 ? nLuma * 4
+           : dwFormat == RDX_PIC_YUY2  ? nChromaW * 4 * nHeight
+                                       : nLuma + 2 * nChroma;
+}
+
 int CD3DShowRect::DrawToSurface(__tVXFrameInfo *pFrame)
 {
     const int w = pFrame->wWidth;
@@ -736,11 +790,7 @@ int CD3DShowRect::DrawToSurface(__tVXFrameInfo *pFrame)
     const size_t nLuma = static_cast<size_t>(w) * h;
     const int nChromaW = (w + 1) / 2;
     const size_t nChroma = static_cast<size_t>(nChromaW) * ((h + 1) / 2);
-    const size_t nNeed = dwFormat == RDX_PIC_RGB24 ? nLuma * 3
-                         : dwFormat == RDX_PIC_RGB32 ? nLuma * 4
-                         : dwFormat == RDX_PIC_YUY2  ? static_cast<size_t>(nChromaW) * 4 * h
-                                                     : nLuma + 2 * nChroma;
-    if (pFrame->dwDataLen < nNeed) {
+    if (pFrame->dwDataLen < FrameBytes(dwFormat, w, h)) {
         RdxPrintLog(RDX_LOG_ERROR, kMod, "[%d][D3D,DrawToSurface] ptCFInfo->pbyRawBuf is NULL", Player());
         return VX_GL_E_FAIL;
     }
@@ -931,6 +981,28 @@ int CD3DShowRect::Draw(int nSurface, int bDraw, int bPresent)
     return nRet;
 }
 
+/* The decoder's NV12 surface as RGB in the direct-video target. */
+int CD3DShowRect::DirectToTarget(const TVxGpuSurface *pSurf)
+{
+    int nRet = VX_SR_OK;
+    if (m_nPlaneWidth != pSurf->nWidth || m_nPlaneHeight != pSurf->nHeight || m_nPlaneKind != VX_SURF_NV12 ||
+        m_tDirect.nWidth != pSurf->nWidth || m_tDirect.nHeight != pSurf->nHeight) {
+        SetRingSize(1);
+        nRet = CreateD3DRenderSurface(pSurf->nWidth, pSurf->nHeight, VX_SURF_NV12);
+        if (nRet == 0) {
+            nRet = MakeTarget(&m_tDirect, pSurf->nWidth, pSurf->nHeight);
+        }
+    }
+    if (nRet == 0) {
+        nRet = UploadPlanes(pSurf->pY, pSurf->nPitch, pSurf->pUV, nullptr, pSurf->nPitch, pSurf->nWidth,
+                            pSurf->nHeight, VX_SURF_NV12);
+    }
+    if (nRet == 0) {
+        nRet = ConvertPlanes(m_tDirect, pSurf->nWidth, pSurf->nHeight, VX_SURF_NV12);
+    }
+    return nRet;
+}
+
 int CD3DShowRect::MfxGetBackSurfaceOut(const TVxSurfaceRecord *pRecord)
 {
     if (pRecord->pSurface == nullptr || pRecord->pDesc == nullptr || pRecord->pDesc->pSurface == nullptr) {
@@ -968,22 +1040,7 @@ int CD3DShowRect::MfxGetBackSurfaceOut(const TVxSurfaceRecord *pRecord)
                 "Filter: %d",
                 Player(), pRecord->pDevice, rcSrc.nLeft, rcSrc.nTop, rcSrc.nRight, rcSrc.nBottom, rc.nLeft, rc.nTop,
                 rc.nRight, rc.nBottom, bPoint ? 1 : 2);
-    int nRet = VX_SR_OK;
-    if (m_nPlaneWidth != pSurf->nWidth || m_nPlaneHeight != pSurf->nHeight || m_nPlaneKind != VX_SURF_NV12 ||
-        m_tDirect.nWidth != pSurf->nWidth || m_tDirect.nHeight != pSurf->nHeight) {
-        SetRingSize(1);
-        nRet = CreateD3DRenderSurface(pSurf->nWidth, pSurf->nHeight, VX_SURF_NV12);
-        if (nRet == 0) {
-            nRet = MakeTarget(&m_tDirect, pSurf->nWidth, pSurf->nHeight);
-        }
-    }
-    if (nRet == 0) {
-        nRet = UploadPlanes(pSurf->pY, pSurf->nPitch, pSurf->pUV, nullptr, pSurf->nPitch, pSurf->nWidth,
-                            pSurf->nHeight, VX_SURF_NV12);
-    }
-    if (nRet == 0) {
-        nRet = ConvertPlanes(m_tDirect, pSurf->nWidth, pSurf->nHeight, VX_SURF_NV12);
-    }
+    int nRet = DirectToTarget(pSurf);
     if (nRet == 0) {
         nRet = DrawTransSurface(m_tDirect, rcSrc, rc, !bPoint);
     }
@@ -996,7 +1053,20 @@ int CD3DShowRect::MfxGetBackSurfaceOut(const TVxSurfaceRecord *pRecord)
 
 int CD3DShowRect::DirectDraw(const TVxSurfaceRecord *pRecord)
 {
-    int nRet = MfxGetBackSurfaceOut(pRecord);
+    int nRet = 0;
+    if (m_nShaderPath == 1) {
+        if (m_nVideoVb == 0) {
+            nRet = InitGeometry(m_rcDraw.nRight - m_rcDraw.nLeft, m_rcDraw.nBottom - m_rcDraw.nTop);
+            if (nRet < 0) {
+                RdxPrintLog(RDX_LOG_ERROR, kMod, "[%d]<%s> LINE %d,InitGeometry failed", Player(), "DirectDraw",
+                            __LINE__);
+                return nRet;
+            }
+        }
+        nRet = MfxGetPixerSurfaceOut(pRecord);
+    } else {
+        nRet = MfxGetBackSurfaceOut(pRecord);
+    }
     if (nRet != 0) {
         return nRet;
     }
@@ -1099,7 +1169,8 @@ int CD3DShowRect::ClearModes(int bInput)
     if (nShown < 0) {
         return VX_SR_OK;
     }
-    const int nRet = Draw(nShown, 1, 1);
+    // The texture path keeps its last picture in its textures, not in surfaces.
+    const int nRet = m_nShaderPath == 1 ? PixerDraw(nShown, 1, 1) : Draw(nShown, 1, 1);
     if (nRet != 0) {
         RdxPrintLog(RDX_LOG_WARN, kMod,
                     "[%d][Video Player,D3D,InputFrame] Warning==>ShowRectID:%x,Time:%d,Info:Draw Frame Failed %d!",
@@ -1162,8 +1233,45 @@ int CD3DShowRect::InputFrame(__tVXFrameInfo *pFrame, int nFlag)
             }
         }
     }
-    // Colour and rotation draw on the surface path until the shader path is here.
-    m_nShaderPath = 0;
+    if (!NeutralColour()) {
+        m_nShaderPath = 1;
+        if (m_nColorProgram == 0) {
+            nRet = InitTextureAndColorMatrix(hWnd, w, h, m_nCurKind != VX_RENDER_D3D_DIRECT);
+            if (nRet != 0) {
+                RdxPrintLog(RDX_LOG_ERROR, kMod, "[%d]Call InitTextureAndColorMatrix failed:%x.", Player(), nRet);
+                return VX_SR_BUILD_FAILED;
+            }
+        }
+        if (m_nColorProgram != 0 && m_bColorDirty) {
+            nRet = SetColorMatrix(m_pRegion->nBrightness, m_pRegion->nContrast, m_pRegion->nSaturation,
+                                  m_pRegion->nHue);
+            if (nRet != 0) {
+                return nRet;
+            }
+            m_bColorDirty = 0;
+        }
+        if (m_pContext != nullptr && m_bGeometryDirty) {
+            TPortRect rcClient;
+            if (!m_display.GetClientRect(hWnd, &rcClient)) {
+                RdxPrintLog(RDX_LOG_ERROR, kMod, "[%d]Video Player,D3D,InputAFrame get client size failed.Line %d.",
+                            Player(), __LINE__);
+                return VX_SR_NO_CLIENT_RECT;
+            }
+            nRet = InitGeometry(rcClient.nRight - rcClient.nLeft, rcClient.nBottom - rcClient.nTop);
+            if (nRet < 0) {
+                RdxPrintLog(RDX_LOG_ERROR, kMod, "[%d][D3D,Draw] InitGeometry failed %x,Line %d", Player(), nRet,
+                            __LINE__);
+                return VX_SR_BUILD_FAILED;
+            }
+            m_bGeometryDirty = 0;
+        }
+    } else {
+        m_nShaderPath = 0;
+        if (m_nColorProgram != 0) {
+            ReleaseTextures();
+            ReleaseSurfaces();
+        }
+    }
     if (m_pRegion->ClrWndMode != 4) {
         return ClearModes(1);
     }
@@ -1186,10 +1294,12 @@ int CD3DShowRect::InputFrame(__tVXFrameInfo *pFrame, int nFlag)
         return MapResult(nRet);
     }
     m_nLastPresent = 0;
-    nRet = DrawToSurface(pFrame);
+    const bool bTexture = m_nShaderPath == 1;
+    nRet = bTexture ? DrawFrameToTexture(pFrame) : DrawToSurface(pFrame);
     if (nRet != 0) {
         RdxPrintLog(RDX_LOG_WARN, kMod,
-                    "[%d][Video Player,D3D,InputFrame] Warning==>ShowRectID:%x,Time:%d,Info:Draw Frame To surface Failed %d!",
+                    bTexture ? "[%d][Video Player,D3D,InputFrame] Warning==>ShowRectID:%x,Time:%d,Info:Draw Frame To Texture Failed %d!"
+                             : "[%d][Video Player,D3D,InputFrame] Warning==>ShowRectID:%x,Time:%d,Info:Draw Frame To surface Failed %d!",
                     Player(), m_nRegion, NowMs(), nRet);
         return MapResult(nRet);
     }
@@ -1198,11 +1308,12 @@ int CD3DShowRect::InputFrame(__tVXFrameInfo *pFrame, int nFlag)
         return VX_SR_OK;
     }
     const int nSlot = GetSurReadId();
-    nRet = Draw(nSlot, 1, 1);
+    nRet = bTexture ? PixerDraw(nSlot, 1, 1) : Draw(nSlot, 1, 1);
     AddSurReadId();
     if (nRet != 0) {
         RdxPrintLog(RDX_LOG_ERROR, kMod,
-                    "[%d][Video Player,D3D,InputFrame] Warning==>ShowRectID:%x,Time:%d,Info:Draw Frame Failed [%d]!",
+                    bTexture ? "[%d][Video Player,D3D,InputFrame] Warning==>ShowRectID:%x,Time:%d,Info:PixerDraw Frame Failed [%d]!"
+                             : "[%d][Video Player,D3D,InputFrame] Warning==>ShowRectID:%x,Time:%d,Info:Draw Frame Failed [%d]!",
                     Player(), m_nRegion, NowMs(), nRet);
         return MapResult(nRet);
     }
@@ -1243,11 +1354,13 @@ int CD3DShowRect::RenderAFrame(int bTakeNext, int bPresent)
     if (nSlot == VX_SR_RING_EMPTY) {
         return nSlot;
     }
-    nRet = Draw(nSlot, bTakeNext, bPresent);
+    const bool bTexture = m_nShaderPath == 1;
+    nRet = bTexture ? PixerDraw(nSlot, bTakeNext, bPresent) : Draw(nSlot, bTakeNext, bPresent);
     if (nRet != 0) {
         RdxPrintLog(RDX_LOG_ERROR, kMod,
-                    "[%d][Video Player,D3D,RenderAFrame] ShowRectID:%x,Time:%d,Info:Draw Frame Failed [%d]!", Player(),
-                    m_nRegion, NowMs(), nRet);
+                    bTexture ? "[%d][Video Player,D3D,RenderAFrame] ShowRectID:%x,Time:%d,Info:PixerDraw Frame Failed [%d]!"
+                             : "[%d][Video Player,D3D,RenderAFrame] ShowRectID:%x,Time:%d,Info:Draw Frame Failed [%d]!",
+                    Player(), m_nRegion, NowMs(), nRet);
         return MapResult(nRet);
     }
     AddSurReadId();
@@ -1286,7 +1399,7 @@ int CD3DShowRect::Refresh()
     if (nShown < 0) {
         return VX_SR_OK;
     }
-    nRet = Draw(nShown, 1, 1);
+    nRet = m_nShaderPath == 1 ? PixerDraw(nShown, 1, 1) : Draw(nShown, 1, 1);
     if (nRet != 0) {
         RdxPrintLog(RDX_LOG_WARN, kMod,
                     "[%d][Video Player,D3D,Refresh] Warning==>ShowRectID:%x,Time:%d,Info:Draw Frame Failed [%d]!",

@@ -36,7 +36,14 @@ bool VPD3DStartup()
                      Bind(&t.LinkProgram, "glLinkProgram") && Bind(&t.GetProgramiv, "glGetProgramiv") &&
                      Bind(&t.UseProgram, "glUseProgram") && Bind(&t.DeleteProgram, "glDeleteProgram") &&
                      Bind(&t.GetUniformLocation, "glGetUniformLocation") && Bind(&t.Uniform1i, "glUniform1i") &&
-                     Bind(&t.ActiveTexture, "glActiveTexture");
+                     Bind(&t.ActiveTexture, "glActiveTexture") && Bind(&t.GenBuffers, "glGenBuffers") &&
+                     Bind(&t.DeleteBuffers, "glDeleteBuffers") && Bind(&t.BindBuffer, "glBindBuffer") &&
+                     Bind(&t.BufferData, "glBufferData") && Bind(&t.VertexAttribPointer, "glVertexAttribPointer") &&
+                     Bind(&t.EnableVertexAttribArray, "glEnableVertexAttribArray") &&
+                     Bind(&t.DisableVertexAttribArray, "glDisableVertexAttribArray") &&
+                     Bind(&t.BindAttribLocation, "glBindAttribLocation") &&
+                     Bind(&t.UniformMatrix4fv, "glUniformMatrix4fv") && Bind(&t.Uniform2f, "glUniform2f") &&
+                     Bind(&t.GetShaderInfoLog, "glGetShaderInfoLog");
     if (!bOk) {
         RdxPrintLog(RDX_LOG_ERROR, "VideoPlayer", "D3D.Init Direct3DCreate9Ex failed %d", -1);
         return false;

@@ -30,6 +30,18 @@ struct TVPGlFuncs {
     PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
     PFNGLUNIFORM1IPROC Uniform1i;
     PFNGLACTIVETEXTUREPROC ActiveTexture;
+    /* The textured quads: vertex buffers, attributes and the colour constants. */
+    PFNGLGENBUFFERSPROC GenBuffers;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers;
+    PFNGLBINDBUFFERPROC BindBuffer;
+    PFNGLBUFFERDATAPROC BufferData;
+    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
+    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
+    PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray;
+    PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation;
+    PFNGLUNIFORMMATRIX4FVPROC UniformMatrix4fv;
+    PFNGLUNIFORM2FPROC Uniform2f;
+    PFNGLGETSHADERINFOLOGPROC GetShaderInfoLog;
     /* Optional: without them there is no reset report, no context attributes
      * or no swap interval. */
     PFNGLGETGRAPHICSRESETSTATUSARBPROC GetGraphicsResetStatus;
