@@ -20,7 +20,7 @@ class TollRecorder : public CSdkCallSuite {};
 
 const char kAis[] = "/nvrcgi/ais/";
 
-TEST_F(TollRecorder, RealTimeStatusFollowsTheRecordersState)
+TEST_F(TollRecorder, NetworkStatusFollowsTheRecordersState)
 {
     const u32 dwHandle = Login();
     ASSERT_TRUE(s_pRec->SetState({{"wireless", {{"mobile", {{"2", {{"net", "lte"}, {"signal", -101}}}}}}},

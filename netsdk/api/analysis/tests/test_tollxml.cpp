@@ -34,7 +34,7 @@ std::string Sims(const std::string &strAttr, int nCards, const std::string &strI
     return str + "</SimCardList>";
 }
 
-TEST_F(TollXml, RealTimeStatusAnswers)
+TEST_F(TollXml, NetworkStatusAnswers)
 {
     const struct {
         const char *pszCase;
