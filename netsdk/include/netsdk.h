@@ -50,6 +50,7 @@
 #include "netsdkanalysis.h"
 #include "netsdkwireless.h"
 #include "netsdktoll.h"
+#include "netsdkdetectalg.h"
 
 #ifdef __cplusplus
 extern "C" {

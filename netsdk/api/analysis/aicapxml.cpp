@@ -18,9 +18,6 @@ const char kProcessGuard[] = "[BuildXmlAiProcessCap::rapidxml::print] /nvrcgi/ai
 const char kLogLabel[] = "CgiAiAnls::ParseXml";
 
 // "contains" tests: every word found anywhere in the text adds its bit.
-const TApiWord kEngineW[] = {{ENGINESUPPT_FACE_DETECT, "face_detect"},
-                             {ENGINESUPPT_FACE_COMPAR, "face_compar"},
-                             {ENGINESUPPT_CAR_DETECT, "car_detect"}};
 const TApiWord kDataW[] = {{UPLOADDATA_MDPIC, "mdpic"}, {UPLOADDATA_CARPIC, "carpic"}, {UPLOADDATA_PIC, "pic"},
                            {UPLOADDATA_AUD, "aud"},     {UPLOADDATA_VID, "vid"},       {UPLOADDATA_EVENTVID, "eventvid"}};
 // The leading commas are part of the recorder's format: a text that starts with "all" does not set it.
@@ -38,24 +35,17 @@ const TApiWord kSearchW[] = {{SEARCHTYPE_PERSON_SNAP, "person_snap"},
                              {SEARCHTYPE_CAR_ALARM, "car_alarm"}};
 const TApiWord kLibIdW[] = {
     {IDTYPE_ID, "id"}, {IDTYPE_OFFICER, "officer"}, {IDTYPE_PASSPORT, "passport"}, {IDTYPE_OTHER, "other"}};
-const TApiWord kDetectModeW[] = {{DETECTMODE_LOCAL, "local"}, {DETECTMODE_REMOTE, "remote"}};
-const TApiWord kRmRepeatW[] = {{RMREPEAT_H_SCORE, "h_score"}, {RMREPEAT_FIRST_OK, "first_ok"}};
 const TApiWord kCompareW[] = {{COMPAREMODE_BLACK, "black"}, {COMPAREMODE_WHITE, "white"}};
-const TApiWord kQualityW[] = {{SNAPQUALITY_HIGH, "high"}, {SNAPQUALITY_MIDIUM, "midium"}, {SNAPQUALITY_LOW, "low"}};
 const TApiWord kLinkModeW[] = {{UPLOADPICMODE_ALARM_ONLY, "alarm_only"}, {UPLOADPICMODE_ALL, "all"}};
 const TApiWord kLinkTypeW[] = {{ALARMLINKUPLOAD_FACE, "face"},
                                {ALARMLINKUPLOAD_BACKGROUND, "background"},
                                {ALARMLINKUPLOAD_FACE_BACKGROUND, "face_background"}};
 
-const CApiWords kEngineWords(kEngineW);
 const CApiWords kDataWords(kDataW);
 const CApiWords kPicWords(kPicW);
 const CApiWords kSearchWords(kSearchW);
 const CApiWords kLibIdWords(kLibIdW);
-const CApiWords kDetectModeWords(kDetectModeW);
-const CApiWords kRmRepeatWords(kRmRepeatW);
 const CApiWords kCompareWords(kCompareW);
-const CApiWords kQualityWords(kQualityW);
 const CApiWords kLinkModeWords(kLinkModeW);
 const CApiWords kLinkTypeWords(kLinkTypeW);
 
@@ -300,8 +290,8 @@ bool ReadProcess(const TXmlNode *ptProcess, TNetAiProcessCap *pt)
     }
     XmlGetInt(ptProcess, "CompareRuleNum", &pt->nCompareRuleNum);
     XmlGetInt(ptProcess, "CompareChnNum", &pt->nCompareChnNum);
-    if (!AnaGetBits(ptProcess, "DetectMode", kDetectModeWords, &pt->dwDetectMode) ||
-        !AnaGetBits(ptProcess, "RmRepeatMode", kRmRepeatWords, &pt->dwRmRepeatMode) ||
+    if (!AnaGetBits(ptProcess, "DetectMode", kAnaDetectModeWords, &pt->dwDetectMode) ||
+        !AnaGetBits(ptProcess, "RmRepeatMode", kAnaRmRepeatWords, &pt->dwRmRepeatMode) ||
         !ReadUploadTypes(ptProcess, &pt->tAiProcessUpload) || !ReadUploadModes(ptProcess, &pt->tAiProcessUpload) ||
         !AnaGetBits(ptProcess, "CompareMode", kCompareWords, &pt->dwCompareMode)) {
         return false;
@@ -325,7 +315,7 @@ bool ReadProcess(const TXmlNode *ptProcess, TNetAiProcessCap *pt)
         return false;
     }
     ApiGetFlag(ptProcess, "SnapPicQuailtySup", &pt->bSnapPicQuailtySup);
-    AnaGetBits(ptProcess, "SnapPicQuailty", kQualityWords, &pt->dwSnapPicQuailty);
+    AnaGetBits(ptProcess, "SnapPicQuailty", kAnaSnapQualityWords, &pt->dwSnapPicQuailty);
     AnaGetBits(ptProcess, "AlarmLinkUploadMode", kLinkModeWords, &pt->dwAlarmLinkUploadMode);
     AnaGetBits(ptProcess, "AlarmLinkUploadType", kLinkTypeWords, &pt->dwAlarmLinkUploadType);
     AnaGetBits(ptProcess, "CompareLibType", kAnaCtrlLibTypeWords, &pt->dwCompareLibType);
@@ -362,7 +352,7 @@ int ParseXmlGetAlgEngineCap(char *pszAnswer, TNetAlgEngineCap *ptCap)
     return ptCap != nullptr && ReadAisGroup(pszAnswer, "AlgEngine", [&](const TXmlNode *ptGroup) {
                ApiGetFlag(ptGroup, "AlgDownload", &ptCap->bAlgDownload);
                XmlGetU32(ptGroup, "AlgTotalSize", &ptCap->dwAlgTotalSize);
-               return AnaGetBits(ptGroup, "AlgType", kEngineWords, &ptCap->dwAlgType);
+               return AnaGetBits(ptGroup, "AlgType", kAnaEngineWords, &ptCap->dwAlgType);
            });
 }
 

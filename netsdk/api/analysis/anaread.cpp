@@ -244,3 +244,11 @@ bool AnaReadUploadState(const TXmlNode *ptGroup, TNetUploadStateInfo *ptInfo)
     }
     return true;
 }
+
+bool AnaReadNumList(const TXmlNode *ptList, const char *pszEntry, u32 dwCapacity, s32 *pnCount,
+                    TApiFn<bool(const TXmlNode *, u32)> fnEntry)
+{
+    s32 nAnnounced = 0;
+    return ptList != nullptr && ApiAttrInt(ptList, "num", &nAnnounced) &&
+           AnaReadCounted(ApiChild(ptList, pszEntry), nAnnounced, dwCapacity, pnCount, fnEntry);
+}

@@ -126,4 +126,15 @@ bool AnaReadLabels(const TXmlNode *ptList, TNetLabelInfo *atLabel, s32 *pnLabelN
  */
 bool AnaReadUploadState(const TXmlNode *ptGroup, TNetUploadStateInfo *ptInfo);
 
+/* A caller's count held to 0..dwCapacity (the entries a request may send). */
+inline u32 AnaHeld(s32 nNum, u32 dwCapacity)
+{
+    return nNum <= 0 ? 0 : static_cast<u32>(nNum) < dwCapacity ? static_cast<u32>(nNum) : dwCapacity;
+}
+
+/* A counted list whose "num" attribute is required: the entries from the first child named pszEntry on, read
+ * as AnaReadCounted does. False without the list or its count. */
+bool AnaReadNumList(const TXmlNode *ptList, const char *pszEntry, u32 dwCapacity, s32 *pnCount,
+                    TApiFn<bool(const TXmlNode *, u32)> fnEntry);
+
 #endif

@@ -66,6 +66,12 @@ const TApiWord kMobileNet[] = {{MOBILENET_UNKNOWN, "unknown"},
                                {MOBILENET_3G, "3g"},
                                {MOBILENET_4G, "4g"},
                                {MOBILENET_5G, "5g"}};
+const TApiWord kEngine[] = {{ENGINESUPPT_FACE_DETECT, "face_detect"},
+                            {ENGINESUPPT_FACE_COMPAR, "face_compar"},
+                            {ENGINESUPPT_CAR_DETECT, "car_detect"}};
+const TApiWord kDetectMode[] = {{DETECTMODE_LOCAL, "local"}, {DETECTMODE_REMOTE, "remote"}};
+const TApiWord kRmRepeat[] = {{RMREPEAT_H_SCORE, "h_score"}, {RMREPEAT_FIRST_OK, "first_ok"}};
+const TApiWord kSnapQuality[] = {{SNAPQUALITY_HIGH, "high"}, {SNAPQUALITY_MIDIUM, "midium"}, {SNAPQUALITY_LOW, "low"}};
 
 }  // namespace
 
@@ -87,3 +93,7 @@ const CApiWords kAnaEditLibStateWords(kEditLibState);
 const CApiWords kAnaBatchClientWords(kBatchClient);
 const CApiWords kAnaSimStatusWords(kSimStatus);
 const CApiWords kAnaMobileNetWords(kMobileNet);
+const CApiWords kAnaEngineWords(kEngine);
+const CApiWords kAnaDetectModeWords(kDetectMode);
+const CApiWords kAnaRmRepeatWords(kRmRepeat);
+const CApiWords kAnaSnapQualityWords(kSnapQuality);

@@ -25,5 +25,9 @@ extern const CApiWords kAnaEditLibStateWords; /* idle processing done done_err e
 extern const CApiWords kAnaBatchClientWords;  /* gui web */
 extern const CApiWords kAnaSimStatusWords;    /* insert uninsert */
 extern const CApiWords kAnaMobileNetWords;    /* unknown 2g 3g 4g 5g */
+extern const CApiWords kAnaEngineWords;       /* face_detect face_compar car_detect */
+extern const CApiWords kAnaDetectModeWords;   /* local remote */
+extern const CApiWords kAnaRmRepeatWords;     /* h_score first_ok */
+extern const CApiWords kAnaSnapQualityWords;  /* high midium low */
 
 #endif

@@ -237,7 +237,12 @@ bool AnaPutLinkMode(CApiReq &r, TXmlNode *ptParent, const TNetDetectLinkMode &t,
 
 bool AnaReadLinkMode(const TXmlNode *ptParent, TNetDetectLinkMode *pt)
 {
-    const TXmlNode *ptRegular = ApiChild(ptParent, "Regular");
+    return AnaReadLinkModeAt(ApiChild(ptParent, "Regular"), ptParent, ptParent, pt);
+}
+
+bool AnaReadLinkModeAt(const TXmlNode *ptRegular, const TXmlNode *ptNear, const TXmlNode *ptParent,
+                       TNetDetectLinkMode *pt)
+{
     if (ptRegular == nullptr) {
         return false;
     }
@@ -266,7 +271,7 @@ bool AnaReadLinkMode(const TXmlNode *ptParent, TNetDetectLinkMode *pt)
         pt->dwLinkMask |= LINK_VGA;
     }
 
-    const TXmlNode *ptUploads = ApiChild(ptParent, "UploadList");
+    const TXmlNode *ptUploads = ApiChild(ptNear, "UploadList");
     if (ptUploads != nullptr) {
         s32 nAnnounced = 0;
         if (!ApiAttrInt(ptUploads, "num", &nAnnounced) ||
@@ -318,7 +323,7 @@ bool AnaReadLinkMode(const TXmlNode *ptParent, TNetDetectLinkMode *pt)
         });
     }
 
-    const TXmlNode *ptSound = ApiChild(ptParent, "AlarmSound");
+    const TXmlNode *ptSound = ApiChild(ptNear, "AlarmSound");
     if (ptSound == nullptr) {
         return true;
     }

@@ -37,6 +37,10 @@ bool AnaReadTimeList(const TXmlNode *ptParent, TNetDetectTimeList *ptList, const
 bool AnaPutLinkMode(CApiReq &r, TXmlNode *ptParent, const TNetDetectLinkMode &tLink, bool bRule);
 /* The linkage from ptParent's children (Regular and PtzList required); nIndex is not touched. */
 bool AnaReadLinkMode(const TXmlNode *ptParent, TNetDetectLinkMode *ptLink);
+/* The same from other places: the flags from ptRegular (required), UploadList and AlarmSound from ptNear's
+ * children, OutList, Rec, Snap and PtzList from ptParent's. */
+bool AnaReadLinkModeAt(const TXmlNode *ptRegular, const TXmlNode *ptNear, const TXmlNode *ptParent,
+                       TNetDetectLinkMode *ptLink);
 
 /* The eight calls' operations: index 0 for the person calls (ChnId), 1 for the rule calls (Index). */
 extern const TApiOp kOpGetDetectTime[2];
