@@ -51,6 +51,7 @@
 #include "netsdkwireless.h"
 #include "netsdktoll.h"
 #include "netsdkdetectalg.h"
+#include "netsdkalgengine.h"
 
 #ifdef __cplusplus
 extern "C" {
