@@ -52,6 +52,7 @@
 #include "netsdktoll.h"
 #include "netsdkdetectalg.h"
 #include "netsdkalgengine.h"
+#include "netsdkaiu.h"
 
 #ifdef __cplusplus
 extern "C" {

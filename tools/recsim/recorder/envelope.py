@@ -8,6 +8,7 @@ class Envelope:
         self.root = None          # the document's root element
         self.element = None       # the request element (first child that is not the block)
         self.auth = None          # dict(username, password, authenticationid, type) or None
+        self.latin1 = False       # the body was no UTF-8: every text holds its bytes, one character each
 
     @property
     def element_name(self):
@@ -36,6 +37,20 @@ def _strip_namespaces(node):
         _strip_namespaces(child)
 
 
+def _parse_bytes(text):
+    if not isinstance(text, bytes):
+        return None
+    try:
+        text.decode("utf-8")
+        return None
+    except UnicodeDecodeError:
+        pass
+    try:
+        return ET.fromstring(text.decode("latin-1"))
+    except ET.ParseError:
+        return None
+
+
 def parse(body):
     env = Envelope()
     text = body.strip() if body else b""
@@ -44,7 +59,11 @@ def parse(body):
     try:
         root = ET.fromstring(text)
     except ET.ParseError:
-        return env
+        # Texts a client sends unconverted (GBK names) are no UTF-8: read them byte for byte.
+        root = _parse_bytes(text)
+        if root is None:
+            return env
+        env.latin1 = True
     _strip_namespaces(root)
     env.parsed = True
     env.root = root
