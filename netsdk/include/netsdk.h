@@ -53,6 +53,7 @@
 #include "netsdkdetectalg.h"
 #include "netsdkalgengine.h"
 #include "netsdkaiu.h"
+#include "netsdkcarexport.h"
 
 #ifdef __cplusplus
 extern "C" {

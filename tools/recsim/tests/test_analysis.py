@@ -85,6 +85,24 @@ class AnalysisTest(SharedRecsimTest):
         root = self.post("/t/State", "<StateReq><TaskId>nan</TaskId></StateReq>")
         self.assertEqual(root.findtext("statuscode"), "201")
 
+    def test_single_task_needs_no_id_and_starts_over(self):
+        base = {"method": "POST", "auth": "session", "handler": "analysis.task"}
+        self.rec.control("answer", dict(base, path="/s/Create", task={"kind": "one", "op": "create", "id": "single"},
+                                        body="<CreateResp><TaskId>{{task_id}}</TaskId></CreateResp>"))
+        self.rec.control("answer", dict(base, path="/s/State", task={"kind": "one", "op": "poll", "id": "single",
+                                                                     "steps": [{"state": "a"}, {"state": "b"}]},
+                                        body="<StateResp><State>{{state}}</State></StateResp>"))
+        self.rec.control("answer", dict(base, path="/s/Destroy", task={"kind": "one", "op": "destroy",
+                                                                       "id": "single"}, answer="responsestatus"))
+        self.assertEqual(self.post("/s/State").findtext("statuscode"), "201")
+        self.post("/s/Create")
+        self.assertEqual(self.post("/s/State").findtext("State"), "a")
+        self.post("/s/Create")  # a new one replaces the open one
+        self.assertEqual([self.post("/s/State").findtext("State") for _ in range(3)], ["a", "b", "b"])
+        self.assertEqual(self.post("/s/Destroy").findtext("statuscode"), "0")
+        self.assertEqual(self.post("/s/Destroy").findtext("statuscode"), "201")
+        self.assertEqual(self.post("/s/State").findtext("statuscode"), "201")
+
 
 if __name__ == "__main__":
     import unittest

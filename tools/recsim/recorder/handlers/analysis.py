@@ -13,7 +13,8 @@ task kind that lives on the recorder:
   {"kind": "libcopy", "op": "poll", "id": "TaskId",    the task's current step (its fields become
    "steps": [{"state": "processing", "cur": 1}, ...]}  placeholders) and on to the next; the last one stays
   {"kind": "libcopy", "op": "destroy", "id": "TaskId"} ends the task
-"id" names the request element holding the id, or "path" for the last part of the path. An unknown id
+"id" names the request element holding the id, "path" for the last part of the path, or "single" for a kind
+the recorder runs once at a time, named by no id (a create replaces the open one). An unknown id
 answers the entry's "unknown_code" (default codes.bad_param). The state's "analysis"/"task_steps"/"<kind>"
 replaces an entry's steps; the open tasks are in "analysis_tasks".
 """
@@ -120,14 +121,17 @@ def task(call):
     unknown = int(task_def["unknown_code"]) if "unknown_code" in task_def else rec.code("bad_param")
     with rec.lock:
         tasks = rec.data.setdefault("analysis_tasks", {}).setdefault(kind, {})
+        single = task_def.get("id") == "single"
         if op == "create":
+            if single:
+                tasks.clear()
             counters = rec.data.setdefault("analysis_task_next", {})
             new_id = counters.get(kind, 1)
             counters[kind] = new_id + 1
             tasks[str(new_id)] = 0
             return {"task_id": new_id}
         try:
-            ident = str(task_id(call, task_def))
+            ident = next(iter(tasks), "") if single else str(task_id(call, task_def))
         except BadRequest:
             return rec.code("bad_param")
         if ident not in tasks:
