@@ -936,12 +936,6 @@ int CVDStream::MakeCodecNow()
     return CreateCodec();
 }
 
-void CVDStream::SetKeyIntervalForTests(int nFrames)
-{
-    CAutoLock tGuard(&m_tLock);
-    m_nKeyInterval = nFrames;
-}
-
 int CVDStream::GetKeyInterval()
 {
     CAutoLock tGuard(&m_tLock);

@@ -238,11 +238,9 @@ public:
     void ApplyClockForTests();
     /* Reverse play, for tests: the measured key-frame interval, what the
      * list holds, and the network timestamp of the picture last shown backwards. */
-    void SetKeyIntervalForTests(int nFrames);
     int GetKeyInterval();
     size_t ReverseHeldForTests();
     uint64_t LastShownReverseForTests();
-    int ReverseStep() { return DecAFrameReverse(); }
 
 private:
     static void *CodecThreadProc(void *pParam);
