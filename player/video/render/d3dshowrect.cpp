@@ -155,6 +155,7 @@ CD3DShowRect::CD3DShowRect(TVPRegionParam *pRegion)
       m_nVideoStride(0),
       m_afGeoCrop{0, 0, 0, 0},
       m_nGlslSeam(0),
+      m_bFailYuv(false),
       m_nTextureBuilds(0),
       m_nOsdVb(0),
       m_nOsdTex(0),

@@ -105,6 +105,8 @@ public:
     void SetMonitorSeam(int nWidth, int nHeight) { m_nSeamWidth = nWidth, m_nSeamHeight = nHeight; }
     /* The shading language version the context reports, in place of its own. */
     void SetGlslSeam(int nVersion) { m_nGlslSeam = nVersion; }
+    /* YUV textures cannot be made: the ring of RGB textures stands in. */
+    void FailYuvTextures() { m_bFailYuv = true; }
     int ShaderPath() const { return m_nShaderPath; }
     int TextureMode() const { return m_nTexMode; }
     bool HasColorProgram() const { return m_nColorProgram != 0; }
@@ -228,6 +230,7 @@ private:
     int m_nVideoStride;
     float m_afGeoCrop[4];
     int m_nGlslSeam;
+    bool m_bFailYuv;
     int m_nTextureBuilds;
     /* GPU OSD. */
     GLuint m_nOsdVb;

@@ -186,7 +186,7 @@ int CD3DShowRect::CreateD3DYUVTexture(int nWidth, int nHeight)
 {
     ResetSurIds();
     m_nTexMode = VX_TEX_NONE;
-    int nRet = BuildColorProgram(VX_PROG_YUV);
+    int nRet = m_bFailYuv ? VX_SR_BUILD_FAILED : BuildColorProgram(VX_PROG_YUV);
     const int nChromaW = (nWidth + 1) / 2;
     const int nChromaH = (nHeight + 1) / 2;
     if (nRet == 0) {

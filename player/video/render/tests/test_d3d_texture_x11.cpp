@@ -443,6 +443,122 @@ TEST_F(GlPathSwitch, MultiRenderQueuesTexturesForTheRenderThread)
     EXPECT_TRUE(Near(shot.At(kPatW / 2, kPatH / 2), TRgb{0, 0, 0}, 2)) << RgbText(shot.At(kPatW / 2, kPatH / 2));
 }
 
+TEST_F(GlPathSwitch, RgbTexturesStandInForYuvOnes)
+{
+    const int w = 160;
+    const int h = 90;
+    CTestWindow window(0, 0, w, h);
+    ASSERT_TRUE(window.Ok());
+    TVPRegionParam region = MakeRegion();
+    CD3DShowRect render(&region);
+    render.FailYuvTextures();
+    ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, w, h, 1));
+    ASSERT_EQ(0, render.SetRotateAngle(180));
+    // RGB24 rows run bottom-up: the first rows in memory are the picture's bottom (blue).
+    TFrame frame(RDX_PIC_RGB24, w, h, static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t *p = &frame.vData[(static_cast<size_t>(y) * w + x) * 3];
+            p[y < h / 2 ? 0 : 2] = 255;  // bytes blue, green, red
+        }
+    }
+    ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+    EXPECT_EQ(VX_TEX_RGB, render.TextureMode());
+    EXPECT_EQ(28, render.VideoVertexStride());
+    const TShot shot = Screenshot(window.Wnd(), "gl_rgb_ring_turned", w, h);
+    ASSERT_FALSE(shot.vRgb.empty());
+    // Turned half round, the picture's red top is at the bottom; the colour program at neutral keeps it.
+    EXPECT_TRUE(Near(shot.At(w / 2, h / 4), TRgb{0, 0, 255}, 2)) << RgbText(shot.At(w / 2, h / 4));
+    EXPECT_TRUE(Near(shot.At(w / 2, h * 3 / 4), TRgb{255, 0, 0}, 2)) << RgbText(shot.At(w / 2, h * 3 / 4));
+}
+
+// A decoder's NV12 surface of one colour, as a direct-video frame.
+struct TFlatSurface {
+    std::vector<uint8_t> vPlanes;
+    TVxGpuDevice tDevice = {3};
+    TVxGpuSurface tSurface;
+    TVxDisplayDesc tDesc;
+    TVxSurfaceRecord tRecord;
+    __tVXFrameInfo tInfo;
+
+    TFlatSurface(int w, int h, TYuv c) : vPlanes(static_cast<size_t>(w) * h * 3 / 2)
+    {
+        memset(vPlanes.data(), c.y, static_cast<size_t>(w) * h);
+        for (size_t i = static_cast<size_t>(w) * h; i < vPlanes.size(); i += 2) {
+            vPlanes[i] = static_cast<uint8_t>(c.u);
+            vPlanes[i + 1] = static_cast<uint8_t>(c.v);
+        }
+        tSurface = TVxGpuSurface{w, h, w, vPlanes.data(), vPlanes.data() + static_cast<size_t>(w) * h};
+        memset(&tDesc, 0, sizeof(tDesc));
+        tDesc.pSurface = &tSurface;
+        tDesc.nRight = w;
+        tDesc.nBottom = h;
+        tDesc.nSurfaceWidth = w;
+        tDesc.nSurfaceHeight = h;
+        memset(&tRecord, 0, sizeof(tRecord));
+        tRecord.pSurface = &tSurface;
+        tRecord.pDevice = &tDevice;
+        tRecord.pDesc = &tDesc;
+        memset(&tInfo, 0, sizeof(tInfo));
+        tInfo.pData = reinterpret_cast<uint8_t *>(&tRecord);
+        tInfo.dwDataLen = sizeof(tRecord);
+        tInfo.dwDataKind = RDX_DATA_SURFACE;
+        tInfo.dwPicFormat = RDX_PIC_NV12_SURFACE;
+        tInfo.wWidth = static_cast<uint16_t>(w);
+        tInfo.wHeight = static_cast<uint16_t>(h);
+    }
+};
+
+TEST_F(GlPathSwitch, DirectVideoDrawsThroughTheRgbProgram)
+{
+    const int w = 320;
+    const int h = 180;
+    CTestWindow window(0, 0, w, h);
+    ASSERT_TRUE(window.Ok());
+    TVPRegionParam region = MakeRegion();
+    CD3DShowRect render(&region);
+    ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, w, h, 1));
+    TFlatSurface frame(w, h, TYuv{120, 60, 200});
+    ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));  // neutral: the surface path
+    EXPECT_EQ(VX_RENDER_D3D_DIRECT, render.CurrentKind());
+    EXPECT_EQ(0, render.ShaderPath());
+    TShot shot = Screenshot(window.Wnd(), "gl_direct_plain", w, h);
+    ASSERT_FALSE(shot.vRgb.empty());
+    const TRgb plain = shot.At(w / 2, h / 2);
+
+    const struct {
+        int nBright, nContrast, nSaturation, nHue;
+    } aCases[] = {{64, 64, 0, 64}, {90, 100, 40, 20}};
+    for (const auto &t : aCases) {
+        ASSERT_EQ(0, render.SetColor(t.nBright, t.nContrast, t.nSaturation, t.nHue));
+        ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+        EXPECT_EQ(1, render.ShaderPath());
+        EXPECT_EQ(VX_TEX_SINGLE, render.TextureMode());
+        EXPECT_EQ(28, render.VideoVertexStride());
+        const std::string strName = "gl_direct_" + std::to_string(t.nSaturation);
+        shot = Screenshot(window.Wnd(), strName, w, h);
+        ASSERT_FALSE(shot.vRgb.empty());
+        const std::string strCmd = "/usr/bin/python3 '" +
+                                   SourcePath("player/video/render/tests/colour_reference.py") + "' " +
+                                   std::to_string(t.nBright) + " " + std::to_string(t.nContrast) + " " +
+                                   std::to_string(t.nSaturation) + " " + std::to_string(t.nHue) + " rgb " +
+                                   std::to_string(plain.r) + "," + std::to_string(plain.g) + "," +
+                                   std::to_string(plain.b);
+        FILE *pPipe = popen(strCmd.c_str(), "r");
+        ASSERT_NE(nullptr, pPipe);
+        double r = -1;
+        double g = -1;
+        double b = -1;
+        EXPECT_EQ(3, fscanf(pPipe, "%lf %lf %lf", &r, &g, &b));
+        pclose(pPipe);
+        const TRgb want = {static_cast<int>(r + 0.5), static_cast<int>(g + 0.5), static_cast<int>(b + 0.5)};
+        // The picture's own colour comes through the screen once more: one level more.
+        EXPECT_TRUE(Near(shot.At(w / 2, h / 2), want, 3)) << strName << ": " << RgbText(shot.At(w / 2, h / 2))
+                                                          << " want " << RgbText(want);
+    }
+    EXPECT_EQ(0, render.Refresh());
+}
+
 // A BMP file image, 32 bits bottom-up, from a function of the top-down position.
 template <typename F>
 std::vector<uint8_t> Bmp(int w, int h, F fPixel)
