@@ -651,6 +651,17 @@ TEST_F(GlGpuOsd, CappedBackBufferMapsTheQuad)
     EXPECT_EQ(50, rc.nTop);
     EXPECT_EQ(250, rc.nRight);
     EXPECT_EQ(100, rc.nBottom);
+
+    // A moved OSD keeps its quad until the reset flag asks for a new one.
+    region.nOsdPos[0] = 200;
+    region.nOsdPos[2] = 600;
+    ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+    EXPECT_EQ(50, render.OsdQuadRect().nLeft);
+    region.nOsdReset = 1;
+    ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+    EXPECT_EQ(0, region.nOsdReset);
+    EXPECT_EQ(100, render.OsdQuadRect().nLeft);
+    EXPECT_EQ(300, render.OsdQuadRect().nRight);
 }
 
 TEST_F(GlGpuOsd, TransparentPixelsLeaveThePicture)
