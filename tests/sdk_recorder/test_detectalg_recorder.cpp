@@ -80,6 +80,39 @@ TEST_F(DetectAlgRecorder, AnalysisChannelListRoundTrips)
     EXPECT_EQ(201, NET_SetIntellChnList(dwHandle, *pList));
 }
 
+TEST_F(DetectAlgRecorder, NamesTravelAsUtf8AndAListTooLongSendsNothing)
+{
+    const u32 dwHandle = Login();
+    std::string strUtf8;
+    for (int i = 0; i < 30; i++) {
+        strUtf8 += "\xe4\xb8\xad";
+    }
+    const std::string strGbk = Gbk(strUtf8);
+    ASSERT_EQ(60u, strGbk.size());
+    ASSERT_EQ(NET_OK, NET_SetCharacterEncoding(CHARACTER_ENCODE_GBK));
+    std::unique_ptr<TNetIntellChnList> pList(new TNetIntellChnList);
+    memset(pList.get(), 0, sizeof(*pList));
+    pList->nNum = 1;
+    pList->atIntellChn[0] = {4, 1, 1, "", 0, "192.0.2.14", 0};
+    strcpy(pList->atIntellChn[0].szChnAlias, strGbk.c_str());
+    ASSERT_EQ(NET_OK, NET_SetIntellChnList(dwHandle, *pList));
+    EXPECT_THAT(Body(Only("/nvrcgi/ais/SetIntellChnList")), HasSubstr("<ChnAlias>" + strUtf8 + "</ChnAlias>"));
+    memset(pList.get(), 0, sizeof(*pList));
+    ASSERT_EQ(NET_OK, NET_GetIntellChnList(dwHandle, 1, 8, pList.get()));
+    ASSERT_EQ(1, pList->nNum);
+    EXPECT_EQ(strGbk, pList->atIntellChn[0].szChnAlias);
+
+    // 128 channels with long names do not fit the request's 8 KB: refused before anything is sent.
+    pList->nNum = NET_MAX_INTELL_CHN_NUM;
+    for (TNetIntellChnInfo &t : pList->atIntellChn) {
+        t = {1, 1, 1, "", 0, "192.0.2.11", 0};
+        memset(t.szChnAlias, 'a', sizeof(t.szChnAlias) - 1);
+    }
+    s_pRec->ClearLog();
+    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_SetIntellChnList(dwHandle, *pList));
+    EXPECT_TRUE(s_pRec->Requests().empty());
+}
+
 std::unique_ptr<TNetChnDetectAlgParam> PersonParam(s32 nChnId)
 {
     std::unique_ptr<TNetChnDetectAlgParam> p(new TNetChnDetectAlgParam);
