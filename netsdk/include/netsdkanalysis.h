@@ -454,6 +454,92 @@ typedef struct TNetCarAlarmLogList {
     char szLastResultTime[32];
 } TNetCarAlarmLogList;
 
+/* The largest picture a face snapshot search compares with. */
+#define NET_MAX_FACE_SNAP_PIC_LEN 2097152
+
+/* Condition of the face snapshot search; with pPicData and nPicDataLen above 0 the results are ranked
+ * against that picture (nSimilar is then sent too). */
+typedef struct TNetFaceSnapCfg {
+    int32_t nChnNum;
+    int32_t anChnId[NET_MAX_SEARCH_CHN_NUM];
+    int32_t nStartIndex;
+    int32_t nNeedNum;
+    char szStartTime[32];
+    char szEndTime[32];
+    int32_t nSimilar;
+    const uint8_t *pPicData;
+    int32_t nPicDataLen; /* at most NET_MAX_FACE_SNAP_PIC_LEN */
+} TNetFaceSnapCfg;
+
+typedef struct TNetPersonSnapCfg {
+    int32_t nChnNum;
+    int32_t anChnId[NET_MAX_SEARCH_CHN_NUM];
+    int32_t nStartIndex;
+    int32_t nNeedNum;
+    char szStartTime[32];
+    char szEndTime[32];
+    uint8_t abyReserved[8];
+} TNetPersonSnapCfg;
+
+/* Texts are sent only when not empty, kinds and colours only when they hold a value with a word. */
+typedef struct TNetCarSnapCfg {
+    int32_t nChnNum;
+    int32_t anChnId[NET_MAX_SEARCH_CHN_NUM];
+    int32_t nStartIndex;
+    int32_t nNeedNum;
+    char szStartTime[32];
+    char szEndTime[32];
+    char szCarNo[97];
+    ENetVehicleType eVehicleType;
+    ENetPlateColor ePlateColor;
+    ENetVehicleColor eVehicleColor;
+    char szCarBrand[49];
+    ENetIllegalParkEvent eEventType;
+    char szEventDesc[385];
+} TNetCarSnapCfg;
+
+typedef struct TNetFaceSnapItem {
+    int32_t nChnId;
+    char szTime[32];
+    int32_t nAge;
+    ENetSexType eSexType;
+    char szPicPath[128];
+    char szOrgPicUrl[128];
+    int32_t nScore;
+    TNetUploadStateInfo tUploadState;
+    TNetUploadStateInfo tOrgPicUploadState;
+} TNetFaceSnapItem;
+
+typedef struct TNetPersonSnapItem {
+    int32_t nChnId;
+    char szTime[32];
+    char szPicPath[128];
+} TNetPersonSnapItem;
+
+typedef struct TNetFaceSnapList {
+    uint32_t bFinish;
+    uint32_t dwTotalNum;
+    uint32_t dwItemNum; /* valid entries of atItem */
+    TNetFaceSnapItem atItem[NET_MAX_SEARCH_ITEM_NUM];
+    char szLastResultTime[32];
+} TNetFaceSnapList;
+
+typedef struct TNetPersonSnapList {
+    uint32_t bFinish;
+    uint32_t dwTotalNum;
+    uint32_t dwItemNum;
+    TNetPersonSnapItem atItem[NET_MAX_SEARCH_ITEM_NUM];
+    char szLastResultTime[32];
+} TNetPersonSnapList;
+
+typedef struct TNetCarSnapList {
+    uint32_t bFinish;
+    uint32_t dwTotalNum;
+    uint32_t dwItemNum;
+    TNetCarSnapItem atItem[NET_MAX_SEARCH_ITEM_NUM];
+    char szLastResultTime[32];
+} TNetCarSnapList;
+
 #pragma pack(pop)
 
 /* What the analysis service can do. Each fills the caller's record without clearing it first (a missing
@@ -482,6 +568,14 @@ NET_API int NET_GetRecentCmpAlarmList(uint32_t dwHandle, TNetCmpAlarmList *ptCmp
 NET_API int NET_LogAlarmSearch(uint32_t dwHandle, TNetAlarmLogCfg tCfg, TNetAlarmLogList *ptList);
 NET_API int NET_CarLogAlarmSearch(uint32_t dwHandle, TNetCarAlarmLogCfg tCfg, TNetCarAlarmLogList *ptList);
 
+/* One page of the stored face, person or car snapshots. The answer record is cleared first; a successful
+ * answer holds dwItemNum entries (0 to 36). A null record, or a face picture longer than
+ * NET_MAX_FACE_SNAP_PIC_LEN: ERR_NET_INVALID_PARAM. A face search with a picture needs two of the SDK's four
+ * 5 MB buffers: ERR_NET_ALLOC_MEM_FAILED or ERR_NET_SEND_OUT_MEM when they are taken. */
+NET_API int NET_FaceSnapSearch(uint32_t dwHandle, TNetFaceSnapCfg tFaceSnapCfg, TNetFaceSnapList *ptList);
+NET_API int NET_PersonSnapSearch(uint32_t dwHandle, TNetPersonSnapCfg tPersonSnapCfg, TNetPersonSnapList *ptList);
+NET_API int NET_CarSnapSearch(uint32_t dwHandle, TNetCarSnapCfg tCarSnapCfg, TNetCarSnapList *ptList);
+
 #ifdef __cplusplus
 }
 #endif
@@ -505,6 +599,12 @@ NETSDK_ANALYSIS_ASSERT_SIZE(TNetCtrlLibCap, 20);
 NETSDK_ANALYSIS_ASSERT_SIZE(TNetUploadAlgType, 40);
 NETSDK_ANALYSIS_ASSERT_SIZE(TNetAiProcessUpload, 124);
 NETSDK_ANALYSIS_ASSERT_SIZE(TNetAiProcessCap, 1308);
+/* The picture pointer takes the platform's pointer size. */
+NETSDK_ANALYSIS_ASSERT_SIZE(TNetFaceSnapCfg, 596 + sizeof(void *));
+NETSDK_ANALYSIS_ASSERT_SIZE(TNetPersonSnapCfg, 596);
+NETSDK_ANALYSIS_ASSERT_SIZE(TNetCarSnapCfg, 1135);
+NETSDK_ANALYSIS_ASSERT_SIZE(TNetFaceSnapItem, 624);
+NETSDK_ANALYSIS_ASSERT_SIZE(TNetPersonSnapItem, 164);
 #undef NETSDK_ANALYSIS_ASSERT_SIZE
 
 #endif

@@ -203,6 +203,21 @@ TXmlNode *CApiReq::Base64(TXmlNode *ptParent, const char *pszName, const void *p
     return Add(ptParent, pszName, pszText, strlen(pszText));
 }
 
+TXmlNode *CApiReq::Base64In(TXmlNode *ptParent, const char *pszName, const void *pData, size_t nLen, char *pszWork,
+                            size_t nWorkLen)
+{
+    if (pData == nullptr) {
+        nLen = 0;
+    }
+    const size_t nOut = nLen <= (SIZE_MAX - 1) / 4 * 3 - 2 ? 4 * ((nLen + 2) / 3) : SIZE_MAX;
+    if (pszWork == nullptr || nOut >= nWorkLen) {
+        m_bOk = false;
+        return nullptr;
+    }
+    Base64Encode(pszWork, static_cast<const u8 *>(pData), nLen);
+    return Add(ptParent, pszName, pszWork, nOut);
+}
+
 TXmlNode *CApiReq::Mask(TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 dwMask)
 {
     const size_t nLen = tWords.JoinMask(dwMask, nullptr, 0);

@@ -77,6 +77,10 @@ public:
                     bool bConvert = false);
     /* Standard Base64 with "=" padding of nLen bytes (passwords, binary data). */
     TXmlNode *Base64(TXmlNode *ptParent, const char *pszName, const void *pData, size_t nLen);
+    /* The same, written into the caller's work buffer (nWorkLen bytes), which the element refers to: large
+     * data stays off the heap, and the buffer must outlive the build. A buffer too small fails the build. */
+    TXmlNode *Base64In(TXmlNode *ptParent, const char *pszName, const void *pData, size_t nLen, char *pszWork,
+                       size_t nWorkLen);
     /* The words of the codes set in dwMask joined by "," in table order (an empty element for none). */
     TXmlNode *Mask(TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 dwMask);
 

@@ -134,6 +134,25 @@ TEST_F(ApiFrame, RequestValuesAreEncodedAndPrintedWithTabsAndEntities)
     EXPECT_EQ("AP9oaQ==\n", RunWithInput("base64", std::string("\x00\xFFhi", 4)));
 }
 
+TEST_F(ApiFrame, Base64InTheCallersBufferFitsOrFailsTheBuild)
+{
+    char achWork[9];
+    char chEmpty = 'x';
+    // 4 bytes take 8 characters and the terminator: exactly the buffer.
+    ASSERT_EQ(1, ApiBuild(kOpTest, kBlock, m_achBuf, sizeof(m_achBuf), [&](CApiReq &r) {
+                  r.Base64In(r.Root(), "Pic", "\x00\xFFhi", 4, achWork, sizeof(achWork));
+                  r.Base64In(r.Root(), "None", nullptr, 4, &chEmpty, 1);
+                  return true;
+              }));
+    EXPECT_EQ("<OpReq>\n\t<Pic>AP9oaQ==</Pic>\n\t<None/>\n</OpReq>\n", RequestOf(m_achBuf));
+    EXPECT_EQ('\0', chEmpty);
+    // Seven bytes need 12 characters: the build fails rather than cut the data.
+    EXPECT_EQ(0, ApiBuild(kOpTest, kBlock, m_achBuf, sizeof(m_achBuf), [&](CApiReq &r) {
+                  r.Base64In(r.Root(), "Pic", "\x00\xFFhi!!!", 7, achWork, sizeof(achWork));
+                  return true;
+              }));
+}
+
 TEST_F(ApiFrame, CallerTextGoesAsUtf8OnlyUnderTheGbkSetting)
 {
     const std::string strGbk = RunWithInput("iconv -f UTF-8 -t GBK", "中文名");
