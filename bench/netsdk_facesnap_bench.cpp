@@ -26,6 +26,10 @@
 #include "recsim_fixture.h"
 #include "ulx/debuglog.h"
 
+// The replaced operators below pair malloc with free themselves; the compiler sees operator new's pointer
+// reach free and would warn.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
 // Bytes the C++ heap handed out while counting was on (the SDK's documents and texts use it).
@@ -149,6 +153,9 @@ void BM_FaceSnapSearch2MBBesideCurl(benchmark::State &state)
     curl_easy_setopt(pCurl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(pCurl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(pCurl, CURLOPT_FAILONERROR, 1L);
+    // Without this curl waits up to a second for "100 Continue" before a large body; the SDK sends at once.
+    curl_slist *ptHeaders = curl_slist_append(nullptr, "Expect:");
+    curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, ptHeaders);
     int nFailed = 0;
     int nRound = 0;
     std::unique_ptr<TNetFaceSnapList> pList(new TNetFaceSnapList);
@@ -167,6 +174,7 @@ void BM_FaceSnapSearch2MBBesideCurl(benchmark::State &state)
     state.counters["request_bytes"] = static_cast<double>(strBody.size());
     state.counters["failed"] = nFailed;
     curl_easy_cleanup(pCurl);
+    curl_slist_free_all(ptHeaders);
     NET_Logout(dwHandle);
     pRec->ClearLog();
 }
