@@ -54,6 +54,7 @@
 #include "netsdkalgengine.h"
 #include "netsdkaiu.h"
 #include "netsdkcarexport.h"
+#include "netsdkhttps.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -8,7 +8,7 @@ import threading
 SECRET_ELEMENTS = ("password", "Password", "pwd", "Pwd", "passwd", "AdminPwd",
                    "OldPassword", "NewPassword", "OldPwd", "NewPwd", "key", "Key",
                    "community", "Community", "ReadUnionName", "WriteUnionName", "TrapName",
-                   "AuthentPass", "PrivateKeyPass")
+                   "AuthentPass", "PrivateKeyPass", "KeyData")
 _SECRET = re.compile(r"(<(%s)(\s[^>]*)?>)([^<]*)(</\2>)" % "|".join(SECRET_ELEMENTS))
 
 
