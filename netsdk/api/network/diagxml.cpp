@@ -185,7 +185,7 @@ int ParseXmlPingStart(char *pszAnswer, s32 *pnTaskId)
     });
 }
 
-void PingTaskPath(const char *pszFmt, s32 nTaskId, char (&achPath)[64])
+void NetTaskPath(const char *pszFmt, s32 nTaskId, char (&achPath)[64])
 {
     snprintf(achPath, sizeof(achPath), pszFmt, nTaskId);
 }

@@ -337,8 +337,3 @@ int ParseXmlSmtpTestResult(char *pszAnswer, u32 *peStatus, s32 *pnResult)
         return true;
     });
 }
-
-void SmtpTaskPath(const char *pszFmt, s32 nTaskId, char (&achPath)[64])
-{
-    snprintf(achPath, sizeof(achPath), pszFmt, nTaskId);
-}

@@ -30,7 +30,5 @@ int BuildXmlSmtpCfg(const TApiOp &tOp, bool bConvertServer, const char *pszAuthI
 int ParseXmlSmtpTestStart(char *pszAnswer, s32 *pnTaskId);
 /* Running and -1 first; the result only once the test is done. */
 int ParseXmlSmtpTestResult(char *pszAnswer, u32 *peStatus, s32 *pnResult);
-/* The path of a test task: pszFmt with the task's number. */
-void SmtpTaskPath(const char *pszFmt, s32 nTaskId, char (&achPath)[64]);
 
 #endif

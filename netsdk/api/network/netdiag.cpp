@@ -48,7 +48,7 @@ int NET_StartPing(uint32_t dwHandle, TNetPingParam tParam, int32_t *pnTaskId)
 int NET_GetPingResult(uint32_t dwHandle, int32_t nTaskId, TNetPingResult *ptResult)
 {
     char achPath[64];
-    PingTaskPath("/nvrcgi/network/Ping/Result/%d", nTaskId, achPath);
+    NetTaskPath("/nvrcgi/network/Ping/Result/%d", nTaskId, achPath);
     const TApiOp tOp = {achPath, nullptr, MEMTYPE_4K, nullptr};
     return CApiCall("NET_GetPingResult", dwHandle)
         .Check(ptResult != nullptr)
@@ -58,7 +58,7 @@ int NET_GetPingResult(uint32_t dwHandle, int32_t nTaskId, TNetPingResult *ptResu
 int NET_StopPing(uint32_t dwHandle, int32_t nTaskId)
 {
     char achPath[64];
-    PingTaskPath("/nvrcgi/network/Ping/Stop/%d", nTaskId, achPath);
+    NetTaskPath("/nvrcgi/network/Ping/Stop/%d", nTaskId, achPath);
     const TApiOp tOp = {achPath, nullptr, MEMTYPE_4K, nullptr};
     return CApiCall("NET_StopPing", dwHandle).Set(tOp);
 }

@@ -3,6 +3,7 @@
 
 #include "api/frame/apicall.h"
 #include "api/network/mailxml.h"
+#include "api/network/netxml.h"
 #include "core/memory/memmgr.h"
 #include "netsdknetapp.h"
 
@@ -50,7 +51,7 @@ int NET_StartSmtpTest(uint32_t dwHandle, TNetSmtpCfg tCfg, int32_t *pnTaskId)
 int NET_GetSmtpTestStatus(uint32_t dwHandle, int32_t nTaskId, ENetSmtpTestStatus *peStatus, int32_t *pnResult)
 {
     char achPath[64];
-    SmtpTaskPath("/nvrcgi/network/SmtpTest/Result/%d", nTaskId, achPath);
+    NetTaskPath("/nvrcgi/network/SmtpTest/Result/%d", nTaskId, achPath);
     const TApiOp tOp = {achPath, nullptr, MEMTYPE_4K, nullptr};
     return CApiCall("NET_GetSmtpTestStatus", dwHandle)
         .Check(peStatus != nullptr && pnResult != nullptr)
@@ -65,7 +66,7 @@ int NET_GetSmtpTestStatus(uint32_t dwHandle, int32_t nTaskId, ENetSmtpTestStatus
 int NET_StopSmtpTest(uint32_t dwHandle, int32_t nTaskId)
 {
     char achPath[64];
-    SmtpTaskPath("/nvrcgi/network/SmtpTest/Stop/%d", nTaskId, achPath);
+    NetTaskPath("/nvrcgi/network/SmtpTest/Stop/%d", nTaskId, achPath);
     const TApiOp tOp = {achPath, nullptr, MEMTYPE_4K, nullptr};
     return CApiCall("NET_StopSmtpTest", dwHandle).Set(tOp);
 }

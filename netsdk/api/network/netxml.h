@@ -115,8 +115,8 @@ int ParseXmlCaptureStop(char *pszAnswer, TNetCaptureFile *ptFile);
 int ParseXmlCaptureState(char *pszAnswer, TNetCaptureState *ptState);
 int BuildXmlPingStart(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetPingParam *ptParam);
 int ParseXmlPingStart(char *pszAnswer, s32 *pnTaskId);
-/* The path of a ping task's result or stop request: "%d" of the id in pszFmt, into 64 bytes. */
-void PingTaskPath(const char *pszFmt, s32 nTaskId, char (&achPath)[64]);
+/* The path of a device task's (ping, mail test) result or stop request: "%d" of the id in pszFmt, into 64 bytes. */
+void NetTaskPath(const char *pszFmt, s32 nTaskId, char (&achPath)[64]);
 int ParseXmlPingResult(char *pszAnswer, TNetPingResult *ptResult);
 int ParseXmlGetNetBandInfo(char *pszAnswer, TNetBandInfo *ptInfo);
 
