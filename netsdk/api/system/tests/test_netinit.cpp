@@ -136,7 +136,12 @@ TEST_F(NetInit, CleanupFreesQueuedJobsWithoutTheirCallbacks)
     }
     ASSERT_EQ(2, s_nBusy.load());  // both workers hold a job, three wait
     std::thread tCleanup([] { NET_Cleanup(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Release the busy jobs only once the clean-up has stopped the workers from taking more
+    // (a fixed pause was too short for a loaded sanitizer run).
+    for (int i = 0; i < 2000 && CTaskMgr::GetInstance()->IsRunning(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(CTaskMgr::GetInstance()->IsRunning());
     s_bRelease = true;
     tCleanup.join();
     EXPECT_EQ(2, s_nCallbacks.load());
