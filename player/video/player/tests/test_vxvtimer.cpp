@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "threadmsg.h"
+#include "video/player/vppacing.h"
 #include "video/player/vxvtimer.h"
 
 namespace {
@@ -175,6 +176,45 @@ TEST_F(VideoTimerTest, RateChangeFrom25To30ReRegistersAt33msFromTheElapsedTime)
         }
     }
     EXPECT_EQ((std::vector<int>{50, 67, 84, 100}), vecWakeTicks);
+}
+
+// Frames move the registration: a new rate re-registers, the same rate
+// changes nothing, and a frame without a rate wakes the thread at once.
+TEST_F(VideoTimerTest, FrameRatesPaceTheRenderThread)
+{
+    ASSERT_EQ(1, m_cTimer.Create(2, 1));
+    int32_t nRecordRate = VP_DEFAULT_FRAME_RATE;
+    uint32_t dwSelf = static_cast<uint32_t>(m_nSelf);
+    ASSERT_EQ(1, m_cTimer.RegisterEx(m_nSelf, 1000 / nRecordRate));
+    for (int k = 1; k <= 30; ++k) {
+        Tick();
+    }
+    TVideoTimerEntry tEntry;
+    EXPECT_EQ(1, VpPaceRenderThread(&m_cTimer, dwSelf, &nRecordRate, 25));
+    ASSERT_EQ(1, m_cTimer.GetEntry(m_nSelf, &tEntry));
+    EXPECT_EQ(40.0, tEntry.dInterval);
+    EXPECT_EQ(2, tEntry.llNextTick);
+
+    EXPECT_EQ(1, VpPaceRenderThread(&m_cTimer, dwSelf, &nRecordRate, 30));
+    EXPECT_EQ(30, nRecordRate);
+    ASSERT_EQ(1, m_cTimer.GetEntry(m_nSelf, &tEntry));
+    EXPECT_NEAR(1000.0 / 30, tEntry.dInterval, 1e-9);
+    EXPECT_EQ(1, m_cTimer.GetCount());
+    TThreadMsg tMsg;
+    EXPECT_EQ(0, PeekMessage(&tMsg));
+
+    EXPECT_EQ(1, VpPaceRenderThread(&m_cTimer, dwSelf, &nRecordRate, 0));
+    ASSERT_EQ(1, PeekMessage(&tMsg));
+    EXPECT_EQ(WM_USER + 1, tMsg.message);
+    EXPECT_EQ(1u, tMsg.wParam);
+    EXPECT_EQ(VP_DEFAULT_FRAME_RATE, nRecordRate);
+    ASSERT_EQ(1, m_cTimer.GetEntry(m_nSelf, &tEntry));
+    EXPECT_NEAR(1000.0 / 30, tEntry.dInterval, 1e-9);
+
+    // A rate the 2-ms timer cannot pace is refused and the old interval stays.
+    EXPECT_EQ(0, VpPaceRenderThread(&m_cTimer, dwSelf, &nRecordRate, 1000));
+    ASSERT_EQ(1, m_cTimer.GetEntry(m_nSelf, &tEntry));
+    EXPECT_NEAR(1000.0 / 30, tEntry.dInterval, 1e-9);
 }
 
 TEST_F(VideoTimerTest, RegisterExRefusesShortIntervalsAndA65thThread)
