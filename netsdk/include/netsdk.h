@@ -54,6 +54,7 @@
 #include "netsdkalgengine.h"
 #include "netsdkaiu.h"
 #include "netsdkcarexport.h"
+#include "netsdkctrlport.h"
 #include "netsdkhttps.h"
 
 #ifdef __cplusplus
