@@ -1,8 +1,11 @@
 /*
- * Exporting a comparison library into files on the recorder. No call names
- * a task: each addresses the recorder's one export task, which the caller
- * prepares (the whole library or a list of members), lets the recorder write
- * into its files, polls and destroys.
+ * Exporting a comparison library into files on the recorder, and importing
+ * one from a file sent in pieces. No call names a task: each addresses the
+ * recorder's one export or import task. An export is prepared (the whole
+ * library or a list of members), the recorder writes its files, the caller
+ * polls and destroys it; an import announces its size, sends the file in
+ * pieces placed by their offsets, starts, is polled, its failed members read,
+ * and destroyed.
  *
  * Records are packed to 1 byte.
  */
@@ -21,6 +24,8 @@ extern "C" {
 #define NET_MAX_EXPORT_KEY_NUM 36   /* members one part export takes */
 #define NET_MAX_EXPORT_FILE_NUM 20  /* files one answer lists */
 #define NET_EXPORT_FILE_NAME_LEN 512
+#define NET_MAX_IMPORT_PIECE_LEN 1048576 /* bytes one import piece takes */
+#define NET_MAX_IMPORT_ERR_NAME_NUM 100  /* failed names in one page */
 
 typedef enum ENetCtrlLibExportType {
     CTRLLIBEXPORT_WHOLE = 1,
@@ -36,6 +41,18 @@ typedef enum ENetCtrlLibExportState {
     EXPORTSTATE_DONE = 16,
     EXPORTSTATE_ERR = 32
 } ENetCtrlLibExportState;
+
+/* The import task's state; single bits, one value at a time ("err" is 64 here, 32 in the export). */
+typedef enum ENetCtrlLibImportState {
+    IMPORTSTATE_IDLE = 1,
+    IMPORTSTATE_PREPARING = 2,
+    IMPORTSTATE_SENDING = 4,
+    IMPORTSTATE_IMPORTING = 8,
+    IMPORTSTATE_DONE = 16,
+    IMPORTSTATE_DONE_ERR = 32,
+    IMPORTSTATE_ERR = 64,
+    IMPORTSTATE_OVER_SUP_NUM = 128
+} ENetCtrlLibImportState;
 
 #pragma pack(push, 1)
 
@@ -58,6 +75,37 @@ typedef struct TNetCtrlLibExportPrepareInfo {
     TNetCtrlLibExportFileList tFileList;
 } TNetCtrlLibExportPrepareInfo;
 
+/* One piece of an import file; pData's bytes travel Base64-encoded. */
+typedef struct TNetCtrlLibImportData {
+    char szFileName[512];  /* sent as its bytes */
+    int32_t nDataBeginPos; /* the piece's offset in the file */
+    int32_t nDataLen;      /* 0 to NET_MAX_IMPORT_PIECE_LEN */
+    const uint8_t *pData;
+} TNetCtrlLibImportData;
+
+typedef struct TNetCtrlLibImportStart {
+    char szLibName[97]; /* converted by the encoding setting */
+    ENetBatchClientType eClientType; /* another value sends no client */
+    char szGuiPath[512]; /* sent as its bytes, also when empty */
+} TNetCtrlLibImportStart;
+
+typedef struct TNetCtrlLibImportState {
+    ENetCtrlLibImportState eState; /* 0 for a word outside the table */
+    uint32_t dwTotalNum;
+    uint32_t dwCurIndex;
+} TNetCtrlLibImportState;
+
+typedef struct TNetCtrlLibImportErrCond {
+    uint32_t dwBeginIndex;
+    uint32_t dwNeedNum;
+} TNetCtrlLibImportErrCond;
+
+typedef struct TNetCtrlLibImportErrInfo {
+    uint32_t dwTotalNum; /* members that failed */
+    int32_t nNum;        /* entries filled */
+    char aszName[NET_MAX_IMPORT_ERR_NAME_NUM][65];
+} TNetCtrlLibImportErrInfo;
+
 #pragma pack(pop)
 
 /* Prepares the export; *pdwNeedSpace gets the space it needs (left as it was when the answer names none). */
@@ -73,6 +121,19 @@ NET_API int NET_CtrlLibExportCreateFile(uint32_t dwHandle, TNetCtrlLibExportFile
 NET_API int NET_GetCtrlLibExportState(uint32_t dwHandle, ENetCtrlLibExportState *peState);
 NET_API int NET_DestroyCtrlLibExportTask(uint32_t dwHandle);
 
+/* Announces an import of dwTotalSize bytes. */
+NET_API int NET_CtrlLibImportPrepare(uint32_t dwHandle, uint32_t dwTotalSize);
+/* Sends one piece; a negative length, or no data for a positive one: ERR_NET_INVALID_PARAM; a piece longer
+ * than NET_MAX_IMPORT_PIECE_LEN: ERR_NET_SEND_OUT_MEM (nothing sent). */
+NET_API int NET_CtrlLibImportSend(uint32_t dwHandle, TNetCtrlLibImportData tData);
+NET_API int NET_StartCtrlLibImport(uint32_t dwHandle, TNetCtrlLibImportStart tStart);
+/* The record is cleared first; an answer without a state fails and leaves it cleared. */
+NET_API int NET_GetCtrlLibImportState(uint32_t dwHandle, TNetCtrlLibImportState *ptState);
+/* One page of the names of the members that failed (the first 100 of the answer). */
+NET_API int NET_GetCtrlLibImportErrInfo(uint32_t dwHandle, TNetCtrlLibImportErrCond tCond,
+                                        TNetCtrlLibImportErrInfo *ptInfo);
+NET_API int NET_DestroyCtrlLibImportTask(uint32_t dwHandle);
+
 #ifdef __cplusplus
 }
 #endif
@@ -86,6 +147,11 @@ NETSDK_CTRLPORT_ASSERT_SIZE(TNetCtrlLibExportCfg, 765);
 NETSDK_CTRLPORT_ASSERT_SIZE(TNetCtrlLibExportFileList, 10244);
 NETSDK_CTRLPORT_ASSERT_SIZE(TNetCtrlLibExportPrepareInfo, 10248);
 NETSDK_CTRLPORT_ASSERT_SIZE(ENetCtrlLibExportState, 4);
+NETSDK_CTRLPORT_ASSERT_SIZE(TNetCtrlLibImportData, 528);
+NETSDK_CTRLPORT_ASSERT_SIZE(TNetCtrlLibImportStart, 613);
+NETSDK_CTRLPORT_ASSERT_SIZE(TNetCtrlLibImportState, 12);
+NETSDK_CTRLPORT_ASSERT_SIZE(TNetCtrlLibImportErrCond, 8);
+NETSDK_CTRLPORT_ASSERT_SIZE(TNetCtrlLibImportErrInfo, 6508);
 #undef NETSDK_CTRLPORT_ASSERT_SIZE
 
 #endif

@@ -2,9 +2,12 @@
 // checks each request element by element and runs the export as its one
 // device task: the key list and the optional elements as the recorder reads
 // them, the export from prepare through its states to its files and its end,
-// destroyed half-way, and malformed answers held to the caller's records.
+// destroyed half-way, the import sent in pieces that the recorder assembles
+// (checked by sha256sum), the piece limits, and malformed answers held to the
+// caller's records.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <memory>
@@ -14,6 +17,7 @@
 #include "netsdk.h"
 #include "netsdkctrlport.h"
 #include "sdkcallsuite.h"
+#include "testpaths.h"
 
 using testing::HasSubstr;
 
@@ -270,4 +274,229 @@ TEST_F(CtrlPortRecorder, ExportStateAnswers)
     ENetCtrlLibExportState eState = EXPORTSTATE_EXPORTING;
     EXPECT_EQ(ERR_NET_PARSE_FAILED, NET_GetCtrlLibExportState(dwHandle, &eState));
     EXPECT_EQ(EXPORTSTATE_EXPORTING, eState);
+}
+
+namespace {
+
+const char kImportSendPath[] = "/nvrcgi/ais/ImportCtrlLib/SendData";
+const char kImportStatePath[] = "/nvrcgi/ais/ImportCtrlLib/State";
+const char kImportErrInfoPath[] = "/nvrcgi/ais/ImportCtrlLib/ErrInfo";
+
+TNetCtrlLibImportData Piece(const std::vector<u8> &vFile, s32 nBegin, s32 nLen)
+{
+    TNetCtrlLibImportData t;
+    memset(&t, 0, sizeof(t));
+    strcpy(t.szFileName, "staff_import.zip");
+    t.nDataBeginPos = nBegin;
+    t.nDataLen = nLen;
+    t.pData = vFile.data() + nBegin;
+    return t;
+}
+
+TNetCtrlLibImportStart ImportStart(u32 dwClient = BATCHCLIENT_GUI)
+{
+    TNetCtrlLibImportStart t;
+    memset(&t, 0, sizeof(t));
+    strcpy(t.szLibName, "Staff");
+    memcpy(&t.eClientType, &dwClient, sizeof(dwClient));
+    strcpy(t.szGuiPath, "/mnt/usb1/import");
+    return t;
+}
+
+// Bytes that no short period repeats, so a piece placed at the wrong offset changes the digest.
+std::vector<u8> ImportFile(size_t nSize)
+{
+    std::vector<u8> v(nSize);
+    u32 dwState = 0x12345678;
+    for (size_t i = 0; i < nSize; i++) {
+        dwState = dwState * 1103515245u + 12345u;
+        v[i] = static_cast<u8>(dwState >> 24);
+    }
+    return v;
+}
+
+// sha256sum's digest of the bytes, written to a file of the build tree.
+std::string Sha256Sum(const std::vector<u8> &vBytes)
+{
+    const std::string strPath = BinaryPath("ctrlport_import.bin");
+    FILE *pFile = fopen(strPath.c_str(), "wb");
+    if (pFile == nullptr) {
+        return "";
+    }
+    fwrite(vBytes.data(), 1, vBytes.size(), pFile);
+    fclose(pFile);
+    FILE *pPipe = popen(("sha256sum '" + strPath + "'").c_str(), "r");
+    char achDigest[65] = "";
+    if (pPipe != nullptr) {
+        if (fscanf(pPipe, "%64s", achDigest) != 1) {
+            achDigest[0] = '\0';
+        }
+        pclose(pPipe);
+    }
+    remove(strPath.c_str());
+    return achDigest;
+}
+
+}  // namespace
+
+TEST_F(CtrlPortRecorder, ImportRunsFromPiecesThroughItsStatesToItsErrors)
+{
+    const u32 dwHandle = Login();
+    const size_t kPiece = NET_MAX_IMPORT_PIECE_LEN;
+    const std::vector<u8> vFile = ImportFile(10 * kPiece);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(NET_OK, NET_CtrlLibImportPrepare(dwHandle, static_cast<u32>(vFile.size())));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("[NET_CtrlLibImportPrepare] end, nRet=0\n"));
+    // The pieces go out of order: the recorder places each by its offset.
+    for (int i = 9; i >= 0; i--) {
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(NET_OK, NET_CtrlLibImportSend(dwHandle, Piece(vFile, i * kPiece, kPiece))) << i;
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("[NET_GetCtrlLibImportSend] end, nRet=0\n"));
+    }
+    nlohmann::json tImport = s_pRec->GetState()["ctrlport"]["import"];
+    EXPECT_EQ(10, tImport["pieces"]);
+    EXPECT_EQ(vFile.size(), tImport["assembled"].get<size_t>());
+    EXPECT_EQ(Sha256Sum(vFile), tImport["sha256"]);
+    EXPECT_EQ("staff_import.zip", tImport["file"]);
+
+    ASSERT_EQ(NET_OK, NET_StartCtrlLibImport(dwHandle, ImportStart()));
+    tImport = s_pRec->GetState()["ctrlport"]["import"];
+    EXPECT_EQ("Staff", tImport["lib"]);
+    EXPECT_EQ("gui", tImport["client"]);
+    EXPECT_EQ("/mnt/usb1/import", tImport["path"]);
+
+    std::vector<std::vector<u32>> vSeen;
+    TNetCtrlLibImportState tState;
+    for (int i = 0; i < 6; i++) {
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(NET_OK, NET_GetCtrlLibImportState(dwHandle, &tState));
+        const std::string strLog = testing::internal::GetCapturedStdout();
+        EXPECT_THAT(strLog, HasSubstr("[NET_GetCtrlLibImportState] begin, dwHandle=" + std::to_string(dwHandle)));
+        vSeen.push_back({static_cast<u32>(tState.eState), tState.dwCurIndex, tState.dwTotalNum});
+        if (tState.eState == IMPORTSTATE_DONE_ERR) {
+            break;
+        }
+    }
+    EXPECT_EQ((std::vector<std::vector<u32>>{{IMPORTSTATE_PREPARING, 0, 10},
+                                             {IMPORTSTATE_IMPORTING, 4, 10},
+                                             {IMPORTSTATE_IMPORTING, 8, 10},
+                                             {IMPORTSTATE_DONE_ERR, 10, 10}}),
+              vSeen);
+
+    ASSERT_TRUE(s_pRec->SetState({{"ctrlport", {{"import_errors", {"Ann", "Bo", "Cy"}}}}}));
+    std::unique_ptr<TNetCtrlLibImportErrInfo> pErr(new TNetCtrlLibImportErrInfo());
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibImportErrInfo(dwHandle, {1, 5}, pErr.get()));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::Not(HasSubstr("NET_GetCtrlLibImportErrInfo")));
+    EXPECT_EQ("ImportCtrlLibErrInfoReq(BeginIndex=1,NeedNum=5)", LoggedOutline(Only(kImportErrInfoPath)));
+    EXPECT_EQ(3u, pErr->dwTotalNum);
+    ASSERT_EQ(2, pErr->nNum);
+    EXPECT_STREQ("Bo", pErr->aszName[0]);
+    EXPECT_STREQ("Cy", pErr->aszName[1]);
+
+    ASSERT_EQ(NET_OK, NET_DestroyCtrlLibImportTask(dwHandle));
+    EXPECT_EQ(201, NET_GetCtrlLibImportState(dwHandle, &tState));
+    EXPECT_EQ(201, NET_CtrlLibImportSend(dwHandle, Piece(vFile, 0, 16))) << "no import any more";
+    EXPECT_EQ(201, NET_DestroyCtrlLibImportTask(dwHandle));
+}
+
+TEST_F(CtrlPortRecorder, ImportPiecesHoldToTheirLimits)
+{
+    const u32 dwHandle = Login();
+    // One byte more than announced, for a piece that runs past the end.
+    const std::vector<u8> vFile = ImportFile(NET_MAX_IMPORT_PIECE_LEN + 2);
+    const std::vector<u8> vAnnounced(vFile.begin(), vFile.end() - 1);
+    ASSERT_EQ(NET_OK, NET_CtrlLibImportPrepare(dwHandle, static_cast<u32>(vAnnounced.size())));
+    ASSERT_TRUE(s_pRec->ClearLog());
+    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_CtrlLibImportSend(dwHandle, Piece(vFile, 0, NET_MAX_IMPORT_PIECE_LEN + 1)));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_CtrlLibImportSend(dwHandle, Piece(vFile, 0, -1)));
+    TNetCtrlLibImportData tNoData = Piece(vFile, 0, 5);
+    tNoData.pData = nullptr;
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_CtrlLibImportSend(dwHandle, tNoData));
+    EXPECT_EQ(0u, s_pRec->Requests(kImportSendPath).size()) << "nothing sent";
+    EXPECT_EQ(201, NET_StartCtrlLibImport(dwHandle, ImportStart())) << "the file is not all there";
+
+    // A piece whose connection drops leaves nothing on the recorder; sent again, it counts once.
+    ASSERT_GT(s_pRec->Misbehave(kImportSendPath, "close_in_body", {{"read_bytes", 1000}, {"times", 1}}), 0);
+    const int nDropped = NET_CtrlLibImportSend(dwHandle, Piece(vFile, 0, NET_MAX_IMPORT_PIECE_LEN));
+    EXPECT_TRUE(nDropped == ERR_NET_CONNECT_CLOSED || nDropped == ERR_NET_SEND_FAILED ||
+                nDropped == ERR_NET_RECV_FAILED)
+        << nDropped;
+    EXPECT_EQ(0, s_pRec->GetState()["ctrlport"]["import"]["pieces"]);
+    EXPECT_EQ(0, s_pRec->GetState()["ctrlport"]["import"]["assembled"]);
+    ASSERT_EQ(NET_OK, NET_CtrlLibImportSend(dwHandle, Piece(vFile, 0, NET_MAX_IMPORT_PIECE_LEN)));
+    EXPECT_EQ(201, NET_CtrlLibImportSend(dwHandle, Piece(vFile, NET_MAX_IMPORT_PIECE_LEN, 2)))
+        << "past the announced size";
+    ASSERT_EQ(NET_OK, NET_CtrlLibImportSend(dwHandle, Piece(vFile, NET_MAX_IMPORT_PIECE_LEN, 1)));
+    EXPECT_EQ(Sha256Sum(vAnnounced), s_pRec->GetState()["ctrlport"]["import"]["sha256"]);
+    EXPECT_EQ(2, s_pRec->GetState()["ctrlport"]["import"]["pieces"]);
+    ASSERT_EQ(NET_OK, NET_StartCtrlLibImport(dwHandle, ImportStart(2)));
+    EXPECT_TRUE(s_pRec->GetState()["ctrlport"]["import"]["client"].is_null()) << "client 2 sends none";
+
+    // Destroyed half-way: the task is gone.
+    TNetCtrlLibImportState tState;
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibImportState(dwHandle, &tState));
+    ASSERT_EQ(NET_OK, NET_DestroyCtrlLibImportTask(dwHandle));
+    EXPECT_TRUE(s_pRec->GetState()["analysis_tasks"]["libimport"].empty());
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetCtrlLibImportState(dwHandle, nullptr));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_GetCtrlLibImportErrInfo(dwHandle, {0, 1}, nullptr));
+    EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_CtrlLibImportPrepare(dwHandle + 100, 5));
+}
+
+TEST_F(CtrlPortRecorder, ImportAnswersHoldToTheCallersRecords)
+{
+    const u32 dwHandle = Login();
+    struct {
+        const char *pszInner;
+        int nRet;
+        u32 dwState;
+        u32 dwTotal;
+        u32 dwCur;
+    } const atStates[] = {
+        {"<State>sending</State><TotalNum>7</TotalNum><CurIndex>2</CurIndex>", NET_OK, IMPORTSTATE_SENDING, 7, 2},
+        {"<State>over_sup_num</State>", NET_OK, IMPORTSTATE_OVER_SUP_NUM, 0, 0},
+        {"<State>err</State>", NET_OK, IMPORTSTATE_ERR, 0, 0},
+        {"<State>Done</State><TotalNum>3</TotalNum>", NET_OK, 0, 3, 0},
+        {"<TotalNum>7</TotalNum><CurIndex>2</CurIndex>", ERR_NET_PARSE_FAILED, 0, 0, 0},
+    };
+    for (const auto &c : atStates) {
+        Answer(kImportStatePath, std::string("<ImportCtrlLibStateResp>") + c.pszInner + "</ImportCtrlLibStateResp>");
+        TNetCtrlLibImportState tState;
+        memset(&tState, 0x5a, sizeof(tState));
+        EXPECT_EQ(c.nRet, NET_GetCtrlLibImportState(dwHandle, &tState)) << c.pszInner;
+        EXPECT_EQ(c.dwState, static_cast<u32>(tState.eState)) << c.pszInner;
+        EXPECT_EQ(c.dwTotal, tState.dwTotalNum) << c.pszInner;
+        EXPECT_EQ(c.dwCur, tState.dwCurIndex) << c.pszInner;
+    }
+
+    std::string str120;
+    for (int i = 0; i < 120; i++) {
+        str120 += "<MemberInfo><Name>m" + std::to_string(i) + "</Name></MemberInfo>";
+    }
+    struct {
+        const char *pszWhat;
+        std::string strInner;
+        int nRet;
+        s32 nNum;
+        std::vector<std::string> vNames;
+    } const atErrs[] = {
+        {"120 names", "<TotalNum>120</TotalNum><MemberInfoList>" + str120 + "</MemberInfoList>", NET_OK, 100,
+         {"m0", "m1"}},
+        {"no list", "<TotalNum>4</TotalNum>", ERR_NET_PARSE_FAILED, 9, {"kept0"}},
+        {"mixed", "<MemberInfoList><Other/><MemberInfo/><X><Name>x</Name></X></MemberInfoList>", NET_OK, 2,
+         {"kept0", "x"}},
+        {"long name", "<MemberInfoList><MemberInfo><Name>" + std::string(200, 'n') + "</Name></MemberInfo>"
+                      "</MemberInfoList>", NET_OK, 1, {std::string(64, 'n')}},
+    };
+    for (const auto &c : atErrs) {
+        Answer(kImportErrInfoPath, "<ImportCtrlLibErrInfoResp>" + c.strInner + "</ImportCtrlLibErrInfoResp>");
+        std::unique_ptr<TNetCtrlLibImportErrInfo> pErr(new TNetCtrlLibImportErrInfo());
+        for (int i = 0; i < NET_MAX_IMPORT_ERR_NAME_NUM; i++) {
+            strcpy(pErr->aszName[i], ("kept" + std::to_string(i)).c_str());
+        }
+        pErr->nNum = 9;
+        EXPECT_EQ(c.nRet, NET_GetCtrlLibImportErrInfo(dwHandle, {0, 200}, pErr.get())) << c.pszWhat;
+        EXPECT_EQ(c.nNum, pErr->nNum) << c.pszWhat;
+        EXPECT_EQ(c.vNames, std::vector<std::string>(pErr->aszName, pErr->aszName + c.vNames.size())) << c.pszWhat;
+    }
 }

@@ -21,11 +21,29 @@ Requests are checked element by element; anything else answers codes.bad_param a
 
 An export writes "ctrlport"/"file_count" files (2) named "CtrlLib_<n>_<i>.zip" (n counting exports, i from 1) of
 "ctrlport"/"file_size" bytes (4096).
+
+The library import task (kind "libimport", one at a time):
+
+  /nvrcgi/ais/ImportCtrlLib/Prepare   "TotalSize" alone: starts the import over, kept in "ctrlport"/"import"
+                                      {"total", "file", "pieces", "assembled", "sha256"}
+  /nvrcgi/ais/ImportCtrlLib/SendData  "FileName" (one name per import), "DataBeginPos", "DataBuf" (Base64),
+                                      "DateLen" (the decoded length): the piece is placed at its offset within
+                                      the announced size; "assembled" is the length held and "sha256" its digest
+  /nvrcgi/ais/ImportCtrlLib/Start     "LibName", an optional "ClientType", "GuiPath"; only once every byte
+                                      arrived
+  /nvrcgi/ais/ImportCtrlLib/State     the envelope alone: the next step, "CurIndex" rising to "TotalNum"
+  /nvrcgi/ais/ImportCtrlLib/ErrInfo   "BeginIndex", "NeedNum": that page of "ctrlport"/"import_errors"
+                                      (["member_3", "member_7"]) with their "TotalNum"
+  /nvrcgi/ais/ImportCtrlLib/Destroy   the envelope alone: ends the import
+Each but Prepare without an import: bad_param.
 """
+import base64
+import binascii
+import hashlib
 import re
 
 from . import analysis, handler
-from .aiu import Refused, need, raw, refusing, tags, xml_answer, el
+from .aiu import Refused, need, integer, raw, refusing, tags, xml_answer, el
 
 KEY_LIST = re.compile(r"(?:[0-9]+(?:,[0-9]+)*)?")
 
@@ -143,3 +161,98 @@ def task(call):
         return call.recorder.code("bad_param")
     done = analysis.task(call)
     return 0 if call.entry["task"]["op"] == "destroy" and isinstance(done, dict) else done
+
+
+# The import: its bytes stay off the state (a test reads their length and SHA-256 there).
+IMPORTS = {}
+
+
+def import_bytes(rec):
+    return IMPORTS.setdefault(id(rec), bytearray())
+
+
+def current_import(rec):
+    st = state(rec)
+    imp = st.get("import")
+    tasks = rec.data.get("analysis_tasks", {}).get("libimport", {})
+    if imp is None or str(imp["task_id"]) not in tasks:
+        raise Refused("no import")
+    return imp
+
+
+@handler("ctrlport.import_prepare")
+def import_prepare(call):
+    rec = call.recorder
+    try:
+        with rec.lock:
+            (total,) = need(call.envelope.element, ["TotalSize"])
+            size = integer(total)
+            if not 0 <= size < 1 << 32:
+                raise Refused("TotalSize")
+    except Refused:
+        return rec.code("bad_param")
+    made = analysis.task(call)
+    if not isinstance(made, dict):
+        return made
+    with rec.lock:
+        IMPORTS[id(rec)] = bytearray()
+        state(rec)["import"] = {"task_id": made["task_id"], "total": size, "file": None, "pieces": 0,
+                                "assembled": 0, "sha256": hashlib.sha256(b"").hexdigest()}
+    return 0
+
+
+@handler("ctrlport.import_send")
+@refusing
+def import_send(call):
+    rec, env = call.recorder, call.envelope
+    name, pos, buf, length = need(env.element, ["FileName", "DataBeginPos", "DataBuf", "DateLen"])
+    imp = current_import(rec)
+    file_name = raw(env, name.text)
+    begin, count = integer(pos), integer(length)
+    try:
+        data = base64.b64decode(buf.text or "", validate=True)
+    except (binascii.Error, ValueError):
+        raise Refused("DataBuf")
+    if not file_name or (imp["file"] not in (None, file_name)):
+        raise Refused("FileName")
+    if count != len(data) or begin < 0 or begin + count > imp["total"]:
+        raise Refused("DateLen")
+    held = import_bytes(rec)
+    if len(held) < begin + count:
+        held.extend(bytes(begin + count - len(held)))
+    held[begin:begin + count] = data
+    imp["file"] = file_name
+    imp["pieces"] += 1
+    imp["assembled"] = len(held)
+    imp["sha256"] = hashlib.sha256(held).hexdigest()
+    return 0
+
+
+@handler("ctrlport.import_start")
+@refusing
+def import_start(call):
+    rec, env = call.recorder, call.envelope
+    names = tags(env.element)
+    order = ["LibName"] + (["ClientType"] if "ClientType" in names else []) + ["GuiPath"]
+    nodes = dict(zip(order, need(env.element, order)))
+    imp = current_import(rec)
+    client = nodes["ClientType"].text if "ClientType" in nodes else None
+    if client not in (None, "gui", "web"):
+        raise Refused("ClientType")
+    lib = raw(env, nodes["LibName"].text)
+    if not lib or imp["assembled"] != imp["total"]:
+        raise Refused("LibName")
+    imp.update({"lib": lib, "client": client, "path": raw(env, nodes["GuiPath"].text)})
+    return 0
+
+
+@handler("ctrlport.import_errors")
+@refusing
+def import_errors(call):
+    rec, env = call.recorder, call.envelope
+    begin, count = (integer(n) for n in need(env.element, ["BeginIndex", "NeedNum"]))
+    current_import(rec)
+    failed = state(rec).get("import_errors", ["member_3", "member_7"])
+    page = failed[begin:begin + count] if begin >= 0 and count >= 0 else []
+    return xml_answer("ImportCtrlLibErrInfoResp", el("TotalNum", len(failed)) + "<MemberInfoList>%s</MemberInfoList>"
+                      % "".join("<MemberInfo>%s</MemberInfo>" % el("Name", n) for n in page))
