@@ -113,6 +113,16 @@ TEST_F(CtrlPortRecorder, PrepareSendsTheKeysAndOptionalElementsTheRecorderReads)
     EXPECT_EQ("ExportCtrlLibPrepareReq(LibName=Staff,Type=part,KeyList=17,23,40,ClientType=web,"
               "GuiExportPath=/mnt/usb1/export)",
               LoggedOutline(Only(kPortPreparePath)));
+    // Every field full: a 96-byte name, a 511-byte path and 36 keys of ten digits go in both forms.
+    std::vector<u32> vLong(NET_MAX_EXPORT_KEY_NUM, 4000000000u);
+    TNetCtrlLibExportCfg tFull = ExportCfg(CTRLLIBEXPORT_PART, vLong, NET_MAX_EXPORT_KEY_NUM);
+    memset(tFull.szLibName, 'L', sizeof(tFull.szLibName) - 1);
+    memset(tFull.szGuiExportPath, 'p', sizeof(tFull.szGuiExportPath) - 1);
+    EXPECT_EQ(NET_OK, NET_CtrlLibExportPrepare(dwHandle, tFull, &dwNeed));
+    EXPECT_EQ(vLong, s_pRec->GetState()["ctrlport"]["export"]["keys"].get<std::vector<u32>>());
+    EXPECT_EQ(std::string(511, 'p'), s_pRec->GetState()["ctrlport"]["export"]["path"]);
+    std::unique_ptr<TNetCtrlLibExportPrepareInfo> pInfo(new TNetCtrlLibExportPrepareInfo());
+    EXPECT_EQ(NET_OK, NET_CtrlLibExportPrepareEx(dwHandle, tFull, pInfo.get()));
     EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_CtrlLibExportPrepare(dwHandle, ExportCfg(0, {}, 0), nullptr));
     EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_CtrlLibExportPrepare(dwHandle + 100, ExportCfg(0, {}, 0), &dwNeed));
 }

@@ -60,7 +60,8 @@ int BuildFileNameReq(const TApiOp &tOp, const char *pszAuthInfo, char *pszBuf, i
 
 }  // namespace
 
-const TApiOp kOpExportPrepare = {"/nvrcgi/ais/ExportCtrlLib/Prepare", "ExportCtrlLibPrepareReq", MEMTYPE_1K,
+// A full request (96-byte name, 511-byte path, 36 keys) passes 1 KB, so both forms get 4 KB.
+const TApiOp kOpExportPrepare = {"/nvrcgi/ais/ExportCtrlLib/Prepare", "ExportCtrlLibPrepareReq", MEMTYPE_4K,
                                  kPreparePrintFail};
 const TApiOp kOpExportPrepareEx = {"/nvrcgi/ais/ExportCtrlLib/Prepare", "ExportCtrlLibPrepareReq", MEMTYPE_4K,
                                    kPreparePrintFail};

@@ -11,8 +11,8 @@
 #include "netsdkctrlport.h"
 #include "ulx/ulxtypes.h"
 
-extern const TApiOp kOpExportPrepare;   /* the need-space form, small */
-extern const TApiOp kOpExportPrepareEx; /* the same request, room for the file list */
+extern const TApiOp kOpExportPrepare;   /* the need-space form */
+extern const TApiOp kOpExportPrepareEx; /* the same request, read with the file list */
 extern const TApiOp kOpExportCreateTempFile;
 extern const TApiOp kOpExportDelTempFile;
 extern const TApiOp kOpExportCreateFile; /* the envelope alone */
