@@ -485,4 +485,23 @@ TEST_F(HttpsRecorder, DetailsAnswersThatFailOrCutTheirTexts)
     EXPECT_EQ('Z', t.szValidityFrom[0]);
 }
 
+TEST_F(HttpsRecorder, FullDetailsOfBothSubjectsAreRead)
+{
+    const u32 dwHandle = Login();
+    std::string strSubject;
+    for (const char *pszName :
+         {"CountryName", "ProvinceName", "LocalityName", "OrgName", "UnitName", "CommonName", "EmailAddress"}) {
+        strSubject += std::string("<") + pszName + ">" + std::string(64, 'x') + "</" + pszName + ">";
+    }
+    AnswerNvr(kDetailsPath, "<GetHttpsCrtDetailsResp><IssuerInfo>" + strSubject + "</IssuerInfo><IssueToInfo>" +
+                                strSubject + "</IssueToInfo><ValidityFrom>2026-01-01 00:00:00</ValidityFrom>" +
+                                "<ValidityTo>2036-01-01 00:00:00</ValidityTo></GetHttpsCrtDetailsResp>");
+    TNetHttpsCrtDetails t;
+    memset(&t, 0, sizeof(t));
+    ASSERT_EQ(NET_OK, NET_GetHttpsCrtDetails(dwHandle, &t));
+    EXPECT_EQ(std::string(64, 'x'), t.tIssuerInfo.szCountryName);
+    EXPECT_EQ(std::string(64, 'x'), t.tIssueToInfo.szEmailAddress);
+    EXPECT_STREQ("2036-01-01 00:00:00", t.szValidityTo);
+}
+
 }  // namespace

@@ -10,7 +10,8 @@
 const TApiOp kOpGetHttpsConCfg = {"/nvrcgi/network/GetHttpsConCfg", nullptr, MEMTYPE_4K, nullptr};
 const TApiOp kOpGetHttpsCfg = {"/nvrcgi/network/GetHttpsCfg", nullptr, MEMTYPE_1K, nullptr};
 const TApiOp kOpSetHttpsCfg = {"/nvrcgi/network/SetHttpsCfg", "SetHttpsCfgReq", MEMTYPE_4K, nullptr};
-const TApiOp kOpGetHttpsCrtDetails = {"/nvrcgi/network/GetHttpsCrtDetails", nullptr, MEMTYPE_1K, nullptr};
+// A full answer of both subjects passes 1 KB.
+const TApiOp kOpGetHttpsCrtDetails = {"/nvrcgi/network/GetHttpsCrtDetails", nullptr, MEMTYPE_4K, nullptr};
 const TApiOp kOpHttpsDelCrt = {"/nvrcgi/network/HttpsDelCrt", nullptr, MEMTYPE_1K, nullptr};
 const TApiOp kOpHttpsImportCrt = {"/nvrcgi/network/HttpsImportCrt", "HttpsImportCrtReq", MEMTYPE_5M,
                                   "[BuildXml::rapidxml::print] /nvrcgi/network/HttpsImportCrt\n"};
