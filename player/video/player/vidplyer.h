@@ -23,6 +23,7 @@
 #define VP_OK 0
 #define VP_BAD_VALUE 1
 #define VP_OSD_TYPE_TAKEN 2
+#define VP_NOTHING_TO_REFRESH 2
 #define VP_NO_MEMORY 6
 #define VP_PATH_TOO_LONG 11
 #define VP_FILE_OPEN 24
@@ -119,6 +120,7 @@ public:
     int MultiRender() const;
     /* The save request of the corrected views (debug command). */
     void SetFecSaveRequest(int nValue);
+    int FecSaveRequest() const { return m_nFecSaveReq; }
 
     int Number() const { return m_nNumber; }
     bool IsCreated() const { return m_nNumber >= 0 && m_nNumber < VP_PLAYER_MAX; }
@@ -150,6 +152,9 @@ private:
     /* Fisheye correction comes later: never open, owner -1. */
     int m_nFecHandle;
     int m_nFecOwner;
+    int m_nFecSaveReq;
+    /* Length of the bitmap stored in region 0 (the buffer may be larger). */
+    int m_nOsdBmpLen;
 };
 
 #endif

@@ -115,6 +115,8 @@ public:
     const uint8_t *OsdCanvas() const { return m_pOsdBuf; }
     int OsdCanvasWidth() const { return m_nOsdWidth; }
     int OsdCanvasHeight() const { return m_nOsdHeight; }
+    /* The player shows or hides a region without making its renderer again. */
+    void SetShow(int bShow) { m_bShow = bShow; }
     /* Test hook: the current kind, as a derived kind's Init sets it. */
     void SetCurrentKind(int nKind) { m_nCurKind = nKind; }
 
