@@ -10,7 +10,9 @@
 #include <string>
 
 #include "core/api/rdxsettings.h"
+#include "core/ulxinit.h"
 #include "testpaths.h"
+#include "ulx/ulxcore.h"
 #include "ulx/ulxlogtap.h"
 #include "video/player/vidplyer.h"
 #include "video/render/ddrawshowrect.h"
@@ -516,9 +518,18 @@ TEST_F(VidPlyerTest, StateDumpPrintsEveryRegionAndSavesTheBitmap)
     std::vector<unsigned char> vBmp = OsdBitmap(4, 4);
     TVPOsdParam tParam = {{0, 0, 4, 4}, static_cast<int32_t>(vBmp.size()), vBmp.data()};
     ASSERT_EQ(0, m_player.SetOsdParam(&tParam, 1));
-    CUlxScreenTap tap(true);
-    ASSERT_EQ(0, m_player.GetRefState(nullptr));
-    const std::string strText = tap.Text();
+    // The console's screen is the platform log's: it runs for the dump.
+    g_dwUlxQuitPauseMs = 0;
+    ASSERT_TRUE(UlxInit(FALSE, 0, "VPDUMP", 512, 1024));
+    ASSERT_TRUE(UlxLogWaitIdle(5000));
+    std::string strText;
+    {
+        CUlxScreenTap tap(true);
+        tap.Text();
+        EXPECT_EQ(0, m_player.GetRefState(nullptr));
+        strText = tap.Text();
+    }
+    UlxQuit();
     EXPECT_NE(std::string::npos, strText.find("PORT[3]\nREGION[0]\nContrast: 64;Bright: 64; Sat: 64; Hue:64 \n"));
     EXPECT_NE(std::string::npos, strText.find("REGION[1]\nContrast: 20;Bright: 10; Sat: 30; Hue:40 \n"));
     EXPECT_NE(std::string::npos, strText.find("REGION[5]\n"));
