@@ -34,7 +34,9 @@ bool OsdBitmapValid(const unsigned char *pBmp, int32_t nLen)
     const int64_t nW = static_cast<int32_t>(Le32(pBmp + 18));
     int64_t nH = static_cast<int32_t>(Le32(pBmp + 22));
     nH = nH < 0 ? -nH : nH;
-    return nW > 0 && nH > 0 && nLen >= VX_BMP_HEADER + nW * nH * 4;
+    // Divided, not multiplied: the product of two header fields overflows.
+    const int64_t nPixels = (nLen - VX_BMP_HEADER) / 4;
+    return nW > 0 && nH > 0 && nW <= nPixels && nH <= nPixels / nW;
 }
 
 bool WriteAll(int fd, const unsigned char *p, size_t n)

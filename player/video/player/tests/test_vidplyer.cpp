@@ -469,6 +469,16 @@ TEST_F(VidPlyerTest, OsdBitmapMustCoverWhatItsHeaderPromises)
         }
         m_player.SetOsdParam(nullptr, 0);
     }
+    // Sizes whose product does not fit in 64 bits.
+    std::vector<unsigned char> vHuge = OsdBitmap(8, 4);
+    for (size_t nAt : {18u, 22u}) {
+        vHuge[nAt] = 0x99;
+        vHuge[nAt + 1] = 0x78;
+        vHuge[nAt + 2] = 0x03;
+        vHuge[nAt + 3] = 0x70;
+    }
+    TVPOsdParam tHuge = {{0, 0, 8, 4}, static_cast<int32_t>(vHuge.size()), vHuge.data()};
+    EXPECT_EQ(VP_BAD_VALUE, m_player.SetOsdParam(&tHuge, 1));
     // Nothing stored and nothing given.
     CVidPlyer fresh;
     ASSERT_EQ(0, fresh.Create(5));
