@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include <atomic>
 #include <new>
 
 #include "rdxlog.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-int g_nDrawModeAll = VX_RENDER_D3D;
+// Set by the module while no slot is in use, read under the players' locks.
+std::atomic<int> g_nDrawModeAll{VX_RENDER_D3D};
 
 CShowRect *MakeRealRenderer(int nKind, TVPRegionParam *pRegion)
 {
@@ -29,7 +31,7 @@ CShowRect *MakeRealRenderer(int nKind, TVPRegionParam *pRegion)
     }
 }
 
-PFVPMakeRenderer g_pfMake = MakeRealRenderer;
+std::atomic<PFVPMakeRenderer> g_pfMake{MakeRealRenderer};
 
 // Codes that say the window or device cannot be used now: the same renderer
 // gets the next frame instead of being replaced.
@@ -181,7 +183,7 @@ int CVidPlyer::ResetShowSur(int nRegion, int nKind, int bSetRect, TPortWnd hWnd,
         return VP_OK;
     }
     DestroyRenderer(nRegion);
-    CShowRect *pNew = g_pfMake(nKind, &r);
+    CShowRect *pNew = g_pfMake.load()(nKind, &r);
     if (pNew == nullptr) {
         return VP_NO_MEMORY;
     }
@@ -214,7 +216,7 @@ int CVidPlyer::Open(TPortWnd hWnd, int nWidth, int nHeight)
     }
     // The chosen mode first, then every kind from the fastest to the one
     // that draws anywhere.
-    const int anKinds[] = {g_nDrawModeAll, VX_RENDER_D3D, VX_RENDER_DDRAW, VX_RENDER_DRAWDIB};
+    const int anKinds[] = {g_nDrawModeAll.load(), VX_RENDER_D3D, VX_RENDER_DDRAW, VX_RENDER_DRAWDIB};
     int nRet = VP_OK;
     for (int nKind : anKinds) {
         nRet = ResetShowSur(0, nKind, 0, hWnd, nullptr, nWidth, nHeight, 1);
@@ -399,9 +401,11 @@ int CVidPlyer::Render(int bWait, int nFlag)
         RdxPrintLog(RDX_LOG_DEBUG, kVpMod, "[%d][Video Player,VidPlyer,Render] no device", m_nNumber);
         return VP_OK;
     }
-    if (pMain->CurrentKind() != VX_RENDER_D3D) {
+    // By creation kind: a GL renderer fed with decoder surfaces still draws
+    // its queue on the ticks.
+    if (pMain->CreateKind() != VX_RENDER_D3D) {
         RdxPrintLog(RDX_LOG_DEBUG, kVpMod, "[%d][Video Player,VidPlyer,Render] rendertype: %d, only support d3d",
-                    m_nNumber, pMain->CurrentKind());
+                    m_nNumber, pMain->CreateKind());
         return VP_OK;
     }
     int nRet = VP_OK;

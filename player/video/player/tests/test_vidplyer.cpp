@@ -14,6 +14,7 @@
 #include "testpaths.h"
 #include "ulx/ulxcore.h"
 #include "ulx/ulxlogtap.h"
+#include "video/codec/vxbasecodec.h"
 #include "video/player/vidplyer.h"
 #include "video/render/ddrawshowrect.h"
 #include "video/render/drawdibshowrect.h"
@@ -203,6 +204,24 @@ TEST_F(VidPlyerTest, NoKindTakingTheFrameGives34)
     EXPECT_EQ(VP_NOT_SUPPORTED, m_player.InputFrame(&frame.tInfo, 0));
     ASSERT_NE(nullptr, m_player.Renderer(0));
     EXPECT_EQ(VX_RENDER_DDRAW, m_player.Renderer(0)->CreateKind());
+}
+
+TEST_F(VidPlyerTest, DecoderSurfacesMoveTheRegionToGlAndAreNeverGivenToSoftware)
+{
+    CVidPlyer::SetDrawModeAll(VX_RENDER_DRAWDIB);
+    ASSERT_EQ(0, m_player.Open(m_surface.Wnd(), 64, 32));
+    TVxSurfaceRecord tRecord;
+    memset(&tRecord, 0, sizeof(tRecord));  // a surface the decoder lost
+    TFrame frame(RDX_PIC_NV12, 64, 32, 0);
+    frame.tInfo.dwDataKind = RDX_DATA_SURFACE;
+    frame.tInfo.pData = reinterpret_cast<uint8_t *>(&tRecord);
+    frame.tInfo.dwDataLen = sizeof(tRecord);
+    EXPECT_EQ(VP_NULL, m_player.InputFrame(&frame.tInfo, 0));
+    ASSERT_NE(nullptr, m_player.Renderer(0));
+    EXPECT_EQ(VX_RENDER_D3D, m_player.Renderer(0)->CreateKind());
+    int nPlayed = -1;
+    EXPECT_EQ(0, m_player.GetPlayedFrames(&nPlayed));
+    EXPECT_EQ(0, nPlayed);
 }
 
 TEST_F(VidPlyerTest, FramesThePlayerCannotShowGiveOneAndAreNotPlayed)
