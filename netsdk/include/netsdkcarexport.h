@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include "netsdkexport.h"
+#include "netsdktypes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -72,6 +73,13 @@ NET_API int NET_CreateCarPlateExportTask(uint32_t dwHandle, TNetCarPlateExportCf
 /* The export's state into *peState; a state without its word leaves the value and still returns 0. */
 NET_API int NET_GetCarPlateExportState(uint32_t dwHandle, ENetPlateExportState *peState);
 NET_API int NET_DestroyCarPlateExportTask(uint32_t dwHandle);
+/* Downloads the plate file by the name the create returned; the callback protocol and the refused names
+ * are those of NET_CtrlLibExportGetFile (netsdkctrlport.h). */
+NET_API int NET_GetCarPlateExportFile(uint32_t dwHandle, const char *pszFileName, PFNetCallBack pfCallBack,
+                                      uintptr_t dwUser);
+/* The same on a worker thread, as NET_CtrlLibExportGetFileAsync. */
+NET_API int NET_GetCarPlateExportFileAsync(uint32_t dwHandle, const char *pszFileName, PFNetCallBack pfCallBack,
+                                           uintptr_t dwUser);
 
 #ifdef __cplusplus
 }

@@ -120,6 +120,21 @@ NET_API int NET_CtrlLibExportCreateFile(uint32_t dwHandle, TNetCtrlLibExportFile
 /* The export's state into *peState; a state without its word leaves the value and still returns 0. */
 NET_API int NET_GetCtrlLibExportState(uint32_t dwHandle, ENetCtrlLibExportState *peState);
 NET_API int NET_DestroyCtrlLibExportTask(uint32_t dwHandle);
+/*
+ * Downloads one export file on the caller's thread: each received piece goes to pfCallBack as
+ * DOWNLOADSTATE_DATA (valid only during the call), then one closing call carries the result
+ * (DOWNLOADSTATE_DONE with 0, else DOWNLOADSTATE_FAIL with the code the call returns); a null callback
+ * drops the file. A name that is empty, "." or "..", holds "/", "\", "?", "#", a blank or a control
+ * byte, or is too long for the path: ERR_NET_INVALID_PARAM and no call at all, as for any failure
+ * before the request is sent. An answer that is not 2xx is no file: ERR_NET_PARSE_FAILED (302 for a
+ * redirect), no piece handed on.
+ */
+NET_API int NET_CtrlLibExportGetFile(uint32_t dwHandle, const char *pszFileName, PFNetCallBack pfCallBack,
+                                     uintptr_t dwUser);
+/* The same on a worker thread of the SDK: returns at once (a null name or callback: ERR_NET_INVALID_PARAM);
+ * the name is copied. Every failure, also one before the request is sent, ends with the closing call. */
+NET_API int NET_CtrlLibExportGetFileAsync(uint32_t dwHandle, const char *pszFileName, PFNetCallBack pfCallBack,
+                                          uintptr_t dwUser);
 
 /* Announces an import of dwTotalSize bytes. */
 NET_API int NET_CtrlLibImportPrepare(uint32_t dwHandle, uint32_t dwTotalSize);

@@ -280,6 +280,44 @@ s32 CApiCall::PostForm(const TApiOp &tOp, TApiHeadFn fnHead, const char *pszBoun
     return nRet;
 }
 
+s32 CApiCall::Download(const TApiOp &tOp, TApiBuildFn fnBuild, PFAsyncResultNty pfCallBack, u32 eType,
+                       uintptr_t dwUser, TApiFn<s32(s32 nRet)> fnDone)
+{
+    TNetHandleInfo tInfo;
+    memset(&tInfo, 0, sizeof(tInfo));
+    bool bEnded = false;
+    s32 nRet = Open(&tInfo, &bEnded);
+    if (!bEnded) {
+        CAutoMem tMem(tOp.dwBufSize);
+        char *pszBuf = tMem.Get();
+        int bBuilt = 0;
+        if (pszBuf == nullptr) {
+            nRet = ERR_NET_ALLOC_MEM_FAILED;
+        } else {
+            try {
+                bBuilt = fnBuild(tInfo.szAuthInfo, pszBuf, static_cast<int>(tOp.dwBufSize));
+            } catch (...) {
+                bBuilt = 0;
+            }
+            nRet = ERR_NET_SEND_OUT_MEM;
+        }
+        if (bBuilt) {
+            CHttpApp tHttp;
+            nRet = tHttp.Get(tInfo.tConnectParm, pszBuf, static_cast<int>(tOp.dwBufSize), pfCallBack, m_dwHandle,
+                             eType, dwUser);
+            if (nRet != NET_OK && m_bDump) {
+                ApiDumpPacket(pszBuf, static_cast<int>(tOp.dwBufSize), m_cLog.Name());
+            }
+            nRet = m_cLog.End(fnDone(nRet));
+        }
+        if (pszBuf != nullptr && m_bWipe) {
+            explicit_bzero(pszBuf, tOp.dwBufSize);
+        }
+    }
+    explicit_bzero(&tInfo, sizeof(tInfo));
+    return nRet;
+}
+
 s32 CApiCall::Local(s32 nRecorderRet)
 {
     TNetHandleInfo tInfo;

@@ -32,7 +32,8 @@
  *
  * and a setter ends in .Set(kOpSetX, builder); an operation whose request is
  * the bare envelope passes no builder; a call whose answer is bytes, not a
- * document, ends in .Fetch(kOpX, builder, take) (CHttpApp::PostData). The
+ * document, ends in .Fetch(kOpX, builder, take) (CHttpApp::PostData); a file fetched by GET
+ * into a callback ends in .Download(...) (CHttpApp::Get). The
  * builder gets the session's block and the buffer with its size (the
  * operation's class); builders and parsers return non-zero on success.
  */
@@ -45,6 +46,7 @@
 #include "api/frame/apilog.h"
 #include "api/frame/apireq.h"
 #include "core/session/netsdkdata.h"
+#include "netsdktypes.h"
 #include "ulx/debuglog.h"
 #include "ulx/ulxtypes.h"
 
@@ -124,6 +126,12 @@ public:
      * when it cannot), then CHttpApp::PutFormPostData sends it, the nDataLen bytes at pData and the closing
      * delimiter of pszBoundary; its result is the call's. */
     s32 PostForm(const TApiOp &tOp, TApiHeadFn fnHead, const char *pszBoundary, const char *pData, int nDataLen);
+    /* A download by GET: fnBuild writes the request into a pool buffer of tOp's class (ERR_NET_SEND_OUT_MEM
+     * when it cannot), CHttpApp::Get sends it and hands the body to pfCallBack (when given) in
+     * DOWNLOADSTATE_DATA pieces with eType and dwUser; fnDone then gets the exchange's result, before the end
+     * line, and returns the call's. fnDone does not run when the call stops before the request is sent. */
+    s32 Download(const TApiOp &tOp, TApiBuildFn fnBuild, PFAsyncResultNty pfCallBack, u32 eType, uintptr_t dwUser,
+                 TApiFn<s32(s32 nRet)> fnDone);
     /* A call that has nothing to ask a recorder: the checks, the session and the camera path as above, then
      * nRecorderRet without any request. */
     s32 Local(s32 nRecorderRet);

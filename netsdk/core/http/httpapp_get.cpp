@@ -130,6 +130,18 @@ s32 CHttpApp::Get(TConnectParm tConnectParm, const char *pszRequest, int /*nRequ
                 nRet = ERR_NET_PARSE_FAILED;
                 break;
             }
+            // An error page is no file: none of its body reaches the callback.
+            m_nHttpStatus = HttpStatusOfHead(pszBuf, nHeadLen);
+            if (m_nHttpStatus == 302) {
+                ParseRedirect(pszBuf);
+                nRet = 302;
+                break;
+            }
+            if (m_nHttpStatus < 200 || m_nHttpStatus > 299) {
+                DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CHttpApp::Get] HTTP status %d, no file\n", m_nHttpStatus);
+                nRet = ERR_NET_PARSE_FAILED;
+                break;
+            }
             llTotalLen = static_cast<long long>(nHeadLen) + nContentLen;
             pszPiece = pszBuf + nHeadLen;
             bFirst = true;

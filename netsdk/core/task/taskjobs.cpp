@@ -1,8 +1,8 @@
-// The calls behind the job kinds. Until the channel and intelligent-analysis
-// APIs are built, each reports ERR_NET_CALL_NOT_BUILT the way its call would
-// report a failure, so that no job ends without word to its caller. The
-// encoder reads are weak: the channel API's definitions replace them wherever
-// it is linked (a core-only program keeps these).
+// Stand-ins for the calls behind the job kinds: each reports
+// ERR_NET_CALL_NOT_BUILT the way its call would report a failure, so that no
+// job ends without word to its caller. All are weak: the channel API's and the
+// analysis API's definitions replace them wherever those are linked (a
+// core-only program keeps these).
 #include "core/task/taskjobs.h"
 
 #include "core/task/taskmgr.h"
@@ -32,14 +32,14 @@ __attribute__((weak)) s32 TaskJobGetChnAudioEnc(u32 dwHandle, void *pRecord)
     return ERR_NET_CALL_NOT_BUILT;
 }
 
-s32 TaskJobCtrlLibExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
+__attribute__((weak)) s32 TaskJobCtrlLibExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
                                 uintptr_t dwUser)
 {
     (void)pszFileName;
     return ExportNotBuilt(dwHandle, pfCallBack, dwUser, INTERTYPE_CtrlLibExportGetFileAsync);
 }
 
-s32 TaskJobCarPlateExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
+__attribute__((weak)) s32 TaskJobCarPlateExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
                                  uintptr_t dwUser)
 {
     (void)pszFileName;

@@ -1,9 +1,8 @@
 /*
  * The calls that jobs of kinds 1 to 4 run. They belong to the channel API
  * (encoder queries) and to the intelligent-analysis API (file exports), which
- * stand above the core: once those areas are built they define these
- * functions and the stand-ins in taskjobs.cpp go (the encoder reads' stand-ins
- * are weak and give way to the channel API's), so the task manager never
+ * stand above the core: those areas define these functions, and the weak
+ * stand-ins in taskjobs.cpp give way to them, so the task manager never
  * includes from them.
  */
 #ifndef NETSDK_CORE_TASK_TASKJOBS_H

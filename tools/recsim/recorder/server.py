@@ -340,8 +340,13 @@ class Server:
         close_at = behaviours.close_offset(mis, data, head_len)
         if close_at is not None:
             data = data[:close_at]
-        httpwire.send_pieces(conn, data, behaviours.wire_cuts(mis, data, head_len),
-                             mis.get("pause_ms", 100) / 1000.0, self.stop_event)
+        cuts = behaviours.wire_cuts(mis, data, head_len)
+        pause_ms = mis.get("pause_ms", 100)
+        if not cuts and getattr(answer, "body_cuts", None):
+            # An answer that goes out in pieces of its own (a download).
+            cuts = [head_len + c for c in answer.body_cuts]
+            pause_ms = mis.get("pause_ms", getattr(answer, "pause_ms", 100))
+        httpwire.send_pieces(conn, data, cuts, pause_ms / 1000.0, self.stop_event)
         if mis.get("reset"):
             httpwire.reset(conn)
 

@@ -124,6 +124,41 @@ TEST_F(HttpVariantTest, GetFailures)
     EXPECT_TRUE(tC.vPieces.empty());
 }
 
+// An answer that is not 2xx is no file: nothing of its body reaches the callback.
+TEST_F(HttpVariantTest, GetRefusesAnswersThatAreNotSuccess)
+{
+    struct TCase {
+        const char *pszAnswer;
+        s32 nWant;
+    };
+    const TCase atCase[] = {
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", ERR_NET_PARSE_FAILED},
+        {"HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\noops", ERR_NET_PARSE_FAILED},
+        {"HTTP/1.1 101 Switching\r\nContent-Length: 2\r\n\r\nhi", ERR_NET_PARSE_FAILED},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhi", ERR_NET_PARSE_FAILED},
+        {"HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1:8443/x\r\nContent-Length: 0\r\n\r\n", 302},
+        {"HTTP/1.1 206 Partial\r\nContent-Length: 2\r\n\r\nhi", NET_OK},
+    };
+    std::vector<TPeerConn> vConns;
+    for (const TCase &t : atCase) {
+        vConns.push_back({{TPeerAction::Send(t.pszAnswer)}});
+    }
+    CHttpPeer tPeer;
+    ASSERT_TRUE(tPeer.Start(vConns));
+    for (const TCase &t : atCase) {
+        TCollector tC;
+        CHttpApp tHttp;
+        EXPECT_EQ(t.nWant, tHttp.Get(tPeer.Target(), kGetRequest, 0, Collect, 1, 3, reinterpret_cast<uintptr_t>(&tC)))
+            << t.pszAnswer;
+        EXPECT_EQ(t.nWant == NET_OK ? 1u : 0u, tC.vPieces.size()) << t.pszAnswer;
+        if (t.nWant == 302) {
+            EXPECT_EQ(1u, tHttp.m_tRedirectParm.bEnableHttps);
+            EXPECT_EQ(htons(8443), tHttp.m_tRedirectParm.tIpAddr.wPort);
+        }
+    }
+    tPeer.Wait();
+}
+
 TEST_F(HttpVariantTest, PostIpcNeedsDeviceInfo)
 {
     const std::string strInfo = HttpAnswer("<deviceinfo><model>x</model></deviceinfo>");
