@@ -170,7 +170,8 @@ void BM_ExportDownloadBesideCurl(benchmark::State &state)
             g_llLive = 0;
             g_llPeak = 0;
             g_bCounting = true;
-            const int nRet = NET_CtrlLibExportGetFile(dwHandle, strName.c_str(), OnPiece, reinterpret_cast<uintptr_t>(&llGot));
+            const int nRet =
+                NET_CtrlLibExportGetFile(dwHandle, strName.c_str(), OnPiece, reinterpret_cast<uintptr_t>(&llGot));
             g_bCounting = false;
             llPeak = llPeak > g_llPeak.load() ? llPeak : g_llPeak.load();
             nFailed += nRet != NET_OK || llGot != llSize;
@@ -222,7 +223,8 @@ void BM_ImportPiecesBesideCurl(benchmark::State &state)
                           "</DataBuf><DateLen>" + std::to_string(kPieceLen) +
                           "</DateLen></ImportCtrlLibSendDataReq></contentroot>");
     }
-    const std::string strUrl = "http://127.0.0.1:" + std::to_string(pRec->Port()) + "/nvrcgi/ais/ImportCtrlLib/SendData";
+    const std::string strUrl =
+        "http://127.0.0.1:" + std::to_string(pRec->Port()) + "/nvrcgi/ais/ImportCtrlLib/SendData";
     CURL *pCurl = curl_easy_init();
     // The recorder sends no interim 100 answer: curl would wait a second for it before every body.
     curl_slist *ptHeaders = curl_slist_append(nullptr, "Expect:");

@@ -59,6 +59,11 @@ struct TDownSeen {
     }
 };
 
+uintptr_t DownUser(TDownSeen &t)
+{
+    return reinterpret_cast<uintptr_t>(&t);
+}
+
 void OnDown(u32 dwHandle, s32 nRet, uintptr_t dwUser, void *pData, u32 dwDataLen, u32 eType)
 {
     TDownSeen *pt = reinterpret_cast<TDownSeen *>(dwUser);
@@ -71,7 +76,8 @@ void OnDown(u32 dwHandle, s32 nRet, uintptr_t dwUser, void *pData, u32 dwDataLen
     pt->vThreads.push_back(std::this_thread::get_id());
     switch (ptData->eState) {
     case DOWNLOADSTATE_DATA:
-        pt->vPieces.emplace_back(reinterpret_cast<const char *>(ptData->pbyData), static_cast<size_t>(ptData->nDataLen));
+        pt->vPieces.emplace_back(reinterpret_cast<const char *>(ptData->pbyData),
+                                 static_cast<size_t>(ptData->nDataLen));
         pt->vPieceRet.push_back(nRet);
         break;
     case DOWNLOADSTATE_DONE:
@@ -160,7 +166,7 @@ TEST_F(ExportFileRecorder, FivePiecesJoinToTheServedFileThenOneDone)
     ASSERT_TRUE(s_pRec->ClearLog());
     TDownSeen tSeen;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFile(dwHandle, vNames[0].c_str(), OnDown, reinterpret_cast<uintptr_t>(&tSeen)));
+    EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFile(dwHandle, vNames[0].c_str(), OnDown, DownUser(tSeen)));
     const std::string strLog = testing::internal::GetCapturedStdout();
     EXPECT_EQ(5u, tSeen.vPieces.size());
     EXPECT_EQ(std::vector<s32>(tSeen.vPieces.size(), NET_OK), tSeen.vPieceRet);
@@ -198,7 +204,7 @@ TEST_F(ExportFileRecorder, PlateFileComesWholeWithItsOwnKind)
     ASSERT_EQ(NET_OK, NET_CreateCarPlateExportTask(dwHandle, tCfg, achName));
     TDownSeen tSeen;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(NET_OK, NET_GetCarPlateExportFile(dwHandle, achName, OnDown, reinterpret_cast<uintptr_t>(&tSeen)));
+    EXPECT_EQ(NET_OK, NET_GetCarPlateExportFile(dwHandle, achName, OnDown, DownUser(tSeen)));
     const std::string strLog = testing::internal::GetCapturedStdout();
     EXPECT_EQ(70000u, tSeen.Joined().size());
     EXPECT_EQ(ServedDigest("carexport", achName), Sha256SumOf(tSeen.Joined()));
@@ -217,7 +223,7 @@ TEST_F(ExportFileRecorder, ThreeMegabyteFileCompletes)
     const std::vector<std::string> vNames = MakeExport(dwHandle, nSize);
     ASSERT_EQ(1u, vNames.size());
     TDownSeen tSeen;
-    EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFile(dwHandle, vNames[0].c_str(), OnDown, reinterpret_cast<uintptr_t>(&tSeen)));
+    EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFile(dwHandle, vNames[0].c_str(), OnDown, DownUser(tSeen)));
     EXPECT_EQ(static_cast<size_t>(nSize), tSeen.Joined().size());
     EXPECT_EQ(ServedDigest("ctrlport", vNames[0]), Sha256SumOf(tSeen.Joined()));
     EXPECT_EQ(1, tSeen.nDone);
@@ -252,7 +258,7 @@ TEST_F(ExportFileRecorder, FailuresEndWithOneFailCall)
         }
         TDownSeen tSeen;
         EXPECT_EQ(c.nWant, NET_CtrlLibExportGetFile(dwHandle, c.strName.c_str(), OnDown,
-                                                    reinterpret_cast<uintptr_t>(&tSeen)))
+                                                    DownUser(tSeen)))
             << c.pszWhat;
         EXPECT_EQ(c.bPieces, !tSeen.vPieces.empty()) << c.pszWhat;
         EXPECT_EQ(0, tSeen.nDone) << c.pszWhat;
@@ -286,7 +292,7 @@ TEST_F(ExportFileRecorder, UnreachableRecorderGivesConnectFailureOnce)
     pRec->Stop();
     TDownSeen tSeen;
     EXPECT_EQ(ERR_NET_CONNECT_FAILED,
-              NET_GetCarPlateExportFile(dwHandle, "PlateNum_1.csv", OnDown, reinterpret_cast<uintptr_t>(&tSeen)));
+              NET_GetCarPlateExportFile(dwHandle, "PlateNum_1.csv", OnDown, DownUser(tSeen)));
     EXPECT_TRUE(tSeen.vPieces.empty());
     EXPECT_EQ(1, tSeen.nFail);
     EXPECT_EQ(0, tSeen.nDone);
@@ -306,15 +312,15 @@ TEST_F(ExportFileRecorder, UnsafeNamesAndEarlyFailuresSendNothing)
         for (auto pfGet : {NET_CtrlLibExportGetFile, NET_GetCarPlateExportFile}) {
             TDownSeen tSeen;
             EXPECT_EQ(ERR_NET_INVALID_PARAM,
-                      pfGet(dwHandle, strName.c_str(), OnDown, reinterpret_cast<uintptr_t>(&tSeen)))
+                      pfGet(dwHandle, strName.c_str(), OnDown, DownUser(tSeen)))
                 << "[" << strName << "]";
             EXPECT_EQ(0, tSeen.nDone + tSeen.nFail + static_cast<int>(tSeen.vPieces.size())) << "[" << strName << "]";
         }
     }
     TDownSeen tSeen;
-    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_CtrlLibExportGetFile(dwHandle, nullptr, OnDown, reinterpret_cast<uintptr_t>(&tSeen)));
+    EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_CtrlLibExportGetFile(dwHandle, nullptr, OnDown, DownUser(tSeen)));
     EXPECT_EQ(ERR_NET_INVALID_HANDLE,
-              NET_CtrlLibExportGetFile(dwHandle + 100, "CtrlLib_1_1.zip", OnDown, reinterpret_cast<uintptr_t>(&tSeen)));
+              NET_CtrlLibExportGetFile(dwHandle + 100, "CtrlLib_1_1.zip", OnDown, DownUser(tSeen)));
     EXPECT_EQ(0, tSeen.nDone + tSeen.nFail);
     EXPECT_TRUE(s_pRec->Requests().empty());
     // The longest path that fits goes out (and finds no file).
@@ -331,15 +337,15 @@ TEST_F(ExportFileRecorder, QueuedDownloadsRunOnAWorkerAndAlwaysEnd)
     std::unique_ptr<char[]> pName(new char[64]);
     strcpy(pName.get(), vNames[1].c_str());
     TDownSeen tGood;
-    EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFileAsync(dwHandle, pName.get(), OnDown, reinterpret_cast<uintptr_t>(&tGood)));
+    EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFileAsync(dwHandle, pName.get(), OnDown, DownUser(tGood)));
     memset(pName.get(), 'x', 63);
     pName.reset();
     // Failures before the request is sent still end with one FAIL call carrying their code.
     TDownSeen tBadHandle;
     TDownSeen tBadName;
     EXPECT_EQ(NET_OK, NET_GetCarPlateExportFileAsync(dwHandle + 100, "PlateNum_1.csv", OnDown,
-                                                     reinterpret_cast<uintptr_t>(&tBadHandle)));
-    EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFileAsync(dwHandle, "../secret", OnDown, reinterpret_cast<uintptr_t>(&tBadName)));
+                                                     DownUser(tBadHandle)));
+    EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFileAsync(dwHandle, "../secret", OnDown, DownUser(tBadName)));
     ASSERT_TRUE(tGood.WaitEnd());
     ASSERT_TRUE(tBadHandle.WaitEnd());
     ASSERT_TRUE(tBadName.WaitEnd());
@@ -387,9 +393,9 @@ TEST_F(ExportFileRecorder, ExportFromPrepareToDownloadedFiles)
     ASSERT_EQ(EXPORTSTATE_DONE, eState);
     TDownSeen tFirst;
     TDownSeen tSecond;
-    EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFile(dwHandle, pList->aszFileName[0], OnDown, reinterpret_cast<uintptr_t>(&tFirst)));
+    EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFile(dwHandle, pList->aszFileName[0], OnDown, DownUser(tFirst)));
     EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFileAsync(dwHandle, pList->aszFileName[1], OnDown,
-                                                    reinterpret_cast<uintptr_t>(&tSecond)));
+                                                    DownUser(tSecond)));
     ASSERT_TRUE(tSecond.WaitEnd());
     EXPECT_EQ(1, tFirst.nDone);
     EXPECT_EQ(1, tSecond.nDone);

@@ -32,15 +32,15 @@ __attribute__((weak)) s32 TaskJobGetChnAudioEnc(u32 dwHandle, void *pRecord)
     return ERR_NET_CALL_NOT_BUILT;
 }
 
-__attribute__((weak)) s32 TaskJobCtrlLibExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
-                                uintptr_t dwUser)
+__attribute__((weak)) s32 TaskJobCtrlLibExportGetFile(u32 dwHandle, const char *pszFileName,
+                                                       PFAsyncResultNty pfCallBack, uintptr_t dwUser)
 {
     (void)pszFileName;
     return ExportNotBuilt(dwHandle, pfCallBack, dwUser, INTERTYPE_CtrlLibExportGetFileAsync);
 }
 
-__attribute__((weak)) s32 TaskJobCarPlateExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
-                                 uintptr_t dwUser)
+__attribute__((weak)) s32 TaskJobCarPlateExportGetFile(u32 dwHandle, const char *pszFileName,
+                                                        PFAsyncResultNty pfCallBack, uintptr_t dwUser)
 {
     (void)pszFileName;
     return ExportNotBuilt(dwHandle, pfCallBack, dwUser, INTERTYPE_CarPlateExportGetFileAsync);
