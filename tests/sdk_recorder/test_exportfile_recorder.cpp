@@ -337,7 +337,10 @@ TEST_F(ExportFileRecorder, QueuedDownloadsRunOnAWorkerAndAlwaysEnd)
     std::unique_ptr<char[]> pName(new char[64]);
     strcpy(pName.get(), vNames[1].c_str());
     TDownSeen tGood;
+    testing::internal::CaptureStdout();
     EXPECT_EQ(NET_OK, NET_CtrlLibExportGetFileAsync(dwHandle, pName.get(), OnDown, DownUser(tGood)));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                HasSubstr("[NET_CtrlLibExportGetFileAsync] end, pszFileName=" + vNames[1] + ", pfCallBack=0x"));
     memset(pName.get(), 'x', 63);
     pName.reset();
     // Failures before the request is sent still end with one FAIL call carrying their code.
