@@ -60,7 +60,10 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
           "AudProcClose", "VideoUnitDecoderProcess", "VideoUnitEncoderAnalyzeErrorCode", "ImageUnitOpen",
           "H264MD5Delete", "fisheye_alg_create", "fisheye_alg_process", "DXVA2_CreateVideoService",
           "DirectSound_Enumerate", "GetDirect3DCreate9Ex", "GetD3DXSaveTextureToFileA", "MFXInit", "MFXInitEx",
-          "MFXVideoDECODE_DecodeFrameAsync", "MFXLoad_EncPlugin", "LoadFisheyedll", "IsWindows7OrLater"}) {
+          "MFXVideoDECODE_DecodeFrameAsync", "MFXLoad_EncPlugin", "LoadFisheyedll", "IsWindows7OrLater",
+          "VXVP_Startup", "VXVP_Cleanup", "VXVP_Open", "VXVP_InputVideoData", "VXVP_SetDisplayRegion",
+          "VXVP_FECOpen", "VXVP_GetRefState", "VXVP_OsdCreate", "VXVP_OsdShow", "VXVP_OsdHide",
+          "VXVP_GetVersionEx", "vphelp", "vpgetref", "vpsave"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
     for (const char *sz : {"CRdxLock::Lock()", "CRdxLock::Unlock()", "CAutoLock::CAutoLock(CRdxLock*)",
@@ -83,6 +86,9 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
             EXPECT_EQ(s.find(szYuv), std::string::npos) << s;
         }
         EXPECT_EQ(s.find("TimerShowAll"), std::string::npos) << s;
+        // The player module's insides stay inside.
+        EXPECT_EQ(s.find("VpVersionText"), std::string::npos) << s;
+        EXPECT_EQ(s.find("CVPMgr"), std::string::npos) << s;
     }
 }
 

@@ -6,9 +6,12 @@
 #include "api/vxmstartup.h"
 #include "core/api/rdxengine.h"
 #include "video/decode/vxvdapi.h"
+#include "video/player/vpmgr.h"
+#include "video/player/vxvpapi.h"
 
 namespace {
 void VideoDecodeStop(void) { VXVD_Cleanup(); }
+void VideoPlayerStop(void) { VXVP_Cleanup(); }
 
 int FileStart(void)
 {
@@ -18,7 +21,7 @@ int FileStart(void)
 
 const TRdxSubModule kDefaults[RDX_SUB_COUNT] = {
     /* RDX_SUB_VXVD */ {"VXVD", VXVD_Startup, VideoDecodeStop, VXVD_VersionText},
-    /* RDX_SUB_VXVP */ {"VXVP", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXVP */ {"VXVP", VXVP_Startup, VideoPlayerStop, VpVersionText},
     /* RDX_SUB_VXAD */ {"VXAD", nullptr, nullptr, nullptr},
     /* RDX_SUB_VXAP */ {"VXAP", nullptr, nullptr, nullptr},
     /* RDX_SUB_VXAC */ {"VXAC", nullptr, nullptr, nullptr},
