@@ -291,8 +291,12 @@ void CVPMgr::RenderLoop(int nPlayer)
         }
     }
     RdxPrintLog(RDX_LOG_WARN, kVPLogModule, "[%d]<%s> draw quit", nPlayer, "Thread_Render");
-    t.nMsgCount = 0;
-    t.bEnded = 1;
+    // A thread given up at clean-up no longer owns the record, which a
+    // later start may have handed to a new thread.
+    if (t.dwThreadId.load() == PortCurrentThreadId()) {
+        t.nMsgCount = 0;
+        t.bEnded = 1;
+    }
 }
 
 void CVPMgr::OnRenderMessage(int nPlayer, int *pbFirstFrame, bool bLogging)

@@ -470,7 +470,7 @@ TEST_F(VideoPlayerApi, ARenderThreadThatWillNotQuitIsGivenUpNotKilled)
     EXPECT_TRUE(AnyLine(tLog, std::string("[") + std::to_string(n) + "]<CVPMgr::Uninit> render thread"));
     EXPECT_EQ(0u, VPRenderThreadId(n));
     // Let go of, the thread still finds its quit messages and ends by itself.
-    EXPECT_TRUE(WaitFor([&] { return pt->bEnded.load() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return AnyLine(tLog, "[" + std::to_string(n) + "]<Thread_Render> draw quit"); }));
 }
 
 TEST_F(VideoPlayerApi, ConsoleCommandsReachThePlayers)
