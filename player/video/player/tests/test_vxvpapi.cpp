@@ -528,3 +528,56 @@ TEST_F(VideoPlayerApi, OpeningOnAnotherPlayersWindowTakesItOver)
     VXVP_Cleanup();
     PortMemSurfaceDestroy(hSecond);
 }
+
+TEST_F(VideoPlayerApi, CloseResetsTheSettingsAndResetDeviceKeepsThem)
+{
+    const struct {
+        const char *szWhat;
+        std::function<int(int)> fn;
+        int nRotateAfter;
+    } atCases[] = {
+        {"close", [](int n) { return VXVP_Close(n); }, 0},
+        {"reset device", [](int n) { return VXVP_ResetDevice(n); }, 90},
+    };
+    for (const auto &t : atCases) {
+        const int n = OpenedPlayer();
+        TVPThreadInfo *pt = g_cVPMgr.ThreadInfo(n);
+        const uint32_t dwThread = VPRenderThreadId(n);
+        ASSERT_EQ(VXVP_OK, VXVP_SetRotateAngle(n, 90)) << t.szWhat;
+        ASSERT_EQ(VXVP_OK, t.fn(n)) << t.szWhat;
+        EXPECT_EQ(t.nRotateAfter, g_cVPMgr.Player(n)->Region(0)->nRotateAngle) << t.szWhat;
+        EXPECT_EQ(0, pt->bOpen.load()) << t.szWhat;
+        EXPECT_EQ(1, pt->nState.load()) << t.szWhat;
+        // The thread and its pacing stay for the next open.
+        EXPECT_EQ(dwThread, VPRenderThreadId(n)) << t.szWhat;
+        EXPECT_DOUBLE_EQ(40.0, IntervalOf(n)) << t.szWhat;
+        ASSERT_EQ(VXVP_OK, VXVP_Delete(n)) << t.szWhat;
+    }
+    EXPECT_EQ(VXVP_ERR_PLAYER, VXVP_ResetDevice(kNoPlayer));
+}
+
+TEST_F(VideoPlayerApi, DrawModeAskedWhileOtherThreadsCloseAndReopen)
+{
+    const int n = OpenedPlayer();
+    std::atomic<bool> bStop{false};
+    std::thread tChurn([&] {
+        TTestFrame tFrame(320, 240, 25);
+        while (!bStop.load()) {
+            VXVP_Close(n);
+            VXVP_Open(n, m_hWnd, 320, 240);
+            VXVP_InputVideoData(n, &tFrame.tInfo, 0);
+        }
+    });
+    TVpJoin tJoin{&bStop, &tChurn};
+    int nAnswers = 0;
+    for (int i = 0; i < 2000; ++i) {
+        int nMode = -1;
+        const int nRet = VXVP_GetDrawMode(n, &nMode);
+        ASSERT_TRUE(nRet == VXVP_OK || nRet == VXVP_ERR_NO_RENDERER) << nRet;
+        if (nRet == VXVP_OK) {
+            ASSERT_TRUE(nMode >= VXVP_DRAW_D3D && nMode <= VXVP_DRAW_DRAWDIB) << nMode;
+            ++nAnswers;
+        }
+    }
+    EXPECT_GT(nAnswers, 0);
+}
