@@ -139,6 +139,13 @@ int CVPMgr::OpenVidPlyer(int nPlayer, TPortWnd hWnd, int nWidth, int nHeight)
             return VX_SR_NO_CLIENT_RECT;
         }
     }
+    {
+        // An open that will fail must not take the window from its owner.
+        CAutoLock tGuard(&m_aLock[nPlayer]);
+        if (!m_aPlayer[nPlayer].IsCreated()) {
+            return VP_SLOT_FREE;
+        }
+    }
     // One window, one owner: whoever drew into it before lets go first.
     for (int i = 0; i < VP_PLAYER_MAX; ++i) {
         CAutoLock tGuard(&m_aLock[i]);

@@ -518,6 +518,10 @@ TEST_F(VideoPlayerApi, OpeningOnAnotherPlayersWindowTakesItOver)
     int nMode = -1;
     ASSERT_EQ(VXVP_OK, VXVP_GetDrawMode(nA, &nMode));
 
+    // A slot nobody holds cannot take the window.
+    EXPECT_EQ(VXVP_ERR_PLAYER, VXVP_Open(nB + 1, m_hWnd, 320, 240));
+    EXPECT_EQ(VXVP_OK, VXVP_GetDrawMode(nA, &nMode));
+
     ASSERT_EQ(VXVP_OK, VXVP_Open(nB, m_hWnd, 320, 240));
     EXPECT_EQ(VXVP_ERR_NO_RENDERER, VXVP_GetDrawMode(nA, &nMode));
     EXPECT_EQ(nullptr, g_cVPMgr.Player(nA)->Renderer(0));
