@@ -1,13 +1,225 @@
-/* The engine's own play-port kind. So far only its version text. */
+/* The engine's own play-port kind: one object per port, owning that port's
+ * decode stream, video player, audio decode port and six audio play ports.
+ * Every operation runs under the port's lock; a failing one leaves its code
+ * in m_nLastError, which GetLastError hands out once. */
 #ifndef RENDIX_CORE_PROXY_VXDEVPROXY_H
 #define RENDIX_CORE_PROXY_VXDEVPROXY_H
 
-class CVXDevProxy {
+#include <stdint.h>
+
+#include "rdxdevproxy.h"
+#include "rdxframe.h"
+#include "rdxlock.h"
+
+class IVXProxyStages;
+
+#define VXPROXY_VERSION 0x01020000
+#define VXPROXY_AUDIO_PLAY_PORTS 6
+#define VXPROXY_TABLE_SIZE 256
+
+/* Compressed-frame buffer of the decode stream: the accepted range and the
+ * size that replaces a value outside it. */
+#define VXPROXY_BUF_MIN 52428
+#define VXPROXY_BUF_MAX 104857600
+#define VXPROXY_BUF_DEFAULT 3072000
+
+/* Codes of this kind */
+#define VXPROXY_ERR_RANGE 1
+#define VXPROXY_ERR_STATE 2
+#define VXPROXY_ERR_FILE_MODE 15
+#define VXPROXY_ERR_NO_STAGE 32
+#define VXPROXY_ERR_ALREADY 39
+#define VXPROXY_ERR_NO_STREAM 1025
+#define VXPROXY_ERR_AD_NOT_STARTED 3012
+#define VXPROXY_ERR_AP_NOT_STARTED 5003
+
+class CVXDevProxy : public IDevProxy {
 public:
+    /* pStages null: the engine's modules. */
+    explicit CVXDevProxy(int nHwAcceleration, IVXProxyStages *pStages = nullptr);
+    ~CVXDevProxy() override;
+    CVXDevProxy(const CVXDevProxy &) = delete;
+    CVXDevProxy &operator=(const CVXDevProxy &) = delete;
+
     /* Writes "derovizuv 1.2.0 4275 4293" (not terminated) and its length, each
      * when given, and logs the version texts of the engine's modules. Returns
      * the length. */
     static int GetVersionExW(char *pBuf, int *pnLen);
+
+    /* Opens a live stream with a compressed-frame buffer of nBufferLen bytes. */
+    int CreateStream(int nBufferLen);
+    /* The decode stream's start threshold and the largest audio play delay. */
+    int GetDecodeDelay(int *pVideoStartDecThreshold, int *pAudioStartDecThreshold);
+
+    /* Read-only views for the status pages and the tests. */
+    int DecodePort() const { return m_nVdPort; }
+    int PlayerPort() const { return m_nVpPort; }
+    int AudioDecodePort() const { return m_nAdPort; }
+    int AudioPlayPort(int i) const;
+    int IsOpen() const { return m_bOpen; }
+    int IsStopped() const { return m_bStopped; }
+    int PlayState() const { return m_nState; }
+    int Speed() const { return m_nSpeed; }
+    int BufferLen() const { return m_nBufferLen; }
+    int StreamMode() const { return m_nStreamMode; }
+    int HwAcceleration() const { return m_nHwAccel; }
+    RDX_HWND Window() const { return m_hWnd; }
+
+    int GetVersion() override;
+    int GetFileHeadLen() override;
+    int GetLastError() override;
+    int OpenStream(void *pHead, int nHeadLen, int nBufferLen) override;
+    int SetStreamMode(int nMode) override;
+    int CachedDataTime(int nTimeLen, int nBufLen) override;
+    int StopStream() override;
+    int PlaySound() override;
+    int PlaySoundEx(const char **ppszDevices, int nCount) override;
+    int StopSound() override;
+    int StartFile(const char *szPath) override;
+    int StopFile() override;
+    int PlayWndStart(RDX_HWND hWnd) override;
+    int PlayWndStop() override;
+    int SetPlayTime(int nMs) override;
+    int SetPlayPos(float fPos) override;
+    int GetTotalFrameNum() override;
+    int GetTotalTime() override;
+    int SetRunTimeInfoCallBack(RDX_CALLBACK pfCallback, void *pUser) override;
+    int GetKeyFramePos(int nValue, int nType, void *pOut) override;
+    int GetNextKeyFramePos(int nValue, int nType, void *pOut) override;
+    int GetCurrentFrameRate() override;
+    float GetPlayPos() override;
+    int GetPlayTime() override;
+    int GetPlayedFrames() override;
+    int StartLocalRecord(const char *szPath) override;
+    int StopLocalRecord() override;
+    int SetAudioVolume(int nVolume) override;
+    int GetAudioVolume() override;
+    int SetAudioMutex(int nMute) override;
+    int AdjustWaveAudio(int nCoefficient) override;
+    int Snapshot(void *pArg) override;
+    int SaveSnapshot(const char *szPath, int nType) override;
+    int GetBmp(void *pBuffer, int nSize, int *pnOutSize) override;
+    int CatchResizePic(const char *szPath, int nWidth, int nHeight, int nType) override;
+    int SetDrawCallBack(RDX_CALLBACK pfCallback, void *pUser) override;
+    int SetPlaySpeed(int nSpeed) override;
+    int Fast() override;
+    int Slow() override;
+    int SetPlayPause(int nPause) override;
+    int OneByOne() override;
+    int PlayOneBack() override;
+    int RevertPlay() override;
+    int SetYUVDataCallback(RDX_CALLBACK pfCallback, void *pUser, int nKind) override;
+    int SetDecInfoCallback(RDX_CALLBACK pfCallback, void *pUser) override;
+    int SetPCMDataCallback(RDX_CALLBACK pfCallback, void *pUser, int nKind) override;
+    int SetRawDataCallback(RDX_CALLBACK pfCallback, void *pUser) override;
+    int SetEncTypeChangeCallBack(RDX_CALLBACK pfCallback, void *pUser) override;
+    int InputStreamData(const unsigned char *pData, int nLength, int nFrameId) override;
+    int InputVideoData(tagRawData *pFrame) override;
+    int InputAudioData(tagRawData *pFrame) override;
+    int GetColor(int nRegion, int *pnBrightness, int *pnContrast, int *pnSaturation, int *pnHue) override;
+    int SetColor(int nRegion, int nBrightness, int nContrast, int nSaturation, int nHue) override;
+    int SetDisplayRegion(int nRegion, RDX_RECT *pSource, RDX_HWND hWnd, int nEnable) override;
+    int RefreshPlay(int nRegion) override;
+    int VerticalSyncEnable(int nEnable) override;
+    int GetPictureSize(int *pnWidth, int *pnHeight) override;
+    int SetRotateAngle(int nAngle) override;
+    int GetDecoderStatis(void *pStatis) override;
+    int DenoiseFilter(int nEnable, int nLevel) override;
+    int ResetBuffer(int nType) override;
+    int SetDecoderMode(int nMode) override;
+    int EnableHwAcceleration(int nSetting) override;
+    int SetDecodeDelay(int nVideoStart, int nVideoFast, int nAudioStart, int nAudioLimit) override;
+
+private:
+    /* The decode stream's callbacks, with the proxy as the context. */
+    static void pPDECCallBack(int nPort, __tVXFrameInfo *pFrame, void *pContext);
+    static void pDecCallBackExt(int nPort, __tVXFrameInfo *pFrame, int nValue, void *pContext, int nExtra);
+    static void pVXRunTimeInfo(int nPort, void *pRecord, void *pContext);
+
+    void ResetPerStream();
+    /* The decoder start sequence after a stop: 0 or the failing call's code. */
+    int RestartDecoder();
+    void CloseDemux();
+    void ResetAudioPlayBuffers();
+    void ResetInputBookkeeping();
+    void WaitForPendingSnapshot();
+    int StartFileReader();
+    int StopFileReader();
+    int FilePlayTime();
+    /* Stores nCode and logs the failing method with its place; returns 0. */
+    int Fail(const char *szMethod, int nCode, const char *szFile, int nLine);
+
+    IVXProxyStages *m_pStages;
+
+    /* Stages; -1 when absent. */
+    int m_nVdPort;
+    int m_nVpPort;
+    int m_bVpOpened;
+    int m_nAdPort;
+    int m_bAdOpened;
+    int m_anApPort[VXPROXY_AUDIO_PLAY_PORTS];
+    int m_nApInUse;
+
+    /* Hardware acceleration: as requested and as the next decoder start uses it. */
+    int m_nHwAccelRequested;
+    int m_nHwAccel;
+
+    /* States */
+    int m_bOpen;
+    int m_bFile;
+    int m_bStopped;
+    int m_bDecoderOpened;
+    int m_nState;
+    RDX_HWND m_hWnd;
+    int m_bWndTaken;
+    int m_nStreamMode;
+    int m_nDecodeMode;
+    int m_nSpeed;
+    int m_nAngle;
+    int m_anColor[4];
+    int m_nBufferLen;
+    uint32_t m_dwInputSeq;
+    int m_bEos;
+    int m_nEosFrameId;
+    int m_nLastVideoType;
+    int m_bUnrecoverable;
+    int m_bRestarted;
+    int m_nReverse;
+    int m_nAudioStream;
+    int m_bMixer;
+    int m_bMute;
+    int m_nWaveAdjust;
+    int m_bSyncToAudio;
+    int m_nSyncArg;
+    uint64_t m_qwStartTick;
+
+    /* The user's callbacks and their user data. */
+    struct TCallback {
+        RDX_CALLBACK pf;
+        void *pUser;
+    };
+    TCallback m_tAllocMM;
+    TCallback m_tYuvData;
+    TCallback m_tDecInfo;
+    TCallback m_tReEncode;
+    TCallback m_tYuvDataExt;
+    TCallback m_tPcmData;
+    TCallback m_tRawData;
+    TCallback m_tEncTypeChange;
+    TCallback m_tRunTimeInfo;
+    TCallback m_tDraw;
+    TCallback m_tFileEnd;
+
+    CRdxLock m_tCacheLock;
+    CRdxLock m_tMixerLock;
+    CRdxLock m_tFileLock;
+    CRdxLock m_tDumpLock;
+    CRdxLock m_tRecordLock;
 };
+
+/* The process-wide table of live proxies, walked by the mute rule and the
+ * snapshot worker: entry i or null, and the number of live proxies. */
+CVXDevProxy *VXProxyAt(int i);
+int VXProxyCount(void);
 
 #endif

@@ -208,6 +208,11 @@ int VXVD_EnableHwAcceleration(int nPort, int nSetting)
     return OnPort(nPort, [&](CVDStream *p) { return p->EnableHwAcceleration(nSetting); });
 }
 
+int VXVD_SetStreamMode(int nPort, int nMode)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->SetStreamMode(nMode); });
+}
+
 int VXVD_SetRenderMode(int nPort, int nMode)
 {
     return OnPort(nPort, [&](CVDStream *p) { return p->SetRenderMode(nMode); });

@@ -734,6 +734,13 @@ int CVDStream::EnableHwAcceleration(int nSetting)
     return 0;
 }
 
+int CVDStream::SetStreamMode(int nMode)
+{
+    CAutoLock tGuard(&m_tLock);
+    m_nStreamMode = nMode;
+    return 0;
+}
+
 int CVDStream::SetRenderMode(int nMode)
 {
     CAutoLock tGuard(&m_tLock);

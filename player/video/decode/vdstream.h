@@ -196,6 +196,8 @@ public:
     /* Module entries that only store or read a field under the stream lock. */
     int EnableHwAcceleration(int nSetting);
     int SetRenderMode(int nMode);
+    /* The proxy's stream mode; while not 0, jitter and frame-time adjustment are off. */
+    int SetStreamMode(int nMode);
     int GetDecodeFrameType(int *pnType);
     int SetDecodeFrameType(int nType);
     int GetDecodeDelay(int *pnMs);

@@ -22,6 +22,7 @@ int VXVD_PauseVideoDec(int nPort);
 int VXVD_ResumeVideoDec(int nPort);
 int VXVD_EnableHwAcceleration(int nPort, int nSetting);
 int VXVD_SetRenderMode(int nPort, int nMode);
+int VXVD_SetStreamMode(int nPort, int nMode);
 int VXVD_SetDecoderMode(int nDecoderMode, int nPort);
 int VXVD_GetDecodeFrameType(int nPort, int *pnType);
 int VXVD_SetDecodeFrameType(int nPort, int nType);

@@ -1,0 +1,43 @@
+// Until the audio modules start, there is no port to hand out or act on.
+#include "audio/vxaudio.h"
+
+#include <stddef.h>
+
+#define VX_NULL_POINTER 36
+
+int VXAD_IsStarted(void) { return 0; }
+int VXAP_IsStarted(void) { return 0; }
+int VXAE_IsStarted(void) { return 0; }
+int VXAC_IsStarted(void) { return 0; }
+
+int ADMgrCreate(int *pnPort)
+{
+    return pnPort == nullptr ? VX_NULL_POINTER : VXAD_ERR_PORT;
+}
+
+int ADMgrDelete(int) { return VXAD_ERR_PORT; }
+int ADMgrOpenAudio(int) { return VXAD_ERR_PORT; }
+int ADMgrCloseAudio(int) { return VXAD_ERR_PORT; }
+
+int APMgrCreate(int *pnPort)
+{
+    return pnPort == nullptr ? VX_NULL_POINTER : VXAP_ERR_NO_FREE_PORT;
+}
+
+int APStreamDelete(int nPort)
+{
+    return nPort < 0 || nPort > 255 ? VXAP_ERR_PORT : VXAP_ERR_NO_STREAM;
+}
+
+int APMgrSetPlayDelay(int nPort, int nMs, int)
+{
+    if (nPort < 0 || nPort > 255) {
+        return VXAP_ERR_PORT;
+    }
+    return nMs > VXAP_MAX_DELAY ? VXAP_ERR_DELAY : VXAP_ERR_NO_STREAM;
+}
+
+int APMgrGetPlayDelay(int nPort, int *)
+{
+    return nPort < 0 || nPort > 255 ? VXAP_ERR_PORT : VXAP_ERR_NO_STREAM;
+}

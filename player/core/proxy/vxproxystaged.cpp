@@ -1,0 +1,122 @@
+// Operations whose stages come with their own work (data input, decode
+// callbacks and play control, audio, display, files, recording, snapshots,
+// sound). Until then each does nothing and succeeds; the callback setters
+// keep what they are given.
+#include "core/proxy/vxdevproxy.h"
+#include "core/proxy/vxproxystages.h"
+
+void CVXDevProxy::pPDECCallBack(int, __tVXFrameInfo *, void *) {}
+void CVXDevProxy::pDecCallBackExt(int, __tVXFrameInfo *, int, void *, int) {}
+void CVXDevProxy::pVXRunTimeInfo(int, void *, void *) {}
+
+void CVXDevProxy::CloseDemux() {}
+void CVXDevProxy::ResetAudioPlayBuffers() {}
+void CVXDevProxy::ResetInputBookkeeping() {}
+void CVXDevProxy::WaitForPendingSnapshot() {}
+int CVXDevProxy::StartFileReader() { return 0; }
+int CVXDevProxy::StopFileReader() { return 0; }
+int CVXDevProxy::FilePlayTime() { return 0; }
+
+int CVXDevProxy::SetPlaySpeed(int nSpeed)
+{
+    if (m_nVdPort == -1) {
+        m_nLastError = VXPROXY_ERR_NO_STAGE;
+        return 0;
+    }
+    // Before the first picture the code waits for the decoder to open.
+    if (!m_bDecoderOpened && (m_nState == 1 || m_nState == 2)) {
+        m_nSpeed = nSpeed;
+        return 1;
+    }
+    int nRet = m_pStages->VdSetPlaySpeed(m_nVdPort, nSpeed);
+    if (nRet != 0) {
+        m_nLastError = nRet;
+        return 0;
+    }
+    m_nSpeed = nSpeed;
+    return 1;
+}
+
+int CVXDevProxy::SetRunTimeInfoCallBack(RDX_CALLBACK pf, void *pUser)
+{
+    m_tRunTimeInfo = TCallback{pf, pUser};
+    return 1;
+}
+
+int CVXDevProxy::SetDrawCallBack(RDX_CALLBACK pf, void *pUser)
+{
+    m_tDraw = TCallback{pf, pUser};
+    return 1;
+}
+
+int CVXDevProxy::SetYUVDataCallback(RDX_CALLBACK pf, void *pUser, int)
+{
+    m_tYuvData = TCallback{pf, pUser};
+    return 1;
+}
+
+int CVXDevProxy::SetDecInfoCallback(RDX_CALLBACK pf, void *pUser)
+{
+    m_tDecInfo = TCallback{pf, pUser};
+    return 1;
+}
+
+int CVXDevProxy::SetPCMDataCallback(RDX_CALLBACK pf, void *pUser, int)
+{
+    m_tPcmData = TCallback{pf, pUser};
+    return 1;
+}
+
+int CVXDevProxy::SetRawDataCallback(RDX_CALLBACK pf, void *pUser)
+{
+    m_tRawData = TCallback{pf, pUser};
+    return 1;
+}
+
+int CVXDevProxy::SetEncTypeChangeCallBack(RDX_CALLBACK pf, void *pUser)
+{
+    m_tEncTypeChange = TCallback{pf, pUser};
+    return 1;
+}
+
+int CVXDevProxy::PlaySound() { return 1; }
+int CVXDevProxy::PlaySoundEx(const char **, int) { return 1; }
+int CVXDevProxy::StopSound() { return 1; }
+int CVXDevProxy::StartFile(const char *) { return 1; }
+int CVXDevProxy::StopFile() { return 1; }
+int CVXDevProxy::SetPlayTime(int) { return 1; }
+int CVXDevProxy::SetPlayPos(float) { return 1; }
+int CVXDevProxy::GetTotalFrameNum() { return 0; }
+int CVXDevProxy::GetTotalTime() { return 0; }
+int CVXDevProxy::GetKeyFramePos(int, int, void *) { return 1; }
+int CVXDevProxy::GetNextKeyFramePos(int, int, void *) { return 1; }
+float CVXDevProxy::GetPlayPos() { return 0; }
+int CVXDevProxy::StartLocalRecord(const char *) { return 1; }
+int CVXDevProxy::StopLocalRecord() { return 1; }
+int CVXDevProxy::SetAudioVolume(int) { return 1; }
+int CVXDevProxy::GetAudioVolume() { return 0; }
+int CVXDevProxy::SetAudioMutex(int) { return 1; }
+int CVXDevProxy::AdjustWaveAudio(int) { return 1; }
+int CVXDevProxy::SaveSnapshot(const char *, int) { return 1; }
+int CVXDevProxy::GetBmp(void *, int, int *) { return 1; }
+int CVXDevProxy::CatchResizePic(const char *, int, int, int) { return 1; }
+int CVXDevProxy::Fast() { return 1; }
+int CVXDevProxy::Slow() { return 1; }
+int CVXDevProxy::SetPlayPause(int) { return 1; }
+int CVXDevProxy::OneByOne() { return 1; }
+int CVXDevProxy::PlayOneBack() { return 1; }
+int CVXDevProxy::InputStreamData(const unsigned char *, int, int) { return 1; }
+int CVXDevProxy::InputVideoData(tagRawData *) { return 1; }
+int CVXDevProxy::InputAudioData(tagRawData *) { return 1; }
+int CVXDevProxy::GetColor(int, int *, int *, int *, int *) { return 1; }
+int CVXDevProxy::SetColor(int, int, int, int, int) { return 1; }
+int CVXDevProxy::SetDisplayRegion(int, RDX_RECT *, RDX_HWND, int) { return 1; }
+int CVXDevProxy::RefreshPlay(int) { return 1; }
+int CVXDevProxy::VerticalSyncEnable(int) { return 1; }
+int CVXDevProxy::GetPictureSize(int *, int *) { return 1; }
+int CVXDevProxy::SetRotateAngle(int) { return 1; }
+int CVXDevProxy::GetDecoderStatis(void *) { return 1; }
+int CVXDevProxy::DenoiseFilter(int, int) { return 1; }
+int CVXDevProxy::ResetBuffer(int) { return 1; }
+int CVXDevProxy::SetDecoderMode(int) { return 1; }
+int CVXDevProxy::CachedDataTime(int, int) { return 1; }

@@ -1,0 +1,65 @@
+// The proxy's stages on the engine's own modules.
+#include "core/proxy/vxproxystages.h"
+
+#include "audio/vxaudio.h"
+#include "core/proxy/vxdevproxy.h"
+#include "video/decode/vxvdapi.h"
+
+namespace {
+class CModuleStages : public IVXProxyStages {
+public:
+    int VdCreate(int nHw, int *pnPort) override { return VXVD_Create(nHw, pnPort); }
+    int VdDelete(int nPort) override { return VXVD_Delete(nPort); }
+    int VdSetStreamMode(int nPort, int nMode) override { return VXVD_SetStreamMode(nPort, nMode); }
+    int VdSetRenderMode(int nPort, int nMode) override { return VXVD_SetRenderMode(nPort, nMode); }
+    int VdSetDecCallBack(int nPort, PFVxDecCallBack pf, void *pContext) override
+    {
+        return VXVD_SetDecCallBack(nPort, pf, pContext);
+    }
+    int VdSetYUVDataCallback(int nPort, PFVdYuvCallBack pf, void *pContext) override
+    {
+        return VXVD_SetYUVDataCallback(nPort, pf, pContext);
+    }
+    int VdSetRunTimeInfoCallBack(int nPort, PFVdRunTimeCallBack pf, void *pContext) override
+    {
+        return VXVD_SetRunTimeInfoCallBack(nPort, pf, pContext);
+    }
+    int VdSetAllocateMMCallback(int nPort, PFVdOpaqueCallBack pf, void *pUser) override
+    {
+        return VXVD_SetAllocateMMCallback(nPort, pf, pUser);
+    }
+    int VdEnableHwAcceleration(int nPort, int nSetting) override { return VXVD_EnableHwAcceleration(nPort, nSetting); }
+    int VdResetBuffer(int nPort, int nType) override { return VXVD_ResetBuffer(nPort, nType); }
+    int VdStartVideoDec(int nPort) override { return VXVD_StartVideoDec(nPort); }
+    int VdStopVideoDec(int nPort) override { return VXVD_StopVideoDec(nPort); }
+    int VdSetOutputMode(int nPort, int nMode, void *hWnd) override { return VXVD_SetOutputMode(nPort, nMode, hWnd); }
+    int VdClose(int nPort) override { return VXVD_Close(nPort); }
+    int VdSetDecodeDelay(int nPort, int nMs) override { return VXVD_SetDecodeDelay(nPort, nMs); }
+    int VdGetDecodeDelay(int nPort, int *pnMs) override { return VXVD_GetDecodeDelay(nPort, pnMs); }
+    int VdSetPlaySpeed(int nPort, int nCode) override { return VXVD_SetPlaySpeed(nPort, nCode); }
+
+    // The video player module is not in the engine yet: no player port.
+    int VpCreate(int *) override { return VXPROXY_ERR_NO_STAGE; }
+    int VpDelete(int) override { return VXPROXY_ERR_NO_STAGE; }
+    int VpClose(int) override { return VXPROXY_ERR_NO_STAGE; }
+    int VpGetCurrentFrameRate(int, int *) override { return VXPROXY_ERR_NO_STAGE; }
+    int VpGetPlayedFrames(int, uint32_t *) override { return VXPROXY_ERR_NO_STAGE; }
+    int VpGetPlayedTime(int, uint32_t *) override { return VXPROXY_ERR_NO_STAGE; }
+
+    bool AdStarted() override { return VXAD_IsStarted() != 0; }
+    int AdCreate(int *pnPort) override { return ADMgrCreate(pnPort); }
+    int AdDelete(int nPort) override { return ADMgrDelete(nPort); }
+    int AdCloseAudio(int nPort) override { return ADMgrCloseAudio(nPort); }
+    bool ApStarted() override { return VXAP_IsStarted() != 0; }
+    int ApCreate(int *pnPort) override { return APMgrCreate(pnPort); }
+    int ApDelete(int nPort) override { return APStreamDelete(nPort); }
+    int ApSetPlayDelay(int nPort, int nMs, int nLimit) override { return APMgrSetPlayDelay(nPort, nMs, nLimit); }
+    int ApGetPlayDelay(int nPort, int *pnMs) override { return APMgrGetPlayDelay(nPort, pnMs); }
+};
+}  // namespace
+
+IVXProxyStages *VXProxyDefaultStages(void)
+{
+    static CModuleStages s_tStages;
+    return &s_tStages;
+}

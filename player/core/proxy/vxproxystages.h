@@ -1,0 +1,59 @@
+/* The stages a device proxy drives: the decode stream, the video player and
+ * the audio decode and play ports. The proxy reaches them only through this
+ * class, so tests can put their own stages in and watch the calls; the
+ * default one calls the engine's modules. Results are 0 or the module's
+ * code. */
+#ifndef RENDIX_CORE_PROXY_VXPROXYSTAGES_H
+#define RENDIX_CORE_PROXY_VXPROXYSTAGES_H
+
+#include <stdint.h>
+
+#include "video/decode/vdstream.h"
+
+class IVXProxyStages {
+public:
+    virtual ~IVXProxyStages() {}
+
+    /* Decode stream */
+    virtual int VdCreate(int nHwAcceleration, int *pnPort) = 0;
+    virtual int VdDelete(int nPort) = 0;
+    virtual int VdSetStreamMode(int nPort, int nMode) = 0;
+    virtual int VdSetRenderMode(int nPort, int nMode) = 0;
+    virtual int VdSetDecCallBack(int nPort, PFVxDecCallBack pf, void *pContext) = 0;
+    virtual int VdSetYUVDataCallback(int nPort, PFVdYuvCallBack pf, void *pContext) = 0;
+    virtual int VdSetRunTimeInfoCallBack(int nPort, PFVdRunTimeCallBack pf, void *pContext) = 0;
+    virtual int VdSetAllocateMMCallback(int nPort, PFVdOpaqueCallBack pf, void *pUser) = 0;
+    virtual int VdEnableHwAcceleration(int nPort, int nSetting) = 0;
+    virtual int VdResetBuffer(int nPort, int nType) = 0;
+    virtual int VdStartVideoDec(int nPort) = 0;
+    virtual int VdStopVideoDec(int nPort) = 0;
+    virtual int VdSetOutputMode(int nPort, int nMode, void *hWnd) = 0;
+    virtual int VdClose(int nPort) = 0;
+    virtual int VdSetDecodeDelay(int nPort, int nMs) = 0;
+    virtual int VdGetDecodeDelay(int nPort, int *pnMs) = 0;
+    virtual int VdSetPlaySpeed(int nPort, int nCode) = 0;
+
+    /* Video player */
+    virtual int VpCreate(int *pnPort) = 0;
+    virtual int VpDelete(int nPort) = 0;
+    virtual int VpClose(int nPort) = 0;
+    virtual int VpGetCurrentFrameRate(int nPort, int *pnRate) = 0;
+    virtual int VpGetPlayedFrames(int nPort, uint32_t *pdwFrames) = 0;
+    virtual int VpGetPlayedTime(int nPort, uint32_t *pdwMs) = 0;
+
+    /* Audio decode and play; the Started calls read the modules' flags. */
+    virtual bool AdStarted() = 0;
+    virtual int AdCreate(int *pnPort) = 0;
+    virtual int AdDelete(int nPort) = 0;
+    virtual int AdCloseAudio(int nPort) = 0;
+    virtual bool ApStarted() = 0;
+    virtual int ApCreate(int *pnPort) = 0;
+    virtual int ApDelete(int nPort) = 0;
+    virtual int ApSetPlayDelay(int nPort, int nMs, int nLimit) = 0;
+    virtual int ApGetPlayDelay(int nPort, int *pnMs) = 0;
+};
+
+/* The stages of the engine's modules, shared by every proxy. */
+IVXProxyStages *VXProxyDefaultStages(void);
+
+#endif
