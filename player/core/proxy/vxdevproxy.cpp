@@ -5,10 +5,13 @@
 #include <string.h>
 
 #include <mutex>
+#include <new>
 
 #include "core/api/rdxengine.h"
 #include "core/api/rdxsubmod.h"
 #include "core/proxy/vxproxystages.h"
+#include "core/vava/vavaread.h"
+#include "rdxdllmanage.h"
 #include "rdxtime.h"
 
 namespace {
@@ -65,7 +68,9 @@ CVXDevProxy::CVXDevProxy(int nHwAcceleration, IVXProxyStages *pStages)
       m_nLastVideoType(255), m_bUnrecoverable(0), m_bRestarted(0), m_nReverse(0), m_nAudioStream(0), m_bMixer(0),
       m_bMute(0), m_nWaveAdjust(16), m_bSyncToAudio(0), m_nSyncArg(0), m_qwStartTick(0), m_tAllocMM{},
       m_tYuvData{}, m_tDecInfo{}, m_tReEncode{}, m_tYuvDataExt{}, m_tPcmData{}, m_tRawData{}, m_tEncTypeChange{},
-      m_tRunTimeInfo{}, m_tDraw{}, m_tFileEnd{}
+      m_tRunTimeInfo{}, m_tDraw{}, m_tFileEnd{}, m_pbyMixerScratch(new (std::nothrow) uint8_t[VXPROXY_MIXER_SCRATCH]),
+      m_tDump(&m_nPort), m_hDemux(nullptr), m_hAudProc(nullptr),
+      m_pAudProc(new (std::nothrow) uint8_t[VXPROXY_AUDPROC_OUT])
 {
     static const char *const kMethod = "CVXDevProxy::CVXDevProxy";
     TableEnter(this);
@@ -115,6 +120,7 @@ CVXDevProxy::~CVXDevProxy()
         m_nVpPort = -1;
     }
     TableLeave(this);
+    CloseCapture();
     for (int i = 0; i < VXPROXY_AUDIO_PLAY_PORTS; i++) {
         RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d]start delete ap %d", m_nPort, m_anApPort[i]);
         if (m_pStages->ApStarted() && m_anApPort[i] != -1) {
@@ -122,7 +128,36 @@ CVXDevProxy::~CVXDevProxy()
         }
         m_anApPort[i] = -1;
     }
+    delete[] m_pAudProc;
+    m_pAudProc = nullptr;
+    delete[] m_pbyMixerScratch;
+    m_pbyMixerScratch = nullptr;
+    DestroyFileReader();
+    if (m_hAudProc != nullptr) {
+        AudProcClose(m_hAudProc);
+        m_hAudProc = nullptr;
+    }
     m_nWaveAdjust = 16;
+    m_tCache.Setup(0, 0);
+    m_tMixerBuf.Uninit();
+}
+
+int CVXDevProxy::CachedDataTime(int nTimeLen, int nBufLen)
+{
+    int nRet = m_tCache.Setup(nTimeLen, nBufLen);
+    if (nRet != 0) {
+        m_nLastError = nRet;
+        return 0;
+    }
+    return 1;
+}
+
+void CVXDevProxy::CloseDemux()
+{
+    if (m_hDemux != nullptr) {
+        VavaReadClose(m_hDemux);
+        m_hDemux = nullptr;
+    }
 }
 
 int CVXDevProxy::AudioPlayPort(int i) const
@@ -145,6 +180,8 @@ void CVXDevProxy::ResetPerStream()
     SetRawDataCallback(nullptr, nullptr);
     m_nDecodeMode = 2;
     m_tReEncode = TCallback{};
+    StopReEncodeRecord();
+    CloseFisheye();
 }
 
 int CVXDevProxy::Fail(const char *szMethod, int nCode, const char *szFile, int nLine)

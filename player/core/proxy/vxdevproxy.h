@@ -7,11 +7,15 @@
 
 #include <stdint.h>
 
+#include "core/proxy/proxycache.h"
+#include "core/proxy/proxydump.h"
 #include "rdxdevproxy.h"
 #include "rdxframe.h"
 #include "rdxlock.h"
+#include "rdxloopbuf.h"
 
 class IVXProxyStages;
+struct TVavaReader;
 
 #define VXPROXY_VERSION 0x01020000
 #define VXPROXY_AUDIO_PLAY_PORTS 6
@@ -22,6 +26,10 @@ class IVXProxyStages;
 #define VXPROXY_BUF_MIN 52428
 #define VXPROXY_BUF_MAX 104857600
 #define VXPROXY_BUF_DEFAULT 3072000
+
+/* Scratch of the audio mixer and output of the audio processing. */
+#define VXPROXY_MIXER_SCRATCH (1024 * 1024)
+#define VXPROXY_AUDPROC_OUT 20000
 
 /* Codes of this kind */
 #define VXPROXY_ERR_RANGE 1
@@ -64,6 +72,10 @@ public:
     int StreamMode() const { return m_nStreamMode; }
     int HwAcceleration() const { return m_nHwAccel; }
     RDX_HWND Window() const { return m_hWnd; }
+
+    /* The pre-record cache and the debug dumps, for the debug commands. */
+    CProxyCache &Cache() { return m_tCache; }
+    CProxyDump &Dumps() { return m_tDump; }
 
     int GetVersion() override;
     int GetFileHeadLen() override;
@@ -143,6 +155,10 @@ private:
     void ResetAudioPlayBuffers();
     void ResetInputBookkeeping();
     void WaitForPendingSnapshot();
+    void StopReEncodeRecord();
+    void CloseFisheye();
+    void CloseCapture();
+    void DestroyFileReader();
     int StartFileReader();
     int StopFileReader();
     int FilePlayTime();
@@ -210,11 +226,18 @@ private:
     TCallback m_tDraw;
     TCallback m_tFileEnd;
 
-    CRdxLock m_tCacheLock;
+    /* The cache and the dumps take their own locks. */
     CRdxLock m_tMixerLock;
     CRdxLock m_tFileLock;
-    CRdxLock m_tDumpLock;
     CRdxLock m_tRecordLock;
+
+    CLoopBuf m_tMixerBuf;
+    uint8_t *m_pbyMixerScratch;
+    CProxyCache m_tCache;
+    CProxyDump m_tDump;
+    TVavaReader *m_hDemux;
+    void *m_hAudProc;
+    uint8_t *m_pAudProc;
 };
 
 /* The process-wide table of live proxies, walked by the mute rule and the

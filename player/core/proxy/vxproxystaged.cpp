@@ -9,10 +9,13 @@ void CVXDevProxy::pPDECCallBack(int, __tVXFrameInfo *, void *) {}
 void CVXDevProxy::pDecCallBackExt(int, __tVXFrameInfo *, int, void *, int) {}
 void CVXDevProxy::pVXRunTimeInfo(int, void *, void *) {}
 
-void CVXDevProxy::CloseDemux() {}
 void CVXDevProxy::ResetAudioPlayBuffers() {}
 void CVXDevProxy::ResetInputBookkeeping() {}
 void CVXDevProxy::WaitForPendingSnapshot() {}
+void CVXDevProxy::StopReEncodeRecord() {}
+void CVXDevProxy::CloseFisheye() {}
+void CVXDevProxy::CloseCapture() {}
+void CVXDevProxy::DestroyFileReader() {}
 int CVXDevProxy::StartFileReader() { return 0; }
 int CVXDevProxy::StopFileReader() { return 0; }
 int CVXDevProxy::FilePlayTime() { return 0; }
@@ -119,4 +122,3 @@ int CVXDevProxy::GetDecoderStatis(void *) { return 1; }
 int CVXDevProxy::DenoiseFilter(int, int) { return 1; }
 int CVXDevProxy::ResetBuffer(int) { return 1; }
 int CVXDevProxy::SetDecoderMode(int) { return 1; }
-int CVXDevProxy::CachedDataTime(int, int) { return 1; }

@@ -43,8 +43,8 @@ public:
     int VpDelete(int) override { return VXPROXY_ERR_NO_STAGE; }
     int VpClose(int) override { return VXPROXY_ERR_NO_STAGE; }
     int VpGetCurrentFrameRate(int, int *) override { return VXPROXY_ERR_NO_STAGE; }
-    int VpGetPlayedFrames(int, uint32_t *) override { return VXPROXY_ERR_NO_STAGE; }
-    int VpGetPlayedTime(int, uint32_t *) override { return VXPROXY_ERR_NO_STAGE; }
+    int VpGetPlayedFrames(int, int *) override { return VXPROXY_ERR_NO_STAGE; }
+    int VpGetPlayedTime(int, int *) override { return VXPROXY_ERR_NO_STAGE; }
 
     bool AdStarted() override { return VXAD_IsStarted() != 0; }
     int AdCreate(int *pnPort) override { return ADMgrCreate(pnPort); }

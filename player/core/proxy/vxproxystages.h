@@ -38,8 +38,8 @@ public:
     virtual int VpDelete(int nPort) = 0;
     virtual int VpClose(int nPort) = 0;
     virtual int VpGetCurrentFrameRate(int nPort, int *pnRate) = 0;
-    virtual int VpGetPlayedFrames(int nPort, uint32_t *pdwFrames) = 0;
-    virtual int VpGetPlayedTime(int nPort, uint32_t *pdwMs) = 0;
+    virtual int VpGetPlayedFrames(int nPort, int *pnFrames) = 0;
+    virtual int VpGetPlayedTime(int nPort, int *pnMs) = 0;
 
     /* Audio decode and play; the Started calls read the modules' flags. */
     virtual bool AdStarted() = 0;

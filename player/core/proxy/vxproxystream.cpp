@@ -292,13 +292,13 @@ int CVXDevProxy::GetPlayedFrames()
         VXPROXY_FAIL(kMethod, VXPROXY_ERR_NO_STAGE);
         return -1;
     }
-    uint32_t dwFrames = 0;
-    int nRet = m_pStages->VpGetPlayedFrames(m_nVpPort, &dwFrames);
+    int nFrames = 0;
+    int nRet = m_pStages->VpGetPlayedFrames(m_nVpPort, &nFrames);
     if (nRet != 0) {
         VXPROXY_FAIL(kMethod, nRet);
         return -1;
     }
-    return static_cast<int>(dwFrames);
+    return nFrames;
 }
 
 int CVXDevProxy::GetPlayTime()
@@ -311,13 +311,13 @@ int CVXDevProxy::GetPlayTime()
         VXPROXY_FAIL(kMethod, VXPROXY_ERR_NO_STAGE);
         return -1;
     }
-    uint32_t dwMs = 0;
-    int nRet = m_pStages->VpGetPlayedTime(m_nVpPort, &dwMs);
+    int nMs = 0;
+    int nRet = m_pStages->VpGetPlayedTime(m_nVpPort, &nMs);
     if (nRet != 0) {
         VXPROXY_FAIL(kMethod, nRet);
         return -1;
     }
-    return static_cast<int>(dwMs);
+    return nMs;
 }
 
 int CVXDevProxy::GetFileHeadLen()
