@@ -901,6 +901,12 @@ int CVDStream::GetRenderMode()
     return m_nRenderMode;
 }
 
+int CVDStream::GetStreamMode()
+{
+    CAutoLock tGuard(&m_tLock);
+    return m_nStreamMode;
+}
+
 int CVDStream::GetModuFlags()
 {
     CAutoLock tGuard(&m_tLock);

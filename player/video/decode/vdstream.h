@@ -215,6 +215,7 @@ public:
     /* For tests: fields read under the lock. */
     int GetRequestedKind();
     int GetRenderMode();
+    int GetStreamMode();
     int GetModuFlags();
     int GetCodecKind(); /* -1 without a codec */
     bool HasCodecThread();

@@ -1,0 +1,50 @@
+// The play-port object on the engine's own decode module: a real decode
+// stream with its codec thread is made, driven and given back.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/proxy/vxdevproxy.h"
+#include "vdfixture.h"
+
+namespace {
+class DevProxyOnModules : public VDModule {};
+
+TEST_F(DevProxyOnModules, DrivesItsDecodeStreamFromOpenToTeardown)
+{
+    std::unique_ptr<CVXDevProxy> pProxy(new CVXDevProxy(0));
+    IDevProxy *p = pProxy.get();
+    p->SetPort(3);
+    const int nVd = pProxy->DecodePort();
+    ASSERT_NE(-1, nVd);
+    CVDStream *ps = VXVD_StreamAt(nVd);
+    ASSERT_NE(nullptr, ps);
+    EXPECT_EQ(VD_STATUS_CREATED, ps->GetStatus());
+    EXPECT_TRUE(ps->HasCodecThread());
+    // The audio modules are not started: no audio stage, and no audio delay.
+    EXPECT_EQ(-1, pProxy->AudioDecodePort());
+    EXPECT_EQ(-1, pProxy->AudioPlayPort(0));
+
+    ASSERT_EQ(1, p->SetDecodeDelay(300, 0, 200, 560));
+    int nVideo = -1;
+    int nAudio = -1;
+    ASSERT_EQ(1, pProxy->GetDecodeDelay(&nVideo, &nAudio));
+    EXPECT_EQ(300, nVideo);
+    EXPECT_EQ(0, nAudio);
+    // The stream refuses a delay above its limit, and the proxy passes its code on.
+    EXPECT_EQ(0, p->SetDecodeDelay(1201, 0, -1, 0));
+    EXPECT_EQ(1, p->GetLastError());
+
+    ASSERT_EQ(1, p->SetStreamMode(1));
+    ASSERT_EQ(1, p->OpenStream(nullptr, 0, 52427));
+    EXPECT_EQ(1, ps->GetStreamMode());
+    EXPECT_EQ(1, ps->GetRenderMode());
+    ASSERT_EQ(1, p->PlayWndStart(0));
+    ASSERT_EQ(1, p->PlayWndStop());
+    ASSERT_EQ(1, p->StopStream());
+
+    pProxy.reset();
+    EXPECT_EQ(VD_STATUS_CLOSED, ps->GetStatus());
+    EXPECT_FALSE(ps->HasCodecThread());
+}
+}  // namespace
