@@ -4,6 +4,7 @@
 #include "audio/vxaudio.h"
 #include "core/proxy/vxdevproxy.h"
 #include "video/decode/vxvdapi.h"
+#include "video/player/vxvpapi.h"
 
 namespace {
 class CModuleStages : public IVXProxyStages {
@@ -38,13 +39,12 @@ public:
     int VdGetDecodeDelay(int nPort, int *pnMs) override { return VXVD_GetDecodeDelay(nPort, pnMs); }
     int VdSetPlaySpeed(int nPort, int nCode) override { return VXVD_SetPlaySpeed(nPort, nCode); }
 
-    // The video player module is not in the engine yet: no player port.
-    int VpCreate(int *) override { return VXPROXY_ERR_NO_STAGE; }
-    int VpDelete(int) override { return VXPROXY_ERR_NO_STAGE; }
-    int VpClose(int) override { return VXPROXY_ERR_NO_STAGE; }
-    int VpGetCurrentFrameRate(int, int *) override { return VXPROXY_ERR_NO_STAGE; }
-    int VpGetPlayedFrames(int, int *) override { return VXPROXY_ERR_NO_STAGE; }
-    int VpGetPlayedTime(int, int *) override { return VXPROXY_ERR_NO_STAGE; }
+    int VpCreate(int *pnPort) override { return VXVP_Create(pnPort); }
+    int VpDelete(int nPort) override { return VXVP_Delete(nPort); }
+    int VpClose(int nPort) override { return VXVP_Close(nPort); }
+    int VpGetCurrentFrameRate(int nPort, int *pnRate) override { return VXVP_GetCurrentFrameRate(nPort, pnRate); }
+    int VpGetPlayedFrames(int nPort, int *pnFrames) override { return VXVP_GetPlayedFrames(nPort, pnFrames); }
+    int VpGetPlayedTime(int nPort, int *pnMs) override { return VXVP_GetPlayedTime(nPort, pnMs); }
 
     bool AdStarted() override { return VXAD_IsStarted() != 0; }
     int AdCreate(int *pnPort) override { return ADMgrCreate(pnPort); }

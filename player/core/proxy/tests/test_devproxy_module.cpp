@@ -1,14 +1,28 @@
-// The play-port object on the engine's own decode module: a real decode
-// stream with its codec thread is made, driven and given back.
+// The play-port object on the engine's own decode and player modules: a real
+// decode stream with its codec thread and a player slot are made, driven and
+// given back.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "core/proxy/vxdevproxy.h"
 #include "vdfixture.h"
+#include "video/player/vxvpapi.h"
 
 namespace {
-class DevProxyOnModules : public VDModule {};
+class DevProxyOnModules : public VDModule {
+protected:
+    void SetUp() override
+    {
+        VDModule::SetUp();
+        ASSERT_EQ(0, VXVP_Startup());
+    }
+    void TearDown() override
+    {
+        VXVP_Cleanup();
+        VDModule::TearDown();
+    }
+};
 
 TEST_F(DevProxyOnModules, DrivesItsDecodeStreamFromOpenToTeardown)
 {
@@ -21,6 +35,8 @@ TEST_F(DevProxyOnModules, DrivesItsDecodeStreamFromOpenToTeardown)
     ASSERT_NE(nullptr, ps);
     EXPECT_EQ(VD_STATUS_CREATED, ps->GetStatus());
     EXPECT_TRUE(ps->HasCodecThread());
+    const int nVp = pProxy->PlayerPort();
+    ASSERT_NE(-1, nVp);
     // The audio modules are not started: no audio stage, and no audio delay.
     EXPECT_EQ(-1, pProxy->AudioDecodePort());
     EXPECT_EQ(-1, pProxy->AudioPlayPort(0));
@@ -40,11 +56,35 @@ TEST_F(DevProxyOnModules, DrivesItsDecodeStreamFromOpenToTeardown)
     EXPECT_EQ(1, ps->GetStreamMode());
     EXPECT_EQ(1, ps->GetRenderMode());
     ASSERT_EQ(1, p->PlayWndStart(0));
+    // Nothing was shown yet.
+    EXPECT_EQ(0, p->GetPlayedFrames());
+    EXPECT_EQ(0, p->GetPlayTime());
+    EXPECT_EQ(0, p->GetLastError());
     ASSERT_EQ(1, p->PlayWndStop());
     ASSERT_EQ(1, p->StopStream());
 
     pProxy.reset();
     EXPECT_EQ(VD_STATUS_CLOSED, ps->GetStatus());
     EXPECT_FALSE(ps->HasCodecThread());
+    // The player slot was given back: the next one made takes it again.
+    int nNext = -1;
+    ASSERT_EQ(0, VXVP_Create(&nNext));
+    EXPECT_EQ(nVp, nNext);
+    VXVP_Delete(nNext);
+}
+
+// Without the player module the proxy is made without a player, and the
+// player's queries answer 32.
+TEST_F(DevProxyOnModules, WithoutThePlayerModuleThereIsNoPlayer)
+{
+    VXVP_Cleanup();
+    CVXDevProxy tProxy(0);
+    IDevProxy *p = &tProxy;
+    EXPECT_EQ(-1, tProxy.PlayerPort());
+    EXPECT_NE(-1, tProxy.DecodePort());
+    EXPECT_EQ(-1, p->GetPlayedFrames());
+    EXPECT_EQ(32, p->GetLastError());
+    EXPECT_EQ(0, p->GetCurrentFrameRate());
+    EXPECT_EQ(32, p->GetLastError());
 }
 }  // namespace
