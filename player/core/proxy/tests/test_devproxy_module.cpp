@@ -3,6 +3,8 @@
 // given back.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <memory>
 
 #include "core/proxy/vxdevproxy.h"
@@ -86,5 +88,38 @@ TEST_F(DevProxyOnModules, WithoutThePlayerModuleThereIsNoPlayer)
     EXPECT_EQ(32, p->GetLastError());
     EXPECT_EQ(0, p->GetCurrentFrameRate());
     EXPECT_EQ(32, p->GetLastError());
+}
+}  // namespace
+
+namespace {
+int DevProxyEntries(const char *szDir)
+{
+    int n = 0;
+    if (DIR *pDir = opendir(szDir)) {
+        while (readdir(pDir) != nullptr) {
+            n++;
+        }
+        closedir(pDir);
+    }
+    return n;
+}
+
+// Every cycle makes and ends a codec thread and a player slot: none may stay.
+TEST_F(DevProxyOnModules, ManyLifeCyclesLeaveNoThreadOrDescriptor)
+{
+    // One warm-up cycle, so that threads made once per process (the log's) count in the baseline.
+    delete new CVXDevProxy(0);
+    const int nTasks = DevProxyEntries("/proc/self/task");
+    const int nFds = DevProxyEntries("/proc/self/fd");
+    for (int i = 0; i < 50; i++) {
+        std::unique_ptr<IDevProxy> p(new CVXDevProxy(0));
+        p->SetPort(i % 256);
+        ASSERT_EQ(1, p->OpenStream(nullptr, 0, 1 << 20));
+        ASSERT_EQ(1, p->PlayWndStart(0x4200001));
+        ASSERT_EQ(1, p->PlayWndStop());
+        ASSERT_EQ(1, p->StopStream());
+    }
+    EXPECT_EQ(nTasks, DevProxyEntries("/proc/self/task"));
+    EXPECT_EQ(nFds, DevProxyEntries("/proc/self/fd"));
 }
 }  // namespace
