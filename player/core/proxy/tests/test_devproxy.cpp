@@ -197,7 +197,11 @@ TEST_F(DevProxy, OpenTwiceAndCloseWhenClosedFailWithAlreadyDone)
                                         "VdSetRunTimeInfoCallBack"}),
               m_tStages.Take());
     EXPECT_EQ(1, m_tStages.m_nRenderMode);
-    EXPECT_EQ(0, p->OpenStream(nullptr, 0, 2 << 20));
+    {
+        COutputOrder tLog;
+        EXPECT_EQ(0, p->OpenStream(nullptr, 0, 2 << 20));
+        EXPECT_TRUE(DevProxyLogged(tLog, "[7]<CVXDevProxy::CreateStream> Error: 39,\tvxproxystream.cpp\t"));
+    }
     EXPECT_EQ(39, p->GetLastError());
     EXPECT_EQ(0, p->GetLastError());  // read once
     EXPECT_EQ(1 << 20, Proxy().BufferLen());  // the first stays open as it was
@@ -206,7 +210,11 @@ TEST_F(DevProxy, OpenTwiceAndCloseWhenClosedFailWithAlreadyDone)
     ASSERT_EQ(1, p->StopStream());
     EXPECT_EQ(0, Proxy().IsOpen());
     EXPECT_EQ(0, Proxy().BufferLen());
-    EXPECT_EQ(0, p->StopStream());
+    {
+        COutputOrder tLog;
+        EXPECT_EQ(0, p->StopStream());
+        EXPECT_FALSE(DevProxyLogged(tLog, "Error"));  // closing a closed port is quiet
+    }
     EXPECT_EQ(39, p->GetLastError());
     EXPECT_EQ(1, p->OpenStream(nullptr, 0, 1 << 20));
 }
