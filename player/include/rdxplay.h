@@ -23,4 +23,22 @@ RDX_API int PLAYVX_SetUlxParameter(int nMode, const char *szUser, const char *sz
 /* PLAYVX_VERSION; writes the version texts of the engine's modules to the log. */
 RDX_API int PLAYVX_GetVersion(void);
 
+/* Opens a play port for a company key: null, "" or "vexanor" the engine's
+ * own kind; "dh", "hk", "td" a vendor adapter; any other key (letters, digits,
+ * '_' and '-', at most 31) a GA/T 669 port of that company. 1 and the port
+ * number in *pPort, or 0 (*pPort -1 when the port table is full or the engine
+ * is not started). */
+RDX_API int PLAYVX_GetPortExt(const signed char *szCompany, int bHw, int *pPort);
+/* PLAYVX_GetPortExt, then for the own kind hardware decoding on (bHw 1-3) or
+ * off (0). */
+RDX_API int PLAYVX_GetPort(const char *szCompany, int bHw, int *pPort);
+/* Names the library of a GA/T 669 company (a path of at most 512 characters;
+ * null: the company name itself). Only while no port is open, and not once a
+ * port of the company has loaded its library. 1 or 0. */
+RDX_API int PLAYVX_RegisterCompany(const char *szCompany, const char *szPath);
+/* Closes the port and destroys its object; a free port number is ignored. */
+RDX_API void PLAYVX_FreePort(int nPort);
+/* Hardware decoding for the port's next decoder start. 1, or 0 for a free port. */
+RDX_API int PLAYVX_EnableHwAcceleration(int nPort, int bEnable);
+
 #endif

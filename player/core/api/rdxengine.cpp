@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/api/rdxcompany.h"
 #include "core/api/rdxengine.h"
 #include "core/api/rdxsettings.h"
 #include "core/api/rdxstate.h"
@@ -134,6 +135,7 @@ void PLAYVX_Cleanup(void)
     if (RdxPortCountLocked() == 0 && g_nStartups == 0) {
         RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "cleanup");
         RdxSubModulesStop();
+        RdxCompanyClearLocked();
         Dll_CleanUp();
         if (!UlxUnregistModule(RDX_MODULE_NAME)) {
             RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "<%s>[L%d] UlxUnRegistModule %s fail ", "PLAYVX_Cleanup",

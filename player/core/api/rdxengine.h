@@ -22,6 +22,9 @@ int CheckDecoder(IDevProxy **ppDevProxy, int nPort);
 /* The lowest free port, or -1 (null proxy, engine not started, table full). */
 int PlayPortRegister(IDevProxy *pProxy);
 void PlayPortUnregister(IDevProxy *pProxy);
+/* Removes the port's entry (after a call running on it) and hands its proxy to
+ * the caller, who alone destroys it; null when the port is free or invalid. */
+IDevProxy *PlayPortTake(int nPort);
 int RdxPortCount(void);
 
 /* Holds one port's lock for its lifetime; a port without a lock is not taken. */

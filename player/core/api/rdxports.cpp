@@ -89,6 +89,26 @@ void PlayPortUnregister(IDevProxy *pProxy)
     }
 }
 
+IDevProxy *PlayPortTake(int nPort)
+{
+    if (static_cast<unsigned>(nPort) >= RDX_MAX_PORTS) {
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> tGuard(RdxEngineLock());
+    IDevProxy *pProxy = g_pDerOvizuvr[nPort];
+    if (pProxy == nullptr) {
+        return nullptr;
+    }
+    {
+        // Waits for a call running on the port.
+        std::lock_guard<std::recursive_mutex> tPort(*g_atSlot[nPort].pLock);
+        g_nPortCount--;
+        g_pDerOvizuvr[nPort] = nullptr;
+    }
+    RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "[%d]UnRegister port ok", nPort);
+    return pProxy;
+}
+
 int RdxPortCount(void)
 {
     std::lock_guard<std::recursive_mutex> tGuard(RdxEngineLock());
