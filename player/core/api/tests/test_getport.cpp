@@ -45,7 +45,9 @@ protected:
     }
     void TearDown() override
     {
-        PLAYVX_Cleanup();
+        if (RdxStartupCount() > 0) {
+            PLAYVX_Cleanup();
+        }
         EXPECT_EQ(0, RdxStartupCount());
     }
 
@@ -177,7 +179,6 @@ TEST_F(GetPort, RegisteringACompanyFollowsItsRules)
     // The last clean-up empties the registry.
     PLAYVX_Cleanup();
     EXPECT_FALSE(RdxCompanyLookup("abc", nullptr));
-    ASSERT_EQ(1, PLAYVX_Startup());
 }
 
 TEST_F(GetPort, FreeingAFreeNumberLogsOnlyItsEnterLine)
