@@ -111,6 +111,21 @@ TEST_F(GetPort, RefusalsOpenNothing)
     EXPECT_EQ(0, RdxPortCount());
 }
 
+TEST_F(GetPort, AFullTableGivesMinusOneAndFreesTheNewObject)
+{
+    std::vector<CTestProxy> tOthers(RDX_MAX_PORTS);
+    for (CTestProxy &t : tOthers) {
+        ASSERT_GE(PlayPortRegister(&t), 0);
+    }
+    int nPort = 9;
+    EXPECT_EQ(0, PLAYVX_GetPort(nullptr, 1, &nPort));
+    EXPECT_EQ(-1, nPort);
+    EXPECT_EQ(RDX_MAX_PORTS, RdxPortCount());
+    for (CTestProxy &t : tOthers) {
+        PlayPortUnregister(&t);
+    }
+}
+
 TEST(GetPortUnstarted, IsRefusedByThePortTableAndTheProxyDestroyed)
 {
     g_dwUlxQuitPauseMs = 0;
