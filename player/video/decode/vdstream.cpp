@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <new>
 
 #include "core/util/rdxclock.h"
@@ -50,7 +51,8 @@ uint64_t VDNow(void) { return g_pfNow.load()(); }
 void VDSetNow(PFVdNow pf) { g_pfNow = pf != nullptr ? pf : VDMilliseconds; }
 
 CVDStream::CVDStream(int nPort)
-    : m_nPort(nPort), m_hThread(nullptr), m_dwThreadId(0), m_nStatus(VD_STATUS_CLOSED), m_pCodec(nullptr),
+    : m_nPort(nPort), m_hThread(nullptr), m_bWakeThread(false), m_dwThreadId(0), m_nStatus(VD_STATUS_CLOSED),
+      m_pCodec(nullptr),
       m_nRequestedKind(VX_CODEC_HW), m_bHwFailed(0), m_nCodecOutputMode(0), m_nRenderMode(1), m_nDecodeFrameType(0),
       m_nDecodeDelay(0), m_nStartDecodeMs(0), m_nHold1(1000), m_nHold2(1500), m_nOutputMode(0), m_hWnd(nullptr),
       m_dwTsRate(1000), m_anModuSettings(), m_nModuFlags(0), m_bFastDecodeSkip(1), m_bCheckContinuity(1),
@@ -92,6 +94,7 @@ CVDStream::~CVDStream()
             m_nStatus = VD_STATUS_EXIT;
         }
     }
+    WakeCodecThread();
     if (h != nullptr) {
         UlxOsThreadWait(h, ULX_WAIT_FOREVER);
         UlxOsThreadClose(h);
@@ -158,6 +161,22 @@ int CVDStream::StartCodecThread(int nKindSetting)
     return nWait;
 }
 
+void CVDStream::CodecThreadNap(uint32_t dwMs)
+{
+    std::unique_lock<std::mutex> tGuard(m_tWakeLock);
+    m_tWakeCond.wait_for(tGuard, std::chrono::milliseconds(dwMs), [this] { return m_bWakeThread; });
+    m_bWakeThread = false;
+}
+
+void CVDStream::WakeCodecThread()
+{
+    {
+        std::lock_guard<std::mutex> tGuard(m_tWakeLock);
+        m_bWakeThread = true;
+    }
+    m_tWakeCond.notify_one();
+}
+
 void *CVDStream::CodecThreadProc(void *pParam)
 {
     static_cast<CVDStream *>(pParam)->CodecThreadLoop();
@@ -196,7 +215,7 @@ void CVDStream::CodecThreadLoop()
             const int bReverse = m_bReversePlay;
             m_tLock.Unlock();
             if (CheckStartDecode() != 0) {
-                UlxOsSleep(kBufferingSleepMs);
+                CodecThreadNap(kBufferingSleepMs);
             } else if (bReverse == 0) {
                 DecAFrame();
             } else {
@@ -253,7 +272,7 @@ void CVDStream::CodecThreadLoop()
         }
         default:
             m_tLock.Unlock();
-            UlxOsSleep(kIdleSleepMs);
+            CodecThreadNap(kIdleSleepMs);
             break;
         }
     }
@@ -323,6 +342,7 @@ int CVDStream::StartVideoDec()
         m_tFrameInfo.clear();
         m_nStatus = VD_STATUS_START;
     }
+    WakeCodecThread();
     RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]VD:%p,start to wait for started status", m_nPort,
                 static_cast<void *>(this));
     WaitStatus(VD_STATUS_STARTED);
@@ -350,6 +370,7 @@ int CVDStream::StopVideoDec()
         case VD_STATUS_STOP:
         case VD_STATUS_PAUSED:
             m_nStatus = VD_STATUS_STOP;
+            WakeCodecThread();
             break;
         default:
             RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d] StopVideoDec status: %d fail", m_nPort, m_nStatus);
@@ -389,6 +410,7 @@ int CVDStream::PauseVideoDec()
         }
         m_nStatus = VD_STATUS_PAUSE;
     }
+    WakeCodecThread();
     WaitStatus(VD_STATUS_PAUSED);
     const int nStatus = GetStatus();
     if (nStatus == VD_STATUS_PAUSED) {
@@ -405,6 +427,7 @@ int CVDStream::ResumeVideoDec()
         return 2;
     }
     m_nStatus = VD_STATUS_STARTED;
+    WakeCodecThread();
     // With an outside clock the pause is in the clock already.
     if (m_nClockType == 0 && m_bReversePlay == 0 && m_qwPauseTime != 0) {
         m_llPlayTimeAdjust += static_cast<int64_t>(VDNow() - m_qwPauseTime);
@@ -450,6 +473,7 @@ int CVDStream::Delete()
         m_hThread = nullptr;
         m_dwThreadId = 0;
     }
+    WakeCodecThread();
     UlxOsThreadWait(h, ULX_WAIT_FOREVER);
     UlxOsThreadClose(h);
     CAutoLock tGuard(&m_tLock);

@@ -8,7 +8,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 #include "rdxframe.h"
@@ -248,6 +250,10 @@ public:
 private:
     static void *CodecThreadProc(void *pParam);
     void CodecThreadLoop();
+    /* The codec thread's idle and buffering sleeps end early when a caller
+     * asks for a new status, so that requests and joins do not wait them out. */
+    void CodecThreadNap(uint32_t dwMs);
+    void WakeCodecThread();
     bool IsCreatedOrOpened() const { return m_nStatus == VD_STATUS_CREATED || m_nStatus == VD_STATUS_OPENED; }
     void DestroyCodec();
     void ForgetDecodeFormat();
@@ -280,6 +286,9 @@ private:
     int m_nPort;
     CRdxLock m_tLock;
     ULX_TASK_HANDLE m_hThread;
+    std::mutex m_tWakeLock;
+    std::condition_variable m_tWakeCond;
+    bool m_bWakeThread;
     uint32_t m_dwThreadId;
     int m_nStatus;
     CVxBaseCodec *m_pCodec;

@@ -3,11 +3,11 @@
 // given back.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <memory>
+#include <vector>
 
 #include "core/proxy/vxdevproxy.h"
+#include "proctally.h"
 #include "vdfixture.h"
 #include "video/player/vxvpapi.h"
 
@@ -92,34 +92,34 @@ TEST_F(DevProxyOnModules, WithoutThePlayerModuleThereIsNoPlayer)
 }  // namespace
 
 namespace {
-int DevProxyEntries(const char *szDir)
-{
-    int n = 0;
-    if (DIR *pDir = opendir(szDir)) {
-        while (readdir(pDir) != nullptr) {
-            n++;
-        }
-        closedir(pDir);
-    }
-    return n;
-}
+// The codec thread of a proxy's decode stream.
+uint32_t CodecThreadOf(const CVXDevProxy &t) { return VXVD_StreamAt(t.DecodePort())->GetCodecThreadId(); }
 
 // Every cycle makes and ends a codec thread and a player slot: none may stay.
 TEST_F(DevProxyOnModules, ManyLifeCyclesLeaveNoThreadOrDescriptor)
 {
     // One warm-up cycle, so that threads made once per process (the log's) count in the baseline.
-    delete new CVXDevProxy(0);
-    const int nTasks = DevProxyEntries("/proc/self/task");
-    const int nFds = DevProxyEntries("/proc/self/fd");
+    std::unique_ptr<CVXDevProxy> pFirst(new CVXDevProxy(0));
+    const uint32_t dwFirstThread = CodecThreadOf(*pFirst);
+    pFirst.reset();
+    ASSERT_TRUE(ProcTaskGone(dwFirstThread));
+    const int nTasks = ProcEntries("/proc/self/task");
+    const int nFds = ProcEntries("/proc/self/fd");
+    std::vector<uint32_t> adwCodecThread;
     for (int i = 0; i < 50; i++) {
-        std::unique_ptr<IDevProxy> p(new CVXDevProxy(0));
+        std::unique_ptr<CVXDevProxy> pProxy(new CVXDevProxy(0));
+        adwCodecThread.push_back(CodecThreadOf(*pProxy));
+        IDevProxy *p = pProxy.get();
         p->SetPort(i % 256);
         ASSERT_EQ(1, p->OpenStream(nullptr, 0, 1 << 20));
         ASSERT_EQ(1, p->PlayWndStart(0x4200001));
         ASSERT_EQ(1, p->PlayWndStop());
         ASSERT_EQ(1, p->StopStream());
     }
-    EXPECT_EQ(nTasks, DevProxyEntries("/proc/self/task"));
-    EXPECT_EQ(nFds, DevProxyEntries("/proc/self/fd"));
+    for (uint32_t dwTid : adwCodecThread) {
+        ASSERT_TRUE(ProcTaskGone(dwTid)) << "codec thread " << dwTid;
+    }
+    EXPECT_EQ(nTasks, ProcEntries("/proc/self/task"));
+    EXPECT_EQ(nFds, ProcEntries("/proc/self/fd"));
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -181,6 +182,21 @@ TEST_F(VDModule, ADeletedStreamRunsAFullLifeAgain)
     EXPECT_FALSE(VXVD_StreamAt(nPort)->HasCodecThread());
     EXPECT_EQ(2, VXVD_SetOutputMode(nPort, 1, nullptr));  // closed streams take no settings
     EXPECT_EQ(nPort, PortIn(VD_STATUS_STARTED));
+}
+
+// An idle codec thread naps (80 ms) between looks at its status; a start or a
+// delete wakes it, so that a whole life costs milliseconds, not two naps.
+TEST_F(VDModule, RequestsWakeTheIdleCodecThreadRealTime)
+{
+    const auto tStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; i++) {
+        const int nPort = PortIn(VD_STATUS_STARTED);
+        ASSERT_EQ(0, VXVD_StopVideoDec(nPort));
+        ASSERT_EQ(0, VXVD_Close(nPort));
+        ASSERT_EQ(0, VXVD_Delete(nPort));
+    }
+    const auto tTook = std::chrono::steady_clock::now() - tStart;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(tTook).count(), 800);
 }
 
 TEST_F(VDModule, DecoderModesMapToRenderModes)
