@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "api/analysis/aicapxml.h"
+#include "benchrecorder.h"
 #include "benchvs.h"
 #include "core/memory/memmgr.h"
 #include "core/session/netsdkdata.h"
@@ -28,31 +29,9 @@ namespace {
 
 CRecSim *CapRecorder()
 {
-    static std::unique_ptr<CRecSim> s_pRec = [] {
-        std::unique_ptr<CRecSim> p(new CRecSim());
-        if (!p->Start()) {
-            fprintf(stderr, "recorder: %s\n", p->LastError().c_str());
-            return std::unique_ptr<CRecSim>();
-        }
-        NET_Init();
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        DebugLogModule(DEBUGLOG_MOD_NETSDK)->dwStdout = 0;
-        return p;
-    }();
-    return s_pRec.get();
-}
-
-u32 CapLogin(CRecSim *pRec)
-{
-    TNetLoginInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    tInfo.dwIPv4 = htonl(INADDR_LOOPBACK);
-    tInfo.wPort = htons(pRec->Port());
-    strcpy(tInfo.szUserName, "admin");
-    strcpy(tInfo.szPassword, "Demo@1234");
-    tInfo.eLanguage = 4;
-    u32 dwHandle = 0;
-    return NET_LoginEx(tInfo, &dwHandle, nullptr) == NET_OK ? dwHandle : 0;
+    static const bool s_bCurl = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)s_bCurl;
+    return benchrec::Recorder();
 }
 
 size_t Discard(char *, size_t nSize, size_t nCount, void *)
@@ -63,7 +42,7 @@ size_t Discard(char *, size_t nSize, size_t nCount, void *)
 void BM_GetAiProcessCapBesideCurl(benchmark::State &state)
 {
     CRecSim *pRec = CapRecorder();
-    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? CapLogin(pRec) : 0;
+    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? benchrec::Login(pRec) : 0;
     TNetHandleInfo tSession;
     if (dwHandle == 0 || !CNetSdkData::GetInstance()->GetHandle(dwHandle, &tSession)) {
         state.SkipWithError("no session at the demo recorder");
@@ -108,7 +87,7 @@ BENCHMARK(BM_GetAiProcessCapBesideCurl)->UseManualTime()->Iterations(300)->Unit(
 void BM_GetAiProcessCapHeapFlat(benchmark::State &state)
 {
     CRecSim *pRec = CapRecorder();
-    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? CapLogin(pRec) : 0;
+    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? benchrec::Login(pRec) : 0;
     if (dwHandle == 0) {
         state.SkipWithError("no session at the demo recorder");
         return;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "benchrecorder.h"
 #include "benchvs.h"
 #include "core/text/netsdkcodec.h"
 #include "netsdk.h"
@@ -85,34 +86,6 @@ namespace {
 const size_t kPieceLen = 1048576;
 const int kImportPieces = 10;
 
-CRecSim *ExportRecorder()
-{
-    static std::unique_ptr<CRecSim> s_pRec = [] {
-        std::unique_ptr<CRecSim> p(new CRecSim());
-        if (!p->Start()) {
-            fprintf(stderr, "recorder: %s\n", p->LastError().c_str());
-            return std::unique_ptr<CRecSim>();
-        }
-        NET_Init();
-        DebugLogModule(DEBUGLOG_MOD_NETSDK)->dwStdout = 0;
-        return p;
-    }();
-    return s_pRec.get();
-}
-
-u32 ExportLogin(CRecSim *pRec)
-{
-    TNetLoginInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    tInfo.dwIPv4 = htonl(INADDR_LOOPBACK);
-    tInfo.wPort = htons(pRec->Port());
-    strcpy(tInfo.szUserName, "admin");
-    strcpy(tInfo.szPassword, "Demo@1234");
-    tInfo.eLanguage = 4;
-    u32 dwHandle = 0;
-    return NET_LoginEx(tInfo, &dwHandle, nullptr) == NET_OK ? dwHandle : 0;
-}
-
 // The reference sends no session: the same handlers behind entries that ask for none.
 bool OpenForReference(CRecSim *pRec)
 {
@@ -140,8 +113,8 @@ void OnPiece(u32, s32, uintptr_t dwUser, void *pData, u32, u32)
 void BM_ExportDownloadBesideCurl(benchmark::State &state)
 {
     const long long llSize = state.range(0);
-    CRecSim *pRec = ExportRecorder();
-    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? ExportLogin(pRec) : 0;
+    CRecSim *pRec = benchrec::Recorder();
+    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? benchrec::Login(pRec) : 0;
     if (dwHandle == 0 || !OpenForReference(pRec) ||
         !pRec->SetState({{"ctrlport", {{"file_size", llSize}, {"file_count", 1}}}, {"exportfile", {{"pieces", 1}}}})) {
         state.SkipWithError("no session at the demo recorder");
@@ -203,8 +176,8 @@ BENCHMARK(BM_ExportDownloadBesideCurl)
 
 void BM_ImportPiecesBesideCurl(benchmark::State &state)
 {
-    CRecSim *pRec = ExportRecorder();
-    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? ExportLogin(pRec) : 0;
+    CRecSim *pRec = benchrec::Recorder();
+    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? benchrec::Login(pRec) : 0;
     if (dwHandle == 0 || !OpenForReference(pRec)) {
         state.SkipWithError("no session at the demo recorder");
         return;

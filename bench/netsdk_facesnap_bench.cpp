@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/analysis/snapsearchxml.h"
+#include "benchrecorder.h"
 #include "benchvs.h"
 #include "core/memory/memmgr.h"
 #include "core/session/netsdkdata.h"
@@ -74,31 +75,9 @@ namespace {
 
 CRecSim *SnapRecorder()
 {
-    static std::unique_ptr<CRecSim> s_pRec = [] {
-        std::unique_ptr<CRecSim> p(new CRecSim());
-        if (!p->Start()) {
-            fprintf(stderr, "recorder: %s\n", p->LastError().c_str());
-            return std::unique_ptr<CRecSim>();
-        }
-        NET_Init();
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        DebugLogModule(DEBUGLOG_MOD_NETSDK)->dwStdout = 0;
-        return p;
-    }();
-    return s_pRec.get();
-}
-
-u32 SnapLogin(CRecSim *pRec)
-{
-    TNetLoginInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    tInfo.dwIPv4 = htonl(INADDR_LOOPBACK);
-    tInfo.wPort = htons(pRec->Port());
-    strcpy(tInfo.szUserName, "admin");
-    strcpy(tInfo.szPassword, "Demo@1234");
-    tInfo.eLanguage = 4;
-    u32 dwHandle = 0;
-    return NET_LoginEx(tInfo, &dwHandle, nullptr) == NET_OK ? dwHandle : 0;
+    static const bool s_bCurl = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)s_bCurl;
+    return benchrec::Recorder();
 }
 
 size_t SnapDiscard(char *, size_t nSize, size_t nCount, void *)
@@ -128,7 +107,7 @@ TNetFaceSnapCfg SnapCfg(const std::vector<u8> &vPic)
 void BM_FaceSnapSearch2MBBesideCurl(benchmark::State &state)
 {
     CRecSim *pRec = SnapRecorder();
-    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? SnapLogin(pRec) : 0;
+    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? benchrec::Login(pRec) : 0;
     TNetHandleInfo tSession;
     if (dwHandle == 0 || !CNetSdkData::GetInstance()->GetHandle(dwHandle, &tSession)) {
         state.SkipWithError("no session at the demo recorder");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/live/livexml.h"
+#include "benchrecorder.h"
 #include "benchvs.h"
 #include "core/memory/memmgr.h"
 #include "core/session/netsdkdata.h"
@@ -25,38 +26,10 @@ namespace {
 
 const TNetPtzCmd kCmd = {2, NET_PTZCMD_MOVE_LEFTUP, 0, 3, 7, 0, 0, 0, 0, 0, 0, 0};
 
-CRecSim *LiveRecorder()
-{
-    static std::unique_ptr<CRecSim> s_pRec = [] {
-        std::unique_ptr<CRecSim> p(new CRecSim());
-        if (!p->Start()) {
-            fprintf(stderr, "recorder: %s\n", p->LastError().c_str());
-            return std::unique_ptr<CRecSim>();
-        }
-        NET_Init();
-        DebugLogModule(DEBUGLOG_MOD_NETSDK)->dwStdout = 0;
-        return p;
-    }();
-    return s_pRec.get();
-}
-
-u32 LiveLogin(CRecSim *pRec)
-{
-    TNetLoginInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    tInfo.dwIPv4 = htonl(INADDR_LOOPBACK);
-    tInfo.wPort = htons(pRec->Port());
-    strcpy(tInfo.szUserName, "admin");
-    strcpy(tInfo.szPassword, "Demo@1234");
-    tInfo.eLanguage = 4;
-    u32 dwHandle = 0;
-    return NET_LoginEx(tInfo, &dwHandle, nullptr) == NET_OK ? dwHandle : 0;
-}
-
 void BM_SendPtzCmdBesideExchange(benchmark::State &state)
 {
-    CRecSim *pRec = LiveRecorder();
-    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? LiveLogin(pRec) : 0;
+    CRecSim *pRec = benchrec::Recorder();
+    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? benchrec::Login(pRec) : 0;
     TNetHandleInfo tSession;
     if (dwHandle == 0 || !CNetSdkData::GetInstance()->GetHandle(dwHandle, &tSession)) {
         state.SkipWithError("no session at the demo recorder");
@@ -82,8 +55,8 @@ BENCHMARK(BM_SendPtzCmdBesideExchange)->UseManualTime()->Iterations(300)->Unit(b
 
 void BM_RefusalWithThePoolUsedUp(benchmark::State &state)
 {
-    CRecSim *pRec = LiveRecorder();
-    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? LiveLogin(pRec) : 0;
+    CRecSim *pRec = benchrec::Recorder();
+    const u32 dwHandle = pRec != nullptr && pRec->Reset() ? benchrec::Login(pRec) : 0;
     if (dwHandle == 0) {
         state.SkipWithError("no session at the demo recorder");
         return;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchrecorder.h"
 #include "benchvs.h"
 #include "netsdk.h"
 #include "recsim_fixture.h"
@@ -59,21 +60,6 @@ extern "C" void *realloc(void *p, size_t n)
 
 namespace {
 
-CRecSim *PicRecorder()
-{
-    static std::unique_ptr<CRecSim> s_pRec = [] {
-        std::unique_ptr<CRecSim> p(new CRecSim());
-        if (!p->Start()) {
-            fprintf(stderr, "recorder: %s\n", p->LastError().c_str());
-            return std::unique_ptr<CRecSim>();
-        }
-        NET_Init();
-        DebugLogModule(DEBUGLOG_MOD_NETSDK)->dwStdout = 0;
-        return p;
-    }();
-    return s_pRec.get();
-}
-
 std::string Base64(const std::string &str)
 {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -113,15 +99,7 @@ u32 PicLogin(CRecSim *pRec)
         fprintf(stderr, "recorder: the answer entry was not taken\n");
         return 0;
     }
-    TNetLoginInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    tInfo.dwIPv4 = htonl(INADDR_LOOPBACK);
-    tInfo.wPort = htons(pRec->Port());
-    strcpy(tInfo.szUserName, "admin");
-    strcpy(tInfo.szPassword, "Demo@1234");
-    tInfo.eLanguage = 4;
-    u32 dwHandle = 0;
-    return NET_LoginEx(tInfo, &dwHandle, nullptr) == NET_OK ? dwHandle : 0;
+    return benchrec::Login(pRec);
 }
 
 size_t Gather(char *p, size_t nSize, size_t nNum, void *pvUser)
@@ -132,7 +110,7 @@ size_t Gather(char *p, size_t nSize, size_t nNum, void *pvUser)
 
 void BM_GetPicDataBesideCurl(benchmark::State &state)
 {
-    CRecSim *pRec = PicRecorder();
+    CRecSim *pRec = benchrec::Recorder();
     const u32 dwHandle = pRec != nullptr && pRec->Reset() ? PicLogin(pRec) : 0;
     if (dwHandle == 0) {
         state.SkipWithError("no session at the demo recorder");

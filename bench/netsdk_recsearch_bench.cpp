@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/record/recsearchxml.h"
+#include "benchrecorder.h"
 #include "benchvs.h"
 #include "core/xml/rapidxml_inc.h"
 #include "netsdk.h"
@@ -41,36 +42,13 @@ const std::string &PageAnswer()
     return s_str;
 }
 
-CRecSim *PageRecorder()
-{
-    static std::unique_ptr<CRecSim> s_pRec = [] {
-        std::unique_ptr<CRecSim> p(new CRecSim());
-        if (!p->Start()) {
-            fprintf(stderr, "recorder: %s\n", p->LastError().c_str());
-            return std::unique_ptr<CRecSim>();
-        }
-        NET_Init();
-        DebugLogModule(DEBUGLOG_MOD_NETSDK)->dwStdout = 0;
-        return p;
-    }();
-    return s_pRec.get();
-}
-
 u32 PageLogin(CRecSim *pRec)
 {
     if (!pRec->AddAnswer({{"method", "POST"}, {"path", "/nvrcgi/record/GetQueryResult"}, {"auth", "none"},
                           {"body", PageAnswer()}})) {
         return 0;
     }
-    TNetLoginInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    tInfo.dwIPv4 = htonl(INADDR_LOOPBACK);
-    tInfo.wPort = htons(pRec->Port());
-    strcpy(tInfo.szUserName, "admin");
-    strcpy(tInfo.szPassword, "Demo@1234");
-    tInfo.eLanguage = 4;
-    u32 dwHandle = 0;
-    return NET_LoginEx(tInfo, &dwHandle, nullptr) == NET_OK ? dwHandle : 0;
+    return benchrec::Login(pRec);
 }
 
 void RapidxmlAlone(std::vector<char> *pvText)
@@ -92,7 +70,7 @@ void ZeroedBlock()
 // bRapidxml: the reference is rapidxml's parse of the answer, else the bare zeroed block.
 void PageCallBeside(benchmark::State &state, bool bRapidxml)
 {
-    CRecSim *pRec = PageRecorder();
+    CRecSim *pRec = benchrec::Recorder();
     const u32 dwHandle = pRec != nullptr && pRec->Reset() ? PageLogin(pRec) : 0;
     if (dwHandle == 0) {
         state.SkipWithError("no session at the demo recorder");
