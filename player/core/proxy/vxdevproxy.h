@@ -14,6 +14,12 @@
 #include "rdxlock.h"
 #include "rdxloopbuf.h"
 
+/* ---- data input ---- */
+#include "core/proxy/vxtsconv.h"
+#include "core/vava/vavaread.h"
+class IVXProxyInputStages;
+/* ---- end of data input ---- */
+
 class IVXProxyStages;
 struct TVavaReader;
 
@@ -238,6 +244,58 @@ private:
     TVavaReader *m_hDemux;
     void *m_hAudProc;
     uint8_t *m_pAudProc;
+
+    /* ---- data input (vxproxyinput.cpp) ---- */
+public:
+    int SetTSSampleRate(int nMediaType, int nRate) override;
+    /* llNtp: the NTP seconds in the high 32 bits, the fraction in the low. */
+    int NotifyRtpNTP(int nStreamId, int nRtp, int64_t llNtp) override;
+    int ResetTimeStamp(int nKind) override;
+    int SetAudioStream(int nStreamId) override;
+    int SetSourceCallback(int nFlag, RDX_CALLBACK pfCallback, void *pUser) override;
+    int SetMrtcRecvState(void *pRecord) override;
+    int SetDemuxAdpcm(int nValue) override;
+    int GetDemuxAdpcm(int *pnValue) override;
+    /* The last step of audio input: the mixer and the audio decode port. */
+    int InputAudioDataAfterReEncode(tagRawData *pFrame);
+
+    /* null: the engine's modules. */
+    void SetInputStages(IVXProxyInputStages *pStages);
+    /* Read-only views for the tests: VXPROXY_TS_* converters, the demultiplexer. */
+    const TVXTsConv &TsConverter(int nIndex) const { return m_atTsConv[nIndex]; }
+    const TVXTsConv &ReEncodeTsConverter() const { return m_tReEncTsConv; }
+    bool HasDemux() const { return m_hDemux != nullptr; }
+    int AudioStreamId() const { return m_nAudioStream; }
+
+private:
+    struct TRtpNtp {
+        int bPending;
+        uint32_t dwRtp;
+        uint64_t qwNtpMs;
+        int64_t llDiff;
+    };
+    static void StreamDataCallback(const TVavaFrame *ptFrame, void *pContext);
+    static void pPCMCallBack(int nPort, __tVXFrameInfo *pFrame, void *pContext);
+    IVXProxyInputStages *InStages() const;
+    /* Sets a converter's rate unless it has converted a frame; false then. */
+    bool SetTsRate(TVXTsConv &tConv, int nRate);
+    void ApplyRtpNtp(TRtpNtp &tPair, const TVXTsConv &tConv, bool bVideo);
+    int OpenDecoderForInput();
+    int QueueVideo(tagRawData *pFrame);
+    void CallRawData(tagRawData *pFrame);
+
+    IVXProxyInputStages *m_pInStages = nullptr;
+    TVXTsConv m_atTsConv[3];
+    /* The video re-encoder's converter, until the re-encoder keeps its own. */
+    TVXTsConv m_tReEncTsConv;
+    TRtpNtp m_tRtpNtpVideo = {};
+    TRtpNtp m_tRtpNtpAudio = {};
+    uint16_t m_wMaxWidth = 0;
+    uint16_t m_wMaxHeight = 0;
+    uint32_t m_dwLastInputFrameId = 0;
+    /* Source line of the input operation running, for the status line. */
+    int m_nInputLine = 0;
+    /* ---- end of data input ---- */
 };
 
 /* The process-wide table of live proxies, walked by the mute rule and the

@@ -1,10 +1,15 @@
 # Included from player/core: the device proxy's data input (timestamp
-# converters, media type classes, the file streams' media types).
+# converters, media type classes, the file streams' media types, the input
+# operations and their stages).
 target_sources(rendix_core PRIVATE
   proxy/vxtsconv.cpp
   proxy/vxmediatype.cpp
-  proxy/vxfilestream.cpp)
+  proxy/vxfilestream.cpp
+  proxy/vxproxyinput.cpp
+  proxy/vxproxyinputstages.cpp)
 scenara_add_test(rendix_proxyinput_tests
   SOURCES proxy/tests/test_vxtsconv.cpp proxy/tests/test_vxmediatype.cpp proxy/tests/test_vxfilestream.cpp
+    proxy/tests/test_vxproxyinput.cpp
   LIBS rendix_static)
-target_include_directories(rendix_proxyinput_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/util/tests)
+target_include_directories(rendix_proxyinput_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/util/tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/vava/tests)

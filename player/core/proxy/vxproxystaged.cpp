@@ -10,7 +10,6 @@ void CVXDevProxy::pDecCallBackExt(int, __tVXFrameInfo *, int, void *, int) {}
 void CVXDevProxy::pVXRunTimeInfo(int, void *, void *) {}
 
 void CVXDevProxy::ResetAudioPlayBuffers() {}
-void CVXDevProxy::ResetInputBookkeeping() {}
 void CVXDevProxy::WaitForPendingSnapshot() {}
 void CVXDevProxy::StopReEncodeRecord() {}
 void CVXDevProxy::CloseFisheye() {}
@@ -108,9 +107,6 @@ int CVXDevProxy::Slow() { return 1; }
 int CVXDevProxy::SetPlayPause(int) { return 1; }
 int CVXDevProxy::OneByOne() { return 1; }
 int CVXDevProxy::PlayOneBack() { return 1; }
-int CVXDevProxy::InputStreamData(const unsigned char *, int, int) { return 1; }
-int CVXDevProxy::InputVideoData(tagRawData *) { return 1; }
-int CVXDevProxy::InputAudioData(tagRawData *) { return 1; }
 int CVXDevProxy::GetColor(int, int *, int *, int *, int *) { return 1; }
 int CVXDevProxy::SetColor(int, int, int, int, int) { return 1; }
 int CVXDevProxy::SetDisplayRegion(int, RDX_RECT *, RDX_HWND, int) { return 1; }

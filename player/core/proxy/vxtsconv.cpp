@@ -59,9 +59,7 @@ int64_t Accumulate(TVXTsConv *pt, uint32_t dwTs, uint32_t dwSsrc, uint32_t *pdwD
 
 void TsConvInit(TVXTsConv *pt)
 {
-    memset(pt, 0, sizeof(*pt));
-    pt->nRate = VX_TS_RATE_MS;
-    pt->llAccum = VX_TS_UNSET;
+    *pt = TVXTsConv();
 }
 
 void TsConvReset(TVXTsConv *pt)

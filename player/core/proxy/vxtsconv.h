@@ -16,17 +16,23 @@
 
 #define VX_TS_UNSET (-1LL)
 
+/* A port's three converters, by index. */
+#define VXPROXY_TS_AUDIO1 0
+#define VXPROXY_TS_AUDIO2 1
+#define VXPROXY_TS_VIDEO 2
+
+/* Starts at rate 1000, unset. */
 struct TVXTsConv {
-    uint32_t dwBase;    /* timestamp of the first frame of the current run */
-    int32_t nRate;
-    int64_t llAccum;    /* ticks (or ms) since the run began; VX_TS_UNSET before the first frame */
-    int64_t llLastOut;  /* last converted value, ms */
-    uint32_t dwLastIn;
-    uint32_t dwLastSsrc;
+    uint32_t dwBase = 0;  /* timestamp of the first frame of the current run */
+    int32_t nRate = VX_TS_RATE_MS;
+    int64_t llAccum = VX_TS_UNSET;  /* ticks (or ms) since the run began; VX_TS_UNSET before the first frame */
+    int64_t llLastOut = 0;          /* last converted value, ms */
+    uint32_t dwLastIn = 0;
+    uint32_t dwLastSsrc = 0;
 };
 static_assert(sizeof(TVXTsConv) == 32, "the converter keeps its 32-byte form");
 
-/* Rate 1000, unset. */
+/* Back to the initial state. */
 void TsConvInit(TVXTsConv *pt);
 /* Back to unset; the rate stays. */
 void TsConvReset(TVXTsConv *pt);
