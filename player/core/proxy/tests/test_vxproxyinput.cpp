@@ -229,6 +229,42 @@ TEST_F(ProxyInput, EndOfStreamFrameIsDecodedAndFollowedByTheMarker)
     EXPECT_EQ(tEos.byMediaType, RDX_MEDIA_H264);
 }
 
+TEST_F(ProxyInput, FirstFrameOpensTheDecoderWithThePendingSpeed)
+{
+    OpenAndPlay();
+    ASSERT_EQ(m_pProxy->SetPlaySpeed(6), 1);
+    EXPECT_EQ(m_tStages.Count("VdSetPlaySpeed"), 0) << "no decoder yet";
+    m_tStages.m_tCalls.clear();
+    tagRawData tFrame = Video(1, 1000, 0);
+    ASSERT_EQ(m_pProxy->InputVideoData(&tFrame), 1);
+    const std::vector<std::string> tWant = {"VdOpen", "VdSetAllocateMMCallback", "VdEnableHwAcceleration",
+                                            "VdStartVideoDec", "VdSetOutputMode", "VdSetPlaySpeed",
+                                            "VdInputVideoData"};
+    EXPECT_EQ(m_tStages.m_tCalls, tWant);
+    EXPECT_EQ(m_tStages.m_nOutputMode, 0);
+    EXPECT_EQ(m_tStages.m_hOutputWnd, reinterpret_cast<void *>(kInputWindow));
+    m_tStages.m_tCalls.clear();
+    tFrame = Video(2, 1040, 1);
+    ASSERT_EQ(m_pProxy->InputVideoData(&tFrame), 1);
+    EXPECT_EQ(m_tStages.m_tCalls, std::vector<std::string>{"VdInputVideoData"});
+}
+
+TEST_F(ProxyInput, StoppedPortConvertsButDoesNotDecode)
+{
+    ASSERT_EQ(m_pProxy->OpenStream(nullptr, 0, 1 << 20), 1);
+    tagRawData tFrame = Video(1, 1000, 0);
+    ASSERT_EQ(m_pProxy->InputVideoData(&tFrame), 1);
+    EXPECT_FALSE(TsConvIsUnset(&m_pProxy->TsConverter(VXPROXY_TS_VIDEO)));
+    EXPECT_EQ(m_tStages.Count("VdOpen"), 0);
+    EXPECT_EQ(m_tStages.Count("VdInputVideoData"), 0);
+    m_tStages.m_tFail["VdOpen"] = 1101;
+    ASSERT_EQ(m_pProxy->PlayWndStart(kInputWindow), 1);
+    EXPECT_EQ(m_pProxy->InputVideoData(&tFrame), 0);
+    EXPECT_EQ(m_pProxy->GetLastError(), 1101);
+    EXPECT_EQ(LogLines("VXVD_Open 1101"), 1);
+    EXPECT_EQ(m_tStages.Count("VdInputVideoData"), 0);
+}
+
 TEST_F(ProxyInput, FullDecodeBufferOnALiveStreamFails)
 {
     OpenAndPlay();
