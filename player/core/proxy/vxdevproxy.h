@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "core/proxy/proxycache.h"
 #include "core/proxy/proxydump.h"
 #include "rdxdevproxy.h"
@@ -296,6 +298,43 @@ private:
     /* Source line of the input operation running, for the status line. */
     int m_nInputLine = 0;
     /* ---- end of data input ---- */
+
+    /* ---- decode callbacks and play control (vxproxydecode.cpp) ---- */
+public:
+    int SetYUVDataCallbackEx(RDX_CALLBACK pfCallback, void *pUser) override;
+    int SetAllocateMMCallback(RDX_CALLBACK pfCallback, void *pUser) override;
+    int SetReEncodeCallback(RDX_CALLBACK pfCallback, void *pUser) override;
+    int SetFileEndCB(RDX_CALLBACK pfCallback, void *pUser) override;
+    int SetReversePlay(int nSet, int nSecond, int nAllFrames, int nStreamMode) override;
+    int SetDecodeFrameType(int nType) override;
+    int GetDecodeFrameType(int *pnType) override;
+    int SetDecodeState(int nType, int nValue) override;
+    int DecodeFrameType() const { return m_nDecodeFrameType; }
+    int SnapDecodeState() const { return m_nSnapDecodeState; }
+    int PlayerOpened() const { return m_bVpOpened; }
+
+private:
+    /* The run-time callback path with a record of the proxy's own. */
+    void ReportRunTime(int nMode, int nFrameId, uint32_t dwTimeStamp, int nError);
+    /* The decode stream hands pictures to the caller (1) or the window (0). */
+    int SetOutputModeFor(RDX_CALLBACK pf);
+    int StepSpeed(int nStep);
+
+    /* Set by OneByOne, cleared by the decode callback with the stepped picture. */
+    std::atomic<int> m_bOneFrame{0};
+    int m_nLastPicWidth = 0;
+    int m_nLastPicHeight = 0;
+    int m_nLastPicType = 0;
+    int m_nPrevFrameId = -1;
+    int m_nLastShownId = -1;
+    uint64_t m_qwLastShownTs = 0;
+    uint64_t m_qwPrevShownTs = 0;
+    /* File stepping back: only the picture at the target is shown. */
+    int m_bStepBack = 0;
+    int64_t m_llStepBackTs = -1;
+    int m_nDecodeFrameType = 0;
+    int m_nSnapDecodeState = 0;
+    /* ---- end of decode callbacks and play control ---- */
 };
 
 /* The process-wide table of live proxies, walked by the mute rule and the

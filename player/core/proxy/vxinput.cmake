@@ -6,10 +6,11 @@ target_sources(rendix_core PRIVATE
   proxy/vxmediatype.cpp
   proxy/vxfilestream.cpp
   proxy/vxproxyinput.cpp
-  proxy/vxproxyinputstages.cpp)
+  proxy/vxproxyinputstages.cpp
+  proxy/vxproxydecode.cpp)
 scenara_add_test(rendix_proxyinput_tests
   SOURCES proxy/tests/test_vxtsconv.cpp proxy/tests/test_vxmediatype.cpp proxy/tests/test_vxfilestream.cpp
-    proxy/tests/test_vxproxyinput.cpp
+    proxy/tests/test_vxproxyinput.cpp proxy/tests/test_vxproxydecode.cpp
   LIBS rendix_static)
 target_include_directories(rendix_proxyinput_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/util/tests
   ${CMAKE_CURRENT_SOURCE_DIR}/vava/tests)

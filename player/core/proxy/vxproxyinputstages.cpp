@@ -2,6 +2,7 @@
 
 #include "audio/vxaudio.h"
 #include "video/decode/vxvdapi.h"
+#include "video/player/vxvpapi.h"
 
 namespace {
 class CEngineInputStages : public IVXProxyInputStages {
@@ -20,6 +21,38 @@ public:
     int VdSetMrtcRecvState(int nPort, const TVDMrtcRecvState *pt) override
     {
         return VXVD_SetMrtcRecvState(nPort, pt);
+    }
+
+    int VdPauseVideoDec(int nPort) override { return VXVD_PauseVideoDec(nPort); }
+    int VdResumeVideoDec(int nPort) override { return VXVD_ResumeVideoDec(nPort); }
+    int VdGetDecodeFrameType(int nPort, int *pnType) override { return VXVD_GetDecodeFrameType(nPort, pnType); }
+    int VdSetDecodeFrameType(int nPort, int nType) override { return VXVD_SetDecodeFrameType(nPort, nType); }
+    int VdSetDecodeState(int nPort, const int32_t *pnValue, int nType) override
+    {
+        return VXVD_SetDecodeState(nPort, pnValue, nType);
+    }
+    int VdSetReversePlay(int nPort, int bReverse, uint32_t *pdwTs, int nStreamMode) override
+    {
+        return VXVD_SetReversePlay(nPort, bReverse, pdwTs, nStreamMode);
+    }
+
+    int VpOpen(int nPlayer, unsigned long hWnd, int nWidth, int nHeight) override
+    {
+        return VXVP_Open(nPlayer, hWnd, nWidth, nHeight);
+    }
+    int VpResetDevice(int nPlayer) override { return VXVP_ResetDevice(nPlayer); }
+    int VpInputVideoData(int nPlayer, __tVXFrameInfo *pFrame, int nFlag) override
+    {
+        return VXVP_InputVideoData(nPlayer, pFrame, nFlag);
+    }
+    int VpGetColor(int nPlayer, int nRegion, int *pnBrightness, int *pnContrast, int *pnSaturation,
+                   int *pnHue) override
+    {
+        return VXVP_GetColor(nPlayer, nRegion, pnBrightness, pnContrast, pnSaturation, pnHue);
+    }
+    int VpSetDrawCallBack(int nPlayer, void (*pf)(void), void *pUser) override
+    {
+        return VXVP_SetDrawCallBack(nPlayer, reinterpret_cast<PFVXDrawCallBack>(pf), pUser);
     }
 
     int AdOpenAudio(int nPort) override { return ADMgrOpenAudio(nPort); }

@@ -5,10 +5,6 @@
 #include "core/proxy/vxdevproxy.h"
 #include "core/proxy/vxproxystages.h"
 
-void CVXDevProxy::pPDECCallBack(int, __tVXFrameInfo *, void *) {}
-void CVXDevProxy::pDecCallBackExt(int, __tVXFrameInfo *, int, void *, int) {}
-void CVXDevProxy::pVXRunTimeInfo(int, void *, void *) {}
-
 void CVXDevProxy::ResetAudioPlayBuffers() {}
 void CVXDevProxy::WaitForPendingSnapshot() {}
 void CVXDevProxy::StopReEncodeRecord() {}
@@ -19,50 +15,6 @@ int CVXDevProxy::StartFileReader() { return 0; }
 int CVXDevProxy::StopFileReader() { return 0; }
 int CVXDevProxy::FilePlayTime() { return 0; }
 
-int CVXDevProxy::SetPlaySpeed(int nSpeed)
-{
-    if (m_nVdPort == -1) {
-        m_nLastError = VXPROXY_ERR_NO_STAGE;
-        return 0;
-    }
-    // Before the first picture the code waits for the decoder to open.
-    if (!m_bDecoderOpened && (m_nState == 1 || m_nState == 2)) {
-        m_nSpeed = nSpeed;
-        return 1;
-    }
-    int nRet = m_pStages->VdSetPlaySpeed(m_nVdPort, nSpeed);
-    if (nRet != 0) {
-        m_nLastError = nRet;
-        return 0;
-    }
-    m_nSpeed = nSpeed;
-    return 1;
-}
-
-int CVXDevProxy::SetRunTimeInfoCallBack(RDX_CALLBACK pf, void *pUser)
-{
-    m_tRunTimeInfo = TCallback{pf, pUser};
-    return 1;
-}
-
-int CVXDevProxy::SetDrawCallBack(RDX_CALLBACK pf, void *pUser)
-{
-    m_tDraw = TCallback{pf, pUser};
-    return 1;
-}
-
-int CVXDevProxy::SetYUVDataCallback(RDX_CALLBACK pf, void *pUser, int)
-{
-    m_tYuvData = TCallback{pf, pUser};
-    return 1;
-}
-
-int CVXDevProxy::SetDecInfoCallback(RDX_CALLBACK pf, void *pUser)
-{
-    m_tDecInfo = TCallback{pf, pUser};
-    return 1;
-}
-
 int CVXDevProxy::SetPCMDataCallback(RDX_CALLBACK pf, void *pUser, int)
 {
     m_tPcmData = TCallback{pf, pUser};
@@ -72,12 +24,6 @@ int CVXDevProxy::SetPCMDataCallback(RDX_CALLBACK pf, void *pUser, int)
 int CVXDevProxy::SetRawDataCallback(RDX_CALLBACK pf, void *pUser)
 {
     m_tRawData = TCallback{pf, pUser};
-    return 1;
-}
-
-int CVXDevProxy::SetEncTypeChangeCallBack(RDX_CALLBACK pf, void *pUser)
-{
-    m_tEncTypeChange = TCallback{pf, pUser};
     return 1;
 }
 
@@ -102,12 +48,6 @@ int CVXDevProxy::AdjustWaveAudio(int) { return 1; }
 int CVXDevProxy::SaveSnapshot(const char *, int) { return 1; }
 int CVXDevProxy::GetBmp(void *, int, int *) { return 1; }
 int CVXDevProxy::CatchResizePic(const char *, int, int, int) { return 1; }
-int CVXDevProxy::Fast() { return 1; }
-int CVXDevProxy::Slow() { return 1; }
-int CVXDevProxy::SetPlayPause(int) { return 1; }
-int CVXDevProxy::OneByOne() { return 1; }
-int CVXDevProxy::PlayOneBack() { return 1; }
-int CVXDevProxy::GetColor(int, int *, int *, int *, int *) { return 1; }
 int CVXDevProxy::SetColor(int, int, int, int, int) { return 1; }
 int CVXDevProxy::SetDisplayRegion(int, RDX_RECT *, RDX_HWND, int) { return 1; }
 int CVXDevProxy::RefreshPlay(int) { return 1; }

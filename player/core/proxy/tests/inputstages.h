@@ -6,7 +6,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,16 @@ public:
     std::vector<int64_t> m_tNtpDiff;
     uint32_t m_dwOpenSize = 0;
     uint32_t m_dwTsRate = 0;
+    int m_nDecodeFrameType = 0;
+    std::atomic<int> m_bDecPaused{0};
+    // The decode stream's callbacks as the proxy installed them.
+    PFVxDecCallBack m_pfDec = nullptr;
+    void *m_pDecContext = nullptr;
+    PFVdRunTimeCallBack m_pfRunTime = nullptr;
+    // Runs on each resume, standing in for the codec thread.
+    void (*m_pfOnResume)(CInputStages *p) = nullptr;
+    std::vector<int> m_tShown;               // frame ids given to the player
+    std::vector<std::vector<int>> m_tOpened;  // window given, width, height
 
     int Count(const std::string &s) const
     {
@@ -61,6 +73,68 @@ public:
     }
     int VdSetSourceCallback(int, PFVdOpaqueCallBack, void *, int) override { return Call("VdSetSourceCallback"); }
     int VdSetMrtcRecvState(int, const TVDMrtcRecvState *) override { return Call("VdSetMrtcRecvState"); }
+    int VdPauseVideoDec(int) override
+    {
+        m_bDecPaused = 1;
+        return Call("VdPauseVideoDec");
+    }
+    int VdResumeVideoDec(int) override
+    {
+        m_bDecPaused = 0;
+        const int nRet = Call("VdResumeVideoDec");
+        if (m_pfOnResume != nullptr) {
+            m_pfOnResume(this);
+        }
+        return nRet;
+    }
+    int VdGetDecodeFrameType(int, int *pnType) override
+    {
+        *pnType = m_nDecodeFrameType;
+        return Call("VdGetDecodeFrameType");
+    }
+    int VdSetDecodeFrameType(int, int nType) override
+    {
+        const int nRet = Call("VdSetDecodeFrameType");
+        if (nRet == 0) {
+            m_nDecodeFrameType = nType;
+        }
+        return nRet;
+    }
+    int VdSetDecodeState(int, const int32_t *, int) override { return Call("VdSetDecodeState"); }
+    int VdSetReversePlay(int, int, uint32_t *, int) override { return Call("VdSetReversePlay"); }
+    int VdSetDecCallBack(int nPort, PFVxDecCallBack pf, void *pContext) override
+    {
+        m_pfDec = pf;
+        m_pDecContext = pContext;
+        return CRecordingStages::VdSetDecCallBack(nPort, pf, pContext);
+    }
+    int VdSetRunTimeInfoCallBack(int nPort, PFVdRunTimeCallBack pf, void *pContext) override
+    {
+        m_pfRunTime = pf;
+        return CRecordingStages::VdSetRunTimeInfoCallBack(nPort, pf, pContext);
+    }
+
+    int VpOpen(int, unsigned long hWnd, int nWidth, int nHeight) override
+    {
+        m_tOpened.push_back({static_cast<int>(hWnd != 0), nWidth, nHeight});
+        return Call("VpOpen");
+    }
+    int VpResetDevice(int) override { return Call("VpResetDevice"); }
+    int VpInputVideoData(int, __tVXFrameInfo *pFrame, int) override
+    {
+        {
+            std::lock_guard<std::mutex> tGuard(m_tLock);
+            m_tShown.push_back(pFrame->nFrameID);
+        }
+        return Call("VpInputVideoData");
+    }
+    int VpGetColor(int, int, int *pnB, int *pnC, int *pnS, int *pnH) override
+    {
+        *pnB = 1, *pnC = 2, *pnS = 3, *pnH = 4;
+        return Call("VpGetColor");
+    }
+    int VpSetDrawCallBack(int, void (*)(void), void *) override { return Call("VpSetDrawCallBack"); }
+
     int AdOpenAudio(int) override { return Call("AdOpenAudio"); }
     int AdSetAudioCallBack(int, PFVxAudioCallBack, void *) override { return Call("AdSetAudioCallBack"); }
     int AdInputAudioData(int, tagRawData *pFrame) override
@@ -79,8 +153,11 @@ public:
     }
 
 private:
+    // The decode callback's calls may come from a thread of the test's.
+    std::mutex m_tLock;
     int Call(const std::string &s)
     {
+        std::lock_guard<std::mutex> tGuard(m_tLock);
         m_tCalls.push_back(s);
         auto it = m_tFail.find(s);
         return it == m_tFail.end() ? 0 : it->second;

@@ -50,8 +50,9 @@ TEST_F(DevProxy, CreatesItsStagesInOrderAndTearsThemDownInOrder)
 {
     const int nLive = VXProxyCount();
     auto *p = new CVXDevProxy(2, &m_tStages);
+    // the per-stream reset clears the YUV callback, which sets the stream's output mode
     EXPECT_EQ((std::vector<std::string>{"VpCreate", "VdCreate", "AdCreate", "ApCreate", "ApCreate", "ApCreate",
-                                        "ApCreate", "ApCreate", "ApCreate"}),
+                                        "ApCreate", "ApCreate", "ApCreate", "VdSetOutputMode"}),
               m_tStages.Take());
     EXPECT_EQ(3, p->PlayerPort());
     EXPECT_EQ(5, p->DecodePort());
@@ -70,9 +71,9 @@ TEST_F(DevProxy, CreatesItsStagesInOrderAndTearsThemDownInOrder)
     m_tStages.Take();
     delete pIf;
     // Stop (play, then the stream), then the stages in the reverse kinds.
-    EXPECT_EQ((std::vector<std::string>{"VdStopVideoDec", "VdStopVideoDec", "VdClose", "VpClose", "AdDelete",
-                                        "VdDelete", "VpDelete", "ApDelete", "ApDelete", "ApDelete", "ApDelete",
-                                        "ApDelete", "ApDelete"}),
+    EXPECT_EQ((std::vector<std::string>{"VdStopVideoDec", "VdStopVideoDec", "VdClose", "VpClose", "VdSetOutputMode",
+                                        "AdDelete", "VdDelete", "VpDelete", "ApDelete", "ApDelete", "ApDelete",
+                                        "ApDelete", "ApDelete", "ApDelete"}),
               m_tStages.Take());
     EXPECT_EQ(nLive, VXProxyCount());
     for (int i = 0; i < VXPROXY_TABLE_SIZE; i++) {
@@ -148,7 +149,7 @@ TEST_F(DevProxy, AudioModulesNotStartedLeaveTheAudioStagesAbsent)
     m_tStages.m_bApStarted = false;
     COutputOrder tLog;
     auto p = std::make_unique<CVXDevProxy>(0, &m_tStages);
-    EXPECT_EQ((std::vector<std::string>{"VpCreate", "VdCreate"}), m_tStages.Take());
+    EXPECT_EQ((std::vector<std::string>{"VpCreate", "VdCreate", "VdSetOutputMode"}), m_tStages.Take());
     EXPECT_EQ(-1, p->AudioDecodePort());
     for (int i = 0; i < VXPROXY_AUDIO_PLAY_PORTS; i++) {
         EXPECT_EQ(-1, p->AudioPlayPort(i));
@@ -338,7 +339,8 @@ TEST_F(DevProxy, CloseStopsThenClosesTheDecoderAndThePlayer)
     ASSERT_EQ(1, p->PlayWndStart(kWndA));
     m_tStages.Take();
     ASSERT_EQ(1, p->StopStream());
-    EXPECT_EQ((std::vector<std::string>{"VdStopVideoDec", "VdStopVideoDec", "VdClose", "VpClose"}), m_tStages.Take());
+    EXPECT_EQ((std::vector<std::string>{"VdStopVideoDec", "VdStopVideoDec", "VdClose", "VpClose", "VdSetOutputMode"}),
+              m_tStages.Take());
     EXPECT_EQ(0, Proxy().IsOpen());
     EXPECT_EQ(1, Proxy().IsStopped());
     EXPECT_EQ(0, p->PlayWndStart(kWndA));
