@@ -119,7 +119,10 @@ int TsConvConvert(TVXTsConv *pt, const tagRawData *ptIn, bool bVideo, int64_t ll
     pt->dwLastIn = dwTs;
     pt->dwLastSsrc = dwSsrc;
     pt->llLastOut = llOut;
+    // Both fields carry the milliseconds: the decode stream paces pictures by
+    // the 32-bit one.
     ptOut->qwRawTimeStamp = static_cast<uint64_t>(llOut);
+    ptOut->dwTimeStamp = static_cast<uint32_t>(llOut);
     RdxPrintLog(RDX_LOG_DEBUG, RDX_LOG_MODULE,
                 "ts convert:%p,frame id:%d,frame ssrc:%d,ts:%d,after convert raw ts:%llu,i64TimeStamp:%llu,ts diff:%d",
                 static_cast<void *>(pt), static_cast<int>(ptIn->dwFrameID), static_cast<int>(dwSsrc),

@@ -38,7 +38,8 @@ void TsConvInit(TVXTsConv *pt);
 void TsConvReset(TVXTsConv *pt);
 bool TsConvIsUnset(const TVXTsConv *pt);
 
-/* Copies ptIn to ptOut with the converted milliseconds in qwRawTimeStamp.
+/* Copies ptIn to ptOut with the converted milliseconds in qwRawTimeStamp
+ * and dwTimeStamp.
  * bVideo picks the video rules; llDetectValue is what an audio frame takes
  * while the rate is still being detected (the video converter's last output).
  * Returns 0, or 36 for a null argument. */

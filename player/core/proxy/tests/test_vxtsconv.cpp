@@ -48,7 +48,7 @@ TEST_P(TsConvVideo, ConvertsEachFrameToMilliseconds)
         tagRawData tOut;
         ASSERT_EQ(TsConvConvert(&t, &tIn, true, 12345, &tOut), 0);
         EXPECT_EQ(static_cast<int64_t>(tOut.qwRawTimeStamp), c.atFrames[i].llExpect) << "frame " << i;
-        EXPECT_EQ(tOut.dwTimeStamp, tIn.dwTimeStamp);
+        EXPECT_EQ(static_cast<int64_t>(tOut.dwTimeStamp), c.atFrames[i].llExpect);
         EXPECT_EQ(tOut.dwFrameID, 7u);
     }
     EXPECT_EQ(t.nRate, c.nRateAfter);
