@@ -87,7 +87,8 @@ public:
     virtual int SetPlaySpeed(int nSpeed) = 0;
     virtual int SetDecodeFrameType(int) { return Unsupported(); }
     virtual int GetDecodeFrameType(int *) { return Unsupported(); }
-    virtual int SetDecodeState(int, int) { return Unsupported(); }
+    /* pnValue: the setting's values (two for the decoder threads) */
+    virtual int SetDecodeState(int, const int32_t *) { return Unsupported(); }
     virtual int Fast() = 0;
     virtual int Slow() = 0;
     virtual int SetPlayPause(int nPause) = 0;

@@ -308,7 +308,7 @@ public:
     int SetReversePlay(int nSet, int nSecond, int nAllFrames, int nStreamMode) override;
     int SetDecodeFrameType(int nType) override;
     int GetDecodeFrameType(int *pnType) override;
-    int SetDecodeState(int nType, int nValue) override;
+    int SetDecodeState(int nType, const int32_t *pnValue) override;
     int DecodeFrameType() const { return m_nDecodeFrameType; }
     int SnapDecodeState() const { return m_nSnapDecodeState; }
     int PlayerOpened() const { return m_bVpOpened; }

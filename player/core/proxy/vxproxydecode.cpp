@@ -445,19 +445,21 @@ int CVXDevProxy::GetDecodeFrameType(int *pnType)
     return 1;
 }
 
-int CVXDevProxy::SetDecodeState(int nType, int nValue)
+int CVXDevProxy::SetDecodeState(int nType, const int32_t *pnValue)
 {
     static const char *const kMethod = "CVXDevProxy::SetDecodeState";
     if (m_nVdPort == -1) {
         return VXPROXY_DECODE_FAIL(kMethod, VXPROXY_ERR_NO_STAGE);
     }
+    if (pnValue == nullptr) {
+        return VXPROXY_DECODE_FAIL(kMethod, kNullArgument);
+    }
     if (nType == kSnapDecodeState) {
-        m_nSnapDecodeState = nValue;
-        RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "SetDecodeState type 4 value %d!", nValue);
+        m_nSnapDecodeState = *pnValue;
+        RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "SetDecodeState type 4 value %d!", *pnValue);
         return 1;
     }
-    const int32_t nIn = nValue;
-    const int nRet = InStages()->VdSetDecodeState(m_nVdPort, &nIn, nType);
+    const int nRet = InStages()->VdSetDecodeState(m_nVdPort, pnValue, nType);
     if (nRet != 0) {
         return VXPROXY_DECODE_FAIL(kMethod, nRet);
     }

@@ -302,11 +302,15 @@ TEST_F(ProxyDecode, SmallControls)
     int anColor[4] = {};
     EXPECT_EQ(m_pProxy->GetColor(0, &anColor[0], &anColor[1], &anColor[2], &anColor[3]), 1);
     EXPECT_EQ(anColor[3], 4);
-    EXPECT_EQ(m_pProxy->SetDecodeState(5, 3), 1);
+    const int32_t anSnap[1] = {3};
+    EXPECT_EQ(m_pProxy->SetDecodeState(5, anSnap), 1);
     EXPECT_EQ(m_pProxy->SnapDecodeState(), 3);
     EXPECT_EQ(m_tStages.Count("VdSetDecodeState"), 0);
-    EXPECT_EQ(m_pProxy->SetDecodeState(1, 1), 1);
+    const int32_t anThreads[2] = {1, 1};
+    EXPECT_EQ(m_pProxy->SetDecodeState(4, anThreads), 1);
     EXPECT_EQ(m_tStages.Count("VdSetDecodeState"), 1);
+    EXPECT_EQ(m_pProxy->SetDecodeState(1, nullptr), 0);
+    EXPECT_EQ(m_pProxy->GetLastError(), 36);
     EXPECT_EQ(m_pProxy->SetReversePlay(1, 0, 0, 1), 1);
     EXPECT_EQ(m_pProxy->PlayOneBack(), 0) << "files only";
     EXPECT_EQ(m_pProxy->GetLastError(), 2);
