@@ -23,3 +23,13 @@ scenara_add_test(rendix_proxystream_tests
   LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV ${CMAKE_DL_LIBS})
 add_dependencies(rendix_proxystream_tests vxcodec)
 target_include_directories(rendix_proxystream_tests PRIVATE ${PROJECT_SOURCE_DIR}/player/video/decode/tests)
+
+# The same on a port that shows the stream in a window on an X server of its own.
+find_package(X11 REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-xvfb -s "-screen 0 1920x1080x24")
+scenara_add_test(rendix_proxywindow_x11_tests
+  SOURCES proxy/tests/test_vxproxy_window.cpp
+  LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV X11::X11 ${CMAKE_DL_LIBS})
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
+add_dependencies(rendix_proxywindow_x11_tests vxcodec)
+target_include_directories(rendix_proxywindow_x11_tests PRIVATE ${PROJECT_SOURCE_DIR}/player/video/decode/tests)
