@@ -23,9 +23,6 @@ TEST_P(ProxyStream, YuvCallbackPicturesEqualFfmpegs)
     void *h = dlopen(BinaryPath("player/libvxcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, h) << dlerror();
     Dll_StartUp(h);
-    if (getenv("RDX_TEST_LOG_STDOUT") != nullptr) {
-        RdxConfigLog(RDX_LOG_STDOUT, 15, nullptr, 5120, 32);
-    }
     TYuvPictures tGot;
     {
         CVXDevProxy tProxy(0);
