@@ -9,6 +9,7 @@
 #include "proxystream.h"
 #include "rdxdllmanage.h"
 #include "vdfixture.h"
+#include "video/player/vxvpapi.h"
 
 namespace {
 class ProxyStream : public VDModule, public testing::WithParamInterface<TStreamCase> {};
@@ -50,4 +51,113 @@ TEST_P(ProxyStream, YuvCallbackPicturesEqualFfmpegs)
 
 INSTANTIATE_TEST_SUITE_P(Streams, ProxyStream, testing::Values(kH264Stream, kH265Stream),
                          [](const testing::TestParamInfo<TStreamCase> &i) { return std::string(i.param.szName); });
+}  // namespace
+
+namespace {
+int g_nFileEnds = 0;
+void OnStreamEnd(int, void *)
+{
+    ++g_nFileEnds;
+}
+
+// "key=value|key=value" of ffprobe's compact output.
+std::string ProbeField(const std::string &sLine, const std::string &sKey)
+{
+    const size_t n = ("|" + sLine).find("|" + sKey + "=");
+    if (n == std::string::npos) {
+        return "";
+    }
+    const size_t nStart = n + sKey.size() + 1;
+    return sLine.substr(nStart, sLine.find('|', nStart) - nStart);
+}
+
+// With the player module: a port without a player ends each picture's
+// handling before its end-of-stream check.
+class ProxyFrames : public VDModule {
+protected:
+    void SetUp() override
+    {
+        VDModule::SetUp();
+        ASSERT_EQ(0, VXVP_Startup());
+    }
+    void TearDown() override
+    {
+        VXVP_Cleanup();
+        VDModule::TearDown();
+    }
+};
+
+// Single frames, the last one typed 0x81: it is decoded, the end-of-stream
+// marker after it drains the decoder, every picture arrives without a stop,
+// and the file-end callback comes once.
+TEST_F(ProxyFrames, EndOfStreamFrameDrainsTheDecoderAndEndsOnce)
+{
+    TStreamClip tClip;
+    MakeStreamClip(kH264Stream, &tClip);
+    if (HasFatalFailure()) {
+        return;
+    }
+    std::ifstream tIn(tClip.sEs, std::ios::binary);
+    const std::vector<uint8_t> abyEs((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
+    std::vector<std::string> asPackets;
+    std::istringstream ss(RunTool("ffprobe -v error -show_packets -show_entries packet=pos,size,flags -of compact=p=0 '" +
+                                  tClip.sEs + "'"));
+    for (std::string sLine; std::getline(ss, sLine);) {
+        if (!sLine.empty()) {
+            asPackets.push_back(sLine);
+        }
+    }
+    ASSERT_EQ(tClip.asMd5.size(), asPackets.size());
+    void *h = dlopen(BinaryPath("player/libvxcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, h) << dlerror();
+    Dll_StartUp(h);
+    TYuvPictures tGot;
+    g_nFileEnds = 0;
+    {
+        CVXDevProxy tProxy(0);
+        IDevProxy *p = &tProxy;
+        p->SetPort(6);
+        ASSERT_NE(-1, tProxy.PlayerPort());
+        ASSERT_EQ(1, p->SetYUVDataCallback(reinterpret_cast<RDX_CALLBACK>(TYuvPictures::OnPicture), &tGot, 0));
+        ASSERT_EQ(1, p->SetFileEndCB(reinterpret_cast<RDX_CALLBACK>(OnStreamEnd), nullptr));
+        ASSERT_EQ(1, p->OpenStream(nullptr, 0, 8 * 1024 * 1024));
+        ASSERT_EQ(0, VXVD_SetRenderMode(tProxy.DecodePort(), 0));
+        ASSERT_EQ(1, p->PlayWndStart(0));
+        uint32_t dwId = 0;
+        for (const std::string &s : asPackets) {
+            const size_t nPos = static_cast<size_t>(atoll(ProbeField(s, "pos").c_str()));
+            const size_t nSize = static_cast<size_t>(atoll(ProbeField(s, "size").c_str()));
+            ASSERT_LE(nPos + nSize, abyEs.size()) << s;
+            tagRawData t{};
+            t.pData = const_cast<uint8_t *>(abyEs.data() + nPos);
+            t.dwDataSize = static_cast<uint32_t>(nSize);
+            t.byMediaType = RDX_MEDIA_H264;
+            t.byFrameType = ProbeField(s, "flags").find('K') != std::string::npos ? 0 : 1;
+            ++dwId;
+            if (dwId == asPackets.size()) {
+                t.byFrameType |= 0x80;
+            }
+            t.dwFrameID = dwId;
+            t.dwTimeStamp = dwId * 40;
+            t.byFrameRate = 25;
+            t.wWidth = 320;
+            t.wHeight = 240;
+            ASSERT_EQ(1, p->InputVideoData(&t)) << dwId;
+        }
+        for (int i = 0; i < 3000 && (tGot.Count() < tClip.asMd5.size() || g_nFileEnds == 0); ++i) {
+            usleep(10000);
+        }
+        EXPECT_EQ(tClip.asMd5.size(), tGot.Count()) << "all pictures before the stop";
+        EXPECT_EQ(1, g_nFileEnds);
+        ASSERT_EQ(1, p->StopStream());
+    }
+    Dll_CleanUp();
+    (void)h;
+    EXPECT_EQ(1, g_nFileEnds);
+    std::lock_guard<std::mutex> g(tGot.tLock);
+    ASSERT_EQ(tClip.asMd5.size(), tGot.asMd5.size());
+    for (size_t i = 0; i < tClip.asMd5.size(); ++i) {
+        EXPECT_EQ(tClip.asMd5[i], tGot.asMd5[i]) << "picture " << i;
+    }
+}
 }  // namespace

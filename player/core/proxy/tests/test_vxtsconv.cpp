@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -178,5 +179,24 @@ TEST(TsConvNtp, FractionRoundsToMilliseconds)
     for (const auto &r : atRows) {
         EXPECT_EQ(VxNtpToMs(r.dwSec, r.dwFrac), r.qwMs) << r.dwSec << "." << r.dwFrac;
     }
+}
+}  // namespace
+
+namespace {
+// The arrival clock on the engine's real counter: frames 100 ms apart convert
+// about 100 ms apart (a generous margin for a busy machine).
+TEST(TsConvArrival, FollowsTheMonotonicClockRealTime)
+{
+    TVXTsConv t;
+    TsConvInit(&t);
+    t.nRate = VX_TS_RATE_ARRIVAL;
+    tagRawData tIn = TsFrame(0, 1, 25);
+    tagRawData tOut;
+    ASSERT_EQ(TsConvConvert(&t, &tIn, false, 0, &tOut), 0);
+    EXPECT_EQ(tOut.qwRawTimeStamp, 0u);
+    usleep(100000);
+    ASSERT_EQ(TsConvConvert(&t, &tIn, false, 0, &tOut), 0);
+    EXPECT_GE(tOut.qwRawTimeStamp, 95u);
+    EXPECT_LE(tOut.qwRawTimeStamp, 2000u);
 }
 }  // namespace
