@@ -13,16 +13,18 @@
 #define VXPROXY_INPUT_FAIL(method, code) Fail(method, code, __FILE_NAME__, __LINE__)
 
 namespace {
-// Marks the source line an input operation runs in while it runs.
+// Marks the source line an input operation runs in while it runs; frames of
+// a program stream run inside the stream input and hand its line back.
 class CFuncSetline {
 public:
-    CFuncSetline(int &nLine, int nAt) : m_nLine(nLine) { m_nLine = nAt; }
-    ~CFuncSetline() { m_nLine = 0; }
+    CFuncSetline(int &nLine, int nAt) : m_nLine(nLine), m_nOuter(nLine) { m_nLine = nAt; }
+    ~CFuncSetline() { m_nLine = m_nOuter; }
     CFuncSetline(const CFuncSetline &) = delete;
     CFuncSetline &operator=(const CFuncSetline &) = delete;
 
 private:
     int &m_nLine;
+    int m_nOuter;
 };
 
 const int kNullArgument = 36;
