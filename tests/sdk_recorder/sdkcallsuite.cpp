@@ -146,6 +146,26 @@ u32 CSdkCallSuite::Login(bool bHttps, const char *pszUser, const char *pszPwd)
     return dwHandle;
 }
 
+u32 CSdkCallSuite::LoginToStoppedRecorder()
+{
+    std::unique_ptr<CRecSim> pRec = StartRecorderAt("127.0.0.2");
+    if (!pRec) {
+        return 0;
+    }
+    TNetLoginInfo tInfo;
+    memset(&tInfo, 0, sizeof(tInfo));
+    EXPECT_EQ(1, inet_pton(AF_INET, "127.0.0.2", &tInfo.dwIPv4));
+    tInfo.wPort = htons(pRec->Port());
+    strcpy(tInfo.szUserName, "admin");
+    strcpy(tInfo.szPassword, "Demo@1234");
+    tInfo.eLanguage = 4;
+    u32 dwHandle = 0;
+    EXPECT_EQ(NET_OK, NET_LoginEx(tInfo, &dwHandle, nullptr));
+    m_vecHandles.push_back(dwHandle);
+    pRec->Stop();
+    return dwHandle;
+}
+
 TConnectParm CSdkCallSuite::Target(bool bHttps)
 {
     return LoopTarget(bHttps ? s_pRec->HttpsPort() : s_pRec->Port(), bHttps);

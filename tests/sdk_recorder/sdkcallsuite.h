@@ -56,6 +56,9 @@ protected:
 
     /* A session over HTTP or HTTPS; the recorder's log is emptied behind the login. */
     u32 Login(bool bHttps = false, const char *pszUser = "admin", const char *pszPwd = "Demo@1234");
+    /* A session on a recorder of its own at 127.0.0.2 that is stopped behind the login: every call after
+     * it meets a closed port (0 with a test failure when it cannot be made). */
+    u32 LoginToStoppedRecorder();
     /* Logs out of every session the test opened (before a reset of the recorder, which forgets them). */
     void EndSessions();
     static TConnectParm Target(bool bHttps = false);

@@ -17,7 +17,6 @@
 #include "netsdk.h"
 #include "netsdkctrlport.h"
 #include "sdkcallsuite.h"
-#include "testpaths.h"
 
 using testing::HasSubstr;
 
@@ -325,26 +324,10 @@ std::vector<u8> ImportFile(size_t nSize)
     return v;
 }
 
-// sha256sum's digest of the bytes, written to a file of the build tree.
+// sha256sum's digest of the bytes.
 std::string Sha256Sum(const std::vector<u8> &vBytes)
 {
-    const std::string strPath = BinaryPath("ctrlport_import.bin");
-    FILE *pFile = fopen(strPath.c_str(), "wb");
-    if (pFile == nullptr) {
-        return "";
-    }
-    fwrite(vBytes.data(), 1, vBytes.size(), pFile);
-    fclose(pFile);
-    FILE *pPipe = popen(("sha256sum '" + strPath + "'").c_str(), "r");
-    char achDigest[65] = "";
-    if (pPipe != nullptr) {
-        if (fscanf(pPipe, "%64s", achDigest) != 1) {
-            achDigest[0] = '\0';
-        }
-        pclose(pPipe);
-    }
-    remove(strPath.c_str());
-    return achDigest;
+    return RunWithInput("sha256sum", std::string(vBytes.begin(), vBytes.end())).substr(0, 64);
 }
 
 }  // namespace

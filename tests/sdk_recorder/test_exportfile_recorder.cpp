@@ -6,7 +6,6 @@
 // forms on the task manager's workers; an export from prepare to its files.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -22,7 +21,6 @@
 #include "netsdkcarexport.h"
 #include "netsdkctrlport.h"
 #include "sdkcallsuite.h"
-#include "testpaths.h"
 
 using testing::HasSubstr;
 
@@ -90,26 +88,10 @@ void OnDown(u32 dwHandle, s32 nRet, uintptr_t dwUser, void *pData, u32 dwDataLen
     }
 }
 
-// sha256sum's digest of the bytes, written to a file of the build tree.
+// sha256sum's digest of the bytes.
 std::string Sha256SumOf(const std::string &strBytes)
 {
-    const std::string strPath = BinaryPath("exportfile_joined.bin");
-    FILE *pFile = fopen(strPath.c_str(), "wb");
-    if (pFile == nullptr) {
-        return "";
-    }
-    fwrite(strBytes.data(), 1, strBytes.size(), pFile);
-    fclose(pFile);
-    FILE *pPipe = popen(("sha256sum '" + strPath + "'").c_str(), "r");
-    char achDigest[65] = "";
-    if (pPipe != nullptr) {
-        if (fscanf(pPipe, "%64s", achDigest) != 1) {
-            achDigest[0] = '\0';
-        }
-        pclose(pPipe);
-    }
-    remove(strPath.c_str());
-    return achDigest;
+    return RunWithInput("sha256sum", strBytes).substr(0, 64);
 }
 
 TNetCtrlLibExportCfg WholeExport()
@@ -277,19 +259,8 @@ TEST_F(ExportFileRecorder, FailuresEndWithOneFailCall)
 
 TEST_F(ExportFileRecorder, UnreachableRecorderGivesConnectFailureOnce)
 {
-    std::unique_ptr<CRecSim> pRec = StartRecorderAt("127.0.0.2");
-    ASSERT_TRUE(pRec);
-    TNetLoginInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    ASSERT_EQ(1, inet_pton(AF_INET, "127.0.0.2", &tInfo.dwIPv4));
-    tInfo.wPort = htons(pRec->Port());
-    strcpy(tInfo.szUserName, "admin");
-    strcpy(tInfo.szPassword, "Demo@1234");
-    tInfo.eLanguage = 4;
-    u32 dwHandle = 0;
-    ASSERT_EQ(NET_OK, NET_LoginEx(tInfo, &dwHandle, nullptr));
-    m_vecHandles.push_back(dwHandle);
-    pRec->Stop();
+    const u32 dwHandle = LoginToStoppedRecorder();
+    ASSERT_NE(0u, dwHandle);
     TDownSeen tSeen;
     EXPECT_EQ(ERR_NET_CONNECT_FAILED,
               NET_GetCarPlateExportFile(dwHandle, "PlateNum_1.csv", OnDown, DownUser(tSeen)));

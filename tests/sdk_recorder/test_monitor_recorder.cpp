@@ -362,19 +362,8 @@ TEST_F(MonitorRecorder, BindingsAndTheirResults)
 // The SDK's own failures are no service code of the recorder: they are never reported as done.
 TEST_F(MonitorRecorder, AStoppedRecorderIsNoBinding)
 {
-    std::unique_ptr<CRecSim> pRec = StartRecorderAt("127.0.0.2");
-    ASSERT_TRUE(pRec);
-    TNetLoginInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    ASSERT_EQ(1, inet_pton(AF_INET, "127.0.0.2", &tInfo.dwIPv4));
-    tInfo.wPort = htons(pRec->Port());
-    strcpy(tInfo.szUserName, "admin");
-    strcpy(tInfo.szPassword, "Demo@1234");
-    tInfo.eLanguage = 4;
-    u32 dwHandle = 0;
-    ASSERT_EQ(NET_OK, NET_LoginEx(tInfo, &dwHandle, nullptr));
-    m_vecHandles.push_back(dwHandle);
-    pRec->Stop();
+    const u32 dwHandle = LoginToStoppedRecorder();
+    ASSERT_NE(0u, dwHandle);
     EXPECT_EQ(ERR_NET_CONNECT_FAILED, NET_Bind(dwHandle, NET_OUTPUT_VGA, BindList(1)));
     EXPECT_EQ(ERR_NET_CONNECT_FAILED, NET_Unbind(dwHandle, NET_OUTPUT_VGA, 1, 1, 0));
 }
