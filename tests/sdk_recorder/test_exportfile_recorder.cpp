@@ -278,7 +278,7 @@ TEST_F(ExportFileRecorder, UnsafeNamesAndEarlyFailuresSendNothing)
     const u32 dwHandle = Login();
     const std::string strLongest(255 - strlen("/exportctrllib/"), 'n');
     const std::string apszBad[] = {"",    ".",     "..",     "a/b",  "../etc", "a\\b", "a?b", "a#b",
-                                   "a b", "a\tb",  "a\rb",   "a\x7f", strLongest + "n"};
+                                   "a b", "a\tb",  "a\rb",   "a\x7f", "%2e%2e%2fx", "a%20b", strLongest + "n"};
     for (const std::string &strName : apszBad) {
         for (auto pfGet : {NET_CtrlLibExportGetFile, NET_GetCarPlateExportFile}) {
             TDownSeen tSeen;

@@ -37,14 +37,14 @@ const TDownKind kPlateFile = {"NET_GetCarPlateExportFile", "[NET_GetCarPlateExpo
                               INTERTYPE_CarPlateExportGetFileAsync};
 
 // A name is one file in the recorder's export folder: it must not leave the folder, reach another path,
-// or change the request line.
+// or change the request line. The recorder decodes %-escapes in the path, so "%2e%2e%2f" would climb out.
 bool FileNameIsSafe(const char *pszPrefix, const char *pszName)
 {
     if (pszName == nullptr || pszName[0] == '\0' || strcmp(pszName, ".") == 0 || strcmp(pszName, "..") == 0) {
         return false;
     }
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(pszName); *p != '\0'; ++p) {
-        if (*p <= ' ' || *p == 0x7f || strchr("/\\?#", *p) != nullptr) {
+        if (*p <= ' ' || *p == 0x7f || strchr("/\\?#%", *p) != nullptr) {
             return false;
         }
     }
