@@ -2,6 +2,7 @@
 // debug files land only in this user's own folder, never through a link.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,17 +12,29 @@
 #include "core/api/rdxengine.h"
 #include "core/api/rdxsettings.h"
 
+// The settings load once per process, so the defaults are read in a fresh
+// copy of this program: other suites may have set a login already.
 TEST(EngineSettings, ConsoleLoginDefaults)
 {
-    unsetenv("RENDIX_CONSOLE_USER");
-    unsetenv("RENDIX_CONSOLE_PASSWORD");
-    TRdxConsoleLogin t = RdxConsoleLogin();
-    EXPECT_EQ("admin", t.sUser);
-    EXPECT_EQ("", t.sPassword);
-    RdxSetConsoleLogin("ops", "pw");
-    t = RdxConsoleLogin();
-    EXPECT_EQ("ops", t.sUser);
-    EXPECT_EQ("pw", t.sPassword);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("RENDIX_CONSOLE_USER");
+            unsetenv("RENDIX_CONSOLE_PASSWORD");
+            TRdxConsoleLogin t = RdxConsoleLogin();
+            if (t.sUser != "admin" || !t.sPassword.empty()) {
+                fprintf(stderr, "defaults: user '%s', password of %zu bytes\n", t.sUser.c_str(), t.sPassword.size());
+                _exit(1);
+            }
+            RdxSetConsoleLogin("ops", "pw");
+            t = RdxConsoleLogin();
+            if (t.sUser != "ops" || t.sPassword != "pw") {
+                fprintf(stderr, "set: user '%s'\n", t.sUser.c_str());
+                _exit(2);
+            }
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(EngineSettings, DebugFilesStayInThePrivateFolder)
