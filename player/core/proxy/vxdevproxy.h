@@ -84,6 +84,8 @@ public:
     /* The pre-record cache and the debug dumps, for the debug commands. */
     CProxyCache &Cache() { return m_tCache; }
     CProxyDump &Dumps() { return m_tDump; }
+    /* Audio frames kept for the capture path while the mixer is on. */
+    CLoopBuf &MixerBuf() { return m_tMixerBuf; }
 
     int GetVersion() override;
     int GetFileHeadLen() override;
@@ -149,6 +151,7 @@ public:
     int SetDecoderMode(int nMode) override;
     int EnableHwAcceleration(int nSetting) override;
     int SetDecodeDelay(int nVideoStart, int nVideoFast, int nAudioStart, int nAudioLimit) override;
+    int EnableMixerAudio(int nEnable) override;
 
 private:
     /* The decode stream's callbacks, with the proxy as the context. */
@@ -283,6 +286,8 @@ private:
     bool SetTsRate(TVXTsConv &tConv, int nRate);
     void ApplyRtpNtp(TRtpNtp &tPair, const TVXTsConv &tConv, bool bVideo);
     int OpenDecoderForInput();
+    /* A frame for the capture path's mixer, while it is on. */
+    void MixerInput(const tagRawData *pFrame);
     int QueueVideo(tagRawData *pFrame);
     void CallRawData(tagRawData *pFrame);
 

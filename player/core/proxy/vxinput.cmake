@@ -1,13 +1,14 @@
 # Included from player/core: the device proxy's data input (timestamp
 # converters, media type classes, the file streams' media types, the input
-# operations and their stages).
+# operations and their stages), its play control and audio mixer.
 target_sources(rendix_core PRIVATE
   proxy/vxtsconv.cpp
   proxy/vxmediatype.cpp
   proxy/vxfilestream.cpp
   proxy/vxproxyinput.cpp
   proxy/vxproxyinputstages.cpp
-  proxy/vxproxydecode.cpp)
+  proxy/vxproxydecode.cpp
+  proxy/vxproxymixer.cpp)
 scenara_add_test(rendix_proxyinput_tests
   SOURCES proxy/tests/test_vxtsconv.cpp proxy/tests/test_vxmediatype.cpp proxy/tests/test_vxfilestream.cpp
     proxy/tests/test_vxproxyinput.cpp proxy/tests/test_vxproxydecode.cpp

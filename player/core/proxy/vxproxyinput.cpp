@@ -433,12 +433,7 @@ int CVXDevProxy::InputAudioDataAfterReEncode(tagRawData *pFrame)
     if (pFrame == nullptr) {
         return VXPROXY_INPUT_FAIL(kMethod, kNullArgument);
     }
-    {
-        CAutoLock tMixer(&m_tMixerLock);
-        if (m_bMixer) {
-            RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d]AudioMixer AudEnc Type %d", m_nPort, pFrame->byMediaType);
-        }
-    }
+    MixerInput(pFrame);
     if (m_bStopped) {
         return 1;
     }

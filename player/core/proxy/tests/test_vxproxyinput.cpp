@@ -313,6 +313,68 @@ TEST_F(ProxyInput, SecondAudioStreamIsCachedButOnlyTheSelectedOneDecoded)
     EXPECT_EQ(m_tStages.Count("AdInputAudioData"), 3);
 }
 
+TEST_F(ProxyInput, MixerKeepsFramesOfItsTypeUntilFull)
+{
+    OpenAndPlay();
+    static uint8_t s_abyMixed[100000];
+    for (size_t i = 0; i < sizeof(s_abyMixed); ++i) {
+        s_abyMixed[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    auto fnMixed = [](uint32_t dwId) {
+        tagRawData t = Audio(dwId, 160 * dwId, 0);
+        t.pData = s_abyMixed;
+        t.dwDataSize = sizeof(s_abyMixed);
+        return t;
+    };
+    CLoopBuf &tMixer = m_pProxy->MixerBuf();
+    tagRawData tFrame = fnMixed(1);
+    ASSERT_EQ(m_pProxy->InputAudioData(&tFrame), 1);
+    EXPECT_EQ(tMixer.GetFrameNums(), 0u) << "mixer off";
+    EXPECT_EQ(LogLines("AudioMixer AudEnc Type"), 0);
+
+    ASSERT_EQ(m_pProxy->EnableMixerAudio(1), 1);
+    EXPECT_EQ(m_pProxy->EnableMixerAudio(1), 0);
+    EXPECT_EQ(m_pProxy->GetLastError(), 0);
+    EXPECT_EQ(LogLines("[7]MixerAudio already Enabled"), 1);
+    tagRawData tOther = Audio(2, 320, 0);
+    tOther.byMediaType = 0;
+    ASSERT_EQ(m_pProxy->InputAudioData(&tOther), 1);
+    EXPECT_EQ(LogLines("[7]AudioMixer AudEnc Type 0"), 1);
+    EXPECT_EQ(tMixer.GetFrameNums(), 0u) << "only type 5 is mixed";
+
+    // frames land until the ring is full; a full mixer does not stop decoding
+    for (uint32_t dwId = 3; dwId < 40 && LogLines("[7]AudioMixer loop buffer full") == 0; ++dwId) {
+        tFrame = fnMixed(dwId);
+        ASSERT_EQ(m_pProxy->InputAudioData(&tFrame), 1);
+    }
+    const uint32_t dwKept = tMixer.GetFrameNums();
+    EXPECT_EQ(dwKept, 0x100000u / (sizeof(tagRawData) + sizeof(s_abyMixed)));
+    EXPECT_EQ(LogLines("[7]AudioMixer AudEnc Type 5"), static_cast<int>(dwKept) + 1);
+    EXPECT_EQ(m_tStages.Count("AdInputAudioData"), 2 + static_cast<int>(dwKept) + 1);
+
+    tagRawData tOut;
+    memset(&tOut, 0, sizeof(tOut));
+    ASSERT_EQ(tMixer.ReadAFrame(&tOut, 1), 0);
+    EXPECT_EQ(tOut.dwFrameID, 3u);
+    EXPECT_EQ(tOut.byMediaType, 5);
+    ASSERT_EQ(tOut.dwDataSize, sizeof(s_abyMixed));
+    EXPECT_EQ(memcmp(tOut.pData, s_abyMixed, sizeof(s_abyMixed)), 0);
+    tFrame = fnMixed(50);
+    ASSERT_EQ(m_pProxy->InputAudioData(&tFrame), 1);
+    EXPECT_EQ(tMixer.GetFrameNums(), dwKept) << "a frame read makes room for one";
+    EXPECT_EQ(LogLines("[7]AudioMixer loop buffer full"), 1);
+
+    ASSERT_EQ(m_pProxy->EnableMixerAudio(0), 1);
+    EXPECT_EQ(tMixer.GetFrameNums(), 0u);
+    EXPECT_EQ(m_pProxy->EnableMixerAudio(0), 0);
+    EXPECT_EQ(LogLines("[7]MixerAudio already Disabled"), 1);
+    tFrame = fnMixed(51);
+    ASSERT_EQ(m_pProxy->InputAudioData(&tFrame), 1);
+    EXPECT_EQ(tMixer.GetFrameNums(), 0u);
+    EXPECT_EQ(m_pProxy->EnableMixerAudio(3), 1) << "other values change nothing";
+    EXPECT_EQ(tMixer.InputAFrame(&tFrame, nullptr), RDX_LOOPBUF_NO_MEMORY) << "still released";
+}
+
 TEST_F(ProxyInput, AudioRefusals)
 {
     OpenAndPlay();
