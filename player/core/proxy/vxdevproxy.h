@@ -11,6 +11,7 @@
 
 #include "core/proxy/proxycache.h"
 #include "core/proxy/proxydump.h"
+#include "core/proxy/vxproxyfilereader.h"
 #include "rdxdevproxy.h"
 #include "rdxframe.h"
 #include "rdxlock.h"
@@ -86,6 +87,11 @@ public:
     CProxyDump &Dumps() { return m_tDump; }
     /* Audio frames kept for the capture path while the mixer is on. */
     CLoopBuf &MixerBuf() { return m_tMixerBuf; }
+
+    /* The port plays the file that pReader reads; null: no file. */
+    void AttachFile(IVXProxyFileReader *pReader);
+    /* The speed code the file reader last got. */
+    int FileSpeed() const { return m_nFileSpeed; }
 
     int GetVersion() override;
     int GetFileHeadLen() override;
@@ -169,6 +175,7 @@ private:
     void StopReEncodeRecord();
     void CloseFisheye();
     void CloseCapture();
+    void PauseAudioPlay(bool bPause);
     void DestroyFileReader();
     int StartFileReader();
     int StopFileReader();
@@ -244,6 +251,10 @@ private:
 
     CLoopBuf m_tMixerBuf;
     uint8_t *m_pbyMixerScratch;
+    /* The open file's side; the idle one while no file is open. */
+    CVXIdleFileReader m_tIdleFile;
+    IVXProxyFileReader *m_pFile = &m_tIdleFile;
+    int m_nFileSpeed = 4;
     CProxyCache m_tCache;
     CProxyDump m_tDump;
     TVavaReader *m_hDemux;
@@ -324,6 +335,10 @@ private:
     /* The decode stream hands pictures to the caller (1) or the window (0). */
     int SetOutputModeFor(RDX_CALLBACK pf);
     int StepSpeed(int nStep);
+    /* Pauses or resumes an opened decoder and sets the play state. */
+    int PauseDecoding(const char *szMethod, bool bPause);
+    int StepFileForward();
+    bool FileAudioOnly();
 
     /* Set by OneByOne, cleared by the decode callback with the stepped picture. */
     std::atomic<int> m_bOneFrame{0};
@@ -334,9 +349,10 @@ private:
     int m_nLastShownId = -1;
     uint64_t m_qwLastShownTs = 0;
     uint64_t m_qwPrevShownTs = 0;
-    /* File stepping back: only the picture at the target is shown. */
-    int m_bStepBack = 0;
-    int64_t m_llStepBackTs = -1;
+    /* File stepping back: only the picture at the target is shown. The
+     * decode thread clears the flag when it has shown it. */
+    std::atomic<int> m_bStepBack{0};
+    std::atomic<int64_t> m_llStepBackTs{-1};
     int m_nDecodeFrameType = 0;
     int m_nSnapDecodeState = 0;
     /* ---- end of decode callbacks and play control ---- */

@@ -1,6 +1,6 @@
 # Included from player/core: the device proxy's data input (timestamp
 # converters, media type classes, the file streams' media types, the input
-# operations and their stages), its play control and audio mixer.
+# operations and their stages), its play control, audio mixer and file side.
 target_sources(rendix_core PRIVATE
   proxy/vxtsconv.cpp
   proxy/vxmediatype.cpp
@@ -8,10 +8,11 @@ target_sources(rendix_core PRIVATE
   proxy/vxproxyinput.cpp
   proxy/vxproxyinputstages.cpp
   proxy/vxproxydecode.cpp
-  proxy/vxproxymixer.cpp)
+  proxy/vxproxymixer.cpp
+  proxy/vxproxyfile.cpp)
 scenara_add_test(rendix_proxyinput_tests
   SOURCES proxy/tests/test_vxtsconv.cpp proxy/tests/test_vxmediatype.cpp proxy/tests/test_vxfilestream.cpp
-    proxy/tests/test_vxproxyinput.cpp proxy/tests/test_vxproxydecode.cpp
+    proxy/tests/test_vxproxyinput.cpp proxy/tests/test_vxproxydecode.cpp proxy/tests/test_vxproxyfilectl.cpp
   LIBS rendix_static)
 target_include_directories(rendix_proxyinput_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/util/tests
   ${CMAKE_CURRENT_SOURCE_DIR}/vava/tests)

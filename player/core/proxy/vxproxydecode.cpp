@@ -14,6 +14,8 @@
 
 namespace {
 const int kNullArgument = 36;
+const int kFileAudioOnly = 25;
+const int kNoFurtherFrame = 31;
 const int kStepWaitFailed = 1103;
 const int kLowestSpeed = 0;
 const int kHighestSpeed = 8;
@@ -23,6 +25,9 @@ const uint32_t kStepCheckUs = 50000;
 // Keeps the codec thread from decoding past a stepped picture before the
 // stream is paused again.
 const uint32_t kStepHoldUs = 200000;
+// A step back waits this long for the decoder to show the frame it reread.
+const int kStepBackChecks = 1000;
+const uint32_t kStepBackCheckUs = 10000;
 // Decode state kept for the snapshots rather than passed to the stream.
 const int kSnapDecodeState = 5;
 
@@ -34,6 +39,15 @@ typedef void (*PFYuvExtCallBack)(int nPort, __tVXFrameInfo *pFrame, int nValue, 
 typedef void (*PFEncTypeCallBack)(void *pUser);
 typedef void (*PFRunTimeCallBack)(int nPort, void *pRecord, void *pUser);
 typedef void (*PFFileEndCallBack)(int nPort, void *pUser);
+
+// The file reader's play rate for each speed code: direction (0 normal,
+// 1 fast, 2 slow) and factor.
+struct TFileRate {
+    int nDirection;
+    int nFactor;
+};
+const TFileRate kFileRates[kHighestSpeed + 1] = {{2, 16}, {2, 8}, {2, 4}, {2, 2}, {0, 1},
+                                                 {1, 2},  {1, 4}, {1, 8}, {1, 16}};
 
 // The 32-byte run-time record: the stream's five fields, the rest zero.
 struct TRunTimeRecord {
@@ -119,11 +133,11 @@ void CVXDevProxy::pPDECCallBack(int nPort, __tVXFrameInfo *pFrame, void *pContex
         return;
     }
     bool bShow = true;
-    if (p->m_bFile && p->m_bStepBack) {
-        bShow = static_cast<int64_t>(pFrame->qwTimeStamp) == p->m_llStepBackTs;
+    if (p->m_bFile && p->m_bStepBack.load() != 0) {
+        bShow = static_cast<int64_t>(pFrame->qwTimeStamp) == p->m_llStepBackTs.load();
         if (bShow) {
-            p->m_bStepBack = 0;
             p->m_llStepBackTs = -1;
+            p->m_bStepBack = 0;
         }
     }
     if (bShow) {
@@ -259,9 +273,19 @@ int CVXDevProxy::SetDrawCallBack(RDX_CALLBACK pf, void *pUser)
     return 1;
 }
 
+bool CVXDevProxy::FileAudioOnly()
+{
+    CAutoLock tFile(&m_tFileLock);
+    return m_pFile->IsAudioOnly();
+}
+
 int CVXDevProxy::SetPlaySpeed(int nSpeed)
 {
     static const char *const kMethod = "CVXDevProxy::SetPlaySpeed";
+    if (m_bFile && FileAudioOnly()) {
+        RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "[%d]<%s> only audio stream\n", m_nPort, kMethod);
+        return VXPROXY_DECODE_FAIL(kMethod, kFileAudioOnly);
+    }
     if (m_nVdPort == -1) {
         return VXPROXY_DECODE_FAIL(kMethod, VXPROXY_ERR_NO_STAGE);
     }
@@ -277,6 +301,19 @@ int CVXDevProxy::SetPlaySpeed(int nSpeed)
         return VXPROXY_DECODE_FAIL(kMethod, nRet);
     }
     m_nSpeed = nSpeed;
+    if (!m_bFile) {
+        return 1;
+    }
+    // The reader paces its reading by the same speed.
+    CAutoLock tFile(&m_tFileLock);
+    if ((m_nState != 1 && m_nState != 2) || !m_pFile->HasReader()) {
+        return VXPROXY_DECODE_FAIL(kMethod, VXPROXY_ERR_STATE);
+    }
+    if (nSpeed < kLowestSpeed || nSpeed > kHighestSpeed) {
+        return VXPROXY_DECODE_FAIL(kMethod, VXPROXY_ERR_RANGE);
+    }
+    m_pFile->SetPlayRate(kFileRates[nSpeed].nDirection, kFileRates[nSpeed].nFactor);
+    m_nFileSpeed = nSpeed;
     return 1;
 }
 
@@ -306,6 +343,19 @@ int CVXDevProxy::Slow()
     return StepSpeed(-1);
 }
 
+int CVXDevProxy::PauseDecoding(const char *szMethod, bool bPause)
+{
+    if (m_bDecoderOpened) {
+        IVXProxyInputStages *pSt = InStages();
+        const int nRet = bPause ? pSt->VdPauseVideoDec(m_nVdPort) : pSt->VdResumeVideoDec(m_nVdPort);
+        if (nRet != 0) {
+            return VXPROXY_DECODE_FAIL(szMethod, nRet);
+        }
+    }
+    m_nState = bPause ? 2 : 1;
+    return 1;
+}
+
 int CVXDevProxy::SetPlayPause(int nPause)
 {
     static const char *const kMethod = "CVXDevProxy::SetPlayPause";
@@ -318,21 +368,38 @@ int CVXDevProxy::SetPlayPause(int nPause)
         return VXPROXY_DECODE_FAIL(kMethod, VXPROXY_ERR_STATE);
     }
     const bool bPause = nPause == 1;
-    if (m_bFile) {
-        // Pausing follows the file's play state; the file reader comes with file playback.
-        CAutoLock tFile(&m_tFileLock);
-        if (bPause ? m_nState != 1 : m_nState != 2) {
-            return VXPROXY_DECODE_FAIL(kMethod, VXPROXY_ERR_STATE);
-        }
+    PauseAudioPlay(bPause);
+    if (!m_bFile) {
+        return PauseDecoding(kMethod, bPause);
     }
-    if (m_bDecoderOpened) {
-        IVXProxyInputStages *pSt = InStages();
-        const int nRet = bPause ? pSt->VdPauseVideoDec(m_nVdPort) : pSt->VdResumeVideoDec(m_nVdPort);
-        if (nRet != 0) {
-            return VXPROXY_DECODE_FAIL(kMethod, nRet);
-        }
+    // A file pauses only while it plays and resumes only while it is paused.
+    CAutoLock tFile(&m_tFileLock);
+    if (!m_pFile->HasReader() || (bPause ? m_nState != 1 : m_nState != 2)) {
+        return VXPROXY_DECODE_FAIL(kMethod, VXPROXY_ERR_STATE);
     }
-    m_nState = bPause ? 2 : 1;
+    return PauseDecoding(kMethod, bPause);
+}
+
+int CVXDevProxy::StepFileForward()
+{
+    static const char *const kMethod = "CVXDevProxy::OneByOne";
+    CAutoLock tFile(&m_tFileLock);
+    if (!m_pFile->HasReader()) {
+        return VXPROXY_DECODE_FAIL(kMethod, VXPROXY_ERR_STATE);
+    }
+    if (m_pFile->IsAudioOnly()) {
+        RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "[%d]<%s> no video file", m_nPort, kMethod);
+        return VXPROXY_DECODE_FAIL(kMethod, kFileAudioOnly);
+    }
+    if (m_pFile->AtEnd()) {
+        RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "[%d]<%s> file end at position %lld", m_nPort, kMethod,
+                    static_cast<long long>(m_pFile->Position()));
+        return VXPROXY_DECODE_FAIL(kMethod, kNoFurtherFrame);
+    }
+    const int nRet = m_pFile->ReadNextFrame();
+    if (nRet != 0) {
+        return VXPROXY_DECODE_FAIL(kMethod, nRet);
+    }
     return 1;
 }
 
@@ -344,9 +411,7 @@ int CVXDevProxy::OneByOne()
         return VXPROXY_DECODE_FAIL(kMethod, VXPROXY_ERR_STATE);
     }
     if (m_bFile) {
-        // Stepping a file reads its next frame, which comes with file playback.
-        CAutoLock tFile(&m_tFileLock);
-        return VXPROXY_DECODE_FAIL(kMethod, VXPROXY_ERR_STATE);
+        return StepFileForward();
     }
     IVXProxyInputStages *pSt = InStages();
     m_bOneFrame = 1;
@@ -380,10 +445,33 @@ int CVXDevProxy::OneByOne()
 
 int CVXDevProxy::PlayOneBack()
 {
+    static const char *const kMethod = "CVXDevProxy::PlayOneBack";
     SetPlaySpeed(kNormalSpeed);
-    // Only files step back; their reader comes with file playback.
     CAutoLock tFile(&m_tFileLock);
-    return VXPROXY_DECODE_FAIL("CVXDevProxy::PlayOneBack", VXPROXY_ERR_STATE);
+    if (!m_bFile || m_nState != 2 || !m_pFile->HasReader()) {
+        return VXPROXY_DECODE_FAIL(kMethod, VXPROXY_ERR_STATE);
+    }
+    if (m_pFile->IsAudioOnly()) {
+        return VXPROXY_DECODE_FAIL(kMethod, kFileAudioOnly);
+    }
+    // The earlier frame is the one decoded before the picture on show.
+    if (m_qwLastShownTs <= m_qwPrevShownTs) {
+        return VXPROXY_DECODE_FAIL(kMethod, kNoFurtherFrame);
+    }
+    // The flag goes up before the read, so that no picture on the way back is shown.
+    m_llStepBackTs = static_cast<int64_t>(m_qwPrevShownTs);
+    m_bStepBack = 1;
+    const int nRet = m_pFile->ReadBackTo(static_cast<int64_t>(m_qwPrevShownTs));
+    if (nRet == 0) {
+        for (int i = 0; i < kStepBackChecks && m_bStepBack.load() != 0; ++i) {
+            usleep(kStepBackCheckUs);
+        }
+    }
+    m_bStepBack = 0;
+    if (nRet != 0) {
+        return VXPROXY_DECODE_FAIL(kMethod, nRet);
+    }
+    return 1;
 }
 
 int CVXDevProxy::SetReversePlay(int nSet, int nSecond, int nAllFrames, int nStreamMode)

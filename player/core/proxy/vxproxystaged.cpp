@@ -10,6 +10,7 @@ void CVXDevProxy::WaitForPendingSnapshot() {}
 void CVXDevProxy::StopReEncodeRecord() {}
 void CVXDevProxy::CloseFisheye() {}
 void CVXDevProxy::CloseCapture() {}
+void CVXDevProxy::PauseAudioPlay(bool) {}
 void CVXDevProxy::DestroyFileReader() {}
 int CVXDevProxy::StartFileReader() { return 0; }
 int CVXDevProxy::StopFileReader() { return 0; }
