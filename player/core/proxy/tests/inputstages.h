@@ -16,6 +16,21 @@
 #include "core/proxy/vxproxystages.h"
 #include "proxyteststages.h"
 
+// An H.264 frame of a slice start code only: enough for the input path, which never decodes it here.
+inline tagRawData H264Frame(uint32_t dwId, uint32_t dwTs, uint8_t byType)
+{
+    static uint8_t s_aby[64] = {0, 0, 0, 1, 0x65};
+    tagRawData t;
+    memset(&t, 0, sizeof(t));
+    t.pData = s_aby;
+    t.dwDataSize = sizeof(s_aby);
+    t.byMediaType = RDX_MEDIA_H264;
+    t.dwFrameID = dwId;
+    t.dwTimeStamp = dwTs;
+    t.byFrameType = byType;
+    return t;
+}
+
 struct TQueued {
     tagRawData tFrame;
     std::vector<uint8_t> tData;

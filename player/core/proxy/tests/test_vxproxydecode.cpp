@@ -64,15 +64,7 @@ protected:
     }
     void OpenDecoder(uint32_t dwId = 1, uint8_t byType = 0)
     {
-        static uint8_t s_aby[32] = {0, 0, 0, 1, 0x65};
-        tagRawData t;
-        memset(&t, 0, sizeof(t));
-        t.pData = s_aby;
-        t.dwDataSize = sizeof(s_aby);
-        t.byMediaType = RDX_MEDIA_H264;
-        t.dwFrameID = dwId;
-        t.dwTimeStamp = 40 * dwId;
-        t.byFrameType = byType;
+        tagRawData t = H264Frame(dwId, 40 * dwId, byType);
         ASSERT_EQ(m_pProxy->InputVideoData(&t), 1);
     }
     void Decoded(int nId, uint16_t wWidth = 352, uint16_t wHeight = 288, uint16_t wRate = 25,

@@ -87,14 +87,7 @@ public:
     }
     void InputFrame(uint32_t dwId)
     {
-        static uint8_t s_aby[32] = {0, 0, 0, 1, 0x65};
-        tagRawData t;
-        memset(&t, 0, sizeof(t));
-        t.pData = s_aby;
-        t.dwDataSize = sizeof(s_aby);
-        t.byMediaType = RDX_MEDIA_H264;
-        t.dwFrameID = dwId;
-        t.dwTimeStamp = 40 * dwId;
+        tagRawData t = H264Frame(dwId, 40 * dwId, 0);
         ASSERT_EQ(m_pProxy->InputVideoData(&t), 1);
     }
     // A picture of the decode stream, timed 40 ms apart by id.

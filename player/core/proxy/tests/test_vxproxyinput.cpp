@@ -48,15 +48,7 @@ protected:
     }
     static tagRawData Video(uint32_t dwId, uint32_t dwTs, uint8_t byType = 1)
     {
-        static uint8_t s_aby[64] = {0, 0, 0, 1, 0x65};
-        tagRawData t;
-        memset(&t, 0, sizeof(t));
-        t.pData = s_aby;
-        t.dwDataSize = sizeof(s_aby);
-        t.byMediaType = RDX_MEDIA_H264;
-        t.dwFrameID = dwId;
-        t.dwTimeStamp = dwTs;
-        t.byFrameType = byType;
+        tagRawData t = H264Frame(dwId, dwTs, byType);
         t.byFrameRate = 25;
         t.wWidth = 352;
         t.wHeight = 288;
