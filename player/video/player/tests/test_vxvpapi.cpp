@@ -3,6 +3,7 @@
 // input with its pacing, and clean-up of the render threads. Windows are
 // memory surfaces, so no display is needed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string.h>
 
@@ -345,11 +346,22 @@ TEST_F(VideoPlayerApi, RateChangesReRegisterAndARatelessFrameWakesTheThreadAtOnc
     EXPECT_EQ(1, g_cVideoTimer.GetCount());
 
     // Silence the timer for this thread: only a direct wake-up can count now.
+    // A tick posted before that may still wait in the queue: let the count settle first.
     ASSERT_EQ(1, g_cVideoTimer.RegisterEx(static_cast<int32_t>(VPRenderThreadId(n)), 1e9));
-    const int nBefore = pt->nMsgCount.load();
+    int nBefore = pt->nMsgCount.load();
+    for (int i = 0; i < 20; i++) {
+        usleep(150 * 1000);
+        const int nNow = pt->nMsgCount.load();
+        if (nNow == nBefore) {
+            break;
+        }
+        nBefore = nNow;
+    }
     tFrame.tInfo.wFrameRate = 0;
     VXVP_InputVideoData(n, &tFrame.tInfo, 0);
-    EXPECT_TRUE(WaitFor([&] { return pt->nMsgCount.load() == nBefore + 1; }));
+    EXPECT_TRUE(WaitFor([&] { return pt->nMsgCount.load() >= nBefore + 1; }));
+    usleep(100 * 1000);
+    EXPECT_EQ(nBefore + 1, pt->nMsgCount.load()) << "one wake-up, no tick";
     EXPECT_DOUBLE_EQ(1e9, IntervalOf(n));  // the registration is left alone
     // The record is back at 25: a frame at 25 now moves the registration again.
     tFrame.tInfo.wFrameRate = 25;
