@@ -2,6 +2,7 @@
 
 #include <ctype.h>
 #include <stdlib.h>
+#include <stdint.h>
 #include <string.h>
 #include <time.h>
 
@@ -181,7 +182,8 @@ u32 IpcTimeTextToTime(const char *pszText, u32 *pdwMsOfDay)
     tTm.tm_sec = atoi(achCopy + 17);
     tTm.tm_isdst = 0; // local standard time: summer time never applies
     if (pdwMsOfDay != nullptr) {
-        *pdwMsOfDay = static_cast<u32>(((tTm.tm_hour * 60 + tTm.tm_min) * 60 + tTm.tm_sec) * 1000);
+        const int64_t llMs = ((static_cast<int64_t>(tTm.tm_hour) * 60 + tTm.tm_min) * 60 + tTm.tm_sec) * 1000;
+        *pdwMsOfDay = static_cast<u32>(static_cast<uint64_t>(llMs));  // wide: the fields are a device's digits
     }
     return static_cast<u32>(mktime(&tTm));
 }

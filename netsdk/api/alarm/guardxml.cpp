@@ -2,6 +2,7 @@
 // others.
 #include <stdio.h>
 #include <stdlib.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "api/alarm/alarmxml.h"
@@ -36,7 +37,10 @@ bool SecondsOfTime(const TXmlNode *ptSeg, const char *pszName, u32 *pdwSeconds)
     if (pszSecond == nullptr) {
         return false;
     }
-    *pdwSeconds = static_cast<u32>(atoi(pt->value()) * 3600 + atoi(pszFirst + 1) * 60 + atoi(pszSecond + 1));
+    // Wide, so that a device's nonsense hour cannot overflow; sane times are unchanged.
+    const int64_t llSec = static_cast<int64_t>(atoi(pt->value())) * 3600 + static_cast<int64_t>(atoi(pszFirst + 1)) * 60 +
+                          atoi(pszSecond + 1);
+    *pdwSeconds = static_cast<u32>(static_cast<uint64_t>(llSec));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Requests and answers of the record tags, the tag searches and the record locks.
 #include "api/record/rectagxml.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -156,7 +157,9 @@ bool RecTagDaySeconds(const char *pszTime, u32 *pdwSec)
     if (p == nullptr) {
         return false;
     }
-    *pdwSec = static_cast<u32>((nHour * 60 + nMin) * 60 + nSec);
+    // Wide, so that a device's nonsense hour cannot overflow; sane times are unchanged.
+    const int64_t llSec = (static_cast<int64_t>(nHour) * 60 + nMin) * 60 + nSec;
+    *pdwSec = static_cast<u32>(static_cast<uint64_t>(llSec));
     return true;
 }
 
