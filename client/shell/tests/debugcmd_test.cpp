@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "clienttestenv.h"
@@ -42,8 +43,11 @@ TEST(DebugCmd, HelpListsTheCommands)
               tTap.Text());
     scenaraver();
     const std::string strVer = tTap.Text();
-    EXPECT_EQ(0u, strVer.find(std::string("\ncompile time: ") + __DATE__ + " ")) << strVer;
-    EXPECT_NE(std::string::npos, strVer.find(" ver:8.1.7.842800(2023-07-15)\n")) << strVer;
+    // The date is the module's own build date, which a cached object keeps, so
+    // only its form is checked.
+    EXPECT_TRUE(std::regex_match(strVer, std::regex("\ncompile time: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} "
+                                                    "[0-9]{2}:[0-9]{2}:[0-9]{2} ver:8\\.1\\.7\\.842800\\(2023-07-15\\)\n")))
+        << strVer;
 }
 
 // The help lists levels 0 to 6 for both; the screen level takes 7 as well.
