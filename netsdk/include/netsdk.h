@@ -83,7 +83,9 @@ _Static_assert(sizeof(TNetUtcTime) == 36, "TNetUtcTime is a 36-byte record");
 /* Start-up: call once before any other call. A second call without NET_Cleanup returns 0 and
  * starts nothing. ERR_NET_INIT_FAILED when a step failed; NET_Cleanup takes down what started. */
 NET_API int NET_Init(void);
-/* Takes everything down in the reverse order; always 0. */
+/* Takes everything down in the reverse order; always 0. A queued download that never ran then gets its
+ * closing call (DOWNLOADSTATE_FAIL, ERR_NET_INVALID_HANDLE) on this call's thread; queued encoder
+ * queries are dropped without a call. */
 NET_API int NET_Cleanup(void);
 
 /* Settings and callbacks. */

@@ -132,7 +132,8 @@ NET_API int NET_DestroyCtrlLibExportTask(uint32_t dwHandle);
 NET_API int NET_CtrlLibExportGetFile(uint32_t dwHandle, const char *pszFileName, PFNetCallBack pfCallBack,
                                      uintptr_t dwUser);
 /* The same on a worker thread of the SDK: returns at once (a null name or callback: ERR_NET_INVALID_PARAM);
- * the name is copied. Every failure, also one before the request is sent, ends with the closing call. */
+ * the name is copied. Every failure, also one before the request is sent, ends with the closing call;
+ * one still queued at NET_Cleanup gets it there. */
 NET_API int NET_CtrlLibExportGetFileAsync(uint32_t dwHandle, const char *pszFileName, PFNetCallBack pfCallBack,
                                           uintptr_t dwUser);
 

@@ -51,12 +51,6 @@ bool FileNameIsSafe(const char *pszPrefix, const char *pszName)
     return strlen(pszPrefix) + strlen(pszName) < kUrlLen;
 }
 
-void CloseDownload(PFAsyncResultNty pfCallBack, u32 dwHandle, s32 nRet, uintptr_t dwUser, u32 eType)
-{
-    TNetDownloadData tEnd = {nRet == NET_OK ? DOWNLOADSTATE_DONE : DOWNLOADSTATE_FAIL, nullptr, 0};
-    pfCallBack(dwHandle, nRet, dwUser, &tEnd, sizeof(tEnd), eType);
-}
-
 // bCloseAlways: the queued form, whose caller learns the result only from the callback, gets the closing
 // call also when the download stopped before its request was sent.
 s32 Download(const TDownKind &tKind, u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
@@ -84,13 +78,13 @@ s32 Download(const TDownKind &tKind, u32 dwHandle, const char *pszFileName, PFAs
                                  if (pfCallBack != nullptr) {
                                      DebugLogPrint(DEBUGLOG_MOD_NETSDK, kDownLogLevel,
                                                    "[%s] pfCallBack != NULL, nRet=%d\n", tKind.pszName, nGot);
-                                     CloseDownload(pfCallBack, dwHandle, nGot, dwUser, tKind.eType);
+                                     TaskJobCloseDownload(pfCallBack, dwHandle, nGot, dwUser, tKind.eType);
                                      bClosed = true;
                                  }
                                  return nGot;
                              });
     if (bCloseAlways && !bClosed && pfCallBack != nullptr) {
-        CloseDownload(pfCallBack, dwHandle, nRet, dwUser, tKind.eType);
+        TaskJobCloseDownload(pfCallBack, dwHandle, nRet, dwUser, tKind.eType);
     }
     return nRet;
 }

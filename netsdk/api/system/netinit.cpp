@@ -64,7 +64,8 @@ int NET_Init(void)
     return NET_OK;
 }
 
-int NET_Cleanup(void)
+namespace {
+void CleanupSteps()
 {
     std::lock_guard<std::mutex> tGuard(g_tInitLock);
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_Cleanup] begin.\n");
@@ -83,5 +84,13 @@ int NET_Cleanup(void)
     }
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_Cleanup] end.\n");
     g_bSdkUp = false;
+}
+}  // namespace
+
+int NET_Cleanup(void)
+{
+    CleanupSteps();
+    // Downloads that never ran get their closing call now that nothing runs and the lock is free.
+    CTaskMgr::FailSetAsideDownloads();
     return NET_OK;
 }

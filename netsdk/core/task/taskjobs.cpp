@@ -8,13 +8,18 @@
 #include "core/task/taskmgr.h"
 #include "netsdkerrno.h"
 
+void TaskJobCloseDownload(PFAsyncResultNty pfCallBack, u32 dwHandle, s32 nRet, uintptr_t dwUser, u32 eType)
+{
+    TNetDownloadData tEnd = {nRet == NET_OK ? DOWNLOADSTATE_DONE : DOWNLOADSTATE_FAIL, nullptr, 0};
+    pfCallBack(dwHandle, nRet, dwUser, &tEnd, sizeof(tEnd), eType);
+}
+
 namespace {
 // A download reports its end through the callback itself; so does this stand-in.
 s32 ExportNotBuilt(u32 dwHandle, PFAsyncResultNty pfCallBack, uintptr_t dwUser, u32 eType)
 {
     if (pfCallBack != nullptr) {
-        TNetDownloadData tEnd = {DOWNLOADSTATE_FAIL, nullptr, 0};
-        pfCallBack(dwHandle, ERR_NET_CALL_NOT_BUILT, dwUser, &tEnd, sizeof(tEnd), eType);
+        TaskJobCloseDownload(pfCallBack, dwHandle, ERR_NET_CALL_NOT_BUILT, dwUser, eType);
     }
     return ERR_NET_CALL_NOT_BUILT;
 }

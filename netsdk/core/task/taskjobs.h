@@ -20,5 +20,7 @@ s32 TaskJobCtrlLibExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncRe
                                 uintptr_t dwUser);
 s32 TaskJobCarPlateExportGetFile(u32 dwHandle, const char *pszFileName, PFAsyncResultNty pfCallBack,
                                  uintptr_t dwUser);
+/* A download's one closing call: DOWNLOADSTATE_DONE for NET_OK, else DOWNLOADSTATE_FAIL with nRet. */
+void TaskJobCloseDownload(PFAsyncResultNty pfCallBack, u32 dwHandle, s32 nRet, uintptr_t dwUser, u32 eType);
 
 #endif

@@ -27,6 +27,8 @@ const TTaskJobs *g_ptJobs = &kBuiltInJobs;
 // without NET_Cleanup still has workers taking from it while statics go.
 struct TTaskQueue {
     std::deque<TAsyncTask *> dqTask;
+    // Downloads that were still queued at the stop and still owe their caller the closing call.
+    std::deque<TAsyncTask *> dqSetAside;
     ULX_SEM_HANDLE hSem = UlxOsSemCreate(1, 1);
 };
 TTaskQueue &g_tQueue = *new TTaskQueue;
@@ -105,7 +107,7 @@ void CTaskMgr::QuitTaskMgr()
         *ph = nullptr;
     }
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CTaskMgr::QuitTaskMgr] task manage thread quit.\n");
-    ClearTask();
+    SetAsideTasks();
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CTaskMgr::QuitTaskMgr] end.\n");
 }
 
@@ -173,9 +175,30 @@ void CTaskMgr::FreeTask(TAsyncTask *ptTask)
     free(ptTask);
 }
 
-void CTaskMgr::ClearTask()
+void CTaskMgr::SetAsideTasks()
 {
     while (TAsyncTask *pt = PopTask()) {
+        const bool bDownload = pt->eType == INTERTYPE_CtrlLibExportGetFileAsync ||
+                               pt->eType == INTERTYPE_CarPlateExportGetFileAsync;
+        if (!bDownload || pt->pfCallBack == nullptr) {
+            FreeTask(pt);
+            continue;
+        }
+        CSemLock tLock(&g_tQueue.hSem);
+        g_tQueue.dqSetAside.push_back(pt);
+    }
+}
+
+void CTaskMgr::FailSetAsideDownloads()
+{
+    // Taken whole first: a callback that queues its download again leaves that one for the next start.
+    std::deque<TAsyncTask *> dqTask;
+    {
+        CSemLock tLock(&g_tQueue.hSem);
+        dqTask.swap(g_tQueue.dqSetAside);
+    }
+    for (TAsyncTask *pt : dqTask) {
+        TaskJobCloseDownload(pt->pfCallBack, pt->dwHandle, ERR_NET_INVALID_HANDLE, pt->dwUser, pt->eType);
         FreeTask(pt);
     }
 }

@@ -43,8 +43,17 @@ public:
 
     /* Starts the two workers: 1, or 0 when a thread could not be made. Repeated while running: 1. */
     BOOL Init();
-    /* Stops the workers after their current job, then frees every queued job without running it. */
+    /*
+     * Stops the workers after their current job and empties the queue without running what it held:
+     * a download with a callback is set aside for FailSetAsideDownloads, every other job is freed.
+     */
     void QuitTaskMgr();
+    /*
+     * Gives each download set aside by QuitTaskMgr its one closing call (a failure, ERR_NET_INVALID_HANDLE:
+     * the stop ended its session) and frees it. Called by NET_Cleanup last, on its caller's thread with
+     * nothing of the SDK running and no lock held, so a callback may call the SDK.
+     */
+    static void FailSetAsideDownloads();
     BOOL IsRunning();
 
     /*
@@ -69,7 +78,7 @@ private:
     static void RunTask(const TAsyncTask &tTask);
     static TAsyncTask *PopTask();
     static void FreeTask(TAsyncTask *ptTask);
-    static void ClearTask();
+    static void SetAsideTasks();
     BOOL Running();
 
     ULX_TASK_HANDLE m_hTaskHandle1;

@@ -6,14 +6,18 @@
 #include <string.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/memory/memmgr.h"
 #include "core/session/netsdkdata.h"
 #include "core/settings/netsdkglobal.h"
 #include "core/task/taskmgr.h"
 #include "netsdk.h"
+#include "netsdkcarexport.h"
+#include "netsdkctrlport.h"
 #include "telclient.h"
 #include "ulx/debuglog.h"
 #include "ulx/ulxcore.h"
@@ -111,11 +115,27 @@ TEST_F(NetInit, CleanupAfterAFailedStartAndAStartAfterThat)
     ptMod->dwStdout = 0;
 }
 
-TEST_F(NetInit, CleanupFreesQueuedJobsWithoutTheirCallbacks)
+// A queued download owes its caller one closing call; one still waiting when the SDK goes down gets it as a
+// failure, once everything has stopped and on the thread that cleaned up. Queued encoder queries are
+// freed without a call.
+TEST_F(NetInit, CleanupClosesQueuedDownloadsWithAFailureOnceAllIsDown)
 {
+    struct TClose {
+        u32 dwHandle;
+        s32 nRet;
+        uintptr_t dwUser;
+        u32 eState;
+        u32 eType;
+        std::thread::id tThread;
+        bool bAllDown;
+        s32 nSyncRet;
+    };
+    static std::mutex s_tLock;
+    static std::vector<TClose> s_vClose;
     static std::atomic<bool> s_bRelease{false};
-    static std::atomic<int> s_nCallbacks{0};
+    static std::atomic<int> s_nQueryCallbacks{0};
     static std::atomic<int> s_nBusy{0};
+    s_vClose.clear();
     static const TTaskJobs s_tJobs = {
         [](u32, void *) -> s32 {
             s_nBusy++;
@@ -125,27 +145,64 @@ TEST_F(NetInit, CleanupFreesQueuedJobsWithoutTheirCallbacks)
             return NET_OK;
         },
         nullptr, nullptr, nullptr};
-    auto pfCount = [](u32, s32, uintptr_t, void *, u32, u32) { s_nCallbacks++; };
+    auto pfQuery = [](u32, s32, uintptr_t, void *, u32, u32) { s_nQueryCallbacks++; };
+    auto pfDownload = [](u32 dwHandle, s32 nRet, uintptr_t dwUser, void *pData, u32, u32 eType) {
+        const bool bAllDown = !CTaskMgr::GetInstance()->IsRunning() &&
+                              CNetSdkData::GetInstance()->m_hStateThread == nullptr && !IsUlxInitd();
+        // The callback may call the SDK: it finds the session gone.
+        const s32 nSyncRet = NET_CtrlLibExportGetFile(dwHandle, "again.db", nullptr, 0);
+        std::lock_guard<std::mutex> tGuard(s_tLock);
+        s_vClose.push_back({dwHandle, nRet, dwUser, static_cast<TNetDownloadData *>(pData)->eState, eType,
+                            std::this_thread::get_id(), bAllDown, nSyncRet});
+    };
     CTaskMgr::SetJobsForTest(&s_tJobs);
     ASSERT_EQ(NET_OK, NET_Init());
-    for (int i = 0; i < 5; i++) {
-        ASSERT_EQ(NET_OK, CTaskMgr::QueueTask(1, 1, nullptr, INTERTYPE_GetChnVideoEncAsync, pfCount, 0));
+    const u32 dwHandle = NewSession();
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(NET_OK, CTaskMgr::QueueTask(dwHandle, 1, nullptr, INTERTYPE_GetChnVideoEncAsync, pfQuery, 0));
     }
     for (int i = 0; i < 200 && s_nBusy < 2; i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(2, s_nBusy.load());  // both workers hold a job, three wait
-    std::thread tCleanup([] { NET_Cleanup(); });
-    // Release the busy jobs only once the clean-up has stopped the workers from taking more
+    ASSERT_EQ(2, s_nBusy.load());  // both workers hold a query, one query waits
+    ASSERT_EQ(NET_OK, NET_CtrlLibExportGetFileAsync(dwHandle, "lib.db", pfDownload, 31));
+    ASSERT_EQ(NET_OK, NET_GetCarPlateExportFileAsync(dwHandle, "plates.csv", pfDownload, 32));
+    ASSERT_EQ(3u, CTaskMgr::TaskCount());
+
+    std::thread::id tCleanupThread;
+    std::thread tCleanup([&] {
+        tCleanupThread = std::this_thread::get_id();
+        NET_Cleanup();
+    });
+    // Release the busy queries only once the clean-up has stopped the workers from taking more
     // (a fixed pause was too short for a loaded sanitizer run).
     for (int i = 0; i < 2000 && CTaskMgr::GetInstance()->IsRunning(); i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_FALSE(CTaskMgr::GetInstance()->IsRunning());
+    {
+        std::lock_guard<std::mutex> tGuard(s_tLock);
+        EXPECT_TRUE(s_vClose.empty());  // not while a worker still runs
+    }
     s_bRelease = true;
     tCleanup.join();
-    EXPECT_EQ(2, s_nCallbacks.load());
+
+    EXPECT_EQ(2, s_nQueryCallbacks.load());
     EXPECT_EQ(0u, CTaskMgr::TaskCount());
+    ASSERT_EQ(2u, s_vClose.size());
+    for (const TClose &t : s_vClose) {
+        SCOPED_TRACE(t.dwUser);
+        EXPECT_EQ(dwHandle, t.dwHandle);
+        EXPECT_EQ(ERR_NET_INVALID_HANDLE, t.nRet);
+        EXPECT_EQ(static_cast<u32>(DOWNLOADSTATE_FAIL), t.eState);
+        EXPECT_EQ(static_cast<u32>(t.dwUser == 31 ? INTERTYPE_CtrlLibExportGetFileAsync
+                                                              : INTERTYPE_CarPlateExportGetFileAsync),
+                  t.eType);
+        EXPECT_EQ(tCleanupThread, t.tThread);
+        EXPECT_TRUE(t.bAllDown);
+        EXPECT_EQ(ERR_NET_INVALID_HANDLE, t.nSyncRet);
+    }
+    EXPECT_NE(s_vClose[0].dwUser, s_vClose[1].dwUser);
 }
 
 TEST_F(NetInit, SettersOfSessionsAndOfTheProcess)

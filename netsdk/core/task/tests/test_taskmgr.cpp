@@ -1,6 +1,6 @@
 // The task manager with jobs of its own: wake-up of sleeping workers, records
-// per job, the built-in kinds' failure reports, copied file names, and
-// queued jobs freed without their callbacks at the stop.
+// per job, the built-in kinds' failure reports, copied file names, and what
+// becomes of queued jobs at the stop.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -110,6 +110,7 @@ protected:
     void TearDown() override
     {
         CTaskMgr::GetInstance()->QuitTaskMgr();
+        CTaskMgr::FailSetAsideDownloads();
         CTaskMgr::SetJobsForTest(nullptr);
     }
 };
@@ -186,19 +187,32 @@ TEST_F(TaskMgr, TheFileNameIsCopiedWhenTheJobIsQueued)
     EXPECT_EQ(static_cast<u32>(DOWNLOADSTATE_DONE), g_vResult[0].dwEndKind);
 }
 
-TEST_F(TaskMgr, StopFreesQueuedJobsWithoutTheirCallbacks)
+// A queued download owes its caller a closing call even when it never runs; queued queries do not.
+TEST_F(TaskMgr, StopFreesQueuedQueriesAndLeavesDownloadsTheirFailingClose)
 {
     for (u32 i = 1; i <= 5; i++) {
         ASSERT_EQ(NET_OK, CTaskMgr::QueueTask(1, i, "name", i % 2 ? INTERTYPE_GetChnVideoEncAsync
                                                                    : INTERTYPE_CtrlLibExportGetFileAsync,
                                               OnResult, i));
     }
-    EXPECT_EQ(5u, CTaskMgr::TaskCount());
+    ASSERT_EQ(NET_OK, CTaskMgr::QueueTask(1, 6, "name", INTERTYPE_CarPlateExportGetFileAsync, nullptr, 6));
+    EXPECT_EQ(6u, CTaskMgr::TaskCount());
     CTaskMgr::GetInstance()->QuitTaskMgr();
     EXPECT_EQ(0u, CTaskMgr::TaskCount());
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_TRUE(g_vResult.empty());
+    CTaskMgr::FailSetAsideDownloads();
+    ASSERT_EQ(2u, g_vResult.size());
+    for (size_t i = 0; i < g_vResult.size(); i++) {
+        EXPECT_EQ(2 * (i + 1), g_vResult[i].dwUser);
+        EXPECT_EQ(ERR_NET_INVALID_HANDLE, g_vResult[i].nRet);
+        EXPECT_EQ(static_cast<u32>(DOWNLOADSTATE_FAIL), g_vResult[i].dwEndKind);
+        EXPECT_EQ(static_cast<u32>(INTERTYPE_CtrlLibExportGetFileAsync), g_vResult[i].eType);
+    }
+    CTaskMgr::FailSetAsideDownloads();  // each closing call comes once
+    EXPECT_EQ(2u, g_vResult.size());
     EXPECT_EQ(0, g_nQueries.load());
+    EXPECT_TRUE(g_vFileName.empty());
     EXPECT_FALSE(CTaskMgr::AddTask(nullptr));
 }
 
