@@ -557,6 +557,8 @@ TEST_F(SecurityRecorder, ModuleAnswers)
         {"<GetOvtrLoginInfoResp><Password>" + str64 + str64 + "</Password></GetOvtrLoginInfoResp>",
          ERR_NET_PARSE_FAILED, ""},
         {"<GetOvtrLoginInfoResp><Password>abc</Password></GetOvtrLoginInfoResp>", ERR_NET_PARSE_FAILED, ""},
+        {"<GetOvtrLoginInfoResp><UserName>u</UserName><Password>@@@@</Password></GetOvtrLoginInfoResp>",
+         ERR_NET_PARSE_FAILED, ""},
         {"<GetOvtrLoginInfo/>", ERR_NET_PARSE_FAILED, ""},
     };
     for (const auto &tCase : atCases) {

@@ -227,6 +227,8 @@ TEST_F(CameraPictures, DownloadAnswers)
         {"a chunk that brings nothing", strPrepare10,
          "<downloadinfo><datalen>0</datalen><data></data></downloadinfo>", 2},
         {"a chunk without data", strPrepare10, "<downloadinfo><datalen>10</datalen></downloadinfo>", 2},
+        {"a chunk that is not Base64", strPrepare10,
+         "<downloadinfo><datalen>10</datalen><data>@@@@</data></downloadinfo>", 2},
         {"another element", strPrepare10, "<download><datalen>10</datalen><data>AAAA</data></download>", 2},
         {"a refused chunk", strPrepare10, "", 2},
         {"a chunk beyond the block",

@@ -29,10 +29,24 @@ int SextetOf(char ch)
     return -1;
 }
 
-// Decodes whole groups into pbyDst, which holds 3 * (nSrcLen / 4) bytes.
-// Characters outside the alphabet are not refused: their position keeps the
-// value from the group before, whose positions 2 to 4 then hold its decoded
-// bytes. Peers may rely on that leniency, so it stays.
+// Standard Base64 only: every character from the alphabet or "=", and "=" only as the padding that
+// ends a group of four after at least two characters of the alphabet.
+bool IsBase64Text(const char *pszSrc, size_t nSrcLen)
+{
+    for (size_t i = 0; i < nSrcLen; i++) {
+        if (pszSrc[i] == '=') {
+            if (i % 4 < 2) {
+                return false;
+            }
+        } else if (SextetOf(pszSrc[i]) < 0 || (i % 4 != 0 && pszSrc[i - 1] == '=')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Decodes whole groups of text that IsBase64Text accepted into pbyDst, which
+// holds 3 * (nSrcLen / 4) bytes; a group's padding leaves its bytes as they were.
 void DecodeGroups(u8 *pbyDst, const char *pszSrc, size_t nSrcLen)
 {
     u8 abyVal[4] = {0, 0, 0, 0};
@@ -91,7 +105,8 @@ void Base64Encode(char *pszDst, const u8 *pbySrc, size_t nSrcLen)
 
 int Base64Decode(u8 *pbyDst, size_t nDstSize, const char *pszSrc, size_t nSrcLen)
 {
-    if (pbyDst == nullptr || pszSrc == nullptr) {
+    // Text that is not Base64 would decode to bytes the peer never sent (often an empty text).
+    if (pbyDst == nullptr || pszSrc == nullptr || !IsBase64Text(pszSrc, nSrcLen)) {
         return -1;
     }
     if (nSrcLen < 4) {
@@ -107,6 +122,9 @@ int Base64Decode(u8 *pbyDst, size_t nDstSize, const char *pszSrc, size_t nSrcLen
 
 u8 *Base64DecodeAlloc(const char *pszSrc, size_t nSrcLen)
 {
+    if (pszSrc != nullptr && !IsBase64Text(pszSrc, nSrcLen)) {
+        return nullptr;
+    }
     const size_t nSize = pszSrc != nullptr ? 3 * nSrcLen / 4 : 0;
     u8 *pbyDst = static_cast<u8 *>(calloc(1, nSize + 1));
     if (pbyDst != nullptr && pszSrc != nullptr && nSrcLen >= 4) {

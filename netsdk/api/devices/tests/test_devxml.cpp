@@ -472,6 +472,8 @@ TEST_F(DevXml, ChannelConfigurationAnswersThatFail)
         {ChnCfgAnswer("<DevCfg><OnvifCfg><Password>" + RunWithInput("base64 -w0", std::string(65, 'A')) +
                       "</Password><TransProto>auto</TransProto></OnvifCfg></DevCfg>"),
          0},
+        {ChnCfgAnswer("<DevCfg><OnvifCfg><Password>@@@@</Password><TransProto>auto</TransProto></OnvifCfg></DevCfg>"),
+         0},
         {ChnCfgAnswer("<DevCfg><OnvifCfg><Password>" + RunWithInput("base64 -w0", std::string(64, 'A')) +
                       "</Password><TransProto>auto</TransProto></OnvifCfg></DevCfg>"),
          1},

@@ -244,6 +244,7 @@ TEST_F(PlatXml, GbAnswerEdges)
     } atCases[] = {
         {"92 Base64 characters", [] { TGbParts t; t.strPassword = Repeat("QUJD", 23); return t; }(), 0},
         {"64-byte password", [] { TGbParts t; t.strPassword = B64(std::string(64, 'p')); return t; }(), 1},
+        {"a password that is not Base64", [] { TGbParts t; t.strPassword = "@@@@"; return t; }(), 0},
         {"level without opt", [] { TGbParts t; t.strSecLev = "<SecurityLev support=\"true\">no</SecurityLev>"; return t; }(), 0},
         {"level without support", [] { TGbParts t; t.strSecLev = "<SecurityLev opt=\"no\">no</SecurityLev>"; return t; }(), 0},
         {"32-character DevID", [] { TGbParts t; t.strDevId = std::string(32, '7'); return t; }(), 1},

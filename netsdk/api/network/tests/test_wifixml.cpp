@@ -57,6 +57,8 @@ TEST_F(WifiXml, AccessPointAnswers)
         {"no band at all", Ap(""), 1, 77, 77},
         {"a band without Password", Ap(Band("Frequency5g", " support=\"true\"", "<Enable>true</Enable>")), 0, 77, 77},
         {"a band without support", Ap(Band("Frequency5g", "", kGoodBand)), 0, 77, 77},
+        {"a key that is not Base64",
+         Ap(Band("Frequency5g", " support=\"true\"", "<Password>@@@@</Password>")), 0, 77, 77},
         {"a key too long for 64 bytes",
          Ap(Band("Frequency5g", " support=\"true\"", "<Password>" + strLongKey + "</Password>")), 0, 77, 77},
         {"SecureType without opt",

@@ -78,6 +78,50 @@ TEST(Base64, EdgeCases)
     free(pby);
 }
 
+// Text that is not standard Base64 is refused by both decoders, and Base64Decode leaves the destination
+// as it was; padding may only end a group.
+TEST(Base64, DecodeRefusesWhatIsNotBase64)
+{
+    const struct {
+        const char *pszText;
+        int nRet;
+        std::string strBytes;  // when accepted: the decoded bytes, up to the group's end
+    } atCase[] = {
+        {"@@@@", -1, ""},
+        {"@@@", -1, ""},
+        {"TW@u", -1, ""},
+        {"TWFuTQ@=", -1, ""},
+        {"TWFu\n", -1, ""},
+        {"TW Fu", -1, ""},
+        {"-_-_", -1, ""},
+        {"====", -1, ""},
+        {"T===", -1, ""},
+        {"TQ=A", -1, ""},
+        {"TWFu=", -1, ""},
+        {"TWFu", 0, "Man"},
+        {"TWE=", 0, std::string("Ma\0", 3)},
+        {"TQ==", 0, std::string("M\0\0", 3)},
+        {"+/+/", 0, "\xFB\xFF\xBF"},
+    };
+    for (const auto &c : atCase) {
+        SCOPED_TRACE(c.pszText);
+        u8 aby[8];
+        memset(aby, 0xEE, sizeof(aby));
+        EXPECT_EQ(c.nRet, Base64Decode(aby, sizeof(aby), c.pszText, strlen(c.pszText)));
+        if (c.nRet != 0) {
+            EXPECT_EQ(std::string(8, '\xEE'), std::string(reinterpret_cast<char *>(aby), sizeof(aby)));
+        } else {
+            EXPECT_EQ(c.strBytes, std::string(reinterpret_cast<char *>(aby), c.strBytes.size()));
+        }
+        u8 *pbyAlloc = Base64DecodeAlloc(c.pszText, strlen(c.pszText));
+        EXPECT_EQ(c.nRet == 0, pbyAlloc != nullptr);
+        if (pbyAlloc != nullptr) {
+            EXPECT_EQ(c.strBytes, std::string(reinterpret_cast<char *>(pbyAlloc), c.strBytes.size()));
+        }
+        free(pbyAlloc);
+    }
+}
+
 TEST(Md5, AgreesWithMd5sum)
 {
     char ach[33];
