@@ -436,12 +436,36 @@ TEST_F(SnapPicRecorder, CameraSessionTakesTheCameraPaths)
     const u32 dwCamera = Login();
     ASSERT_TRUE(s_pRec->ClearLog());
     std::unique_ptr<TNetSnapPicList> pList(new TNetSnapPicList());
-    TNetQuerySnapPicCond tCond = PicCond(1, NET_SNAPEVENT_ALL, 0, 0);  // the camera counts from 0
-    snprintf(tCond.szStartTime, sizeof(tCond.szStartTime), "%s", "2014-08-01T00:00:00");
-    snprintf(tCond.szEndTime, sizeof(tCond.szEndTime), "%s", "2014-08-31T23:59:59");
-    ASSERT_EQ(NET_OK, NET_QuerySnapPic(dwCamera, tCond, pList.get()));
-    ASSERT_EQ(2, pList->nNum);
-    EXPECT_STREQ("12", pList->atSnapPicInfo[0].szUri);
+    auto CameraCond = [](int nBegin, int nNeed) {
+        TNetQuerySnapPicCond t = PicCond(1, NET_SNAPEVENT_ALL, 0, nBegin, nNeed);
+        snprintf(t.szStartTime, sizeof(t.szStartTime), "%s", "2014-08-01T00:00:00");
+        snprintf(t.szEndTime, sizeof(t.szEndTime), "%s", "2014-08-31T23:59:59");
+        return t;
+    };
+    // The camera holds pictures 12 and 13 and counts them from 1, as the client's first index does.
+    const struct {
+        int nBegin;
+        int nNeed;
+        std::vector<std::string> vUri;
+        u32 bFinished;
+    } atPage[] = {
+        {1, 300, {"12", "13"}, 1}, {1, 1, {"12"}, 0}, {2, 1, {"13"}, 1}, {2, 300, {"13"}, 1}, {3, 300, {}, 1},
+    };
+    for (const auto &t : atPage) {
+        SCOPED_TRACE(testing::Message() << "begin " << t.nBegin << ", need " << t.nNeed);
+        ASSERT_EQ(NET_OK, NET_QuerySnapPic(dwCamera, CameraCond(t.nBegin, t.nNeed), pList.get()));
+        std::vector<std::string> vUri;
+        for (int i = 0; i < pList->nNum && i < 300; i++) {
+            vUri.push_back(pList->atSnapPicInfo[i].szUri);
+        }
+        EXPECT_EQ(t.vUri, vUri);
+        EXPECT_EQ(2, pList->nTotalNum);
+        EXPECT_EQ(t.bFinished, pList->bIsFinished);
+    }
+    // There is no picture 0.
+    EXPECT_NE(NET_OK, NET_QuerySnapPic(dwCamera, CameraCond(0, 300), pList.get()));
+
+    ASSERT_EQ(NET_OK, NET_QuerySnapPic(dwCamera, CameraCond(1, 300), pList.get()));
 
     TNetGetSnapPic tName = FoundName(1, pList->atSnapPicInfo[0]);
     TPicBuf tBuf(1024);

@@ -28,7 +28,7 @@ protected:
         strcpy(tCond.szStartTime, "2014-08-08T00:00:00");
         strcpy(tCond.szEndTime, "2014-08-09T00:00:00");
         tCond.dwEventType = dwEventType;
-        tCond.nBegin = 0;
+        tCond.nBegin = 1;  // the first picture, as the client asks
         tCond.nNeedNum = 10;
         return tCond;
     }
@@ -84,7 +84,7 @@ TEST_F(CameraPictures, SearchListsTheCameraPictures)
     EXPECT_EQ("POST //vxsapi//piccapture//1//picqueryex HTTP/1.1", vReqs[0]["request_line"]);
     EXPECT_EQ(Open("picqueryparamex") +
                   "\t\t<starttime>2014-08-08T00:00:00</starttime>\n\t\t<endtime>2014-08-09T00:00:00</endtime>\n"
-                  "\t\t<qurtype>all</qurtype>\n\t\t<qurstart>0</qurstart>\n\t\t<qurnumber>10</qurnumber>\n"
+                  "\t\t<qurtype>all</qurtype>\n\t\t<qurstart>1</qurstart>\n\t\t<qurnumber>10</qurnumber>\n"
                   "\t</picqueryparamex>\n",
               Param(vReqs[0]));
 

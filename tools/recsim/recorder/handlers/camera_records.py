@@ -115,12 +115,16 @@ def startstream(call):
 
 @handler("camera.picquery")
 def picquery(call):
+    """A page of the pictures from "qurstart", which counts from 1 as the client's first index does
+    (unlike the record search's "start", which counts from 0)."""
     env = call.envelope
     pics = camera(call.recorder)["pictures"]
-    start, count = number(env.text("qurstart")), number(env.text("qurnumber"))
-    page = pics[start:start + max(count, 0)]
+    first, count = number(env.text("qurstart")), number(env.text("qurnumber"))
+    if first < 1:
+        return call.recorder.code("bad_param")
+    page = pics[first - 1:first - 1 + max(count, 0)]
     return {"page": page, "count": len(page), "sum": len(pics),
-            "finished": start + len(page) >= len(pics)}
+            "finished": first - 1 + len(page) >= len(pics)}
 
 
 @handler("camera.preparedownload")
