@@ -207,7 +207,7 @@ void CVDStream::FreeReversePlayResource(int bSearch)
     m_bReverseEos = 0;
     m_bEndofStream = 0;
     m_bWaitKeyFrameReverse = 1;
-    std::vector<uint8_t>().swap(m_abyRender);
+    FreeRenderBuffer();
     // It described the render buffer just freed.
     memset(&m_tReverseFrame, 0, sizeof(m_tReverseFrame));
     m_qwResumeNet = m_qwLastRenderedNet;
@@ -226,6 +226,15 @@ void CVDStream::FreeReversePlayResource(int bSearch)
         RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]VD:%p found key frame ID %d, ts %llu", m_nPort,
                     static_cast<void *>(this), static_cast<int>(dwKeyID), static_cast<unsigned long long>(qwKeyTs));
     }
+}
+
+void CVDStream::FreeRenderBuffer()
+{
+    if (m_bRenderInCallback != 0) {
+        m_bRenderFreeDue = 1;
+        return;
+    }
+    std::vector<uint8_t>().swap(m_abyRender);
 }
 
 int CVDStream::InputAFrame2CodecReverse(tagRawData *pFrame, int bTake, int *pnCodec)
@@ -399,6 +408,7 @@ int CVDStream::ShowReversePicture(int bFirst)
         tOut.dwDataKind = RDX_DATA_PICTURE;
         tOut.dwPicFormat = RDX_PIC_I420;
         m_tReverseFrame = tOut;
+        m_bRenderInCallback = 1;
         if (bFirst != 0) {
             m_llPlayTimeReverse = 0;
             m_dwLastFrameIDYuvReverse = static_cast<uint32_t>(tOut.nFrameID);
@@ -410,6 +420,11 @@ int CVDStream::ShowReversePicture(int bFirst)
     }
     DecCallBack(&tOut);
     CAutoLock tGuard(&m_tLock);
+    m_bRenderInCallback = 0;
+    if (m_bRenderFreeDue != 0) {
+        m_bRenderFreeDue = 0;
+        FreeRenderBuffer();
+    }
     m_qwLastShownNetReverse = tOut.qwRawTimeStamp;
     m_bLastShownKey = tOut.wFrameFlags == 0 ? 1 : 0;
     if (bFirst != 0) {

@@ -267,6 +267,9 @@ private:
     int WriteListBuffer(const __tVXFrameInfo *pPicture);
     int ReadListBuffer(__tVXFrameInfo *pOut, int bForce);
     void FreeReversePlayResource(int bSearch);
+    /* Under the stream lock: frees the render buffer, or leaves that to the
+     * codec thread while a callback reads it. */
+    void FreeRenderBuffer();
     /* Under the stream lock: takes decoded pictures of this output kind into the list. */
     int TakeIntoList(int nKind, int nMax, const char *szWho);
     /* Shows the next picture of the list backwards; 0 when one was handed over. */
@@ -413,6 +416,10 @@ private:
     uint32_t m_dwLastFrameIDYuvReverse;
     uint64_t m_qwFirstNetReverse;
     std::vector<uint8_t> m_abyRender;
+    /* While the callback reads the render buffer a reset only marks it, and
+     * the codec thread frees it when the callback has returned. */
+    int m_bRenderInCallback;
+    int m_bRenderFreeDue;
     __tVXFrameInfo m_tReverseFrame; /* the picture last shown backwards; its data is the render buffer */
     uint64_t m_qwLastShownNetReverse;
     int m_bLastShownKey;

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 extern "C" {
@@ -13,6 +14,8 @@ extern "C" {
 }
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -514,6 +517,112 @@ TEST_F(VDReverse, ResetFreesThePicturesHeld)
     EXPECT_EQ(VX_CODEC_NO_PICTURE, VXVD_GetYUV(nPort, &tSnap));
     EXPECT_EQ(0, VXVD_ResumeVideoDec(nPort));
     EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+}
+
+namespace {
+// Holds the first picture shown backwards in the callback until the test
+// lets it go, then reads all of it; the reset is asked meanwhile, from the
+// test's thread or from the callback itself.
+struct TRevHold {
+    std::mutex tLock;
+    std::condition_variable tCond;
+    int nPort = -1;
+    size_t nForwards = 0;
+    bool bArmed = false;
+    bool bEntered = false;
+    bool bGo = false;
+    bool bDone = false;
+    bool bResetInside = false;
+    int nResetRet = -1;
+    bool bPictureIntact = false;
+};
+
+void OnRevHold(int nPort, __tVXFrameInfo *pFrame, void *pContext)
+{
+    if (nPort < 0) {
+        return;
+    }
+    TRevHold *p = static_cast<TRevHold *>(pContext);
+    std::unique_lock<std::mutex> g(p->tLock);
+    if (!p->bArmed) {
+        p->nForwards++;
+        return;
+    }
+    p->bArmed = false;
+    p->bEntered = true;
+    p->tCond.notify_all();
+    p->tCond.wait_for(g, std::chrono::seconds(20), [p] { return p->bGo; });
+    if (p->bResetInside) {
+        p->nResetRet = VXVD_ResetBuffer(p->nPort, 3);
+    }
+    // memcmp, so that the sanitizer build checks the read (test code is not instrumented).
+    const std::vector<uint8_t> abyWant(kRevPicture, static_cast<uint8_t>(pFrame->nFrameID));
+    p->bPictureIntact = pFrame->dwDataLen == kRevPicture && memcmp(pFrame->pData, abyWant.data(), kRevPicture) == 0;
+    p->bDone = true;
+    p->tCond.notify_all();
+}
+}  // namespace
+
+// A reset allowed between a pause request and the pause taking effect frees
+// the reverse buffers while the callback may still be reading the picture
+// shown: the picture stays readable until the callback returns.
+TEST_F(VDReverse, ResetWhileTheCallbackReadsLeavesThePictureReadable)
+{
+    for (bool bInside : {false, true}) {
+        SCOPED_TRACE(bInside ? "reset from inside the callback" : "reset from another thread");
+        TRevHold tHold;
+        tHold.bResetInside = bInside;
+        const int nPort = PortIn(VD_STATUS_OPENED, 0, 256 * 1024, 0);
+        tHold.nPort = nPort;
+        ASSERT_EQ(0, VXVD_SetDecCallBack(nPort, OnRevHold, &tHold));
+        VXVD_StreamAt(nPort)->SetCodecForTests(new CRevPictureCodec());
+        ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
+        FeedGop(nPort, 1, 4);
+        FeedGop(nPort, 5, 4);
+        ASSERT_TRUE(RevWait([&] {
+            std::lock_guard<std::mutex> g(tHold.tLock);
+            return tHold.nForwards == 8;
+        }));
+        {
+            std::lock_guard<std::mutex> g(tHold.tLock);
+            tHold.bArmed = true;
+        }
+        ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, nullptr, 0));
+        {
+            std::unique_lock<std::mutex> g(tHold.tLock);
+            ASSERT_TRUE(tHold.tCond.wait_for(g, std::chrono::seconds(20), [&] { return tHold.bEntered; }));
+        }
+        // The codec thread is inside the callback, so the pause is asked but cannot take effect yet.
+        CVDStream *p = VXVD_StreamAt(nPort);
+        VDSetWaitLimitMs(20);
+        EXPECT_EQ(VD_ERR_WAIT, VXVD_PauseVideoDec(nPort));
+        VDSetWaitLimitMs(0);
+        ASSERT_EQ(VD_STATUS_PAUSE, p->GetStatus());
+        if (!bInside) {
+            EXPECT_EQ(0, VXVD_ResetBuffer(nPort, 3));
+        }
+        {
+            std::unique_lock<std::mutex> g(tHold.tLock);
+            tHold.bGo = true;
+            tHold.tCond.notify_all();
+            ASSERT_TRUE(tHold.tCond.wait_for(g, std::chrono::seconds(20), [&] { return tHold.bDone; }));
+            EXPECT_TRUE(tHold.bPictureIntact);
+            if (bInside) {
+                EXPECT_EQ(0, tHold.nResetRet);
+            }
+        }
+        ASSERT_TRUE(RevWait([&] { return p->GetStatus() == VD_STATUS_PAUSED; }));
+        EXPECT_EQ(0u, p->ReverseHeldForTests());
+        std::vector<uint8_t> aby(kRevPicture);
+        __tVXFrameInfo tSnap{};
+        tSnap.pData = aby.data();
+        tSnap.dwDataLen = kRevPicture;
+        EXPECT_EQ(VX_CODEC_NO_PICTURE, VXVD_GetYUV(nPort, &tSnap));  // the render buffer went with the reset
+        EXPECT_EQ(0, VXVD_ResumeVideoDec(nPort));
+        EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+        EXPECT_EQ(0, VXVD_Close(nPort));
+        EXPECT_EQ(0, VXVD_Delete(nPort));
+    }
 }
 
 // The real decoder on a closed-GOP stream of four GOPs: played forwards,
