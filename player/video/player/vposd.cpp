@@ -191,7 +191,9 @@ int CVidPlyer::GetOsdParam(const char *szPath, TPortWnd *phWnd, int *pbOn)
         return VP_NULL;
     }
     char szName[64];
-    snprintf(szName, sizeof(szName), "SaveOsdBuf%d-%d.bmp", m_nNumber, static_cast<int>(VDMilliseconds()));
+    // The clock's low 32 bits, unsigned: cut to int they read as a negative number half the time.
+    snprintf(szName, sizeof(szName), "SaveOsdBuf%d-%u.bmp", m_nNumber,
+             static_cast<unsigned>(static_cast<uint32_t>(VDMilliseconds())));
     if (WriteOsdBmp(szPath, szName) != 0) {
         RdxPrintLog(RDX_LOG_ERROR, kVpMod, "[%d]<%s> error: %d", m_nNumber, "GetOsdParam", errno);
         return VP_FILE_OPEN;

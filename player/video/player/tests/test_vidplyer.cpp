@@ -5,9 +5,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "core/api/rdxsettings.h"
 #include "core/ulxinit.h"
@@ -530,9 +533,18 @@ TEST_F(VidPlyerTest, OsdBitmapIsWrittenWhereAskedOrToTheDebugFolder)
     // No path, or one that cannot be made: the debug folder.
     ASSERT_EQ(0, m_player.GetOsdParam(nullptr, &hWnd, &bOn));
     ASSERT_EQ(0, m_player.GetOsdParam((strDir + "/missing/x.bmp").c_str(), nullptr, nullptr));
-    const std::string strList = strDir + "/list.txt";
-    ASSERT_EQ(0, system(("ls '" + strDir + "' | grep -c '^SaveOsdBuf3-.*\\.bmp$' > '" + strList + "'").c_str()));
-    EXPECT_NE("0\n", FileText(strList));
+    // Named by player number and a millisecond clock value, neither of them negative.
+    std::vector<std::string> asNames;
+    for (const auto &tEntry : std::filesystem::directory_iterator(strDir)) {
+        const std::string strName = tEntry.path().filename().string();
+        if (strName.rfind("SaveOsdBuf", 0) == 0) {
+            asNames.push_back(strName);
+        }
+    }
+    ASSERT_FALSE(asNames.empty());
+    for (const std::string &strName : asNames) {
+        EXPECT_TRUE(std::regex_match(strName, std::regex("SaveOsdBuf3-[0-9]+\\.bmp"))) << strName;
+    }
     // A folder that cannot be one: a plain file is in its place.
     ASSERT_EQ(0, system(("touch '" + strDir + "/plain'").c_str()));
     RdxSetDebugDir((strDir + "/plain").c_str());
