@@ -3,6 +3,10 @@
 #ifndef RENDIX_RDXFREQ_H
 #define RENDIX_RDXFREQ_H
 
+#ifndef __cplusplus
+#error "rdxfreq.h declares C++ classes"
+#endif
+
 #include <stdint.h>
 
 #include "rdxexport.h"

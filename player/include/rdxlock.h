@@ -3,6 +3,10 @@
 #ifndef RENDIX_RDXLOCK_H
 #define RENDIX_RDXLOCK_H
 
+#ifndef __cplusplus
+#error "rdxlock.h declares C++ classes"
+#endif
+
 #include <pthread.h>
 
 #include "rdxexport.h"

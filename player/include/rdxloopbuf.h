@@ -4,6 +4,10 @@
 #ifndef RENDIX_RDXLOOPBUF_H
 #define RENDIX_RDXLOOPBUF_H
 
+#ifndef __cplusplus
+#error "rdxloopbuf.h declares C++ classes"
+#endif
+
 #include <stdint.h>
 
 #include <atomic>
