@@ -38,7 +38,13 @@ CVxvASFDataObject::CVxvASFDataObject()
 CVxvASFDataObject::~CVxvASFDataObject()
 {
     ResetObject();
+    FreeBuffers();
+}
+
+void CVxvASFDataObject::FreeBuffers()
+{
     AsfFree(&m_pbyRing);
+    m_dwRingPacketLength = 0;
     AsfFree(&m_pbyPacket);
     AsfFree(&_pCurrentFrame);
     AsfFree(&m_pbyPayloadArea);

@@ -66,6 +66,8 @@ public:
     void SetPrintLevel(u16 wLevel);
     /* Everything back to its initial state; buffers are kept for reuse. */
     void ResetObject();
+    /* The buffers kept for reuse go back to the platform pool. */
+    void FreeBuffers();
 
     /* ---- reading ---- */
     /* The packet length of the File Properties Object and its Broadcast flag. */

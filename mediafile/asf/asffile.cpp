@@ -7,6 +7,7 @@
 
 #include "asf/asfbytes.h"
 #include "asf/asfcodecname.h"
+#include "asf/asfengines.h"
 #include "common/mfdebug.h"
 #include "common/mfsemhold.h"
 #include "mediafile/mfcodes.h"
@@ -72,14 +73,23 @@ CVxvASFFile::CVxvASFFile()
       m_byCurrentStream(0), m_dwCurrentMediaObject(0), m_dwNextFrameTime(0), m_dwNextKeyFrame(0),
       m_dwNextFrameSize(0), m_nGap(0), m_pTimer(nullptr)
 {
+    AsfEngineAdd(this);
 }
 
 CVxvASFFile::~CVxvASFFile()
 {
+    AsfEngineRemove(this);
+    CloseAndFree();
+}
+
+void CVxvASFFile::CloseAndFree()
+{
     Close();
     AsfFree(&m_pbyHeader);
+    m_dwHeaderCapacity = ASF_HEADER_BUFFER_MIN;
     AsfFree(&m_pbyFrameBuffer);
     AsfFree(&m_ptFrame);
+    m_tDataObject.FreeBuffers();
 }
 
 u32 CVxvASFFile::Now() const

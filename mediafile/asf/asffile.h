@@ -76,6 +76,8 @@ public:
     u16 Stop();
     u16 GetLastVideoFrameTime(u64 *pqwMs);
     u16 Close();
+    /* Close, and the buffers a close keeps for reuse go back to the platform pool too. */
+    void CloseAndFree();
     void SetPrintLevel(u16 wCode);
     void SetDebugLevel(u32 dwLevel);
     void DumpDataObjectTOC();

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "asf/asfcodecname.h"
+#include "asf/asfengines.h"
 #include "asf/asffile.h"
 #include "asf/asfpools.h"
 #include "common/mfdebug.h"
@@ -49,6 +50,9 @@ void AsfCleanUp()
         AsfTimerMgr().StopThread(TIMER_STOP_WAIT_MS);
         MfPrint("asftimerthreadproc exited\n");
         --g_dwAsfStartCount;
+        /* Files still open hold pool entries and platform blocks; their owners
+         * may close them later, when every call answers "not started". */
+        AsfCloseEveryEngine();
         AsfFreeTocPool();
         AsfFreePayloadPool();
         g_bAsfStarted = FALSE;

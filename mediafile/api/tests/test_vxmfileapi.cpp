@@ -3,13 +3,17 @@
 // reference-counted start-up.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "api/vxmdebugcmd.h"
 #include "api/vxmhandles.h"
 #include "api/vxmstartup.h"
 #include "asf/asffiletable.h"
 #include "asf/asflib.h"
+#include "asf/asfpools.h"
 #include "timer/vxmtimermgr.h"
 #include "common/mfdebug.h"
 #include "core/ulxinit.h"
@@ -215,6 +219,73 @@ TEST_F(VxmFileApiTest, StaleAndForeignHandles)
     ASSERT_EQ(0u, File_Create_FixFile(&dwNext));
     EXPECT_NE(dwWriter, dwNext) << "ids are not reused at once";
     EXPECT_EQ(0u, File_Release_FixFile(dwNext));
+}
+
+// How many of this process's descriptors are open on the file.
+int OpenDescriptors(const std::string &strPath)
+{
+    int n = 0;
+    for (const auto &tEntry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code tError;
+        n += std::filesystem::read_symlink(tEntry.path(), tError).string() == strPath ? 1 : 0;
+    }
+    return n;
+}
+
+// The last clean-up frees the ASF block pools: it closes the files still open
+// first, and their handles then answer 24 without touching what was freed.
+TEST_F(VxmFileApiTest, CleanUpClosesTheFilesStillOpen)
+{
+    TStreamProperty t = {};
+    t.wStreamType = VXM_STREAM_AUDIO;
+    t.byStreamNumber = 1;
+    t.tAudioMediaInfo.wCodecID_FormatTag = 7;
+    t.tAudioMediaInfo.wNumberOfChannels = 1;
+    t.tAudioMediaInfo.dwSamplesPerSecond = 8000;
+    t.tAudioMediaInfo.dwAverageNumberOfBytesPerSecond = 8000;
+    t.tAudioMediaInfo.wBlockAlignment = 1;
+    t.tAudioMediaInfo.wBitsPerSample = 8;
+    std::vector<u8> aby(1000, 5);
+    const std::string strRead = m_tDir / "read.asf";
+    u32 dwHandle = 0;
+    ASSERT_EQ(0u, File_Open(strRead.c_str(), nullptr, &dwHandle));
+    ASSERT_EQ(0u, File_AddStream(&t, dwHandle));
+    ASSERT_EQ(0u, File_BeginWriting(dwHandle));
+    for (u32 i = 0; i < 50; i++) {
+        ASSERT_EQ(0u, File_WriteSample(1, aby.data(), (u32)aby.size(), 1, i * 125, 125, nullptr, dwHandle));
+    }
+    ASSERT_EQ(0u, File_EndWriting(dwHandle));
+    ASSERT_EQ(0u, File_Close(dwHandle));
+
+    // A writer with a packet half filled, a reader part-way through a file.
+    const std::string strWrite = m_tDir / "write.asf";
+    u32 dwWriter = 0, dwReader = 0;
+    ASSERT_EQ(0u, File_Open(strWrite.c_str(), nullptr, &dwWriter));
+    ASSERT_EQ(0u, File_AddStream(&t, dwWriter));
+    ASSERT_EQ(0u, File_BeginWriting(dwWriter));
+    ASSERT_EQ(0u, File_WriteSample(1, aby.data(), 100, 1, 0, 125, nullptr, dwWriter));
+    ASSERT_EQ(0u, File_Create_Read(strRead.c_str(), &dwReader));
+    ASSERT_EQ(0u, File_Open_Read(strRead.c_str(), nullptr, nullptr, nullptr, dwReader));
+    ASSERT_EQ(0u, File_Start(0, dwReader, FALSE, FALSE));
+    u16 wState = 0;
+    TFrameData *pf = nullptr;
+    ASSERT_EQ(0u, File_GetNextFrame(&wState, &pf, dwReader));
+    ASSERT_GT(AsfTocPoolBlocks(), 0u);
+    ASSERT_GT(AsfPayloadPoolBlocks(), 0u);
+    ASSERT_EQ(1, OpenDescriptors(strWrite));
+    ASSERT_EQ(1, OpenDescriptors(strRead));
+
+    File_VxmFileCleanUp();
+    ASSERT_EQ(0u, VxmFileStartCount());
+    EXPECT_EQ(0, OpenDescriptors(strWrite));
+    EXPECT_EQ(0, OpenDescriptors(strRead));
+    EXPECT_EQ(0u, AsfFileTableCount());
+    EXPECT_EQ(24u, File_GetNextFrame(&wState, &pf, dwReader));
+    EXPECT_EQ(24u, File_Close_Read(dwReader));
+    EXPECT_EQ(0u, File_Release_Read(dwReader));
+    EXPECT_EQ(24u, File_Close(dwWriter));
+    EXPECT_EQ(0u, VxmWriterHandles().Count());
+    EXPECT_EQ(0u, VxmReaderHandles().Count());
 }
 
 TEST_F(VxmFileApiTest, DebugCommands)
