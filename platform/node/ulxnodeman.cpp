@@ -3,6 +3,8 @@
 // hourly report.
 #include <time.h>
 
+#include <new>
+
 #include "app/ulxdispatch.h"
 #include "core/ulxglobal.h"
 #include "node/ulxnode.h"
@@ -19,8 +21,6 @@ const u16 kTimer = 1;
 const u32 kTimerMs = 1000;
 const u8 kPriority = 75;
 const char kStars[] = "*********************************************************************";
-
-CNodeManApp g_tNodeMan;
 
 void ReportShows()
 {
@@ -41,9 +41,14 @@ void ReportShows()
 }
 }  // namespace
 
+// A process may end without stopping the platform; the node manager's task
+// then runs on, and takes its timer, while exit-time destructors run. Its
+// object is therefore never destroyed: built once in storage of its own.
 CNodeManApp &NodeManApp(void)
 {
-    return g_tNodeMan;
+    alignas(CNodeManApp) static unsigned char s_abStore[sizeof(CNodeManApp)];
+    static CNodeManApp *const s_pApp = new (s_abStore) CNodeManApp;
+    return *s_pApp;
 }
 
 void NodeManReport(void)
@@ -123,7 +128,7 @@ BOOL NodeManStart(void)
 {
     NodeTableReset();
     u32 dwWaiting = 2 * g_tNodePool.dwMaxNode + 10;
-    if (g_tNodeMan.CreateApp("UlxNodeMan", ULX_NODEMAN_APP, kPriority, dwWaiting) != 0) {
+    if (NodeManApp().CreateApp("UlxNodeMan", ULX_NODEMAN_APP, kPriority, dwWaiting) != 0) {
         UlxLog(1, "Ulx: create app UlxNodeMan fail\n");
         return FALSE;
     }
