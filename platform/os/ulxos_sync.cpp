@@ -286,17 +286,16 @@ BOOL UlxOsFifoPush(ULX_FIFO_HANDLE hFifo, void *pItem)
     if (hFifo == nullptr) {
         return FALSE;
     }
-    bool bWake = false;
-    {
-        std::unique_lock<std::mutex> g = FifoLock(hFifo);
-        if (hFifo->bClosed || hFifo->tItems.size() >= hFifo->dwCapacity) {
-            return FALSE;
-        }
-        hFifo->tItems.push_back(pItem);
-        hFifo->dwCount.store(static_cast<u32>(hFifo->tItems.size()), std::memory_order_relaxed);
-        bWake = hFifo->dwSleepers > 0;
+    std::unique_lock<std::mutex> g = FifoLock(hFifo);
+    if (hFifo->bClosed || hFifo->tItems.size() >= hFifo->dwCapacity) {
+        return FALSE;
     }
-    if (bWake) {
+    hFifo->tItems.push_back(pItem);
+    hFifo->dwCount.store(static_cast<u32>(hFifo->tItems.size()), std::memory_order_relaxed);
+    // Woken under the lock: the reader may delete the FIFO as soon as it has
+    // the item (a quit request), and after the unlock the writer must not
+    // touch it any more.
+    if (hFifo->dwSleepers > 0) {
         hFifo->tCond.notify_one();
     }
     return TRUE;
@@ -340,10 +339,8 @@ void UlxOsFifoClose(ULX_FIFO_HANDLE hFifo)
     if (hFifo == nullptr) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> g(hFifo->tLock);
-        hFifo->bClosed = true;
-    }
+    std::lock_guard<std::mutex> g(hFifo->tLock);
+    hFifo->bClosed = true;
     hFifo->tCond.notify_all();
 }
 

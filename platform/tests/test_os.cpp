@@ -215,6 +215,28 @@ TEST(OsFifo, EachLonePushWakesTheSleepingReader)
     UlxOsFifoDelete(h);
 }
 
+// A reader deletes the FIFO as soon as it has the item that tells it to end,
+// as an application task does with its quit request: by then the writer of
+// that item must be done with the FIFO, whether the reader was asleep or not.
+TEST(OsFifo, ReaderMayDeleteTheFifoOnceItHasTheLastItem)
+{
+    const int kRounds = 200;
+    int x = 0;
+    for (int r = 0; r < kRounds; r++) {
+        ULX_FIFO_HANDLE h = UlxOsFifoCreate(4);
+        std::thread tReader([h] {
+            void *p = nullptr;
+            UlxOsFifoPop(h, &p, ULX_WAIT_FOREVER);
+            UlxOsFifoDelete(h);
+        });
+        if (r % 2 == 1) {
+            UlxOsSleep(1);  // the reader is asleep by now
+        }
+        EXPECT_TRUE(UlxOsFifoPush(h, &x));
+        tReader.join();
+    }
+}
+
 TEST(OsFifo, TimedPopOfAnEmptyFifoGivesUp)
 {
     ULX_FIFO_HANDLE h = UlxOsFifoCreate(4);
