@@ -112,7 +112,7 @@ int CApp::CreateApp(const char *szName, u16 wAppId, u8 byPriority, u32 dwMaxWait
     m_pCurMsg = nullptr;
     m_wAppId = wAppId;
     m_bQuit = FALSE;
-    m_bEnded = FALSE;
+    __atomic_store_n(&m_bEnded, FALSE, __ATOMIC_RELAXED);  // published with the table entry
 
     CInstance *pDaemon = GetInstance(ULX_INS_DAEMON);
     if (pDaemon == nullptr) {

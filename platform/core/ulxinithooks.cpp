@@ -4,14 +4,42 @@
 
 #include <stdio.h>
 
+#include <chrono>
+
 #include "app/ulxapp.h"
 #include "app/ulxdispatch.h"
 #include "core/ulxglobal.h"
+#include "core/ulxinit.h"
 #include "log/ulxscreen.h"
 #include "node/ulxnode.h"
 #include "ulx/ulxmsg.h"
 #include "ulx/ulxtelnet.h"
 #include "ulx/ulxtimer.h"
+
+namespace {
+// The applications the running shut-down has asked to end. Its caller holds
+// the start semaphore.
+CApp *g_apQuitting[ULX_MAX_APP_NUM + 1];
+
+std::chrono::steady_clock::time_point TaskWaitDeadline()
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(g_dwUlxTaskWaitMs);
+}
+
+// An application leaves the table before its task has finished with it; the
+// ended flag is the task's last touch, so only then may the pool go or the
+// next start rebuild the same object.
+bool WaitEnded(const CApp *pApp, std::chrono::steady_clock::time_point tDeadline)
+{
+    while (!pApp->Ended()) {
+        if (std::chrono::steady_clock::now() >= tDeadline) {
+            return false;
+        }
+        UlxOsSleep(1);
+    }
+    return true;
+}
+}  // namespace
 
 BOOL UlxHookNodeAlloc(u32 dwMaxNodeNum, u32 dwMaxDispatchMsg)
 {
@@ -63,7 +91,8 @@ BOOL UlxHookNodeInit(void)
 void UlxHookAppsQuit(void)
 {
     for (u32 dwApp = 1; dwApp <= ULX_MAX_APP_NUM; dwApp++) {
-        if (UlxGetApp(dwApp) != nullptr) {
+        g_apQuitting[dwApp] = UlxGetApp(dwApp);
+        if (g_apQuitting[dwApp] != nullptr) {
             UlxPost(ULX_MAKEID(dwApp, 0), ULX_QUIT, nullptr, 0, 0, 0, 0);
         }
     }
@@ -82,8 +111,16 @@ void UlxHookTelClose(void)
 
 void UlxHookAppsLeft(void)
 {
+    const auto tDeadline = TaskWaitDeadline();
+    const u32 dwSelf = UlxOsCurrentThreadId();
     for (u32 dwApp = 1; dwApp <= ULX_MAX_APP_NUM; dwApp++) {
-        CApp *pApp = UlxGetApp(dwApp);
+        CApp *pApp = g_apQuitting[dwApp];
+        g_apQuitting[dwApp] = nullptr;
+        if (pApp == nullptr) {
+            pApp = UlxGetApp(dwApp);  // made after the quit was posted
+        } else if (pApp->m_dwTaskId != dwSelf && WaitEnded(pApp, tDeadline)) {
+            continue;  // (a quit on an application's own task cannot wait for it)
+        }
         if (pApp != nullptr) {
 #ifdef ULX_VARIANT_RENDIX
             printf("[ulx]warining app :%s still exit when ulx quit\n", pApp->Name());
@@ -105,7 +142,9 @@ void UlxHookNodeFree(void) {}
 // A failed start ends the node manager it had started.
 void UlxHookNodeQuit(void)
 {
-    if (UlxGetApp(ULX_NODEMAN_APP) != nullptr) {
+    CApp *pApp = UlxGetApp(ULX_NODEMAN_APP);
+    if (pApp != nullptr) {
         UlxPostMsg(ULX_MAKEID(ULX_NODEMAN_APP, 1), ULX_QUIT, nullptr, 0, 0, 0, 0, FALSE, ULX_MSGTYPE_POST);
+        WaitEnded(pApp, TaskWaitDeadline());
     }
 }

@@ -33,12 +33,15 @@ void UlxHookAppsQuit(void);
 void UlxHookDispatchQuit(void);
 /* Closes the console's sockets and its terminal. */
 void UlxHookTelClose(void);
-/* Prints "this still app :%s not quit\n" and waits 500 ms for each application left. */
+/* Waits (g_dwUlxTaskWaitMs in all) until the task of every application asked
+ * to end has ended; prints "this still app :%s not quit\n" and waits 500 ms
+ * for each application left. */
 void UlxHookAppsLeft(void);
 void UlxHookTimerQuit(void);
 
 /* ---- undo of a failed start ---- */
 void UlxHookNodeFree(void);
+/* Ends the node manager and waits (g_dwUlxTaskWaitMs at most) for its task. */
 void UlxHookNodeQuit(void);
 
 #endif

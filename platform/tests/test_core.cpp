@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ulxapp.h"
 #include "core/ulxglobal.h"
 #include "core/ulxinit.h"
 #include "core/ulxinnerpair.h"
@@ -233,6 +234,42 @@ TEST_F(CoreTest, PairRefusesAForeignPeer)
     EXPECT_EQ(recv(g_nForeign, &ch, 1, 0), 0);  // closed on it
     close(g_nForeign);
     ExpectPaired();
+}
+
+namespace {
+// An instance that takes a while to end, as one that closes a connection does.
+class CSlowExitIns : public CInstance {
+public:
+    void InstanceEntry(CMessage *) override {}
+    void InstanceExit() override { UlxOsSleep(50); }
+};
+typedef zTemplate<CSlowExitIns, 2> CSlowExitApp;
+const u16 kSlowExitApp = 300;
+}  // namespace
+
+// Started and stopped over and over in one process, as a program does that
+// logs out and in again: each stop returns only once the tasks of its
+// applications have let go of them, so the next start rebuilds the same
+// objects (this one, and the node manager) and the pool goes only after them.
+TEST_F(CoreTest, RestartsRebuildApplicationsOnlyOnceTheirTasksHaveEnded)
+{
+    static CSlowExitApp s_tApp;
+    for (int nRound = 0; nRound < 6; nRound++) {
+        std::string sOut = StdoutOf([] {
+            ASSERT_TRUE(UlxInit(FALSE, 2400, nullptr, 512, 1024));
+            ASSERT_EQ(s_tApp.CreateApp("SlowExit", kSlowExitApp, 100, 16), 0);
+            for (u16 wIns = 1; wIns <= 2; wIns++) {
+                UlxPost(ULX_MAKEID(kSlowExitApp, wIns), 1000, "x", 1, 0, 0, 0);
+            }
+            UlxQuit();
+        });
+        EXPECT_TRUE(s_tApp.Ended()) << "round " << nRound;
+        EXPECT_EQ(UlxGetApp(kSlowExitApp), nullptr) << "round " << nRound;
+        EXPECT_EQ(sOut.find("not quit"), std::string::npos) << "round " << nRound << ":\n" << sOut;
+        if (testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
 }
 
 namespace {
