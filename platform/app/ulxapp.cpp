@@ -362,9 +362,7 @@ BOOL CApp::HandleMessage(CMessage *pMsg)
     }
     Answer(pMsg);
     u32 dwTook = TickNow() - dwStart;
-    if (dwTook > g_tUlx.dwMaxInstTime) {
-        g_tUlx.dwMaxInstTime = dwTook;
-    }
+    RaiseTo(&g_tUlx.dwMaxInstTime, dwTook);  // every application task keeps this one figure
     MsgFree(pMsg);
     m_pCurMsg = nullptr;
     return TRUE;

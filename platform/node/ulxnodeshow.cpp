@@ -38,10 +38,10 @@ void UlxNodeShow(void)
     UlxPrintf(TRUE, TRUE, "print CNodePool info:\n");
     UlxPrintf(TRUE, TRUE, "----------------------------------------\n");
     UlxPrintf(TRUE, TRUE, "Ulx MSG compression supported\n");
-    UlxPrintf(TRUE, TRUE, "current max message waiting %d\n", g_tUlx.dwMaxMsgWaiting);
+    UlxPrintf(TRUE, TRUE, "current max message waiting %d\n", __atomic_load_n(&g_tUlx.dwMaxMsgWaiting, __ATOMIC_RELAXED));
     UlxPrintf(TRUE, TRUE, "current max send interval %d\n", g_tNodePool.dwMaxSendTime);
     UlxPrintf(TRUE, TRUE, "current max recv interval %d\n", g_tNodePool.dwMaxRecvTime);
-    UlxPrintf(TRUE, TRUE, "current max instance interval %d\n", g_tUlx.dwMaxInstTime);
+    UlxPrintf(TRUE, TRUE, "current max instance interval %d\n", __atomic_load_n(&g_tUlx.dwMaxInstTime, __ATOMIC_RELAXED));
 #ifdef ULX_VARIANT_RENDIX
     // No node registration is ever cleaned here: nothing registers one.
     UlxPrintf(TRUE, TRUE, "Node reg clean %lu\n", 0UL);
