@@ -264,6 +264,80 @@ TEST_F(PoolThreads, LastReturnsTogetherLeaveOneBlock)
     }
 }
 
+// Threads take, pass on and return blocks of one class under each kind of
+// threshold: below 100 every return is decided on the exact counts in the one
+// cache and most of them release the block; from 100 on the threads' caches
+// keep them. No block is handed out twice (each carries its holder's mark),
+// and once all are back every block of the class is free.
+TEST(PoolThresholds, ThreadsPassingBlocksAround)
+{
+    const int kThreads = 6;
+    const int kRounds = 4000;
+    const u32 kSize = 200;
+    for (u32 dwRatio : {0u, 50u, 100u, 150u}) {
+        TUlxMemPoolConf tConf{dwRatio, 0};
+        TUlxMemPool *pPool = nullptr;
+        ASSERT_TRUE(MemPoolCreate(&pPool, &tConf));
+        std::atomic<int> nClashes{0};
+        std::vector<std::vector<void *>> vHandOver(kThreads);
+        std::vector<std::mutex> vHandLock(kThreads);
+        std::vector<std::thread> vThreads;
+        for (int t = 0; t < kThreads; t++) {
+            vThreads.emplace_back([&, t] {
+                std::mt19937 tRand(static_cast<unsigned>(dwRatio * 10 + t));
+                std::vector<void *> vMine;
+                auto fFree = [&](void *p) {
+                    if (*static_cast<u32 *>(p) != static_cast<u32>(t)) {
+                        nClashes++;
+                    }
+                    UlxFreeMem(p);
+                };
+                for (int i = 0; i < kRounds; i++) {
+                    const unsigned nStep = tRand() % 3;
+                    if (nStep == 0 || vMine.size() < 2) {
+                        void *p = UlxPoolAlloc(pPool, kSize);
+                        ASSERT_NE(p, nullptr);
+                        *static_cast<u32 *>(p) = static_cast<u32>(t);
+                        vMine.push_back(p);
+                    } else if (nStep == 1) {
+                        void *p = vMine.back();
+                        vMine.pop_back();
+                        *static_cast<u32 *>(p) = static_cast<u32>((t + 1) % kThreads);
+                        std::lock_guard<std::mutex> g(vHandLock[(t + 1) % kThreads]);
+                        vHandOver[(t + 1) % kThreads].push_back(p);
+                    } else {
+                        fFree(vMine.back());
+                        vMine.pop_back();
+                    }
+                    std::vector<void *> vGot;
+                    {
+                        std::lock_guard<std::mutex> g(vHandLock[t]);
+                        vGot.swap(vHandOver[t]);
+                    }
+                    for (void *p : vGot) {
+                        fFree(p);
+                    }
+                }
+                for (void *p : vMine) {
+                    fFree(p);
+                }
+            });
+        }
+        for (std::thread &t : vThreads) {
+            t.join();
+        }
+        for (int t = 0; t < kThreads; t++) {
+            for (void *p : vHandOver[t]) {
+                UlxFreeMem(p);
+            }
+        }
+        EXPECT_EQ(nClashes.load(), 0) << "threshold " << dwRatio;
+        TUlxMemStack *pStack = pPool->apStack[UlxPoolClassIndex(pPool, kSize)];
+        EXPECT_EQ(InUse(pStack), 0u) << "threshold " << dwRatio;
+        MemPoolDelete(pPool);
+    }
+}
+
 // The show reads the same exact counts while blocks sit in several threads'
 // caches; blocks of threads that have ended are freed with the pool.
 TEST(GlobalPoolThreads, ShowCountsBlocksKeptByEveryThread)
