@@ -28,9 +28,11 @@ void *AppTask(void *pParam)
         }
         if (!pApp->HandleMessage(pMsg)) {
             u32 dwTaskId = pApp->m_dwTaskId;
+            u16 wAppId = pApp->AppId();
             TaskListRemove(&g_tUlx.tTaskList, dwTaskId);
             // The last touch: the creator may free the object once it sees this.
             __atomic_store_n(&pApp->m_bEnded, TRUE, __ATOMIC_RELEASE);
+            __atomic_add_fetch(&g_tUlx.adwAppEnds[wAppId], 1u, __ATOMIC_RELEASE);
             return nullptr;
         }
     }

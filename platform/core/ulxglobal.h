@@ -21,6 +21,9 @@ typedef struct TUlxGlobal {
     TUlxTaskList tTaskList;  /* every task the platform starts */
     /* applications: entry n is application n, entry 0 unused */
     CApp *apApp[ULX_MAX_APP_NUM + 1];
+    /* tasks of application n that have ended, counted after their last touch
+     * of the object (which its creator may then free) */
+    u32 adwAppEnds[ULX_MAX_APP_NUM + 1];
     /* statistics of the node show */
     u32 dwMaxMsgWaiting; /* most messages ever waiting in one mailbox */
     u32 dwMaxInstTime;   /* longest handling of one message, ms */

@@ -17,21 +17,43 @@
 #include "ulx/ulxtimer.h"
 
 namespace {
-// The applications the running shut-down has asked to end. Its caller holds
-// the start semaphore.
-CApp *g_apQuitting[ULX_MAX_APP_NUM + 1];
+// The applications the running shut-down has asked to end, with their end
+// counts at the time. Its caller holds the start semaphore.
+struct TQuitting {
+    CApp *pApp;
+    u32 dwEnds;
+    u32 dwTaskId;
+};
+TQuitting g_atQuitting[ULX_MAX_APP_NUM + 1];
 
 std::chrono::steady_clock::time_point TaskWaitDeadline()
 {
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(g_dwUlxTaskWaitMs);
 }
 
-// An application leaves the table before its task has finished with it; the
-// ended flag is the task's last touch, so only then may the pool go or the
-// next start rebuild the same object.
-bool WaitEnded(const CApp *pApp, std::chrono::steady_clock::time_point tDeadline)
+u32 AppEnds(u32 dwApp)
 {
-    while (!pApp->Ended()) {
+    return __atomic_load_n(&g_tUlx.adwAppEnds[dwApp], __ATOMIC_ACQUIRE);
+}
+
+// Remembers the application if it is there. Its count is read first: an
+// application found in the table has not ended yet.
+CApp *NoteQuitting(u32 dwApp)
+{
+    g_atQuitting[dwApp].dwEnds = AppEnds(dwApp);
+    CApp *pApp = UlxGetApp(dwApp);
+    g_atQuitting[dwApp].pApp = pApp;
+    g_atQuitting[dwApp].dwTaskId = pApp != nullptr ? pApp->m_dwTaskId : 0;
+    return pApp;
+}
+
+// An application leaves the table before its task has finished with it, so
+// the pool may go, or the next start rebuild the same object, only once its
+// end is counted. The count is the platform's own: the object itself may be
+// freed by then.
+bool WaitEnded(u32 dwApp, u32 dwEndsBefore, std::chrono::steady_clock::time_point tDeadline)
+{
+    while (AppEnds(dwApp) == dwEndsBefore) {
         if (std::chrono::steady_clock::now() >= tDeadline) {
             return false;
         }
@@ -91,8 +113,7 @@ BOOL UlxHookNodeInit(void)
 void UlxHookAppsQuit(void)
 {
     for (u32 dwApp = 1; dwApp <= ULX_MAX_APP_NUM; dwApp++) {
-        g_apQuitting[dwApp] = UlxGetApp(dwApp);
-        if (g_apQuitting[dwApp] != nullptr) {
+        if (NoteQuitting(dwApp) != nullptr) {
             UlxPost(ULX_MAKEID(dwApp, 0), ULX_QUIT, nullptr, 0, 0, 0, 0);
         }
     }
@@ -114,11 +135,12 @@ void UlxHookAppsLeft(void)
     const auto tDeadline = TaskWaitDeadline();
     const u32 dwSelf = UlxOsCurrentThreadId();
     for (u32 dwApp = 1; dwApp <= ULX_MAX_APP_NUM; dwApp++) {
-        CApp *pApp = g_apQuitting[dwApp];
-        g_apQuitting[dwApp] = nullptr;
+        TQuitting &t = g_atQuitting[dwApp];
+        CApp *pApp = t.pApp;
+        t.pApp = nullptr;
         if (pApp == nullptr) {
             pApp = UlxGetApp(dwApp);  // made after the quit was posted
-        } else if (pApp->m_dwTaskId != dwSelf && WaitEnded(pApp, tDeadline)) {
+        } else if (t.dwTaskId != dwSelf && WaitEnded(dwApp, t.dwEnds, tDeadline)) {
             continue;  // (a quit on an application's own task cannot wait for it)
         }
         if (pApp != nullptr) {
@@ -142,9 +164,9 @@ void UlxHookNodeFree(void) {}
 // A failed start ends the node manager it had started.
 void UlxHookNodeQuit(void)
 {
-    CApp *pApp = UlxGetApp(ULX_NODEMAN_APP);
-    if (pApp != nullptr) {
+    const u32 dwEnds = AppEnds(ULX_NODEMAN_APP);
+    if (UlxGetApp(ULX_NODEMAN_APP) != nullptr) {
         UlxPostMsg(ULX_MAKEID(ULX_NODEMAN_APP, 1), ULX_QUIT, nullptr, 0, 0, 0, 0, FALSE, ULX_MSGTYPE_POST);
-        WaitEnded(pApp, TaskWaitDeadline());
+        WaitEnded(ULX_NODEMAN_APP, dwEnds, TaskWaitDeadline());
     }
 }

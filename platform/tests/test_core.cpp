@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ulxapp.h"
@@ -270,6 +272,28 @@ TEST_F(CoreTest, RestartsRebuildApplicationsOnlyOnceTheirTasksHaveEnded)
             return;
         }
     }
+}
+
+// A creator may free its application once the task has ended, even while a
+// stop is still under way: the stop does not look at the object after that.
+TEST_F(CoreTest, StopLeavesAnEndedApplicationToItsCreator)
+{
+    ASSERT_TRUE(UlxInit(FALSE, 2400, nullptr, 512, 1024));
+    CSlowExitApp *pApp = new CSlowExitApp;
+    ASSERT_EQ(pApp->CreateApp("Freed", kSlowExitApp, 100, 16), 0);
+    std::thread tCreator([pApp] {
+        const auto tUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!pApp->Ended() && std::chrono::steady_clock::now() < tUntil) {
+            std::this_thread::yield();
+        }
+        if (pApp->Ended()) {
+            delete pApp;
+        }
+    });
+    std::string sOut = StdoutOf([] { UlxQuit(); });
+    tCreator.join();
+    EXPECT_EQ(sOut.find("not quit"), std::string::npos) << sOut;
+    EXPECT_NE(sOut.find("Ulx: Ulx quit success!\n"), std::string::npos) << sOut;
 }
 
 namespace {
