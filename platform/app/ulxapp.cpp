@@ -1,5 +1,6 @@
 // Applications: creation, counters, histories and the application task that
 // hands each message of the mailbox to its instances.
+#include <sched.h>
 #include <string.h>
 
 #include "app/ulxapp.h"
@@ -77,7 +78,7 @@ CApp::CApp()
       m_dwTaskId(0), scrnTraceFlag(0), fileTraceFlag(0), scrnLogLevel(0), fileLogLevel(0), m_wAppId(0),
       m_byPriority(100), m_wLastIdleIns(0), m_hTask(nullptr), m_hSem(nullptr), m_pCurMsg(nullptr),
       m_wLastPostEvent(0), m_dwTimerExpiries(0), m_byStateHisRead(0), m_byStateHisWrite(0), m_dwCbHisEnable(1),
-      m_byCbHisWrite(0), m_dwCbHisSeq(0), m_bQuit(FALSE), m_bEnded(FALSE)
+      m_byCbHisWrite(0), m_dwCbHisSeq(0), m_bQuit(FALSE), m_bEnded(FALSE), m_dwMailHolds(0)
 {
     memset(m_atStateHis, 0, sizeof(m_atStateHis));
     memset(m_atCbHis, 0, sizeof(m_atCbHis));
@@ -175,6 +176,28 @@ int CApp::CreateApp(const char *szName, u16 wAppId, u8 byPriority, u32 dwMaxWait
     }
     __atomic_store_n(&g_tUlx.apApp[wAppId], this, __ATOMIC_RELEASE);
     return 0;
+}
+
+// The hold and the quit each write their side before they read the other's
+// (sequentially consistent): a post either sees the application gone or is
+// seen by the quit, which then waits for it.
+CAppMailHold::CAppMailHold(u16 wAppId) : m_pApp(UlxGetApp(wAppId))
+{
+    if (m_pApp == nullptr) {
+        return;
+    }
+    __atomic_add_fetch(&m_pApp->m_dwMailHolds, 1u, __ATOMIC_SEQ_CST);
+    if (__atomic_load_n(&g_tUlx.apApp[wAppId], __ATOMIC_SEQ_CST) != m_pApp) {
+        __atomic_sub_fetch(&m_pApp->m_dwMailHolds, 1u, __ATOMIC_RELEASE);
+        m_pApp = nullptr;
+    }
+}
+
+CAppMailHold::~CAppMailHold()
+{
+    if (m_pApp != nullptr) {
+        __atomic_sub_fetch(&m_pApp->m_dwMailHolds, 1u, __ATOMIC_RELEASE);
+    }
 }
 
 // The message counters change with single atomic steps, so that a post and
@@ -440,7 +463,12 @@ void CApp::Quit()
     }
     // Nobody finds the application any more before its mailboxes go away.
     m_bQuit = TRUE;
-    __atomic_store_n(&g_tUlx.apApp[m_wAppId], static_cast<CApp *>(nullptr), __ATOMIC_RELEASE);
+    __atomic_store_n(&g_tUlx.apApp[m_wAppId], static_cast<CApp *>(nullptr), __ATOMIC_SEQ_CST);
+    // A post that found the application before that is let finish: what it
+    // put in is freed below, and it never writes to a closed mailbox.
+    while (__atomic_load_n(&m_dwMailHolds, __ATOMIC_SEQ_CST) != 0) {
+        sched_yield();
+    }
     if (m_pszName != nullptr) {
         UlxFreeMem(m_pszName);
         m_pszName = nullptr;

@@ -173,6 +173,7 @@ public:
     TAppCbHis m_atCbHis[ULX_APP_CB_HIS];
     BOOL m_bQuit;  /* Quit has run */
     BOOL m_bEnded; /* the task is gone; the object may be freed */
+    u32 m_dwMailHolds; /* posts writing to the mailbox now (CAppMailHold) */
 
     /* Reads the next message pointer: parked messages first (the application task's step 1). */
     CMessage *NextMessage(BOOL *pbMailFailed);
@@ -186,6 +187,22 @@ private:
     void Deliver(CInstance *pIns, CMessage *pMsg, BOOL bDaemon);
     void Answer(CMessage *pMsg);
     BOOL TraceOn(u16 wBit) const { return ((scrnTraceFlag | fileTraceFlag) & wBit) != 0; }
+};
+
+/* The application a post writes to, held for the post: the application's
+ * quit leaves the table first and then waits until no post holds it before
+ * it empties and closes its mailboxes. Empty when there is no such
+ * application. */
+class CAppMailHold {
+public:
+    explicit CAppMailHold(u16 wAppId);
+    ~CAppMailHold();
+    CAppMailHold(const CAppMailHold &) = delete;
+    CAppMailHold &operator=(const CAppMailHold &) = delete;
+    CApp *App() const { return m_pApp; }
+
+private:
+    CApp *m_pApp;
 };
 
 /* One entry of the alias table: bucket or overflow slot. */

@@ -83,7 +83,8 @@ int PostToNode(CMessage *pMsg, const TPostArgs &a)
 int PostLocal(CMessage *pMsg, const TPostArgs &a, const char *szDropped)
 {
     u16 wApp = ULX_GETAPP(a.dwDstId);
-    CApp *pApp = UlxGetApp(wApp);
+    CAppMailHold tHold(wApp);
+    CApp *pApp = tHold.App();
     if (pApp == nullptr || pApp->m_hMailWrite == nullptr) {
         MsgFree(pMsg);
         UlxLog(255, "Ulx: postmsg, app%d not exists\n", wApp);

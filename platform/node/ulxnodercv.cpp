@@ -50,7 +50,8 @@ void Deliver(u32 dwNode, TUlxNode *pNode, CMessage *pMsg)
         return;
     }
     u16 wApp = ULX_GETAPP(pMsg->dstid);
-    CApp *pApp = UlxGetApp(wApp);
+    CAppMailHold tHold(wApp);
+    CApp *pApp = tHold.App();
     if (pApp == nullptr || pApp->m_hMailWrite == nullptr) {
         MsgTrace(TRUE, TRUE, pMsg, "\nUlx: node %d (%u.%u.%u.%u) recv msg to unexist app%d\n", dwNode,
                  ULX_IPQUAD(pNode->dwAddr), wApp);

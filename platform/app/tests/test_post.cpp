@@ -2,8 +2,10 @@
 // the global synchronous send and the message dump.
 #include <string.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app_fixture.h"
 #include "app/ulxpost.h"
@@ -81,6 +83,54 @@ TEST_F(PostTest, PostingLimitDropsOnlyWhenOn)
         sOrder += t.sContent;
     }
     EXPECT_EQ(sOrder, "abd");
+}
+
+// Threads keep posting to an application while it quits and is made again,
+// round after round: a post either reaches a mailbox that is still open or is
+// refused, and everything that reached one is handed to an instance or freed
+// with the mailbox.
+TEST_F(PostTest, PostsRacingAQuitLandInAnOpenMailboxOrAreRefused)
+{
+    const int kRounds = 40;
+    const u32 dwSize = static_cast<u32>(sizeof(CMessage)) + 1;
+    const u32 dwBefore = BusyBlocks(dwSize);
+    CTestApp3 *pApp = new CTestApp3;
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nTaken{0};
+    std::vector<std::thread> vPosters;
+    for (int t = 0; t < 3; t++) {
+        vPosters.emplace_back([&] {
+            while (!bStop) {
+                if (UlxPost(ULX_MAKEID(kPostApp, 1), kEvOther, "p", 1, 0, 0, 0) == 0) {
+                    nTaken++;
+                    std::this_thread::yield();
+                } else {
+                    UlxOsSleep(1);  // each refusal prints a line
+                }
+            }
+        });
+    }
+    CaptureStdout();
+    bool bStopped = true;
+    for (int r = 0; r < kRounds && bStopped; r++) {
+        if (pApp->CreateApp("churn", kPostApp, 100, 10000) != 0) {
+            ADD_FAILURE() << "round " << r;
+            break;
+        }
+        UlxOsSleep(1);
+        bStopped = StopApp(*pApp);
+        EXPECT_TRUE(bStopped) << "round " << r;
+    }
+    bStop = true;
+    for (std::thread &t : vPosters) {
+        t.join();
+    }
+    GetCapturedStdout();
+    EXPECT_GT(nTaken.load(), 0);
+    EXPECT_EQ(BusyBlocks(dwSize), dwBefore);
+    if (bStopped) {
+        delete pApp;  // else its task still runs: left alone
+    }
 }
 
 TEST_F(PostTest, AppConnectAckIsNotPosted)
