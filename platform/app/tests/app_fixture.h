@@ -28,6 +28,22 @@ inline u32 BusyBlocks(u32 dwSize)
     return p->m_dwdStackTotalBlkNum - p->m_dwStackAvailbleBlkNum;
 }
 
+// Messages the application's task has taken from its mailbox (the task counts
+// them with atomic steps while the test watches).
+inline u32 Processed(CApp &tApp)
+{
+    return __atomic_load_n(&tApp.msgProcessed, __ATOMIC_SEQ_CST);
+}
+
+// Waits (1 s at most) until the task has taken dwCount messages.
+inline bool WaitProcessed(CApp &tApp, u32 dwCount)
+{
+    for (int i = 0; i < 200 && Processed(tApp) < dwCount; i++) {
+        UlxOsSleep(5);
+    }
+    return Processed(tApp) >= dwCount;
+}
+
 // Scripted events.
 const u16 kEvBusy = 1001;   // go to state 1
 const u16 kEvIdle = 1002;   // go back to state 0

@@ -58,12 +58,8 @@ TEST_F(PostTest, PostingLimitDropsOnlyWhenOn)
     CTestApp3 *pApp = NewApp<CTestApp3>("limited", kPostApp, 100, 2);
     ASSERT_NE(pApp, nullptr);
     ASSERT_EQ(UlxPost(ULX_MAKEID(kPostApp, 1), kEvBlock, nullptr, 0, 0, 0, 0), 0);
-    // The task counts with atomic steps while the test watches.
-    auto fProcessed = [pApp] { return __atomic_load_n(&pApp->msgProcessed, __ATOMIC_SEQ_CST); };
-    for (int i = 0; i < 200 && fProcessed() == 0; i++) {
-        UlxOsSleep(5);
-    }
-    ASSERT_EQ(fProcessed(), 1u);  // the task waits at the gate now
+    WaitProcessed(*pApp, 1);
+    ASSERT_EQ(Processed(*pApp), 1u);  // the task waits at the gate now
     EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, 2), kEvOther, "a", 1, 0, 0, 0), 0);
     EXPECT_EQ(UlxPost(ULX_MAKEID(kPostApp, 2), kEvOther, "b", 1, 0, 0, 0), 0);
     EXPECT_EQ(pApp->WaitingCount(), 2u);

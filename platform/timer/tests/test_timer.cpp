@@ -156,9 +156,7 @@ TEST_F(TimerTest, FullQueueReordersThenDropsAndTheShowSaysSo)
     CTestApp3 *pFull = NewApp<CTestApp3>("full", kApp + 1, 100, 1);
     ASSERT_NE(pFull, nullptr);
     ASSERT_EQ(UlxPost(ULX_MAKEID(kApp + 1, 1), kEvBlock, nullptr, 0, 0, 0, 0), 0);
-    for (int i = 0; i < 200 && pFull->msgProcessed == 0; i++) {
-        UlxOsSleep(5);
-    }
+    ASSERT_TRUE(WaitProcessed(*pFull, 1));  // the task waits at the gate now
     ASSERT_EQ(UlxPost(ULX_MAKEID(kApp + 1, 1), kEvOther, nullptr, 0, 0, 0, 0), 0);  // queue now full
     // Inside a tick: set on a tick boundary, the timer would fire twice in the first pass.
     Align(50);

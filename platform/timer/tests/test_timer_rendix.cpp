@@ -72,9 +72,7 @@ TEST_F(RendixTimerTest, UndeliveredExpiryIsPendingUntilItGetsThrough)
     CTestApp3 *pFull = NewApp<CTestApp3>("full", kRdxApp + 1, 100, 1);
     ASSERT_NE(pFull, nullptr);
     ASSERT_EQ(UlxPost(ULX_MAKEID(kRdxApp + 1, 1), kEvBlock, nullptr, 0, 0, 0, 0), 0);
-    for (int i = 0; i < 200 && pFull->msgProcessed == 0; i++) {
-        UlxOsSleep(5);
-    }
+    ASSERT_TRUE(WaitProcessed(*pFull, 1));  // the task waits at the gate now
     ASSERT_EQ(UlxPost(ULX_MAKEID(kRdxApp + 1, 1), kEvOther, nullptr, 0, 0, 0, 0), 0);  // queue now full
     CInstance *pIns = pFull->GetInstance(2);
     ASSERT_EQ(pIns->SetTimer(9, 0), 0);
