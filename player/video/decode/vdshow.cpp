@@ -92,6 +92,7 @@ int CVDStream::DecAFrame()
         return 0;
     }
     if (m_qwStartClock == 0) {
+        m_bCodecPictureOut = 1;
         m_tLock.Unlock();
         const int nShown = DecCallBack(&tOut);
         CAutoLock tGuard(&m_tLock);
@@ -99,6 +100,7 @@ int CVDStream::DecAFrame()
         if (m_pCodec != nullptr) {
             m_pCodec->GetOutputFrame(nShown == VD_ERR_FRAME_DROPPED ? VX_OUT_TAKE2 : VX_OUT_TAKE, &tDone);
         }
+        CodecPictureBack();
         m_qwStartClock = VDNow();
         m_qwFirstMediaTime = tOut.qwTimeStamp;
         if (m_nSpeed == 1) {
@@ -140,6 +142,7 @@ int CVDStream::DecAFrame()
     const int nRenderMode = m_nRenderMode;
     const int nSetSpeed = m_nSetSpeed;
     const int nClockType = m_nClockType;
+    m_bCodecPictureOut = nDue == 0 ? 1 : 0;
     m_tLock.Unlock();
 
     if (nDue == 0) {
@@ -159,6 +162,7 @@ int CVDStream::DecAFrame()
                     m_pCodec->GetOutputFrame(VX_OUT_TAKE, &tDone);
                 }
             }
+            CodecPictureBack();
         }
         if ((nRenderMode == 1 || nRenderMode == 2) && nShown != VD_ERR_FRAME_DROPPED) {
             UlxOsSleep(10);
@@ -425,9 +429,11 @@ int CVDStream::GetOutputFrameFromCodecAndShowFrame()
             break;
         }
         if (t.dwDataLen != 0 && (m_pfDecCallBack != nullptr || m_pfYuvCallBack != nullptr)) {
+            m_bCodecPictureOut = 1;
             m_tLock.Unlock();
             DecCallBack(&t);
             m_tLock.Lock();
+            CodecPictureBack();
             if (m_pCodec == nullptr) {
                 break;
             }

@@ -74,6 +74,7 @@ CVDStream::CVDStream(int nPort)
       m_qwLatestRenderedNet(0), m_bSpeedChanged(0), m_dwHandedOver(0), m_bWaitKeyFrameReverse(1),
       m_dwLastReverseID(0), m_tYuvList(nPort), m_bReverseStarted(0), m_qwStartTimeReverse(0), m_llPlayTimeReverse(0),
       m_dwLastFrameIDYuvReverse(0), m_qwFirstNetReverse(0), m_bRenderInCallback(0), m_bRenderFreeDue(0),
+      m_bCodecPictureOut(0), m_bCodecFlushDue(0),
       m_tReverseFrame(), m_qwLastShownNetReverse(0),
       m_bLastShownKey(0), m_bReverseEos(0), m_bReverseToNormal(0), m_bFoundKey(0), m_qwResumeNet(0)
 {
@@ -643,6 +644,10 @@ int CVDStream::FlushCodec()
     if (m_pCodec == nullptr) {
         return 0;
     }
+    if (m_bCodecPictureOut != 0) {
+        m_bCodecFlushDue = 1;
+        return 0;
+    }
     for (int i = 0; i < kResetDrainFrames; ++i) {
         __tVXFrameInfo t;
         memset(&t, 0, sizeof(t));
@@ -655,6 +660,15 @@ int CVDStream::FlushCodec()
         }
     }
     return m_pCodec->SetDiscontinuity();
+}
+
+void CVDStream::CodecPictureBack()
+{
+    m_bCodecPictureOut = 0;
+    if (m_bCodecFlushDue != 0) {
+        m_bCodecFlushDue = 0;
+        FlushCodec();
+    }
 }
 
 int CVDStream::ResetBuffer(int nType)

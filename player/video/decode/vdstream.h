@@ -281,8 +281,12 @@ private:
     /* Run-time reports are queued under the stream lock and sent outside it. */
     void QueueRunTime(int nMode, int nCount, int32_t nFrameID, uint32_t dwTs, int nCode);
     void SendRunTime();
-    /* Under the stream lock: drains the codec's pictures and marks a discontinuity. */
+    /* Under the stream lock: drains the codec's pictures and marks a discontinuity,
+     * or leaves that to the codec thread while a callback reads a codec picture. */
     int FlushCodec();
+    /* Under the stream lock, once the callback given a codec picture returned:
+     * runs the flush a reset left for then. */
+    void CodecPictureBack();
     /* Under the stream lock: whether a taken frame is decoded, and with which decode mode. */
     bool SelectForDecode(tagRawData *pFrame, bool bKey, int *pnMode);
 
@@ -420,6 +424,10 @@ private:
      * the codec thread frees it when the callback has returned. */
     int m_bRenderInCallback;
     int m_bRenderFreeDue;
+    /* Forwards the callback reads the codec's own picture: a flush meanwhile
+     * is only marked, and the codec thread runs it when the callback returned. */
+    int m_bCodecPictureOut;
+    int m_bCodecFlushDue;
     __tVXFrameInfo m_tReverseFrame; /* the picture last shown backwards; its data is the render buffer */
     uint64_t m_qwLastShownNetReverse;
     int m_bLastShownKey;

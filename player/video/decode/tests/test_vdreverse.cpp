@@ -1,8 +1,9 @@
 // Reverse play through the module's calls: the switch and its checks, the
 // order pictures are shown backwards, the pacing, the point forward play
-// resumes from, the run-time reports, and the snapshot of the picture last
-// shown. A fake codec whose pictures carry their frame id shows the order;
-// the clock is the test's own.
+// resumes from, the run-time reports, the snapshot of the picture last
+// shown, and a reset under the callback in either direction. A fake codec
+// whose pictures carry their frame id shows the order; the clock is the
+// test's own.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -619,6 +620,85 @@ TEST_F(VDReverse, ResetWhileTheCallbackReadsLeavesThePictureReadable)
         tSnap.dwDataLen = kRevPicture;
         EXPECT_EQ(VX_CODEC_NO_PICTURE, VXVD_GetYUV(nPort, &tSnap));  // the render buffer went with the reset
         EXPECT_EQ(0, VXVD_ResumeVideoDec(nPort));
+        EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+        EXPECT_EQ(0, VXVD_Close(nPort));
+        EXPECT_EQ(0, VXVD_Delete(nPort));
+    }
+}
+
+namespace {
+// Frees every picture it holds when flushed, as a decoder releasing its
+// picture pool does.
+class CFlushFreesCodec : public CRevPictureCodec {
+public:
+    int GetOutputFrame(int nKind, __tVXFrameInfo *pFrame) override
+    {
+        if (nKind != VX_OUT_FLUSH) {
+            return CRevPictureCodec::GetOutputFrame(nKind, pFrame);
+        }
+        memset(pFrame, 0, sizeof(*pFrame));
+        m_atOut.clear();
+        m_tTaken = TPic();
+        m_nFlushes++;
+        return VX_CODEC_NO_PICTURE;
+    }
+    std::atomic<int> m_nFlushes{0};
+};
+}  // namespace
+
+// Forwards the callback reads the codec's own picture, which the reset's
+// flush would free: the flush waits for the callback, and the take after it
+// does not remove a picture the flush left.
+TEST_F(VDReverse, ForwardResetWhileTheCallbackReadsLeavesThePictureReadable)
+{
+    for (bool bInside : {false, true}) {
+        SCOPED_TRACE(bInside ? "reset from inside the callback" : "reset from another thread");
+        TRevHold tHold;
+        tHold.bResetInside = bInside;
+        tHold.bArmed = true;
+        const int nPort = PortIn(VD_STATUS_OPENED, 0, 256 * 1024, 0);
+        tHold.nPort = nPort;
+        ASSERT_EQ(0, VXVD_SetDecCallBack(nPort, OnRevHold, &tHold));
+        CFlushFreesCodec *pCodec = new CFlushFreesCodec();
+        VXVD_StreamAt(nPort)->SetCodecForTests(pCodec);
+        ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
+        FeedGop(nPort, 1, 4);
+        {
+            std::unique_lock<std::mutex> g(tHold.tLock);
+            ASSERT_TRUE(tHold.tCond.wait_for(g, std::chrono::seconds(20), [&] { return tHold.bEntered; }));
+        }
+        const int nFlushes = pCodec->m_nFlushes.load();  // the start flushes once
+        CVDStream *p = VXVD_StreamAt(nPort);
+        VDSetWaitLimitMs(20);
+        EXPECT_EQ(VD_ERR_WAIT, VXVD_PauseVideoDec(nPort));
+        VDSetWaitLimitMs(0);
+        ASSERT_EQ(VD_STATUS_PAUSE, p->GetStatus());
+        if (!bInside) {
+            EXPECT_EQ(0, VXVD_ResetBuffer(nPort, 3));
+        }
+        EXPECT_EQ(nFlushes, pCodec->m_nFlushes.load());  // not while the callback holds the picture
+        {
+            std::unique_lock<std::mutex> g(tHold.tLock);
+            tHold.bGo = true;
+            tHold.tCond.notify_all();
+            ASSERT_TRUE(tHold.tCond.wait_for(g, std::chrono::seconds(20), [&] { return tHold.bDone; }));
+            EXPECT_TRUE(tHold.bPictureIntact);
+            if (bInside) {
+                EXPECT_EQ(0, tHold.nResetRet);
+            }
+        }
+        ASSERT_TRUE(RevWait([&] { return p->GetStatus() == VD_STATUS_PAUSED; }));
+        EXPECT_EQ(nFlushes + 1, pCodec->m_nFlushes.load());
+        // Resumed, the frames still buffered play on from the next one.
+        {
+            std::lock_guard<std::mutex> g(tHold.tLock);
+            tHold.nForwards = 0;
+        }
+        EXPECT_EQ(0, VXVD_ResumeVideoDec(nPort));
+        EXPECT_TRUE(RevWait([&] {
+            std::lock_guard<std::mutex> g(tHold.tLock);
+            return tHold.nForwards == 3;
+        }));
         EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
         EXPECT_EQ(0, VXVD_Close(nPort));
         EXPECT_EQ(0, VXVD_Delete(nPort));
