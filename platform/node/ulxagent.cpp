@@ -127,10 +127,11 @@ u16 UlxAgentStart(void)
     if (!IsUlxInitd()) {
         UlxInit(FALSE, 0, nullptr, 512, 1024);
     }
-    if (g_tNodePool.tServerSock == ULX_INVALID_SOCKET) {
+    u16 wPort = 0;
+    if (NodeServerSock(nullptr) == ULX_INVALID_SOCKET) {
         UlxCreateTcpNode(kAgentPort);
     }
-    u16 wPort = g_tNodePool.wServerPort;
+    NodeServerSock(&wPort);
     CreateAgentApp(&g_pServer, "UlxTestServer", kServerApp, "UlxServerDaemon", "svrInst%d");
     CreateAgentApp(&g_pClient, "UlxTestClient", kClientApp, "UlxClientDaemon", "cltInst%d");
     return wPort;

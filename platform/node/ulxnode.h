@@ -77,6 +77,10 @@ BOOL NodeCompressOn(u32 dwNode);
 void NodeSetCompress(u32 dwNode, u32 dwOn);
 void NodeCountSend(u32 dwNode, BOOL bTakeBack);
 void NodeRecordSend(u32 dwNode, u32 dwMs, u16 wEvent, u16 wLen);
+/* The server node's socket (ULX_INVALID_SOCKET when none) and port, read under the table lock. */
+ULX_SOCKET NodeServerSock(u16 *pwPort);
+/* Sets both under the table lock; returns the socket it replaced. */
+ULX_SOCKET NodeSetServerSock(ULX_SOCKET tSock, u16 wPort);
 /* Makes the post daemon build its socket set again. */
 void NodeWakeDaemon(void);
 /* The wake-up pair of the post daemon (start-up's internal loop-back pair). */

@@ -16,7 +16,7 @@ u32 g_dwNodeConnectWaitMs = 10000;
 
 u32 UlxCreateTcpNode(u16 wPort)
 {
-    if (g_tNodePool.tServerSock != ULX_INVALID_SOCKET) {
+    if (NodeServerSock(nullptr) != ULX_INVALID_SOCKET) {
         UlxLog(1, "Ulx: UlxCreateTcpNode() failed: create server node twice NOT allowed.\n");
         return ULX_NODE_INVALID_SOCK;
     }
@@ -27,8 +27,7 @@ u32 UlxCreateTcpNode(u16 wPort)
     if (s == ULX_INVALID_SOCKET) {
         return ULX_NODE_INVALID_SOCK;
     }
-    g_tNodePool.wServerPort = wPort;
-    g_tNodePool.tServerSock = s;
+    NodeSetServerSock(s, wPort);
     NodeWakeDaemon();
     return static_cast<u32>(s);
 }

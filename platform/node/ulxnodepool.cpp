@@ -268,6 +268,27 @@ void NodeRecordSend(u32 dwNode, u32 dwMs, u16 wEvent, u16 wLen)
     UlxSemGive(g_tNodePool.hSem);
 }
 
+ULX_SOCKET NodeServerSock(u16 *pwPort)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    ULX_SOCKET s = g_tNodePool.tServerSock;
+    if (pwPort != nullptr) {
+        *pwPort = g_tNodePool.wServerPort;
+    }
+    UlxSemGive(g_tNodePool.hSem);
+    return s;
+}
+
+ULX_SOCKET NodeSetServerSock(ULX_SOCKET tSock, u16 wPort)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    ULX_SOCKET sOld = g_tNodePool.tServerSock;
+    g_tNodePool.tServerSock = tSock;
+    g_tNodePool.wServerPort = wPort;
+    UlxSemGive(g_tNodePool.hSem);
+    return sOld;
+}
+
 void NodeWakeDaemon(void)
 {
     ULX_SOCKET tOut = g_tNodePool.tLocalOutSock;

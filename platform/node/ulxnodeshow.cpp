@@ -48,8 +48,10 @@ void UlxNodeShow(void)
 #endif
     UlxPrintf(TRUE, TRUE, "current max node num = %d\n", g_tNodePool.dwMaxNode);
     UlxPrintf(TRUE, TRUE, "current max fdset size = %d\n", kFdSetSize);
-    UlxPrintf(TRUE, TRUE, "node server listen Sock = %d\n", g_tNodePool.tServerSock);
-    UlxPrintf(TRUE, TRUE, "node server listen Port = %d\n", g_tNodePool.wServerPort);
+    u16 wServerPort = 0;
+    ULX_SOCKET tServer = NodeServerSock(&wServerPort);
+    UlxPrintf(TRUE, TRUE, "node server listen Sock = %d\n", tServer);
+    UlxPrintf(TRUE, TRUE, "node server listen Port = %d\n", wServerPort);
     UlxPrintf(TRUE, TRUE, "node server localInSock = %d\n", g_tNodePool.tLocalInSock);
     UlxPrintf(TRUE, TRUE, "node server localOutSock = %d\n", g_tNodePool.tLocalOutSock);
     // The console keeps its sockets to itself; its port is what it offers.

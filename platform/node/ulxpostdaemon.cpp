@@ -32,11 +32,11 @@ bool Stopping()
     return g_tUlx.bQuitting || g_tNodePool.bDaemonStop;
 }
 
-void Accept()
+void Accept(ULX_SOCKET tServer, u16 wPort)
 {
     sockaddr_in tPeer{};
     socklen_t nLen = sizeof(tPeer);
-    ULX_SOCKET s = accept(g_tNodePool.tServerSock, reinterpret_cast<sockaddr *>(&tPeer), &nLen);
+    ULX_SOCKET s = accept(tServer, reinterpret_cast<sockaddr *>(&tPeer), &nLen);
     if (s < 0) {
         UlxPrintf(TRUE, FALSE, "Ulx : PostDaemon accept sock connect fail\n");
         return;
@@ -50,7 +50,7 @@ void Accept()
         close(s);
         return;
     }
-    UlxPrintf(TRUE, FALSE, "Ulx: client %s accepted on port %d, the nodeid = %d\n", achAddr, g_tNodePool.wServerPort,
+    UlxPrintf(TRUE, FALSE, "Ulx: client %s accepted on port %d, the nodeid = %d\n", achAddr, wPort,
               dwNode);
 }
 
@@ -87,8 +87,11 @@ void *UlxPostDaemon(void *)
     while (!Stopping()) {
         vPoll.clear();
         vNode.clear();
-        if (g_tNodePool.tServerSock != ULX_INVALID_SOCKET) {
-            vPoll.push_back(pollfd{g_tNodePool.tServerSock, POLLIN, 0});
+        // The server node is created on other threads: one look per round.
+        u16 wServerPort = 0;
+        ULX_SOCKET tServer = NodeServerSock(&wServerPort);
+        if (tServer != ULX_INVALID_SOCKET) {
+            vPoll.push_back(pollfd{tServer, POLLIN, 0});
             vNode.push_back(0);
         }
         if (g_tNodePool.tLocalInSock != ULX_INVALID_SOCKET) {
@@ -113,16 +116,16 @@ void *UlxPostDaemon(void *)
             }
             if (vNode[i] != 0) {
                 NodeMsgRcv(vNode[i]);
-            } else if (vPoll[i].fd == g_tNodePool.tServerSock) {
-                Accept();
+            } else if (vPoll[i].fd == tServer) {
+                Accept(tServer, wServerPort);
             } else {
                 DrainWake();
             }
         }
     }
-    if (g_tNodePool.tServerSock != ULX_INVALID_SOCKET) {
-        close(g_tNodePool.tServerSock);
-        g_tNodePool.tServerSock = ULX_INVALID_SOCKET;
+    ULX_SOCKET tServer = NodeSetServerSock(ULX_INVALID_SOCKET, 0);
+    if (tServer != ULX_INVALID_SOCKET) {
+        close(tServer);
     }
     for (u32 dwNode = 1; dwNode <= g_tNodePool.dwMaxNode; dwNode++) {
         ULX_SOCKET s = ULX_INVALID_SOCKET;
