@@ -2,6 +2,8 @@
 #ifndef ULX_NODE_ULXNODE_H
 #define ULX_NODE_ULXNODE_H
 
+#include <atomic>
+
 #include "app/ulxmessage.h"
 #include "ulx/ulxbase.h"
 
@@ -58,7 +60,7 @@ struct TUlxNodePool {
     u32 dwMaxRecvTime; /* slowest receive call, ms */
     ULX_SOCKET tLocalOutSock; /* written to wake the post daemon */
     ULX_SOCKET tLocalInSock;  /* the post daemon waits on it */
-    volatile BOOL bDaemonStop;
+    std::atomic<BOOL> bDaemonStop; /* set by other threads, read by the daemon */
 };
 
 extern TUlxNodePool g_tNodePool;
