@@ -2,6 +2,8 @@
 #ifndef ULX_NODE_ULXNODEMAN_H
 #define ULX_NODE_ULXNODEMAN_H
 
+#include <atomic>
+
 #include "app/ulxapp.h"
 
 #define ULX_NODEMAN_REPORT_SECS 3600u
@@ -11,8 +13,9 @@ class CNodeManInstance : public CInstance {
 public:
     void InstanceEntry(CMessage *pMsg) override;
     void InstanceExit() override;
-    u32 m_dwReportCount = 0; /* seconds since the last report */
-    u32 m_dwReports = 0;
+    /* Counted on the manager's task, read from other threads. */
+    std::atomic<u32> m_dwReportCount{0}; /* seconds since the last report */
+    std::atomic<u32> m_dwReports{0};
 };
 
 typedef zTemplate<CNodeManInstance, 1, CAppNoData, 0> CNodeManApp;

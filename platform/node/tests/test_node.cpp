@@ -384,9 +384,9 @@ TEST_F(NodeTest, LocalCompressionAnnouncementIsIgnoredAndReportComesAfter3601Sec
     for (int i = 0; i < 3600; i++) {
         Second();
     }
-    EXPECT_EQ(NodeManApp().m_atInst[0].m_dwReports, 0u);
+    EXPECT_EQ(NodeManApp().m_atInst[0].m_dwReports.load(), 0u);
     std::string s = Shown([this] { Second(); });
-    EXPECT_EQ(NodeManApp().m_atInst[0].m_dwReports, 1u);
+    EXPECT_EQ(NodeManApp().m_atInst[0].m_dwReports.load(), 1u);
     EXPECT_NE(s.find("Ulx: current time and date:\t\t"), std::string::npos);
     EXPECT_NE(s.find("Ulx version: ULX.MSG_COMPRESS.64Bit.20160308  compile time: "), std::string::npos);
     EXPECT_NE(s.find("\n*********************************************************************\n"), std::string::npos);
