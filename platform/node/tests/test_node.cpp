@@ -110,6 +110,24 @@ u32 UsedNodeCount()
     return n;
 }
 
+// A field of a node record, read under the table lock as the pool's own code does.
+u32 NodeField(u32 dwNode, u32 TUlxNode::*pField)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    u32 dw = g_tNodePool.patNode[dwNode].*pField;
+    UlxSemGive(g_tNodePool.hSem);
+    return dw;
+}
+
+// The node manager has taken its power-on: its second's timer is queued. The
+// timer queue's lock orders this after the manager's work; its state field
+// has no lock to read it by.
+bool NodeManOn()
+{
+    u32 dwLevel = 0, dwSlot = 0;
+    return TimerFindQueued(ULX_NODEMAN_APP, 1, 1, &dwLevel, &dwSlot) != FALSE;
+}
+
 u32 FirstUsedNode()
 {
     for (u32 i = 1; i <= g_tNodePool.dwMaxNode; i++) {
@@ -277,7 +295,7 @@ TEST_F(NodeTest, DisconnectReceiverOnUnusedNodeIsToldAtOnce)
 TEST_F(NodeTest, PythonNodeHandshakesPingsAndIsDroppedWhenItStopsAnsweringEchoes)
 {
     ASSERT_TRUE(NodeManStart());
-    ASSERT_TRUE(WaitFor([] { return NodeManApp().m_atInst[0].CurState() == 1; }));
+    ASSERT_TRUE(WaitFor(NodeManOn));
     u16 wPort = FreePort();
     ASSERT_NE(UlxCreateTcpNode(wPort), ULX_NODE_INVALID_SOCK);
     char achCmd[512];
@@ -341,13 +359,13 @@ TEST_F(NodeTest, PythonNodeHandshakesPingsAndIsDroppedWhenItStopsAnsweringEchoes
     };
     // Each echo goes through the dispatch task and the peer before the next second counts.
     for (int i = 0; i < 60 && NodeInUse(dwNode); i++) {
-        u32 dwSent = g_tNodePool.patNode[dwNode].msgSend;
+        u32 dwSent = NodeField(dwNode, &TUlxNode::msgSend);
         size_t nEchoes = EchoLines();
         Second();
-        if (g_tNodePool.patNode[dwNode].msgSend != dwSent && NodeInUse(dwNode)) {
+        if (NodeField(dwNode, &TUlxNode::msgSend) != dwSent && NodeInUse(dwNode)) {
             ASSERT_TRUE(WaitFor([&] { return EchoLines() > nEchoes; }));
             if (nEchoes == 0) {
-                ASSERT_TRUE(WaitFor([&] { return g_tNodePool.patNode[dwNode].dwEchoAnswered != 0; }));
+                ASSERT_TRUE(WaitFor([&] { return NodeField(dwNode, &TUlxNode::dwEchoAnswered) != 0; }));
             }
         }
     }
@@ -379,7 +397,7 @@ TEST_F(NodeTest, PythonNodeHandshakesPingsAndIsDroppedWhenItStopsAnsweringEchoes
 TEST_F(NodeTest, LocalCompressionAnnouncementIsIgnoredAndReportComesAfter3601Seconds)
 {
     ASSERT_TRUE(NodeManStart());
-    ASSERT_TRUE(WaitFor([] { return NodeManApp().m_atInst[0].CurState() == 1; }));
+    ASSERT_TRUE(WaitFor(NodeManOn));
     ASSERT_EQ(UlxPost(ULX_MAKEID(ULX_NODEMAN_APP, 1), ULX_COMPRESS_SUPPORT, nullptr, 0, 0, 0, 0), 0);
     for (int i = 0; i < 3600; i++) {
         Second();
