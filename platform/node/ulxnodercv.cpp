@@ -20,15 +20,31 @@ BOOL RecvSome(u32 dwNode, TUlxNode *pNode, void *pBuf, u32 dwWant, u32 *pdwGot, 
 {
     u64 qwStart = TickCount64();
     ssize_t n;
+    // Other threads delete nodes and close their sockets under the table
+    // lock: holding it keeps the descriptor ours for the call, and not
+    // waiting keeps the hold short.
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    BOOL bInUse = pNode->dwInUse != 0 && pNode->tSock != ULX_INVALID_SOCKET;
     do {
-        n = recv(pNode->tSock, pBuf, dwWant, 0);
-    } while (n < 0 && errno == EINTR);
+        n = bInUse ? recv(pNode->tSock, pBuf, dwWant, MSG_DONTWAIT) : -1;
+    } while (n < 0 && bInUse && errno == EINTR);
+    int nErrno = n < 0 ? errno : 0;
+    int nErr = n < 0 && bInUse ? UlxOsSockLastError() : 0;
+    UlxSemGive(g_tNodePool.hSem);
     u32 dwMs = static_cast<u32>(TickCount64() - qwStart);
     if (dwMs > g_tNodePool.dwMaxRecvTime) {
         g_tNodePool.dwMaxRecvTime = dwMs;
     }
+    if (!bInUse) {
+        // Deleted since the daemon looked: nothing more comes for this message.
+        NodeClearRcvState(pNode);
+        pNode->dwSkip = 0;
+        return FALSE;
+    }
+    if (n < 0 && (nErrno == EAGAIN || nErrno == EWOULDBLOCK)) {
+        return FALSE;  // nothing there after all; the next poll says when
+    }
     if (n <= 0) {
-        int nErr = n == 0 ? 0 : UlxOsSockLastError();
         NodeClearRcvState(pNode);
         pNode->dwSkip = 0;
         UlxPrintf(TRUE, FALSE, szFail, dwNode, ULX_IPQUAD(pNode->dwAddr), nErr);
@@ -120,8 +136,7 @@ void MessageDone(u32 dwNode, TUlxNode *pNode)
 
 void NodeMsgRcv(u32 dwNode)
 {
-    if (g_tNodePool.patNode == nullptr || dwNode == 0 || dwNode > g_tNodePool.dwMaxNode ||
-        g_tNodePool.patNode[dwNode].dwInUse == 0) {
+    if (g_tNodePool.patNode == nullptr || !NodeInUse(dwNode)) {
         UlxLog(255, "Ulx: Node %d (%u.%u.%u.%u) not exist but message received.\n", dwNode,
                ULX_IPQUAD(NodeGetAddr(dwNode)));
         CountFailPostApp();
