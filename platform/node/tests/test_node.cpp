@@ -119,6 +119,15 @@ u32 NodeField(u32 dwNode, u32 TUlxNode::*pField)
     return dw;
 }
 
+// A disconnect count of the pool, read under the table lock that its writers hold.
+u32 PoolCount(u16 TUlxNodePool::*pCount)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    u32 dw = g_tNodePool.*pCount;
+    UlxSemGive(g_tNodePool.hSem);
+    return dw;
+}
+
 // The node manager has taken its power-on: its second's timer is queued. The
 // timer queue's lock orders this after the manager's work; its state field
 // has no lock to read it by.
@@ -222,7 +231,7 @@ TEST_F(NodeTest, NodeNumbersGoRoundRobin)
     EXPECT_TRUE(UlxDisconnectTcpNode(1));
     EXPECT_FALSE(UlxDisconnectTcpNode(1));
     EXPECT_EQ(UlxConnectTcpNode(htonl(INADDR_LOOPBACK), wPort), 2u);
-    EXPECT_EQ(g_tNodePool.wDiscApp, 1u);
+    EXPECT_EQ(PoolCount(&TUlxNodePool::wDiscApp), 1u);
     close(nListen);
 }
 
@@ -270,10 +279,10 @@ TEST_F(NodeTest, StreamIsAssembledWhateverTheSegments)
     EXPECT_TRUE(NodeInUse(dwNode));
     // The peer closes: the node goes with reason 3. (The counters run on
     // across tests, and the previous test's node may have gone this way.)
-    const u16 wDiscRecv0 = g_tNodePool.wDiscRecv;
+    const u32 dwDiscRecv0 = PoolCount(&TUlxNodePool::wDiscRecv);
     close(s);
     ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 0; }));
-    EXPECT_EQ(g_tNodePool.wDiscRecv, wDiscRecv0 + 1u);
+    EXPECT_EQ(PoolCount(&TUlxNodePool::wDiscRecv), dwDiscRecv0 + 1u);
 }
 
 TEST_F(NodeTest, DisconnectReceiverOnUnusedNodeIsToldAtOnce)
@@ -370,7 +379,7 @@ TEST_F(NodeTest, PythonNodeHandshakesPingsAndIsDroppedWhenItStopsAnsweringEchoes
         }
     }
     EXPECT_FALSE(NodeInUse(dwNode));
-    EXPECT_EQ(g_tNodePool.ConnEcho, 1u);
+    EXPECT_EQ(PoolCount(&TUlxNodePool::ConnEcho), 1u);
     ASSERT_TRUE(Rec().WaitCount(1));
     TRecv t = Rec().All()[0];
     EXPECT_EQ(t.wEvent, ULX_DISCONNECT);
