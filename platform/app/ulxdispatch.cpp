@@ -67,7 +67,7 @@ void SendToNode(CMessage *pMsg)
     u32 dwNode = pMsg->dstnode;
     u32 dwAddr = NodeGetAddr(dwNode);
     ULX_SOCKET tSock = ULX_INVALID_SOCKET;
-    if (!NodeGetSock(dwNode, &tSock)) {
+    if (!NodeSockHold(dwNode, &tSock)) {
         MsgFree(pMsg);
         UlxLog(255, "Ulx: dispatch task to node %d (%u.%u.%u.%u) not exists.\n", dwNode, ULX_IPQUAD(dwAddr));
         CountFailDispNode();
@@ -85,6 +85,7 @@ void SendToNode(CMessage *pMsg)
     u64 qwStart = TickCount64();
     int nErr = 0;
     BOOL bOk = SendBuf(tSock, g_tPool.abySend, dwTotal, &nErr);
+    NodeSockRelease(dwNode);
     u32 dwMs = static_cast<u32>(TickCount64() - qwStart);
     if (dwMs > g_tNodePool.dwMaxSendTime) {
         g_tNodePool.dwMaxSendTime = dwMs;

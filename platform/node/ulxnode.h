@@ -41,6 +41,8 @@ struct TUlxNode {
     u32 MaxSendTime;
     u16 MaxSendEvent;
     u16 MaxSendMsgLength;
+    u32 dwSockHolds;     /* a send is using tSock outside the table lock */
+    ULX_SOCKET tCloseLate; /* deleted while held: closed by the last release */
 };
 
 struct TUlxNodePool {
@@ -74,6 +76,10 @@ BOOL NodeDelete(u32 dwNode, u32 dwReason);
 BOOL NodeInUse(u32 dwNode);
 /* 1 and the socket when the node is in use. */
 BOOL NodeGetSock(u32 dwNode, ULX_SOCKET *ptSock);
+/* Like NodeGetSock, and the socket stays open, though the node be deleted,
+   until NodeSockRelease; for the one sender, the dispatch task. */
+BOOL NodeSockHold(u32 dwNode, ULX_SOCKET *ptSock);
+void NodeSockRelease(u32 dwNode);
 u32 NodeGetAddr(u32 dwNode);
 BOOL NodeCompressOn(u32 dwNode);
 void NodeSetCompress(u32 dwNode, u32 dwOn);

@@ -36,6 +36,7 @@ void InitFree(TUlxNode *pNode)
 {
     memset(pNode, 0, sizeof(*pNode));
     pNode->tSock = ULX_INVALID_SOCKET;
+    pNode->tCloseLate = ULX_INVALID_SOCKET;
     pNode->dwAnswerEcho = 1;
     ResetReceivers(pNode);
 }
@@ -169,9 +170,13 @@ BOOL NodeDelete(u32 dwNode, u32 dwReason)
         }
     }
     if (pNode->tSock != ULX_INVALID_SOCKET) {
-        // A post daemon waiting on the socket lets go at once.
+        // A post daemon waiting on the socket, or a send, lets go at once.
         shutdown(pNode->tSock, SHUT_RDWR);
-        SockClose(pNode->tSock);
+        if (pNode->dwSockHolds > 0 && pNode->tCloseLate == ULX_INVALID_SOCKET) {
+            pNode->tCloseLate = pNode->tSock;  // the send still uses the number
+        } else {
+            SockClose(pNode->tSock);
+        }
     }
     CountDisconnect(dwReason);
     UlxPrintf(TRUE, FALSE, "[ulx]: node(%u) discon.reason is %u.\n", dwNode, dwReason);
@@ -210,6 +215,32 @@ BOOL NodeGetSock(u32 dwNode, ULX_SOCKET *ptSock)
     }
     UlxSemGive(g_tNodePool.hSem);
     return pNode != nullptr ? TRUE : FALSE;
+}
+
+BOOL NodeSockHold(u32 dwNode, ULX_SOCKET *ptSock)
+{
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = UsedNode(dwNode);
+    if (pNode != nullptr) {
+        pNode->dwSockHolds++;
+        *ptSock = pNode->tSock;
+    }
+    UlxSemGive(g_tNodePool.hSem);
+    return pNode != nullptr ? TRUE : FALSE;
+}
+
+void NodeSockRelease(u32 dwNode)
+{
+    if (g_tNodePool.patNode == nullptr || dwNode == 0 || dwNode > g_tNodePool.dwMaxNode) {
+        return;
+    }
+    UlxSemTakeByTime(g_tNodePool.hSem);
+    TUlxNode *pNode = &g_tNodePool.patNode[dwNode];
+    if (pNode->dwSockHolds > 0 && --pNode->dwSockHolds == 0 && pNode->tCloseLate != ULX_INVALID_SOCKET) {
+        SockClose(pNode->tCloseLate);
+        pNode->tCloseLate = ULX_INVALID_SOCKET;
+    }
+    UlxSemGive(g_tNodePool.hSem);
 }
 
 u32 NodeGetAddr(u32 dwNode)

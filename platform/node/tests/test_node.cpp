@@ -3,6 +3,7 @@
 // compression handshake with an independent Python node, the shows and the
 // test agent.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
@@ -493,4 +494,31 @@ TEST_F(NodeTest, AgentAnswersStartWithItsIdAndAlias)
     for (u16 w : {120, 121}) {
         StopApp(*UlxGetApp(w));
     }
+}
+
+// A send holds the socket outside the table lock: a delete meanwhile must not
+// free its number for reuse, only shut it down.
+TEST_F(NodeTest, SocketHeldBySendStaysOpenUntilReleasedThoughNodeIsDeleted)
+{
+    int an[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, an), 0);
+    u32 dwNode = 0;
+    ASSERT_TRUE(NodeRegister(htonl(INADDR_LOOPBACK), an[0], 0, 3, &dwNode));
+    ULX_SOCKET s = ULX_INVALID_SOCKET;
+    ASSERT_TRUE(NodeSockHold(dwNode, &s));
+    EXPECT_EQ(s, an[0]);
+    EXPECT_TRUE(NodeDelete(dwNode, ULX_NODE_DISC_SEND));
+    EXPECT_FALSE(NodeInUse(dwNode));
+    EXPECT_NE(fcntl(an[0], F_GETFD), -1);
+    char c = 0;
+    EXPECT_EQ(recv(an[1], &c, 1, 0), 0);  // the peer sees the end at once
+    NodeSockRelease(dwNode);
+    EXPECT_EQ(fcntl(an[0], F_GETFD), -1);
+    close(an[1]);
+    // Without a hold the delete closes at once.
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, an), 0);
+    ASSERT_TRUE(NodeRegister(htonl(INADDR_LOOPBACK), an[0], 0, 3, &dwNode));
+    EXPECT_TRUE(NodeDelete(dwNode, ULX_NODE_DISC_SEND));
+    EXPECT_EQ(fcntl(an[0], F_GETFD), -1);
+    close(an[1]);
 }
