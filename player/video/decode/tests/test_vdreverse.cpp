@@ -562,6 +562,38 @@ void OnRevHold(int nPort, __tVXFrameInfo *pFrame, void *pContext)
     p->bDone = true;
     p->tCond.notify_all();
 }
+
+void WaitEntered(TRevHold *p)
+{
+    std::unique_lock<std::mutex> g(p->tLock);
+    ASSERT_TRUE(p->tCond.wait_for(g, std::chrono::seconds(20), [p] { return p->bEntered; }));
+}
+
+// The codec thread is inside the callback, so the pause is asked but cannot
+// take effect yet; the reset comes from here unless the callback makes it.
+void PauseAndResetWhileHeld(TRevHold *p, int nPort)
+{
+    VDSetWaitLimitMs(20);
+    EXPECT_EQ(VD_ERR_WAIT, VXVD_PauseVideoDec(nPort));
+    VDSetWaitLimitMs(0);
+    EXPECT_EQ(VD_STATUS_PAUSE, VXVD_StreamAt(nPort)->GetStatus());
+    if (!p->bResetInside) {
+        EXPECT_EQ(0, VXVD_ResetBuffer(nPort, 3));
+    }
+}
+
+// Lets the callback read its picture and checks what it saw.
+void ReleaseHold(TRevHold *p)
+{
+    std::unique_lock<std::mutex> g(p->tLock);
+    p->bGo = true;
+    p->tCond.notify_all();
+    ASSERT_TRUE(p->tCond.wait_for(g, std::chrono::seconds(20), [p] { return p->bDone; }));
+    EXPECT_TRUE(p->bPictureIntact);
+    if (p->bResetInside) {
+        EXPECT_EQ(0, p->nResetRet);
+    }
+}
 }  // namespace
 
 // A reset allowed between a pause request and the pause taking effect frees
@@ -589,29 +621,12 @@ TEST_F(VDReverse, ResetWhileTheCallbackReadsLeavesThePictureReadable)
             tHold.bArmed = true;
         }
         ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, nullptr, 0));
-        {
-            std::unique_lock<std::mutex> g(tHold.tLock);
-            ASSERT_TRUE(tHold.tCond.wait_for(g, std::chrono::seconds(20), [&] { return tHold.bEntered; }));
-        }
-        // The codec thread is inside the callback, so the pause is asked but cannot take effect yet.
+        WaitEntered(&tHold);
+        ASSERT_FALSE(HasFatalFailure());
         CVDStream *p = VXVD_StreamAt(nPort);
-        VDSetWaitLimitMs(20);
-        EXPECT_EQ(VD_ERR_WAIT, VXVD_PauseVideoDec(nPort));
-        VDSetWaitLimitMs(0);
-        ASSERT_EQ(VD_STATUS_PAUSE, p->GetStatus());
-        if (!bInside) {
-            EXPECT_EQ(0, VXVD_ResetBuffer(nPort, 3));
-        }
-        {
-            std::unique_lock<std::mutex> g(tHold.tLock);
-            tHold.bGo = true;
-            tHold.tCond.notify_all();
-            ASSERT_TRUE(tHold.tCond.wait_for(g, std::chrono::seconds(20), [&] { return tHold.bDone; }));
-            EXPECT_TRUE(tHold.bPictureIntact);
-            if (bInside) {
-                EXPECT_EQ(0, tHold.nResetRet);
-            }
-        }
+        PauseAndResetWhileHeld(&tHold, nPort);
+        ReleaseHold(&tHold);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(RevWait([&] { return p->GetStatus() == VD_STATUS_PAUSED; }));
         EXPECT_EQ(0u, p->ReverseHeldForTests());
         std::vector<uint8_t> aby(kRevPicture);
@@ -663,30 +678,14 @@ TEST_F(VDReverse, ForwardResetWhileTheCallbackReadsLeavesThePictureReadable)
         VXVD_StreamAt(nPort)->SetCodecForTests(pCodec);
         ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
         FeedGop(nPort, 1, 4);
-        {
-            std::unique_lock<std::mutex> g(tHold.tLock);
-            ASSERT_TRUE(tHold.tCond.wait_for(g, std::chrono::seconds(20), [&] { return tHold.bEntered; }));
-        }
+        WaitEntered(&tHold);
+        ASSERT_FALSE(HasFatalFailure());
         const int nFlushes = pCodec->m_nFlushes.load();  // the start flushes once
         CVDStream *p = VXVD_StreamAt(nPort);
-        VDSetWaitLimitMs(20);
-        EXPECT_EQ(VD_ERR_WAIT, VXVD_PauseVideoDec(nPort));
-        VDSetWaitLimitMs(0);
-        ASSERT_EQ(VD_STATUS_PAUSE, p->GetStatus());
-        if (!bInside) {
-            EXPECT_EQ(0, VXVD_ResetBuffer(nPort, 3));
-        }
+        PauseAndResetWhileHeld(&tHold, nPort);
         EXPECT_EQ(nFlushes, pCodec->m_nFlushes.load());  // not while the callback holds the picture
-        {
-            std::unique_lock<std::mutex> g(tHold.tLock);
-            tHold.bGo = true;
-            tHold.tCond.notify_all();
-            ASSERT_TRUE(tHold.tCond.wait_for(g, std::chrono::seconds(20), [&] { return tHold.bDone; }));
-            EXPECT_TRUE(tHold.bPictureIntact);
-            if (bInside) {
-                EXPECT_EQ(0, tHold.nResetRet);
-            }
-        }
+        ReleaseHold(&tHold);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(RevWait([&] { return p->GetStatus() == VD_STATUS_PAUSED; }));
         EXPECT_EQ(nFlushes + 1, pCodec->m_nFlushes.load());
         // Resumed, the frames still buffered play on from the next one.
