@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "asf/asfbytes.h"
 #include "asf/asfclock.h"
@@ -283,6 +284,13 @@ TEST_F(AsfPropTest, FilePropertiesProvisionalAndFinal)
     EXPECT_FALSE(AsfGuidEqual(tFileId, t.FileID));
 }
 
+static u64 UtcFileTimeNow()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ASF_FILETIME_1970 + (u64)ts.tv_sec * 10000000ull + (u64)ts.tv_nsec / 100;
+}
+
 TEST_F(AsfPropTest, CreationDateIsLocalStandardTime)
 {
     const char *szOld = getenv("TZ");
@@ -297,9 +305,11 @@ TEST_F(AsfPropTest, CreationDateIsLocalStandardTime)
         TASFFileProperty tRecord;
         memset(&tRecord, 0, sizeof(tRecord));
         CVxvASFFilePropertiesObject t;
-        u64 qwBefore = ASF_FILETIME_1970 + (u64)time(nullptr) * 10000000ull;
+        // time() reads the coarse clock, which can trail the precise one the
+        // writer reads by a few milliseconds: bound it with the same clock.
+        u64 qwBefore = UtcFileTimeNow();
         ASSERT_EQ(1, t.SetASFFilePropertiesObject(&tRecord, 1));
-        u64 qwAfter = ASF_FILETIME_1970 + ((u64)time(nullptr) + 1) * 10000000ull;
+        u64 qwAfter = UtcFileTimeNow();
         s64 nShift = z.nOffsetMinutes * 600000000ll;
         EXPECT_GE(t.CreateDate, qwBefore + nShift) << z.szTz;
         EXPECT_LE(t.CreateDate, qwAfter + nShift) << z.szTz;
