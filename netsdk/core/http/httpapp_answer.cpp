@@ -127,10 +127,21 @@ s32 CHttpApp::Open(const THttpVariant &tVar, TConnectParm tConnectParm)
 
 s32 CHttpApp::SendPart(const THttpVariant &tVar, const char *pData, int nLen)
 {
-    const int nRet = Send(pData, nLen);
-    if (nRet != nLen) {
+    // Linux counts a send time-out over the whole call, so a large body to a
+    // reader that is slow but moving would time out; the time-out bounds a
+    // stall instead: a call that moved some bytes is followed by another.
+    int nSent = 0;
+    int nRet = 0;
+    while (nSent < nLen) {
+        nRet = Send(pData + nSent, nLen - nSent);
+        if (nRet <= 0) {
+            break;
+        }
+        nSent += nRet;
+    }
+    if (nSent != nLen) {
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "%s send failed, nRet=%d\n", tVar.pszOptLog,
-                      nRet < 0 ? m_nLastErr : nRet);
+                      nSent == 0 && nRet < 0 ? m_nLastErr : nSent);
         Close();
         return ERR_NET_SEND_FAILED;
     }

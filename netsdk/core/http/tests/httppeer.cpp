@@ -75,13 +75,15 @@ bool CHttpPeer::Start(const std::vector<TPeerConn> &vConns, const std::string &s
     m_bIpv6 = bIpv6;
     m_strDir = MakeTempDir();
     std::string strJson = "{\"limit\": " + std::to_string(nLimitSec) + ", \"family\": " +
-                          JsonText(bIpv6 ? "v6" : "v4") + ", \"tls\": ";
+                          JsonText(bIpv6 ? "v6" : "v4") + ", \"rcvbuf\": " + std::to_string(m_nRecvBuf) +
+                          ", \"tls\": ";
     strJson += strCert.empty() ? "null" : "{\"cert\": " + JsonText(strCert) + ", \"key\": " + JsonText(strKey) + "}";
     strJson += ", \"connections\": [";
     for (size_t i = 0; i < vConns.size(); ++i) {
         const TPeerConn &t = vConns[i];
         strJson += std::string(i ? ", " : "") + "{\"read\": " + (t.bRead ? "true" : "false") +
-                   ", \"tls\": " + (t.bTls ? "true" : "false") + ", \"actions\": [";
+                   ", \"tls\": " + (t.bTls ? "true" : "false") +
+                   ", \"read_after_ms\": " + std::to_string(t.nReadAfterMs) + ", \"actions\": [";
         for (size_t j = 0; j < t.vActions.size(); ++j) {
             const TPeerAction &a = t.vActions[j];
             strJson += j ? ", " : "";

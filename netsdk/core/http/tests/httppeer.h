@@ -22,6 +22,7 @@ struct TPeerConn {
     std::vector<TPeerAction> vActions;
     bool bRead = true; // read the request before acting
     bool bTls = true;  // wrap in TLS when the peer has a certificate
+    int nReadAfterMs = 0; // a pause before reading the request
 };
 
 // The scripted peer (a Python child process), serving its connections in order.
@@ -43,6 +44,7 @@ public:
     TConnectParm Target(bool bHttps = false) const;
 
     unsigned short m_wPort = 0;
+    int m_nRecvBuf = 0; // the peer's receive buffer when set before Start
 
 private:
     int m_nPid = -1;

@@ -6,8 +6,8 @@ ends; it also ends when its time limit passes. For every accepted connection
 it writes what it received to <dir>/conn-<n>.bin.
 
 Script: {"limit": seconds, "tls": {"cert": path, "key": path} or null,
-         "family": "v4" | "v6",
-         "connections": [{"read": true|false, "actions": [...]}, ...]}
+         "family": "v4" | "v6", "rcvbuf": bytes (0: the system's),
+         "connections": [{"read": true|false, "read_after_ms": ms, "actions": [...]}, ...]}
 Actions: {"send": text}, {"pattern": count} (count bytes of (i*7+3)%256),
          {"sleep": ms}, {"silent": true} (wait until the client leaves).
 """
@@ -24,7 +24,7 @@ def pattern(n):
 
 
 def read_request(conn, deadline):
-    data = b""
+    data = bytearray()
     want = None
     while True:
         if want is not None and len(data) >= want:
@@ -33,9 +33,9 @@ def read_request(conn, deadline):
         try:
             chunk = conn.recv(65536)
         except (socket.timeout, ssl.SSLError, OSError):
-            return data
+            return bytes(data)
         if not chunk:
-            return data
+            return bytes(data)
         data += chunk
         if want is None and b"\r\n\r\n" in data:
             head, _, _ = data.partition(b"\r\n\r\n")
@@ -54,7 +54,7 @@ def read_request(conn, deadline):
             data += chunk
     except (socket.timeout, ssl.SSLError, OSError):
         pass
-    return data
+    return bytes(data)
 
 
 def wait_gone(conn, deadline):
@@ -75,6 +75,9 @@ def serve(script, outdir):
     host = "::1" if family == socket.AF_INET6 else "127.0.0.1"
     lsock = socket.socket(family, socket.SOCK_STREAM)
     lsock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    if script.get("rcvbuf"):
+        # Set on the listener so that accepted connections announce the small window from the start.
+        lsock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, script["rcvbuf"])
     lsock.bind((host, 0))
     lsock.listen(8)
     ctx = None
@@ -95,6 +98,7 @@ def serve(script, outdir):
             if ctx is not None and conn_plan.get("tls", True):
                 raw.settimeout(max(0.05, deadline - time.monotonic()))
                 conn = ctx.wrap_socket(raw, server_side=True)
+            time.sleep(conn_plan.get("read_after_ms", 0) / 1000.0)
             if conn_plan.get("read", True):
                 received = read_request(conn, deadline)
             # A send may take as long as the peer lives, not a read's short pause.

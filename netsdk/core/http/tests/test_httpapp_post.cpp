@@ -124,6 +124,34 @@ TEST_F(HttpPostTest, HeadSplitOverSeveralWritesIsAccepted)
     EXPECT_STREQ("ok", vBuf.data());
 }
 
+// The send time-out bounds a stall, not the whole body: a reader pausing once
+// past it still gets an upload far larger than the socket buffers hold, and
+// one that stops for good fails the upload after a stall, without hanging.
+TEST_F(HttpPostTest, UploadOutlastsAReaderPausingOnceAndFailsOneStoppingForGood)
+{
+    const int nData = 8 * 1048576;
+    const std::string strData(nData, 'u');
+    const std::string strPart = "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.bin\"\r\n\r\n";
+    const std::string strTail = "\r\n--B--\r\n";
+    const std::string strHead = "POST /upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=B\r\n"
+                                "Content-Length: " +
+                                std::to_string(strPart.size() + nData + strTail.size()) + "\r\n\r\n" + strPart;
+    TPeerConn tPausing{{TPeerAction::Send(HttpAnswer(StatusBody("<statuscode>0</statuscode>")))}};
+    tPausing.nReadAfterMs = 1300;  // the send time-out is 1 s
+    TPeerConn tStopped{{TPeerAction::Sleep(6000)}};
+    tStopped.bRead = false;
+    CHttpPeer tPeer;
+    tPeer.m_nRecvBuf = 512 * 1024;
+    ASSERT_TRUE(tPeer.Start({tPausing, tStopped}));
+    CHttpApp tHttp;
+    EXPECT_EQ(NET_OK, tHttp.PutFormPostData(tPeer.Target(), strHead.c_str(), "B", strData.data(), nData));
+    const auto tStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(ERR_NET_SEND_FAILED, tHttp.PutFormPostData(tPeer.Target(), strHead.c_str(), "B", strData.data(), nData));
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::milliseconds(5000));
+    tPeer.Wait();
+    EXPECT_TRUE(tPeer.Received(0) == strHead + strData + strTail) << tPeer.Received(0).size();
+}
+
 TEST_F(HttpPostTest, PeerClosingEarlyOrHeadTooLarge)
 {
     CHttpPeer tPeer;
