@@ -594,6 +594,14 @@ void ReleaseHold(TRevHold *p)
         EXPECT_EQ(0, p->nResetRet);
     }
 }
+
+// Starts the hold's port decoding through the given codec into the holding callback.
+void StartHeldPort(TRevHold *p, CRevPictureCodec *pCodec)
+{
+    ASSERT_EQ(0, VXVD_SetDecCallBack(p->nPort, OnRevHold, p));
+    VXVD_StreamAt(p->nPort)->SetCodecForTests(pCodec);
+    ASSERT_EQ(0, VXVD_StartVideoDec(p->nPort));
+}
 }  // namespace
 
 // A reset allowed between a pause request and the pause taking effect frees
@@ -605,11 +613,10 @@ TEST_F(VDReverse, ResetWhileTheCallbackReadsLeavesThePictureReadable)
         SCOPED_TRACE(bInside ? "reset from inside the callback" : "reset from another thread");
         TRevHold tHold;
         tHold.bResetInside = bInside;
-        const int nPort = PortIn(VD_STATUS_OPENED, 0, 256 * 1024, 0);
-        tHold.nPort = nPort;
-        ASSERT_EQ(0, VXVD_SetDecCallBack(nPort, OnRevHold, &tHold));
-        VXVD_StreamAt(nPort)->SetCodecForTests(new CRevPictureCodec());
-        ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
+        tHold.nPort = PortIn(VD_STATUS_OPENED, 0, 256 * 1024, 0);
+        StartHeldPort(&tHold, new CRevPictureCodec());
+        ASSERT_FALSE(HasFatalFailure());
+        const int nPort = tHold.nPort;
         FeedGop(nPort, 1, 4);
         FeedGop(nPort, 5, 4);
         ASSERT_TRUE(RevWait([&] {
@@ -671,12 +678,11 @@ TEST_F(VDReverse, ForwardResetWhileTheCallbackReadsLeavesThePictureReadable)
         TRevHold tHold;
         tHold.bResetInside = bInside;
         tHold.bArmed = true;
-        const int nPort = PortIn(VD_STATUS_OPENED, 0, 256 * 1024, 0);
-        tHold.nPort = nPort;
-        ASSERT_EQ(0, VXVD_SetDecCallBack(nPort, OnRevHold, &tHold));
         CFlushFreesCodec *pCodec = new CFlushFreesCodec();
-        VXVD_StreamAt(nPort)->SetCodecForTests(pCodec);
-        ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
+        tHold.nPort = PortIn(VD_STATUS_OPENED, 0, 256 * 1024, 0);
+        StartHeldPort(&tHold, pCodec);
+        ASSERT_FALSE(HasFatalFailure());
+        const int nPort = tHold.nPort;
         FeedGop(nPort, 1, 4);
         WaitEntered(&tHold);
         ASSERT_FALSE(HasFatalFailure());
