@@ -153,7 +153,8 @@ bool CReaderTrack::ParseMedia(CReaderAtom *pMdia, u64 qwStartDelay)
     {
         CAtomPayload tMdhd(pMdia->FindChild(Mp4Type("mdhd")));
         const u8 *pby = tMdhd.Data();
-        u32 dwAt = pby && pby[0] == 1 ? 20 : 12;
+        /* The version byte is a field too: an empty box has none. */
+        u32 dwAt = pby && tMdhd.Size() >= 1 && pby[0] == 1 ? 20 : 12;
         if (!pby || tMdhd.Size() < dwAt + 4) {
             MfPrint("[mp4lib] can not find mdhd atom!!!\n");
             return false;

@@ -406,6 +406,95 @@ TEST(ReaderMovieTest, OpenFailures)
     EXPECT_EQ(0, tEmpty->SeekToTime(0));
 }
 
+/* The file with the box at strPath cut to dwKeep payload bytes; the boxes
+ * that hold it shrink with it. */
+TBytes CutBox(TBytes aby, const std::string &strPath, u32 dwKeep)
+{
+    TFoundBox tBox = FindBox(aby, strPath);
+    if (!tBox.bFound) {
+        return TBytes();
+    }
+    u64 qwPayload = tBox.qwOffset + tBox.qwSize - tBox.qwPayload;
+    if (dwKeep >= qwPayload) {
+        return TBytes();
+    }
+    u32 dwCut = (u32)(qwPayload - dwKeep);
+    std::vector<u64> aqwHolders = {tBox.qwOffset};
+    for (size_t n = strPath.find('/'); n != std::string::npos; n = strPath.find('/', n + 1)) {
+        aqwHolders.push_back(FindBox(aby, strPath.substr(0, n)).qwOffset);
+    }
+    for (u64 qw : aqwHolders) {
+        Mp4PutU32(aby.data() + qw, Mp4ReadU32(aby.data() + qw) - dwCut);
+    }
+    aby.erase(aby.begin() + (long)(tBox.qwPayload + dwKeep), aby.begin() + (long)(tBox.qwPayload + qwPayload));
+    return aby;
+}
+
+TEST(ReaderMovieTest, BoxesTooShortForTheirFieldsAreNeverReadPast)
+{
+    // Every box the readers take fields from, cut to a payload too short for
+    // them: the open and the frames fail or go on, but no read leaves the
+    // box (the sanitizer build shows a read past a box's heap copy).
+    TSynTrack tAvc = Video(3);
+    tAvc.strEntry = "avc1";
+    tAvc.abyEntryChildren = Box("avcC", {1, 0x42, 0, 0x1E, 0xFF, 0xE1, 0, 4, 0x67, 0x42, 0, 0x1E, 1, 0, 2, 0x68, 0xCE});
+    TSynTrack tHevc = Video(3);
+    tHevc.strEntry = "hev1";
+    TBytes abyHvcc(23, 0);
+    abyHvcc[0] = 1;
+    abyHvcc[21] = 3;
+    abyHvcc[22] = 1;
+    tHevc.abyEntryChildren = Box("hvcC", Cat({abyHvcc, {0x20, 0, 1, 0, 2, 0x40, 0x01}}));
+    TSynTrack tAac = Audio(3);
+    tAac.strEntry = "mp4a";
+    tAac.abyEntryChildren = FullBox("esds", 0, {0x03, 0x19, 0, 1, 0, 0x04, 0x11, 0x40, 0x15, 0, 0, 0, 0, 0, 0, 0,
+                                                0, 0, 0, 0, 0x05, 0x02, 0x14, 0x08, 0x06, 0x01, 0x02});
+    TSynTrack tVideo = Video(4, {1, 3});
+    tVideo.abyElst = ElstV0({{40, -1}, {160, 0}});
+    tVideo.aCtts = {{4, 0}};
+    const std::string strStbl = "moov/trak/mdia/minf/stbl/";
+    struct {
+        TSynTrack tTrack;
+        std::string strBox;
+    } atCases[] = {
+        {tVideo, "moov/mvhd"},
+        {tVideo, "moov/trak/tkhd"},
+        {tVideo, "moov/trak/edts/elst"},
+        {tVideo, "moov/trak/mdia/mdhd"},
+        {tVideo, strStbl + "stsd"},
+        {tVideo, strStbl + "stsd/jpeg"},
+        {tVideo, strStbl + "stts"},
+        {tVideo, strStbl + "ctts"},
+        {tVideo, strStbl + "stss"},
+        {tVideo, strStbl + "stsz"},
+        {tVideo, strStbl + "stsc"},
+        {tVideo, strStbl + "stco"},
+        {tVideo, "moov/udta/cprt"},
+        {tAvc, strStbl + "stsd/avc1/avcC"},
+        {tHevc, strStbl + "stsd/hev1/hvcC"},
+        {tAac, strStbl + "stsd/mp4a"},
+        {tAac, strStbl + "stsd/mp4a/esds"},
+    };
+    for (const auto &c : atCases) {
+        TSynMovie t;
+        t.aTracks = {c.tTrack};
+        t.szNotice = "vexanor";
+        TBytes abyWhole = BuildMovie(t);
+        for (u32 dwKeep : {0u, 1u, 3u, 5u, 11u, 13u, 22u}) {
+            SCOPED_TRACE(c.strBox + " cut to " + std::to_string(dwKeep));
+            TBytes aby = CutBox(abyWhole, c.strBox, dwKeep);
+            if (aby.empty()) {
+                continue; // the box is not longer than that
+            }
+            CUlxScreenTap tTap;
+            COpenMovie tMovie(aby);
+            if (tMovie.wOpen == MF_OK) {
+                EXPECT_LE(tMovie.Drain().size(), 4u);
+            }
+        }
+    }
+}
+
 TEST(ReaderMovieTest, MovieHeaderFields)
 {
     struct {
