@@ -1114,10 +1114,11 @@ u16 CVxvASFFile::GetNextFrame(u16 *pwState, TFrameData **pptFrame)
     }
     CSemHold tHold(m_hSem);
     if (m_wPlayState == ASF_STATE_END) {
+        /* The last frame went out with the end state: no frame, and a code. */
         *pwState = ASF_STATE_END;
-        *pptFrame = m_ptFrame;
+        *pptFrame = nullptr;
         MfPrint("[asffile]read to file end!\n");
-        return MF_OK;
+        return MF_ERR_END_OF_FILE;
     }
     /* Nothing found yet to read: Start has not run. */
     if (m_byCurrentStream == 0) {
@@ -1129,8 +1130,8 @@ u16 CVxvASFFile::GetNextFrame(u16 *pwState, TFrameData **pptFrame)
         /* Only frames too large to hand out were left. */
         m_wPlayState = ASF_STATE_END;
         *pwState = ASF_STATE_END;
-        *pptFrame = m_ptFrame;
-        return MF_OK;
+        *pptFrame = nullptr;
+        return MF_ERR_END_OF_FILE;
     }
     if (wRet != MF_OK) {
         return wRet;

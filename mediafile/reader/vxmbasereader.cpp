@@ -189,9 +189,11 @@ u16 CVxmBaseFileReader::GetNextFrame(u16 *pwPlayState, TFrameData **pptFrame)
         if (g_bVxmFileDebug) {
             MfPrint("[mediastow]read to file end!\n");
         }
+        /* The last frame went out with the end state; handing it out again
+         * as a success would keep a read-until-error loop going for ever. */
         *pwPlayState = VXM_PLAY_END;
-        *pptFrame = &m_tFrameData;
-        return MF_OK;
+        *pptFrame = nullptr;
+        return MF_ERR_END_OF_FILE;
     }
     m_wPlayState = VXM_PLAY_PULLING;
     u16 wRet = GetNextFrameData();

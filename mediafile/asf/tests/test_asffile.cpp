@@ -551,6 +551,7 @@ TEST_F(AsfFileTest, PulledFramesMatchFfprobe)
     ASSERT_EQ(0, f.ReadOpen(s_strAv.c_str(), 900, nullptr));
     u16 wState = 0;
     TFrameData *pt = nullptr;
+    TFrameData tDummyFrame = {};
     EXPECT_EQ(6, f.GetNextFrame(&wState, &pt)) << "nothing to pull before Start";
     TASFFileProperty tProp;
     ASSERT_EQ(0, f.GetASFFileProperty(&tProp));
@@ -581,14 +582,13 @@ TEST_F(AsfFileTest, PulledFramesMatchFfprobe)
     }
     EXPECT_EQ(atWant.size(), atGot.size());
 
-    // The last frame was handed out with state 2; later calls hand out the
-    // same record again.
-    TGot tLastFrame = atGot.back();
+    // The last frame was handed out with state 2; later calls answer the
+    // end of the file with no frame, however often asked.
     for (int i = 0; i < 2; i++) {
-        ASSERT_EQ(0, f.GetNextFrame(&wState, &pt));
+        pt = &tDummyFrame;
+        EXPECT_EQ(5, f.GetNextFrame(&wState, &pt));
         EXPECT_EQ(2, wState);
-        EXPECT_EQ(tLastFrame.dwTime, pt->dwTimeStamp);
-        EXPECT_EQ(tLastFrame.dwSize, pt->dwFrameSize);
+        EXPECT_EQ(nullptr, pt);
     }
 
     // The last video frame by Send Duration.

@@ -284,8 +284,9 @@ TEST(Mp4FileReaderTest, AFailedOpenAnswersAsAnEmptyFile)
         EXPECT_EQ(MF_ERR_END_OF_FILE, tReader.Start(0, FALSE, FALSE));
         u16 wState = 0;
         TFrameData *pt = nullptr;
-        EXPECT_EQ(0, tReader.GetNextFrame(&wState, &pt));
+        EXPECT_EQ(MF_ERR_END_OF_FILE, tReader.GetNextFrame(&wState, &pt));
         EXPECT_EQ(VXM_PLAY_END, wState);
+        EXPECT_EQ(nullptr, pt);
         EXPECT_EQ(0, tReader.Close());
     }
     // Without any open: the not-open codes.

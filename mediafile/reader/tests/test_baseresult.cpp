@@ -60,14 +60,21 @@ TEST_F(BaseReaderTest, PullToTheEnd)
     u16 wState = 99;
     TFrameData *pt = nullptr;
     std::vector<std::pair<u16, u32>> at;
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 3; i++) {
         ASSERT_EQ(MF_OK, p->GetNextFrame(&wState, &pt));
         at.push_back({wState, pt->dwTimeStamp});
     }
     // The call that hands out the last frame already reports the end; later
-    // calls hand the same record out again.
-    std::vector<std::pair<u16, u32>> atWant = {{4, 0}, {4, 40}, {2, 80}, {2, 80}, {2, 80}};
+    // calls answer the end of the file with no frame, so a loop reading
+    // until a failure stops.
+    std::vector<std::pair<u16, u32>> atWant = {{4, 0}, {4, 40}, {2, 80}};
     EXPECT_EQ(atWant, at);
+    for (int i = 0; i < 2; i++) {
+        wState = 99;
+        EXPECT_EQ(MF_ERR_END_OF_FILE, p->GetNextFrame(&wState, &pt));
+        EXPECT_EQ(VXM_PLAY_END, wState);
+        EXPECT_EQ(nullptr, pt);
+    }
     EXPECT_EQ(0u, m_tLog.Take().size());
 }
 
