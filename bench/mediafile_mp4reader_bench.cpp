@@ -1,11 +1,13 @@
 // One hour of a recording read to its end: our MP4 file reader (open, start
 // in pull mode, every frame through GetNextFrame) beside libavformat opening
-// the same file and reading every packet, in the same run. Reports both
-// times, the time per frame and the ratio.
+// the same file and reading every packet (av_read_frame), in the same run,
+// the two taking turns at going first. Reports both times, the time per
+// frame and the ratio (above 1: ours is faster).
 //
 // The file is ffmpeg's own muxing of one hour of 25 fps H.264 and 50 fps
 // Opus (many chunks, so many sample-to-chunk entries). It is made once into
-// $SCENARA_BENCH_DIR (default /tmp/scenara-mp4bench) and reused.
+// the build tree's bench/data (SCENARA_BENCH_DIR names another folder) and
+// reused.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -17,20 +19,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "benchpaths.h"
+#include "benchvs.h"
 #include "mediafile/mfcodes.h"
 #include "mp4/vxmmp4reader.h"
 
 namespace {
 
 const int SECONDS = 3600;
-
-std::string BenchDir()
-{
-    const char *sz = getenv("SCENARA_BENCH_DIR");
-    std::string str = sz && *sz ? sz : "/tmp/scenara-mp4bench";
-    mkdir(str.c_str(), 0755);
-    return str;
-}
 
 bool Exists(const std::string &str)
 {
@@ -120,29 +116,34 @@ TRun ReadLibav(const std::string &strPath)
 void BM_ReadHourOfRecording(benchmark::State &state)
 {
     std::string strPath;
-    if (!MakeHour(BenchDir(), &strPath)) {
+    if (!MakeHour(benchpaths::DataDir(), &strPath)) {
         state.SkipWithError("ffmpeg could not make the file");
         return;
     }
     TRun tOurs, tRef;
+    double dOurs = 0, dRef = 0;
+    bool bOk = true;
+    long long nTurn = 0;
     for (auto _ : state) {
-        tOurs = ReadOurs(strPath);
-        tRef = ReadLibav(strPath);
-        state.SetIterationTime(tOurs.dSeconds);
+        state.SetIterationTime(benchvs::InTurn(
+            nTurn++, benchvs::WallNow, [&] { tOurs = ReadOurs(strPath); }, [&] { tRef = ReadLibav(strPath); }, &dOurs,
+            &dRef));
+        bOk = bOk && tOurs.dSeconds >= 0 && tRef.dSeconds >= 0;
     }
-    if (tOurs.dSeconds < 0 || tRef.dSeconds < 0) {
+    if (!bOk) {
         state.SkipWithError("a reader failed");
         return;
     }
+    const double dIter = static_cast<double>(state.iterations());
     state.counters["frames"] = (double)tOurs.qwFrames;
     state.counters["libav_packets"] = (double)tRef.qwFrames;
-    state.counters["ours_s"] = tOurs.dSeconds;
-    state.counters["libav_s"] = tRef.dSeconds;
-    state.counters["ours_ns_per_frame"] = tOurs.dSeconds * 1e9 / (double)tOurs.qwFrames;
-    state.counters["libav_ns_per_packet"] = tRef.dSeconds * 1e9 / (double)tRef.qwFrames;
-    state.counters["time_ratio"] = tOurs.dSeconds / tRef.dSeconds;
+    state.counters["ours_s"] = dOurs / dIter;
+    state.counters["libav_s"] = dRef / dIter;
+    state.counters["ours_ns_per_frame"] = dOurs * 1e9 / dIter / (double)tOurs.qwFrames;
+    state.counters["libav_ns_per_packet"] = dRef * 1e9 / dIter / (double)tRef.qwFrames;
+    state.counters["ratio"] = dRef / dOurs;
 }
-BENCHMARK(BM_ReadHourOfRecording)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReadHourOfRecording)->Iterations(6)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -1,5 +1,12 @@
-// Request buffer pools: take-and-give-back pairs per second, one thread and eight at once.
+// Request buffer pools: take-and-give-back pairs per second, one thread and
+// eight at once; and eight threads together beside one alone in one run.
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "benchvs.h"
 
 #include "core/memory/memmgr.h"
 
@@ -33,6 +40,69 @@ void BM_PoolAllocFree(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PoolAllocFree)->Threads(1)->Threads(8)->UseRealTime();
+
+// nThreads threads, started together, each taking and giving back nPairs
+// buffers of the four small classes in turn; returns the misses.
+long long TakeAndGiveBack(int nThreads, long long nPairs)
+{
+    CMemMgr *pMgr = Pools();
+    const u32 adwSize[] = {MEMTYPE_1K, MEMTYPE_4K, MEMTYPE_8K, MEMTYPE_40K};
+    std::atomic<long long> nMisses{0};
+    std::atomic<int> nReady{0};
+    std::atomic<bool> bGo{false};
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < nThreads; t++) {
+        vThreads.emplace_back([&, t] {
+            nReady++;
+            while (!bGo.load()) {
+            }
+            long long nMiss = 0;
+            u32 i = static_cast<u32>(t);
+            for (long long n = 0; n < nPairs; n++) {
+                const u32 dwSize = adwSize[i++ % 4];
+                char *p = pMgr->Alloc(dwSize);
+                if (p == nullptr) {
+                    nMiss++;
+                    continue;
+                }
+                benchmark::DoNotOptimize(p);
+                pMgr->Free(p, dwSize);
+            }
+            nMisses += nMiss;
+        });
+    }
+    while (nReady.load() < nThreads) {
+    }
+    bGo = true;
+    for (std::thread &t : vThreads) {
+        t.join();
+    }
+    return nMisses.load();
+}
+
+// The same number of pairs per thread: eight threads together do eight times
+// the work of one; "ratio" is their rate over the one thread's (at least 1:
+// the pool does not serialise its users).
+void BM_PoolEightThreadsBesideOne(benchmark::State &state)
+{
+    const long long nPairs = 50000;
+    const int nThreads = 8;
+    double dEight = 0;
+    double dOne = 0;
+    long long nMisses = 0;
+    long long nTurn = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(benchvs::InTurn(
+            nTurn++, benchvs::WallNow, [&] { nMisses += TakeAndGiveBack(nThreads, nPairs); },
+            [&] { nMisses += TakeAndGiveBack(1, nPairs); }, &dEight, &dOne));
+    }
+    const double dIter = static_cast<double>(state.iterations());
+    state.counters["eight_threads_M_per_s"] = nThreads * nPairs * dIter / dEight / 1e6;
+    state.counters["one_thread_M_per_s"] = nPairs * dIter / dOne / 1e6;
+    state.counters["ratio"] = (nThreads * nPairs / dEight) / (nPairs / dOne);
+    state.counters["misses"] = static_cast<double>(nMisses);
+}
+BENCHMARK(BM_PoolEightThreadsBesideOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The scan cost when a class is nearly used up: the last free 1 KB buffer of 160.
 void BM_PoolLastFreeBuffer(benchmark::State &state)

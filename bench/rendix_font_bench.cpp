@@ -1,7 +1,9 @@
 // Font2Bmp per call (a one-line and a five-line OSD text at a 1080p picture's
-// dpi, 72) beside FreeType rendering the same glyphs into a tight buffer,
-// in one run: the gap is what the measuring pass and the two full-size
-// canvases cost.
+// dpi, 72) beside plain FreeType drawing the same texts into a bitmap of the
+// same size (width x lines x line height, 4 bytes a pixel, zero-filled, same
+// flat-colour rule), in one run, taking turns at going first. The reference
+// keeps its library and face open from call to call, as a program drawing
+// many texts would; it loads and renders every glyph of every call.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -20,17 +22,27 @@ const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int kSize = 32;
 const unsigned kColor = 0xFFFFFFFF;
 
-// The reference: one face, the text's glyphs drawn at their places into a
-// buffer just as large as the text, same flat-colour rule.
-void PlainFreeType(const char *szText) {
-    FT_Library lib;
-    FT_Face face;
-    if (FT_Init_FreeType(&lib))
-        return;
-    if (FT_New_Face(lib, kFont, 0, &face) == 0) {
-        FT_Set_Char_Size(face, kSize * 64, kSize * 64, 72, 72);
-        const int lineHeight = static_cast<int>(face->size->metrics.height / 64);
-        const int ascender = static_cast<int>(face->size->metrics.ascender / 64);
+// The reference: one library and face for the whole run.
+class CPlainFreeType {
+public:
+    CPlainFreeType()
+    {
+        m_bOk = FT_Init_FreeType(&m_lib) == 0 && FT_New_Face(m_lib, kFont, 0, &m_face) == 0 &&
+                FT_Set_Char_Size(m_face, kSize * 64, kSize * 64, 72, 72) == 0;
+    }
+    ~CPlainFreeType()
+    {
+        if (m_face != nullptr)
+            FT_Done_Face(m_face);
+        if (m_lib != nullptr)
+            FT_Done_FreeType(m_lib);
+    }
+    bool Ok() const { return m_bOk; }
+
+    void Draw(const char *szText)
+    {
+        const int lineHeight = static_cast<int>(m_face->size->metrics.height / 64);
+        const int ascender = static_cast<int>(m_face->size->metrics.ascender / 64);
         int width = 0, lines = 0, x = 0;
         for (const char *p = szText;; ++p) {
             if (*p == '\n' || *p == '\0') {
@@ -41,8 +53,8 @@ void PlainFreeType(const char *szText) {
                     break;
                 continue;
             }
-            if (FT_Load_Char(face, static_cast<unsigned char>(*p), FT_LOAD_DEFAULT) == 0)
-                x += static_cast<int>(face->glyph->advance.x / 64);
+            if (FT_Load_Char(m_face, static_cast<unsigned char>(*p), FT_LOAD_DEFAULT) == 0)
+                x += static_cast<int>(m_face->glyph->advance.x / 64);
         }
         std::vector<uint32_t> buf(static_cast<size_t>(width) * lineHeight * lines);
         int y = 0;
@@ -53,24 +65,27 @@ void PlainFreeType(const char *szText) {
                 x = 0;
                 continue;
             }
-            if (FT_Load_Char(face, static_cast<unsigned char>(*p), FT_LOAD_RENDER))
+            if (FT_Load_Char(m_face, static_cast<unsigned char>(*p), FT_LOAD_RENDER))
                 continue;
-            const FT_Bitmap &b = face->glyph->bitmap;
+            const FT_Bitmap &b = m_face->glyph->bitmap;
             for (unsigned r = 0; r < b.rows; ++r) {
-                int cy = y + ascender - face->glyph->bitmap_top + static_cast<int>(r);
+                int cy = y + ascender - m_face->glyph->bitmap_top + static_cast<int>(r);
                 for (unsigned c = 0; c < b.width; ++c) {
-                    int cx = x + face->glyph->bitmap_left + static_cast<int>(c);
+                    int cx = x + m_face->glyph->bitmap_left + static_cast<int>(c);
                     if (b.buffer[r * b.pitch + c] && cx >= 0 && cx < width && cy >= 0 && cy < lineHeight * lines)
                         buf[static_cast<size_t>(cy) * width + cx] = kColor;
                 }
             }
-            x += static_cast<int>(face->glyph->advance.x / 64);
+            x += static_cast<int>(m_face->glyph->advance.x / 64);
         }
         benchmark::DoNotOptimize(buf.data());
-        FT_Done_Face(face);
     }
-    FT_Done_FreeType(lib);
-}
+
+private:
+    FT_Library m_lib = nullptr;
+    FT_Face m_face = nullptr;
+    bool m_bOk = false;
+};
 
 void Run(benchmark::State &state, const char *szText) {
     auto ours = [szText] {
@@ -79,16 +94,21 @@ void Run(benchmark::State &state, const char *szText) {
         benchmark::DoNotOptimize(img.pData);
         FreeBmp(img.pData);
     };
-    benchvs::RunBeside(state, 1, "calls_per_s", "freetype", 1, ours, [szText] { PlainFreeType(szText); });
+    CPlainFreeType ref;
+    if (!ref.Ok()) {
+        state.SkipWithError("no DejaVu Sans");
+        return;
+    }
+    benchvs::RunBeside(state, 1, "calls_per_s", "freetype", 1, ours, [&] { ref.Draw(szText); });
 }
 
 void BM_Font2BmpOneLine(benchmark::State &state) { Run(state, "Camera 01 2026-12-17 13:00:00"); }
-BENCHMARK(BM_Font2BmpOneLine)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Font2BmpOneLine)->UseManualTime()->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 
 void BM_Font2BmpFiveLines(benchmark::State &state) {
     Run(state, "Camera 01\nGate north\n2026-12-17 13:00:00\nSpeed 42 km/h\nOperator A");
 }
-BENCHMARK(BM_Font2BmpFiveLines)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Font2BmpFiveLines)->UseManualTime()->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 
 } // namespace
 

@@ -1,9 +1,11 @@
 // Render cost per frame on OpenGL: a 1080p I420 frame into a 960 x 540 X
-// window through the GL renderer, beside the software renderer and a bare
-// loop that only uploads the three planes into textures and blits a
-// framebuffer of the frame's size into the window; and the renderer's
-// texture path (colour set, OSD on) beside its surface path. Needs an X server with
-// GLX: run under
+// window through the GL renderer, beside a plain GL loop doing the same work
+// (the three planes uploaded into textures, a YUV-to-RGB shader drawing the
+// frame's size into a framebuffer, that framebuffer blitted into the window,
+// swap, finish), in one run, taking turns at going first; the software
+// renderer and a bare upload-and-blit loop (no colour conversion: a floor,
+// not a reference) for scale. And the renderer's texture path (colour set,
+// OSD on) beside its surface path. Needs an X server with GLX: run under
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_rendix_gl
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -27,13 +29,15 @@ const int kH = 1080;
 const int kCx = 960;
 const int kCy = 540;
 
-// Planes up, one blit down, one swap: the floor of what a GL renderer does.
-class CBareGl {
+// Planes up, optionally a YUV-to-RGB shader draw of the frame's size into
+// a framebuffer, one blit down, one swap.
+class CPlainGl {
 public:
-    bool Open(Display *pDisplay, Window wnd)
+    bool Open(Display *pDisplay, Window wnd, bool bShader)
     {
         m_pDisplay = pDisplay;
         m_wnd = wnd;
+        m_bShader = bShader;
         int anAttr[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
         XVisualInfo *pVi = glXChooseVisual(pDisplay, DefaultScreen(pDisplay), anAttr);
         if (pVi == nullptr) {
@@ -50,6 +54,8 @@ public:
         const int anH[3] = {kH, kH / 2, kH / 2};
         for (int i = 0; i < 3; ++i) {
             glBindTexture(GL_TEXTURE_2D, m_anTex[i]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, anW[i], anH[i], 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
         }
         glBindTexture(GL_TEXTURE_2D, m_anTex[3]);
@@ -59,8 +65,9 @@ public:
         pf->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_anTex[3], 0);
         pf->BindFramebuffer(GL_FRAMEBUFFER, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        bool bOk = !bShader || BuildProgram();
         glXMakeCurrent(pDisplay, None, nullptr);
-        return true;
+        return bOk;
     }
     void Frame(const uint8_t *pFrame)
     {
@@ -73,8 +80,21 @@ public:
             glBindTexture(GL_TEXTURE_2D, m_anTex[i]);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, anW[i], anH[i], GL_RED, GL_UNSIGNED_BYTE, apPlane[i]);
         }
+        if (m_bShader) {
+            pf->BindFramebuffer(GL_FRAMEBUFFER, m_nFbo);
+            glViewport(0, 0, kW, kH);
+            pf->UseProgram(m_nProgram);
+            for (int i = 0; i < 3; ++i) {
+                pf->ActiveTexture(GL_TEXTURE0 + i);
+                glBindTexture(GL_TEXTURE_2D, m_anTex[i]);
+            }
+            pf->ActiveTexture(GL_TEXTURE0);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            pf->UseProgram(0);
+        }
         pf->BindFramebuffer(GL_READ_FRAMEBUFFER, m_nFbo);
         pf->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glViewport(0, 0, kCx, kCy);
         pf->BlitFramebuffer(0, 0, kW, kH, 0, kCy, kCx, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         pf->BindFramebuffer(GL_FRAMEBUFFER, 0);
         glXSwapBuffers(m_pDisplay, m_wnd);
@@ -87,6 +107,9 @@ public:
             glXMakeCurrent(m_pDisplay, m_wnd, m_ctx);
             VPGlFuncs()->DeleteFramebuffers(1, &m_nFbo);
             glDeleteTextures(4, m_anTex);
+            if (m_nProgram != 0) {
+                VPGlFuncs()->DeleteProgram(m_nProgram);
+            }
             glXMakeCurrent(m_pDisplay, None, nullptr);
             glXDestroyContext(m_pDisplay, m_ctx);
             m_ctx = nullptr;
@@ -94,11 +117,63 @@ public:
     }
 
 private:
+    // A strip over the whole target from the vertex number alone; BT.601
+    // limited-range YUV to RGB.
+    bool BuildProgram()
+    {
+        const TVPGlFuncs *pf = VPGlFuncs();
+        const char *szVs =
+            "#version 130\n"
+            "out vec2 vUv;\n"
+            "void main() {\n"
+            "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+            "  vUv = p;\n"
+            "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
+            "}\n";
+        const char *szFs =
+            "#version 130\n"
+            "in vec2 vUv;\n"
+            "uniform sampler2D Y;\n"
+            "uniform sampler2D U;\n"
+            "uniform sampler2D V;\n"
+            "out vec4 oColour;\n"
+            "void main() {\n"
+            "  float y = 1.164 * (texture(Y, vUv).r - 0.0625);\n"
+            "  float u = texture(U, vUv).r - 0.5;\n"
+            "  float v = texture(V, vUv).r - 0.5;\n"
+            "  oColour = vec4(clamp(vec3(y + 1.596 * v, y - 0.392 * u - 0.813 * v, y + 2.017 * u), 0.0, 1.0), 1.0);\n"
+            "}\n";
+        GLuint anShader[2] = {pf->CreateShader(GL_VERTEX_SHADER), pf->CreateShader(GL_FRAGMENT_SHADER)};
+        const char *aszSource[2] = {szVs, szFs};
+        m_nProgram = pf->CreateProgram();
+        for (int i = 0; i < 2; ++i) {
+            pf->ShaderSource(anShader[i], 1, &aszSource[i], nullptr);
+            pf->CompileShader(anShader[i]);
+            pf->AttachShader(m_nProgram, anShader[i]);
+        }
+        pf->LinkProgram(m_nProgram);
+        pf->DeleteShader(anShader[0]);
+        pf->DeleteShader(anShader[1]);
+        GLint nOk = 0;
+        pf->GetProgramiv(m_nProgram, GL_LINK_STATUS, &nOk);
+        if (!nOk) {
+            return false;
+        }
+        pf->UseProgram(m_nProgram);
+        pf->Uniform1i(pf->GetUniformLocation(m_nProgram, "Y"), 0);
+        pf->Uniform1i(pf->GetUniformLocation(m_nProgram, "U"), 1);
+        pf->Uniform1i(pf->GetUniformLocation(m_nProgram, "V"), 2);
+        pf->UseProgram(0);
+        return true;
+    }
+
     Display *m_pDisplay = nullptr;
     Window m_wnd = 0;
     GLXContext m_ctx = nullptr;
     GLuint m_anTex[4] = {};
     GLuint m_nFbo = 0;
+    GLuint m_nProgram = 0;
+    bool m_bShader = false;
 };
 
 Window MakeWindow(Display *pDisplay, int x)
@@ -125,7 +200,8 @@ void BM_GlRenderer1080pInto960x540(benchmark::State &state)
     }
     const Window wndGl = MakeWindow(pDisplay, 0);
     const Window wndSoft = MakeWindow(pDisplay, kCx);
-    const Window wndBare = MakeWindow(pDisplay, 0);
+    const Window wndRef = MakeWindow(pDisplay, 0);
+    const Window wndBare = MakeWindow(pDisplay, kCx);
 
     // A moving gradient, so no step can skip work on a flat picture.
     std::vector<uint8_t> vFrame(static_cast<size_t>(kW) * kH * 3 / 2);
@@ -148,46 +224,52 @@ void BM_GlRenderer1080pInto960x540(benchmark::State &state)
     TVPRegionParam regionSoft = regionGl;
     CD3DShowRect gl(&regionGl);
     CDrawDibShowRect soft(&regionSoft);
-    CBareGl bare;
+    CPlainGl ref;
+    CPlainGl bare;
     if (gl.Init(wndGl, nullptr, 0, kW, kH, 1) != 0 || soft.Init(wndSoft, nullptr, 0, kW, kH, 1) != 0 ||
-        !bare.Open(pDisplay, wndBare)) {
+        !ref.Open(pDisplay, wndRef, true) || !bare.Open(pDisplay, wndBare, false)) {
         state.SkipWithError("a renderer did not start");
         return;
     }
     int nFailures = 0;
     double dGl = 0;
+    double dRef = 0;
     double dSoft = 0;
     double dBare = 0;
+    long long nTurn = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        nFailures += gl.InputFrame(&tFrame, 0) != 0;
-        const auto t1 = std::chrono::steady_clock::now();
-        nFailures += soft.InputFrame(&tFrame, 0) != 0;
-        const auto t2 = std::chrono::steady_clock::now();
-        bare.Frame(vFrame.data());
-        const auto t3 = std::chrono::steady_clock::now();
-        dGl += benchvs::Seconds(t0, t1);
-        dSoft += benchvs::Seconds(t1, t2);
-        dBare += benchvs::Seconds(t2, t3);
-        state.SetIterationTime(benchvs::Seconds(t0, t1));
+        state.SetIterationTime(benchvs::InTurn(
+            nTurn, benchvs::WallNow, [&] { nFailures += gl.InputFrame(&tFrame, 0) != 0; },
+            [&] { ref.Frame(vFrame.data()); }, &dGl, &dRef));
+        // The two for scale, in turn too.
+        benchvs::InTurn(
+            nTurn++, benchvs::WallNow, [&] { nFailures += soft.InputFrame(&tFrame, 0) != 0; },
+            [&] { bare.Frame(vFrame.data()); }, &dSoft, &dBare);
     }
     const double dFrames = static_cast<double>(state.iterations());
     state.counters["ours_frames"] = dFrames / dGl;
+    state.counters["shader_ref_frames"] = dFrames / dRef;
+    state.counters["ratio"] = dRef / dGl;
     state.counters["software_frames"] = dFrames / dSoft;
     state.counters["bare_upload_blit_frames"] = dFrames / dBare;
-    state.counters["ratio"] = dBare / dGl;
     if (nFailures != 0) {
         state.SkipWithError("a renderer failed frames");
     }
+    ref.Close();
     bare.Close();
     gl.Uninit();
     soft.Uninit();
     XDestroyWindow(pDisplay, wndGl);
     XDestroyWindow(pDisplay, wndSoft);
+    XDestroyWindow(pDisplay, wndRef);
     XDestroyWindow(pDisplay, wndBare);
     XCloseDisplay(pDisplay);
 }
-BENCHMARK(BM_GlRenderer1080pInto960x540)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlRenderer1080pInto960x540)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(0.5)
+    ->MinTime(2.0);
 
 // The texture path with a colour set and a bitmap OSD on, beside the
 // surface path of the same renderer kind: what adjusting the picture costs.
@@ -256,15 +338,11 @@ void BM_GlTexturePathColourAndOsd(benchmark::State &state)
     int nFailures = 0;
     double dTex = 0;
     double dSurf = 0;
+    long long nTurn = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        nFailures += tex.InputFrame(&tFrame, 0) != 0;
-        const auto t1 = std::chrono::steady_clock::now();
-        nFailures += surf.InputFrame(&tFrame, 0) != 0;
-        const auto t2 = std::chrono::steady_clock::now();
-        dTex += benchvs::Seconds(t0, t1);
-        dSurf += benchvs::Seconds(t1, t2);
-        state.SetIterationTime(benchvs::Seconds(t0, t1));
+        state.SetIterationTime(benchvs::InTurn(
+            nTurn++, benchvs::WallNow, [&] { nFailures += tex.InputFrame(&tFrame, 0) != 0; },
+            [&] { nFailures += surf.InputFrame(&tFrame, 0) != 0; }, &dTex, &dSurf));
     }
     const double dFrames = static_cast<double>(state.iterations());
     state.counters["texture_path_frames"] = dFrames / dTex;
@@ -279,7 +357,11 @@ void BM_GlTexturePathColourAndOsd(benchmark::State &state)
     XDestroyWindow(pDisplay, wndSurf);
     XCloseDisplay(pDisplay);
 }
-BENCHMARK(BM_GlTexturePathColourAndOsd)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlTexturePathColourAndOsd)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(0.5)
+    ->MinTime(2.0);
 
 }  // namespace
 

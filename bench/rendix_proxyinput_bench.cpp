@@ -25,6 +25,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "benchpaths.h"
+#include "benchvs.h"
 #include "core/proxy/vxdevproxy.h"
 #include "rdxdllmanage.h"
 #include "video/decode/vxvdapi.h"
@@ -39,12 +41,10 @@ struct TPsClip {
     bool bOk = false;
 };
 
-// The writer in the source tree: SCENARA_SOURCE_DIR, else the tree that holds
-// this build folder.
+// The stream writer of the vava tests in the source tree.
 std::string PsWriter()
 {
-    const char *sz = getenv("SCENARA_SOURCE_DIR");
-    return std::string(sz != nullptr ? sz : "..") + "/player/core/vava/tests/pswrite.py";
+    return SourcePath("player/core/vava/tests/pswrite.py");
 }
 
 TPsClip &Clip()
@@ -71,8 +71,7 @@ TPsClip &Clip()
             t.aby.assign(std::istreambuf_iterator<char>(tIn), std::istreambuf_iterator<char>());
         }
         system(("rm -rf '" + sDir + "'").c_str());
-        const char *szLib = getenv("VXCODEC_LIB");
-        t.hLib = dlopen(szLib != nullptr ? szLib : "player/libvxcodec.so", RTLD_NOW | RTLD_LOCAL);
+        t.hLib = dlopen(benchpaths::CodecLib().c_str(), RTLD_NOW | RTLD_LOCAL);
         if (t.hLib != nullptr) {
             Dll_StartUp(t.hLib);
             VXVD_Startup();
@@ -81,13 +80,6 @@ TPsClip &Clip()
         return t;
     }();
     return s_t;
-}
-
-double CpuNow()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 std::atomic<int> s_nShown{0};
@@ -183,7 +175,7 @@ void BM_PortProgramStream1080pH264(benchmark::State &state)
 {
     TPsClip &t = Clip();
     if (!t.bOk) {
-        state.SkipWithError("no stream or no libvxcodec.so (run from the build folder or set VXCODEC_LIB)");
+        state.SkipWithError("no stream or no libvxcodec.so (build the player's codec library)");
         return;
     }
     CVXDevProxy tProxy(0);
@@ -193,20 +185,21 @@ void BM_PortProgramStream1080pH264(benchmark::State &state)
     double dOurs = 0;
     double dRef = 0;
     int nShort = 0;
+    long long nTurn = 0;
     for (auto _ : state) {
-        const double d0 = CpuNow();
-        ThroughThePort(tProxy, t);
-        const double d1 = CpuNow();
-        const int nOurs = s_nShown.load();
-        const int nTheirs = ThroughLibav(t);
+        int nOurs = 0;
+        int nTheirs = 0;
+        state.SetIterationTime(benchvs::InTurn(
+            nTurn++, benchvs::CpuNow,
+            [&] {
+                ThroughThePort(tProxy, t);
+                nOurs = s_nShown.load();
+            },
+            [&] { nTheirs = ThroughLibav(t); }, &dOurs, &dRef));
         if (nOurs < kFrames || nTheirs < kFrames) {
             fprintf(stderr, "pictures: ours %d, libav %d of %d\n", nOurs, nTheirs, kFrames);
             nShort++;
         }
-        const double d2 = CpuNow();
-        dOurs += d1 - d0;
-        dRef += d2 - d1;
-        state.SetIterationTime(d1 - d0);
     }
     const double dFrames = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
     state.counters["ours_cpu_ms_per_frame"] = dOurs * 1000 / dFrames;

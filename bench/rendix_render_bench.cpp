@@ -136,7 +136,7 @@ void BM_Renderer1080pInto960x540(benchmark::State &state)
     XCloseDisplay(pDisplay);
 }
 // Argument 0: the software renderer; 1: the shared-memory image renderer.
-BENCHMARK(BM_Renderer1080pInto960x540)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Renderer1080pInto960x540)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -21,6 +21,7 @@ extern "C" {
 
 #include "benchvs.h"
 #include "core/vava/vavaread.h"
+#include "testpaths.h"
 
 // Every malloc of the process is counted while the flag is up.
 namespace {
@@ -62,13 +63,10 @@ struct TStream {
     bool bOk = false;
 };
 
-// Finds the writer in the source tree: SCENARA_SOURCE_DIR, else the tree that
-// holds this build folder.
+// The stream writer of the vava tests in the source tree.
 std::string Writer()
 {
-    const char *sz = getenv("SCENARA_SOURCE_DIR");
-    std::string sRoot = sz != nullptr ? sz : "..";
-    return sRoot + "/player/core/vava/tests/pswrite.py";
+    return SourcePath("player/core/vava/tests/pswrite.py");
 }
 
 TStream &Stream()

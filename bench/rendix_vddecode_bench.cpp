@@ -1,8 +1,9 @@
 // The decode module's pipeline beside plain libavcodec, in one run: the same
 // 1080p H.264 packets go through VXVD_InputVideoData to the decode callback
 // (render mode 0, one decoder thread), and straight through an
-// AVCodecContext with one thread. The figure is process CPU time per frame,
-// since the pipeline decodes on its codec thread. Goal: at most 1.1 times
+// AVCodecContext with one thread, kept for the whole run as the port keeps
+// its decoder; the two take turns at going first. The figure is process CPU
+// time per frame, since the pipeline decodes on its codec thread. Goal: at most 1.1 times
 // libavcodec's (counter "ratio" = ours / libavcodec).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -19,6 +20,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "benchpaths.h"
+#include "benchvs.h"
 #include "rdxdllmanage.h"
 #include "video/decode/vxvdapi.h"
 
@@ -59,8 +62,7 @@ TVdClip &VdClip()
             avformat_close_input(&pFmt);
         }
         system(("rm -rf '" + std::string(achDir) + "'").c_str());
-        const char *szLib = getenv("VXCODEC_LIB");
-        t.hLib = dlopen(szLib != nullptr ? szLib : "player/libvxcodec.so", RTLD_NOW | RTLD_LOCAL);
+        t.hLib = dlopen(benchpaths::CodecLib().c_str(), RTLD_NOW | RTLD_LOCAL);
         if (t.hLib != nullptr) {
             Dll_StartUp(t.hLib);
             VXVD_Startup();
@@ -69,13 +71,6 @@ TVdClip &VdClip()
         return t;
     }();
     return s_t;
-}
-
-double CpuSeconds()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 std::atomic<int> s_nPictures{0};
@@ -141,63 +136,90 @@ void ThroughTheModule(const TVdClip &t)
     VXVD_StopVideoDec(nPort);
 }
 
-void PlainLibavcodec(const TVdClip &t)
-{
-    const AVCodec *pCodec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext *c = avcodec_alloc_context3(pCodec);
-    c->thread_count = 1;
-    avcodec_open2(c, pCodec, nullptr);
-    AVPacket *p = av_packet_alloc();
-    AVFrame *f = av_frame_alloc();
-    for (const TVdPacket &tp : t.at) {
-        p->data = const_cast<uint8_t *>(tp.aby.data());
-        p->size = static_cast<int>(tp.aby.size());
-        avcodec_send_packet(c, p);
-        while (avcodec_receive_frame(c, f) == 0) {
-            benchmark::DoNotOptimize(f->data[0][0]);
+// Plain libavcodec with one decoder context for the whole benchmark, as the
+// port keeps its decoder: each run drains it, then flushes it for the next.
+class CPlainDecoder {
+public:
+    CPlainDecoder()
+    {
+        const AVCodec *pCodec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        m_pCtx = avcodec_alloc_context3(pCodec);
+        m_pCtx->thread_count = 1;
+        avcodec_open2(m_pCtx, pCodec, nullptr);
+        m_pPacket = av_packet_alloc();
+        m_pFrame = av_frame_alloc();
+    }
+    ~CPlainDecoder()
+    {
+        av_packet_free(&m_pPacket);
+        av_frame_free(&m_pFrame);
+        avcodec_free_context(&m_pCtx);
+    }
+    // The pictures it handed out.
+    int Run(const TVdClip &t)
+    {
+        int nPictures = 0;
+        for (const TVdPacket &tp : t.at) {
+            m_pPacket->data = const_cast<uint8_t *>(tp.aby.data());
+            m_pPacket->size = static_cast<int>(tp.aby.size());
+            avcodec_send_packet(m_pCtx, m_pPacket);
+            nPictures += Drain();
         }
+        avcodec_send_packet(m_pCtx, nullptr);
+        nPictures += Drain();
+        avcodec_flush_buffers(m_pCtx);
+        return nPictures;
     }
-    avcodec_send_packet(c, nullptr);
-    while (avcodec_receive_frame(c, f) == 0) {
+
+private:
+    int Drain()
+    {
+        int n = 0;
+        while (avcodec_receive_frame(m_pCtx, m_pFrame) == 0) {
+            benchmark::DoNotOptimize(m_pFrame->data[0][0]);
+            n++;
+        }
+        return n;
     }
-    p->data = nullptr;
-    p->size = 0;
-    av_packet_free(&p);
-    av_frame_free(&f);
-    avcodec_free_context(&c);
-}
+    AVCodecContext *m_pCtx = nullptr;
+    AVPacket *m_pPacket = nullptr;
+    AVFrame *m_pFrame = nullptr;
+};
 
 void BM_DecodePipeline1080pH264(benchmark::State &state)
 {
     TVdClip &t = VdClip();
     if (!t.bOk) {
-        state.SkipWithError("no clip or no libvxcodec.so (run from the build folder or set VXCODEC_LIB)");
+        state.SkipWithError("no clip or no libvxcodec.so (build the player's codec library)");
         return;
     }
     if (BenchPort(t) < 0) {
         state.SkipWithError("no decode port");
         return;
     }
+    CPlainDecoder tPlain;
     double dOurs = 0;
     double dRef = 0;
     int nShort = 0;
+    long long nTurn = 0;
     for (auto _ : state) {
-        const double d0 = CpuSeconds();
-        ThroughTheModule(t);
-        const double d1 = CpuSeconds();
-        nShort += s_nPictures.load() < static_cast<int>(t.at.size()) ? 1 : 0;
-        PlainLibavcodec(t);
-        const double d2 = CpuSeconds();
-        dOurs += d1 - d0;
-        dRef += d2 - d1;
-        state.SetIterationTime(d1 - d0);
+        int nOurs = 0;
+        int nTheirs = 0;
+        state.SetIterationTime(benchvs::InTurn(
+            nTurn++, benchvs::CpuNow,
+            [&] {
+                ThroughTheModule(t);
+                nOurs = s_nPictures.load();
+            },
+            [&] { nTheirs = tPlain.Run(t); }, &dOurs, &dRef));
+        nShort += nOurs < static_cast<int>(t.at.size()) || nTheirs < static_cast<int>(t.at.size()) ? 1 : 0;
     }
     const double dFrames = static_cast<double>(t.at.size() * state.iterations());
     state.counters["ours_cpu_ms_per_frame"] = dOurs * 1000 / dFrames;
     state.counters["libavcodec_cpu_ms_per_frame"] = dRef * 1000 / dFrames;
     state.counters["ratio"] = dOurs / dRef;
     if (nShort != 0) {
-        state.SkipWithError("the pipeline delivered fewer pictures than packets");
+        state.SkipWithError("a side delivered fewer pictures than packets");
     }
 }
 BENCHMARK(BM_DecodePipeline1080pH264)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

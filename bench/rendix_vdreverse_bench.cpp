@@ -2,7 +2,9 @@
 // Four closed GOPs of 50 pictures go through VXVD_InputVideoData forwards
 // (render mode 0, one decoder thread), then the stream is switched to reverse
 // and fed its two earlier GOPs backwards; the pacing clock is the bench's own,
-// so pictures are shown as soon as they are decoded.
+// so pictures are shown as soon as they are decoded. Reverse play follows
+// forward play on the same port by its nature, so the two cannot swap turns;
+// one untimed run first and four timed runs keep first-use costs off both.
 // Figures: process CPU time per picture handed over, reverse and forward;
 // the rise of the peak resident set during reverse play beside the bound of
 // the picture list (2 x 90 pictures of 1920 x 1080, about 560 MB); and
@@ -26,6 +28,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "benchpaths.h"
 #include "rdxdllmanage.h"
 #include "video/decode/vxvdapi.h"
 
@@ -121,8 +124,7 @@ TRvClip &RvClip()
             avformat_close_input(&pFmt);
         }
         system(("rm -rf '" + std::string(achDir) + "'").c_str());
-        const char *szLib = getenv("VXCODEC_LIB");
-        void *h = dlopen(szLib != nullptr ? szLib : "player/libvxcodec.so", RTLD_NOW | RTLD_LOCAL);
+        void *h = dlopen(benchpaths::CodecLib().c_str(), RTLD_NOW | RTLD_LOCAL);
         if (h != nullptr) {
             Dll_StartUp(h);
             VXVD_Startup();
@@ -326,10 +328,12 @@ void BM_ReversePlay1080p(benchmark::State &state)
 {
     TRvClip &t = RvClip();
     if (!t.bOk) {
-        state.SkipWithError("no clip or no libvxcodec.so (run from the build folder or set VXCODEC_LIB)");
+        state.SkipWithError("no clip or no libvxcodec.so (build the player's codec library)");
         return;
     }
     VDSetNow(RvClock);
+    // One run untimed: the decoder's and the allocator's first-use costs fall on no figure.
+    OneRun(t);
     double dFwd = 0, dRev = 0, dPeak = 0, dFwdAllocs = 0, dRevAllocs = 0;
     double nFwd = 0, nRev = 0, nFwdAfter = 0, nRevAfter = 0;
     bool bOk = true;
@@ -360,7 +364,7 @@ void BM_ReversePlay1080p(benchmark::State &state)
         state.SkipWithError("a run did not hand over every picture");
     }
 }
-BENCHMARK(BM_ReversePlay1080p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReversePlay1080p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -2,8 +2,10 @@
 // 4 threads x 100 000 lines each, through UlxPrintf to a screen that takes
 // every line, and through an spdlog async_logger (queue of 2048 entries, one
 // worker, overrun_oldest: it sheds, never blocks) to a sink that does the
-// same. Reported: each one's producer latency per call (p50, p99, maximum)
-// and the lines shed, and the ratio of the p99s (above 1: ours is shorter).
+// same. The two take turns at going first, six runs each. Reported: each
+// one's producer latency per call over all runs (p50, p99, maximum) and the
+// share of lines delivered (not shed), with the ratios of the p99s (above 1:
+// ours is shorter) and of the lines delivered (above 1: ours delivers more).
 // The second run holds each consumer so that the queue stays full: the
 // producers must still shed, not wait.
 #include <benchmark/benchmark.h>
@@ -56,16 +58,22 @@ protected:
     void flush_() override {}
 };
 
+// One side's producer latencies (ns) and the lines it shed, over every run.
 struct TFigures {
-    double dP50 = 0;
-    double dP99 = 0;
-    double dMax = 0;
+    std::vector<double> vLatency;
     double dDropped = 0;
+    double dLines = 0;
+
+    double Quantile(double d) const
+    {
+        return vLatency[static_cast<size_t>(static_cast<double>(vLatency.size() - 1) * d)];
+    }
 };
 
-// Runs kThreads producers that all start at once; fnLine(thread, line) logs one line.
+// Runs kThreads producers that all start at once; fnLine(thread, line) logs
+// one line. Adds their latencies to *pt.
 template <class FLine>
-TFigures Produce(FLine fnLine)
+void Produce(FLine fnLine, TFigures *pt)
 {
     std::vector<std::vector<double>> vLat(kThreads);
     std::atomic<int> nReady{0};
@@ -92,16 +100,10 @@ TFigures Produce(FLine fnLine)
     for (std::thread &t : vThreads) {
         t.join();
     }
-    std::vector<double> vAll;
     for (const std::vector<double> &v : vLat) {
-        vAll.insert(vAll.end(), v.begin(), v.end());
+        pt->vLatency.insert(pt->vLatency.end(), v.begin(), v.end());
     }
-    std::sort(vAll.begin(), vAll.end());
-    TFigures t;
-    t.dP50 = vAll[vAll.size() / 2];
-    t.dP99 = vAll[vAll.size() * 99 / 100];
-    t.dMax = vAll.back();
-    return t;
+    pt->dLines += static_cast<double>(kThreads) * kLinesPerThread;
 }
 
 void WaitUntilHeld()
@@ -111,7 +113,7 @@ void WaitUntilHeld()
     }
 }
 
-TFigures RunOurs(bool bFull)
+void RunOurs(bool bFull, TFigures *pt)
 {
     g_bHeld = false;
     g_bHoldTask = bFull;
@@ -120,16 +122,17 @@ TFigures RunOurs(bool bFull)
         WaitUntilHeld();
     }
     const u32 dwDropped0 = UlxLogObj().msgDropped;
-    TFigures t = Produce([](int nThread, int nLine) {
-        UlxPrintf(TRUE, FALSE, "producer %d line %d: some text of a usual length\n", nThread, nLine);
-    });
-    t.dDropped = UlxLogObj().msgDropped - dwDropped0;
+    Produce(
+        [](int nThread, int nLine) {
+            UlxPrintf(TRUE, FALSE, "producer %d line %d: some text of a usual length\n", nThread, nLine);
+        },
+        pt);
+    pt->dDropped += UlxLogObj().msgDropped - dwDropped0;
     g_bHoldTask = false;
     UlxLogWaitIdle(60000);
-    return t;
 }
 
-TFigures RunSpdlog(bool bFull)
+void RunSpdlog(bool bFull, TFigures *pt)
 {
     spdlog::init_thread_pool(kQueueSize, 1);
     auto pLogger = std::make_shared<spdlog::async_logger>("bench", std::make_shared<CHoldingSink>(),
@@ -143,14 +146,15 @@ TFigures RunSpdlog(bool bFull)
         WaitUntilHeld();
     }
     const size_t nOverrun0 = spdlog::thread_pool()->overrun_counter();
-    TFigures t = Produce([&](int nThread, int nLine) {
-        pLogger->info("producer {} line {}: some text of a usual length", nThread, nLine);
-    });
-    t.dDropped = static_cast<double>(spdlog::thread_pool()->overrun_counter() - nOverrun0);
+    Produce(
+        [&](int nThread, int nLine) {
+            pLogger->info("producer {} line {}: some text of a usual length", nThread, nLine);
+        },
+        pt);
+    pt->dDropped += static_cast<double>(spdlog::thread_pool()->overrun_counter() - nOverrun0);
     g_bHoldTask = false;
     pLogger.reset();
     spdlog::shutdown();
-    return t;
 }
 
 void BM_LogProducers(benchmark::State &state)
@@ -158,21 +162,33 @@ void BM_LogProducers(benchmark::State &state)
     const bool bFull = state.range(0) != 0;
     TFigures tOurs;
     TFigures tRef;
+    long long nTurn = 0;
     for (auto _ : state) {
-        tOurs = RunOurs(bFull);
-        tRef = RunSpdlog(bFull);
+        // Each side goes first in every other run.
+        if (nTurn++ % 2 == 0) {
+            RunOurs(bFull, &tOurs);
+            RunSpdlog(bFull, &tRef);
+        } else {
+            RunSpdlog(bFull, &tRef);
+            RunOurs(bFull, &tOurs);
+        }
     }
-    state.counters["ours_p50_ns"] = tOurs.dP50;
-    state.counters["ours_p99_ns"] = tOurs.dP99;
-    state.counters["ours_max_ns"] = tOurs.dMax;
-    state.counters["ours_dropped"] = tOurs.dDropped;
-    state.counters["spdlog_p50_ns"] = tRef.dP50;
-    state.counters["spdlog_p99_ns"] = tRef.dP99;
-    state.counters["spdlog_max_ns"] = tRef.dMax;
-    state.counters["spdlog_dropped"] = tRef.dDropped;
-    state.counters["ratio_p99"] = tRef.dP99 / tOurs.dP99;
+    std::sort(tOurs.vLatency.begin(), tOurs.vLatency.end());
+    std::sort(tRef.vLatency.begin(), tRef.vLatency.end());
+    const double dOursDelivered = tOurs.dLines - tOurs.dDropped;
+    const double dRefDelivered = tRef.dLines - tRef.dDropped;
+    state.counters["ours_p50_ns"] = tOurs.Quantile(0.5);
+    state.counters["ours_p99_ns"] = tOurs.Quantile(0.99);
+    state.counters["ours_max_ns"] = tOurs.vLatency.back();
+    state.counters["ours_delivered_pct"] = 100 * dOursDelivered / tOurs.dLines;
+    state.counters["spdlog_p50_ns"] = tRef.Quantile(0.5);
+    state.counters["spdlog_p99_ns"] = tRef.Quantile(0.99);
+    state.counters["spdlog_max_ns"] = tRef.vLatency.back();
+    state.counters["spdlog_delivered_pct"] = 100 * dRefDelivered / tRef.dLines;
+    state.counters["ratio_p99"] = tRef.Quantile(0.99) / tOurs.Quantile(0.99);
+    state.counters["ratio_delivered"] = dOursDelivered / dRefDelivered;
 }
-BENCHMARK(BM_LogProducers)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogProducers)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char **argv)

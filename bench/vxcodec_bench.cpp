@@ -19,6 +19,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "benchpaths.h"
 #include "benchvs.h"
 #include "vxcodec.h"
 
@@ -62,9 +63,7 @@ TClipData &Clip()
         std::ifstream tRaw(sDir + "/c.yuv", std::ios::binary);
         t.abyRaw.assign(std::istreambuf_iterator<char>(tRaw), std::istreambuf_iterator<char>());
         system(("rm -rf '" + sDir + "'").c_str());
-        // Beside the benchmark in the build tree: player/libvxcodec.so.
-        const char *szLib = getenv("VXCODEC_LIB");
-        t.hLib = dlopen(szLib != nullptr ? szLib : "player/libvxcodec.so", RTLD_NOW | RTLD_LOCAL);
+        t.hLib = dlopen(benchpaths::CodecLib().c_str(), RTLD_NOW | RTLD_LOCAL);
         t.bOk = t.hLib != nullptr && !t.aPackets.empty() && t.abyRaw.size() >= kPic;
         return t;
     }();
@@ -75,7 +74,7 @@ void BM_Decode1080pH264(benchmark::State &state)
 {
     TClipData &t = Clip();
     if (!t.bOk) {
-        state.SkipWithError("no clip or no libvxcodec.so (run from the build folder or set VXCODEC_LIB)");
+        state.SkipWithError("no clip or no libvxcodec.so (build the player's codec library)");
         return;
     }
     auto pfOpen = reinterpret_cast<PFVideoUnitDecoderOpen>(dlsym(t.hLib, "VideoUnitDecoderOpen"));
@@ -133,13 +132,13 @@ void BM_Decode1080pH264(benchmark::State &state)
     };
     benchvs::RunBeside(state, static_cast<double>(t.aPackets.size()), "frames_per_s", "libavcodec", 1, Ours, Plain);
 }
-BENCHMARK(BM_Decode1080pH264)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode1080pH264)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_Encode1080pH264(benchmark::State &state)
 {
     TClipData &t = Clip();
     if (!t.bOk) {
-        state.SkipWithError("no clip or no libvxcodec.so (run from the build folder or set VXCODEC_LIB)");
+        state.SkipWithError("no clip or no libvxcodec.so (build the player's codec library)");
         return;
     }
     auto pfOpen = reinterpret_cast<PFVideoUnitEncoderOpen>(dlsym(t.hLib, "VideoUnitEncoderOpen"));
@@ -201,7 +200,7 @@ void BM_Encode1080pH264(benchmark::State &state)
     };
     benchvs::RunBeside(state, nFrames, "frames_per_s", "libavcodec_x264", 1, Ours, Plain);
 }
-BENCHMARK(BM_Encode1080pH264)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode1080pH264)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 }  // namespace
 
 BENCHMARK_MAIN();
