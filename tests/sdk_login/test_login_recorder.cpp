@@ -218,6 +218,12 @@ TEST_F(RecorderLogin, LogoutOfAnUnwatchedSessionEndsItsHandle)
         EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_Logout(dwHandle));
         EXPECT_EQ(ERR_NET_INVALID_HANDLE,
                   NET_CgiCmd(dwHandle, "/nvrcgi/system/GetDevInfo", "", 0, achOut, &nOutLen));
+        // The session's setters too: none of them reaches the dropped record.
+        EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_SetHeartbeatInterval(dwHandle, 5));
+        EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_SetLoginPort(dwHandle, 8080));
+        EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_RegNvrStateNty(dwHandle, OnState));
+        EXPECT_EQ(ERR_NET_INVALID_HANDLE, NET_UnregNvrStateNty(dwHandle));
+        EXPECT_FALSE(CNetSdkData::GetInstance()->IsNvrStateDetect(dwHandle));
         EXPECT_TRUE(s_pRec->Requests().empty());
         ASSERT_TRUE(s_pRec->ClearMisbehaviours());
 

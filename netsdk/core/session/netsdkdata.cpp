@@ -115,6 +115,8 @@ BOOL CNetSdkData::GetHandle(u32 dwHandle, TNetHandleInfo *ptInfo)
     return WithRecord(dwHandle, true, [&](TNetHandleInfo &t) { memcpy(ptInfo, &t, sizeof(t)); });
 }
 
+// The exported setters answer a dropped session as an unknown one: a
+// success would tell the caller a session it no longer has took the value.
 int CNetSdkData::SetPort(u32 dwHandle, u16 wPort)
 {
     bool bValid = false;
@@ -132,6 +134,7 @@ int CNetSdkData::SetPort(u32 dwHandle, u16 wPort)
     if (!bValid) {
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CNetSdkData::SetPort] dwHandle %u invalid at set new port %u\n",
                       dwHandle, static_cast<u32>(wPort));
+        return ERR_NET_INVALID_HANDLE;
     }
     return NET_OK;
 }
@@ -174,7 +177,7 @@ int CNetSdkData::RegNvrStateNty(u32 dwHandle, PFNvrStateNty pfFun)
     if (pfFun == nullptr) {
         return ERR_NET_INVALID_PARAM;
     }
-    if (!WithRecord(dwHandle, false, [&](TNetHandleInfo &t) {
+    if (!WithRecord(dwHandle, true, [&](TNetHandleInfo &t) {
             t.bNvrStateDetect = 1;
             t.pfNvrStateNty = pfFun;
         })) {
@@ -188,7 +191,7 @@ int CNetSdkData::RegNvrStateNty(u32 dwHandle, PFNvrStateNty pfFun)
 int CNetSdkData::UnregNvrStateNty(u32 dwHandle)
 {
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[CNetSdkData::UnregNvrStateNty] dwHandle=%u\n", dwHandle);
-    return WithRecord(dwHandle, false, [](TNetHandleInfo &t) { t.pfNvrStateNty = nullptr; }) ? NET_OK
+    return WithRecord(dwHandle, true, [](TNetHandleInfo &t) { t.pfNvrStateNty = nullptr; }) ? NET_OK
                                                                                              : ERR_NET_INVALID_HANDLE;
 }
 
@@ -197,7 +200,7 @@ int CNetSdkData::SetHeartbeatInterval(u32 dwHandle, u32 dwInterval)
     if (dwInterval < NETSDK_HEARTBEAT_MIN || dwInterval > NETSDK_HEARTBEAT_MAX) {
         return ERR_NET_INVALID_PARAM;
     }
-    return WithRecord(dwHandle, false,
+    return WithRecord(dwHandle, true,
                       [&](TNetHandleInfo &t) {
                           t.dwHeartbeatInterval = dwInterval;
                           t.dwHeartbeatTick = 0;

@@ -170,11 +170,16 @@ TEST_F(SessionTest, PortCallbackAndCounters)
     EXPECT_FALSE(m_pData->SetSysStatus(42, 1));
     EXPECT_FALSE(m_pData->SetHandleChangePwd(42, TRUE));
 
-    // A dropped session: the port setter logs and succeeds, the valid-only setters refuse.
+    // A dropped session: the port setter logs, and it and the other setters
+    // behind exported calls answer as for an unknown handle.
     m_pData->InvalidateHandle(dwHandle);
     CaptureStdout();
-    EXPECT_EQ(m_pData->SetPort(dwHandle, 9000), NET_OK);
+    EXPECT_EQ(m_pData->SetPort(dwHandle, 9000), ERR_NET_INVALID_HANDLE);
     EXPECT_THAT(GetCapturedStdout(), HasSubstr("[CNetSdkData::SetPort] dwHandle 1 invalid at set new port 9000\n"));
+    EXPECT_EQ(m_pData->SetHeartbeatInterval(dwHandle, 5), ERR_NET_INVALID_HANDLE);
+    EXPECT_EQ(m_pData->RegNvrStateNty(dwHandle, StateCallback), ERR_NET_INVALID_HANDLE);
+    EXPECT_EQ(m_pData->UnregNvrStateNty(dwHandle), ERR_NET_INVALID_HANDLE);
+    EXPECT_FALSE(m_pData->IsNvrStateDetect(dwHandle));
     EXPECT_FALSE(m_pData->SetRealLogNum(dwHandle, 1));
     EXPECT_TRUE(m_pData->SetHandleChangePwd(dwHandle, FALSE));
 }
