@@ -16,6 +16,23 @@ def mask(text):
     return _SECRET.sub(lambda m: m.group(1) + ("***" if m.group(4) else "") + m.group(5), text)
 
 
+def mask_url(target):
+    """A request target without what names a session: user and password of an absolute
+    Url, the last path segment (the push channel's token), any query and fragment; as the
+    SDK logs an access Url."""
+    head, rest = "", target
+    if "://" in target:
+        scheme, _, rest = target.partition("://")
+        authority, slash, path = rest.partition("/")
+        head = scheme + "://" + authority.rpartition("@")[2]
+        rest = slash + path
+    path = rest.split("#", 1)[0].split("?", 1)[0]
+    dirname, slash, last = path.rpartition("/")
+    if last or path != rest:
+        return head + dirname + slash + "***"
+    return head + path
+
+
 class RequestLog:
     def __init__(self, path, keep_secrets=False):
         self.path = path

@@ -20,7 +20,7 @@ import websockets
 import websockets.legacy.server
 
 from . import auth, envelope, wsdocs
-from .reqlog import mask
+from .reqlog import mask, mask_url
 
 PROTO_NAME = "tessel-cgi"
 TOKEN_PREFIX = "/websocket/"
@@ -183,6 +183,10 @@ class PushService:
     def logged_text(self, text):
         return text if self.server.log.keep_secrets else mask(text)
 
+    def logged_target(self, target):
+        # the token in the path stands for the session's login
+        return target if self.server.log.keep_secrets else mask_url(target)
+
     # --- the handshake ------------------------------------------------------------
     def session_of(self, target):
         """The logged-in session that the target's token names, or None."""
@@ -217,7 +221,8 @@ class PushService:
         peer = proto.transport.get_extra_info("peername")
         record = {"event": "ws_handshake", "listener": proto.listener, "tls": proto.listener == "wss",
                   "peer": "%s:%d" % tuple(peer[:2]) if peer else None,
-                  "request_line": "GET %s HTTP/1.1" % target, "path": target,
+                  "request_line": "GET %s HTTP/1.1" % self.logged_target(target),
+                  "path": self.logged_target(target),
                   "target_form": "absolute" if "://" in target else "origin",
                   "headers": [[k, v] for k, v in headers.raw_items()],
                   "result": "accepted" if refusal is None else "refused"}
@@ -229,7 +234,7 @@ class PushService:
     async def serve(self, ws):
         conn = Connection(next(self.ids), ws, ws.listener, ws.path, ws.session_authid)
         self.conns[conn.id] = conn
-        self.write(dict(conn.info(), event="ws_open"))
+        self.write(dict(conn.info(), event="ws_open", path=self.logged_target(conn.target)))
         try:
             async for message in ws:
                 await self.received(conn, message)
@@ -242,7 +247,7 @@ class PushService:
 
     async def received(self, conn, message):
         record = {"event": "ws_frame", "conn": conn.id, "listener": conn.listener,
-                  "tls": conn.listener == "wss", "path": conn.target,
+                  "tls": conn.listener == "wss", "path": self.logged_target(conn.target),
                   "subprotocol": conn.ws.subprotocol}
         if isinstance(message, bytes):
             record.update(opcode="binary", length=len(message))

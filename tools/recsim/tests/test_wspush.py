@@ -205,3 +205,48 @@ class PushChannelTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class MaskedLogTest(unittest.TestCase):
+    """Without --log-secrets the token of the access Url never reaches the log: it would
+    open the session's push channel to whoever reads the log."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rec = Recsim()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rec.stop()
+
+    def test_handshake_open_and_frames_log_the_path_without_its_token(self):
+        c = Client(self.rec.port)
+        code, _, login = c.login("admin", "Demo@1234")
+        self.assertEqual(code, 0)
+        url = access(c, login)[0]
+        token = url.rpartition("/")[2]
+        base = url[:-len(token)]
+        for target, logged in ((url, base + "***"), ("/websocket/" + token, "/websocket/***"),
+                               ("/websocket/" + token + "?x=1", "/websocket/***")):
+            with self.subTest(target):
+                ws = WsClient(url, target=target)
+                self.addCleanup(ws.close)
+                self.assertEqual(ws.status, 101)
+                ws.send(ws_doc(*login, HEARTBEAT))
+                ws.recv()
+        ws = WsClient(url, target="/websocket/" + token[:-4] + "0000")
+        self.addCleanup(ws.close)
+        self.assertEqual(ws.status, 403)
+        self.rec.wait_log(lambda r: r.get("event") == "ws_frame" and
+                          sum(1 for x in self.rec.log() if x.get("event") == "ws_frame") >= 3)
+        records = [r for r in self.rec.log() if r.get("event", "").startswith("ws_")]
+        paths = [(r["event"], r.get("path")) for r in records if r["event"] != "ws_close"]
+        self.assertIn(("ws_handshake", base + "***"), paths)
+        self.assertIn(("ws_open", "/websocket/***"), paths)
+        self.assertIn(("ws_frame", "/websocket/***"), paths)
+        self.assertEqual(sum(1 for r in records if r["event"] == "ws_handshake"), 4)
+        self.assertTrue(all(r["request_line"] == "GET %s HTTP/1.1" % r["path"]
+                            for r in records if r["event"] == "ws_handshake"))
+        with open(self.rec.log_path, encoding="utf-8") as f:
+            self.assertNotIn(token, f.read())
+        self.assertNotIn(token[:-4], " ".join(r.get("path") or "" for r in records))
