@@ -367,7 +367,8 @@ int CVDStream::DecCallBack(__tVXFrameInfo *pFrame)
             }
             m_bReverseToNormal = 0;
         }
-        if (m_nRenderMode != 0 && m_nSpeed <= 2) {
+        // In reverse the loop buffer holds the older GOPs fed ahead, not a backlog: nothing is thinned.
+        if (m_nRenderMode != 0 && m_nSpeed <= 2 && m_bReversePlay == 0) {
             // Too much buffered: thin the frames shown until the loop buffer drains.
             const uint32_t dwHeld = m_tLoopBuf.GetTimeLen();
             const uint32_t dwID = static_cast<uint32_t>(pFrame->nFrameID);

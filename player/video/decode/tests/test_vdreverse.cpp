@@ -333,6 +333,39 @@ TEST_F(VDReverse, ShowsTheNewestGopBackwardsThenOlderOnes)
     EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
 }
 
+// A proxy feeding a long GOP ahead in reverse fills the loop buffer far past
+// hold2; that buffer is the reverse feed, not a backlog of forward play, so no
+// picture may be thinned out in any render mode.
+TEST_F(VDReverse, AFeedFarAheadInReverseKeepsEveryPicture)
+{
+    for (int nRenderMode : {1, 2}) {
+        SCOPED_TRACE(nRenderMode);
+        g_bRevClockRuns = true;
+        TRevSeen tSeen;
+        CRevPictureCodec *pCodec = nullptr;
+        const int nPort = PlayedForwards(&tSeen, &pCodec);
+        ASSERT_EQ(0, VXVD_SetRenderMode(nPort, nRenderMode));
+        ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, nullptr, 2));
+        ASSERT_TRUE(RevWait([&] { return tSeen.Count() == 12; }));
+        // 60 frames of 40 ms: 2.4 s queued at once, above hold2 (1.5 s)
+        FeedGop(nPort, 101, 60);
+        FeedRevEnd(nPort);
+        ASSERT_TRUE(RevWait([&] { return tSeen.Count() >= 16 + 60 || VXVD_StreamAt(nPort)->ReverseHeldForTests() == 0; }));
+        usleep(50000);
+        std::vector<int> anExpected = {4, 3, 2, 1};
+        for (int nID = 160; nID >= 101; --nID) {
+            anExpected.push_back(nID);
+        }
+        EXPECT_EQ(anExpected, tSeen.From(12));
+        uint32_t dwHold1 = 0, dwHold2 = 0;
+        VXVD_StreamAt(nPort)->GetHoldDrops(&dwHold1, &dwHold2);
+        EXPECT_EQ(0u, dwHold1 + dwHold2);
+        EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+        EXPECT_EQ(0, VXVD_Close(nPort));
+        EXPECT_EQ(0, VXVD_Delete(nPort));
+    }
+}
+
 // Where forward play resumes after some pictures were shown backwards, and
 // which pictures forward play then leaves out; the snapshot in between.
 TEST_F(VDReverse, ReturnToForwardPlayResumesWithoutShowingPicturesAgain)
