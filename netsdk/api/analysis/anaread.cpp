@@ -9,8 +9,7 @@
 
 #include "api/analysis/anawords.h"
 #include "api/frame/apianswer.h"
-#include "core/settings/netsdkglobal.h"
-#include "core/text/charconv.h"
+#include "core/text/netsdkstr.h"
 #include "core/text/netsdkcodec.h"
 #include "ulx/debuglog.h"
 
@@ -124,16 +123,12 @@ void AnaCopyText(const TXmlNode *ptNode, char *pszField, size_t nFieldSize, size
     }
     const char *pszText = ptNode->value();
     const size_t nTake = AnaUtf8Cut(pszText, strnlen(pszText, ptNode->value_size()), nPreCut);
-    if (nTake > 0 && g_eCharacterEncode == CHARACTER_ENCODE_GBK) {
-        std::vector<char> vGbk(nTake + 1);
-        BOOL bWhole = TRUE;
-        const s32 nRet = CharconvUtilsUtf8ToGbk(pszText, static_cast<u32>(nTake), vGbk.data(),
-                                                static_cast<u32>(vGbk.size()), &bWhole);
-        if (nRet >= 0 && bWhole) {
-            CopyCut(vGbk.data(), AnaGbkCut(vGbk.data(), static_cast<size_t>(nRet), nFieldSize - 1), pszField);
-            return;
-        }
-        printf("[CHARCONV]CharConvConvertUnicodetoGbk:CharconvUtilsConvertFromUnicode err!%d\n", nRet);
+    // Converted in a copy: the answer's own text stays as it came for any later reader.
+    std::vector<char> vText(pszText, pszText + nTake);
+    vText.push_back('\0');
+    if (Utf8ToGbkText(vText.data(), nTake, FALSE, CHARCONV_FAIL_KEEP)) {
+        CopyCut(vText.data(), AnaGbkCut(vText.data(), strlen(vText.data()), nFieldSize - 1), pszField);
+        return;
     }
     CopyCut(pszText, AnaUtf8Cut(pszText, nTake, nFieldSize - 1), pszField);
 }

@@ -33,7 +33,8 @@ int ParseXmlGetChnAlias(char *pszAnswer, TNetChnAliasList *ptList)
                 TNetChnAliasInfo *pt = &ptList->atChnAlias[i];
                 const TXmlNode *ptCfg = ApiChild(ptChn, "ChnDevCfg");
                 if (!XmlGetInt(ptChn, "ChnID", &pt->nChnId) ||
-                    !ApiGetText(ptChn, "ChnAlias", pt->szChnAlias, sizeof(pt->szChnAlias)) || ptCfg == nullptr) {
+                    !ApiGetText(ptChn, "ChnAlias", pt->szChnAlias, sizeof(pt->szChnAlias), CHARCONV_FAIL_CUT) ||
+                    ptCfg == nullptr) {
                     return false;
                 }
                 ApiGetFlag(ptCfg, "SetDevOsd", &pt->bSetDevOsd);

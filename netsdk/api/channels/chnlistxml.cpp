@@ -108,7 +108,8 @@ bool ReadChannel(const TXmlNode *ptChn, u32 dwNeedMask, TNetNvrChnInfo *pt)
     }
     XmlGetInt(ptChn, "DevId", &pt->nDevId);
     XmlGetInt(ptChn, "DevSrcID", &pt->nDevSrcId);
-    if (NeedsAlias(dwNeedMask) && !ApiGetText(ptChn, "ChnAlias", pt->szChnAlias, sizeof(pt->szChnAlias))) {
+    if (NeedsAlias(dwNeedMask) &&
+        !ApiGetText(ptChn, "ChnAlias", pt->szChnAlias, sizeof(pt->szChnAlias), CHARCONV_FAIL_CUT)) {
         return false;
     }
     if (pt->bNoStateInfo) {

@@ -174,7 +174,7 @@ bool DevReadGbCfg(const TXmlNode *ptGb, TNetGB28181Cfg *ptCfg, bool bPlatId)
             u32 dwIds = 0;
             const TXmlNode *ptId = ApiChild(ptEncIds, "EncId");
             ApiReadSiblings(ptId, "EncId", NET_MAX_GB_ENCID_NUM, &dwIds, [&](const TXmlNode *pt, u32 j) {
-                ApiCopyText(pt, tChn.aszEncId[j], sizeof(tChn.aszEncId[j]));
+                ApiCopyText(pt, tChn.aszEncId[j], sizeof(tChn.aszEncId[j]), CHARCONV_FAIL_CUT);
                 return true;
             });
             return ptId == nullptr || static_cast<s32>(dwIds) >= tChn.nEncIdNum;
@@ -190,7 +190,7 @@ bool DevReadGbCfg(const TXmlNode *ptGb, TNetGB28181Cfg *ptCfg, bool bPlatId)
     u32 dwAlarms = 0;
     const TXmlNode *ptAlarm = ApiChild(ptAlarms, "AlarmInId");
     ApiReadSiblings(ptAlarm, "AlarmInId", NET_MAX_GB_ALARMIN_NUM, &dwAlarms, [&](const TXmlNode *pt, u32 i) {
-        ApiCopyText(pt, ptCfg->aszAlarmInId[i], sizeof(ptCfg->aszAlarmInId[i]));
+        ApiCopyText(pt, ptCfg->aszAlarmInId[i], sizeof(ptCfg->aszAlarmInId[i]), CHARCONV_FAIL_CUT);
         return true;
     });
     return ptAlarm == nullptr || static_cast<s32>(dwAlarms) >= ptCfg->nAlarmInNum;

@@ -138,7 +138,8 @@ bool ReadExtDev(const TXmlNode *ptEntry, TNetExtDevItem *pt)
 {
     XmlGetInt(ptEntry, "Index", &pt->nIndex);
     const TXmlNode *ptConnect = ApiChild(ApiChild(ptEntry, "ChnState"), "Connect");
-    if (!ApiGetText(ptEntry, "Alias", pt->achAlias, sizeof(pt->achAlias) - 1) || ptConnect == nullptr) {
+    if (!ApiGetText(ptEntry, "Alias", pt->achAlias, sizeof(pt->achAlias) - 1, CHARCONV_FAIL_CUT) ||
+        ptConnect == nullptr) {
         return false;
     }
     pt->bOnline = 0;

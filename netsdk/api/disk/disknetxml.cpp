@@ -67,7 +67,7 @@ int ParseXmlResultNetDisk(char *pszAnswer, TNetNetDiskResult *ptResult)
         const u8 byAnnounced = static_cast<u8>(strtoll(pszCount, nullptr, 10));
         ptResult->byResultNum = byAnnounced > NET_MAX_NETDISK_RESULT_NUM ? NET_MAX_NETDISK_RESULT_NUM : byAnnounced;
         return DiskWalk(ApiFirstChild(ptList), ptResult->byResultNum, true, [&](const TXmlNode *ptEntry, s32 i) {
-            ApiCopyText(ptEntry, ptResult->aszResult[i], sizeof(ptResult->aszResult[i]));
+            ApiCopyText(ptEntry, ptResult->aszResult[i], sizeof(ptResult->aszResult[i]), CHARCONV_FAIL_CUT);
             return true;
         });
     });

@@ -81,7 +81,7 @@ int ParseXmlGetRaidStatus(char *pszAnswer, TNetRaidInfo *ptInfo)
     return ApiParse(pszAnswer, "GetRaidStatusResp", [&](const TXmlNode *ptRoot) {
         if (!ApiGetWord(ptRoot, "RaidType", kRaidLevelWords, &ptInfo->eRaidType) ||
             !ApiGetWord(ptRoot, "Status", kRaidStatusWords, &ptInfo->eRaidStatus) ||
-            !ApiGetText(ptRoot, "RaidName", ptInfo->szRaidName, sizeof(ptInfo->szRaidName))) {
+            !ApiGetText(ptRoot, "RaidName", ptInfo->szRaidName, sizeof(ptInfo->szRaidName), CHARCONV_FAIL_CUT)) {
             return false;
         }
         XmlGetU64(ptRoot, "TotalSize", &ptInfo->ullTotalSize);

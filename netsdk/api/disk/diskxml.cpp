@@ -55,7 +55,7 @@ bool ReadDisk(const TXmlNode *ptDisk, TNetDiskInfo *ptInfo)
     }
     DiskWord(ptDisk, "SmartState", kDiskSmartWords, &ptInfo->eSmartState);
     static_assert(sizeof(ptInfo->szNetDiskName) >= DISK_TEXT_LEN, "the name field holds the text");
-    ApiGetText(ptDisk, "NetDiskName", ptInfo->szNetDiskName, DISK_TEXT_LEN);
+    ApiGetText(ptDisk, "NetDiskName", ptInfo->szNetDiskName, DISK_TEXT_LEN, CHARCONV_FAIL_CUT);
     ApiGetRawText(ptDisk, "NetDiskAddr", ptInfo->szNetDiskAddr, DISK_TEXT_LEN);
 
     const TXmlNode *ptParts = ApiChild(ptDisk, "PartitionList");

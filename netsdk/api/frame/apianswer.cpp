@@ -7,10 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <vector>
-
 #include "core/settings/netsdkglobal.h"
-#include "core/text/charconv.h"
 #include "core/text/netsdkstr.h"
 
 namespace {
@@ -106,47 +103,25 @@ bool ApiGetFlag(const TXmlNode *ptParent, const char *pszName, u32 *pbField)
     return true;
 }
 
-void ApiCopyText(const TXmlNode *ptNode, char *pszField, size_t nFieldSize)
+void ApiCopyText(const TXmlNode *ptNode, char *pszField, size_t nFieldSize, ECharConvFail eFail)
 {
     if (ptNode == nullptr || pszField == nullptr) {
         return;
     }
     // The answer is ours to change: GBK never takes more bytes than the UTF-8 it comes from.
     char *pszText = ptNode->value();
-    if (ptNode->value_size() > 0) {
-        Utf8ToGbkStr(pszText, FALSE);
-    }
+    Utf8ToGbkText(pszText, ptNode->value_size(), FALSE, eFail);
     CopyField(pszText, pszField, nFieldSize);
 }
 
-void ApiCopyTextWhole(const TXmlNode *ptNode, char *pszField, size_t nFieldSize)
-{
-    if (ptNode == nullptr || pszField == nullptr) {
-        return;
-    }
-    char *pszText = ptNode->value();
-    const size_t nLen = ptNode->value_size();
-    if (nLen > 0 && g_eCharacterEncode == CHARACTER_ENCODE_GBK) {
-        std::vector<char> vGbk(nLen + 1);
-        BOOL bWhole = TRUE;
-        const s32 nRet =
-            CharconvUtilsUtf8ToGbk(pszText, static_cast<u32>(nLen), vGbk.data(), static_cast<u32>(vGbk.size()), &bWhole);
-        if (nRet >= 0 && bWhole) {
-            CopyField(vGbk.data(), pszField, nFieldSize);
-            return;
-        }
-        printf("[CHARCONV]CharConvConvertUnicodetoGbk:CharconvUtilsConvertFromUnicode err!%d\n", nRet);
-    }
-    CopyField(pszText, pszField, nFieldSize);
-}
-
-bool ApiGetText(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize)
+bool ApiGetText(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize,
+                ECharConvFail eFail)
 {
     const TXmlNode *ptChild = ApiChild(ptParent, pszName);
     if (ptChild == nullptr || pszField == nullptr) {
         return false;
     }
-    ApiCopyText(ptChild, pszField, nFieldSize);
+    ApiCopyText(ptChild, pszField, nFieldSize, eFail);
     return true;
 }
 

@@ -23,6 +23,7 @@
 
 #include "api/frame/apifn.h"
 #include "api/frame/apiwords.h"
+#include "core/text/netsdkstr.h"
 #include "core/xml/xmlhelper.h"
 #include "ulx/ulxtypes.h"
 
@@ -54,18 +55,17 @@ bool ApiAttrCount(const TXmlNode *ptNode, const char *pszName, u16 *pwCount);
 bool ApiGetFlag(const TXmlNode *ptParent, const char *pszName, u32 *pbField);
 /*
  * A device text into a field of nFieldSize bytes: in GBK when the encoding
- * setting is GBK (an empty text, or one that does not convert, is kept as it
- * came), then at most nFieldSize - 1 bytes of it, terminated. False (field
- * unchanged) without the child. The answer's text is converted in place.
+ * setting is GBK, then at most nFieldSize - 1 bytes of it, terminated. A text
+ * that GBK cannot hold whole becomes what the call's rule eFail says (an empty
+ * text is kept as it came). False (field unchanged) without the child. The
+ * answer's text is converted in place.
  */
-bool ApiGetText(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize);
+bool ApiGetText(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize,
+                ECharConvFail eFail);
 /* The same without any conversion (addresses, models, versions). */
 bool ApiGetRawText(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize);
 /* The text of an element itself, converted as ApiGetText does. */
-void ApiCopyText(const TXmlNode *ptNode, char *pszField, size_t nFieldSize);
-/* The same, but a text that does not convert as a whole is kept as it came (not cut at the character that
- * failed). */
-void ApiCopyTextWhole(const TXmlNode *ptNode, char *pszField, size_t nFieldSize);
+void ApiCopyText(const TXmlNode *ptNode, char *pszField, size_t nFieldSize, ECharConvFail eFail);
 /* The code of the child's word; the field is left as it was for a word outside the table. False without the child. */
 bool ApiGetWord(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 *pdwField);
 /* IPv4 text to a 32-bit address in network byte order; 0xFFFFFFFF for a text that is no dotted address. */

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "api/frame/apianswer.h"
-#include "core/settings/netsdkglobal.h"
 #include "core/text/netsdkcodec.h"
 #include "core/text/netsdkstr.h"
 
@@ -46,11 +45,7 @@ void ApiCopyTextCut(const TXmlNode *ptNode, char *pszField, size_t nFieldSize)
         return;
     }
     char *pszText = ptNode->value();
-    bool bGbk = false;
-    if (ptNode->value_size() > 0 && g_eCharacterEncode == CHARACTER_ENCODE_GBK) {
-        // GBK never takes more bytes than the UTF-8 it comes from.
-        bGbk = Utf8ToGbkStr(pszText, FALSE) != 0;
-    }
+    const bool bGbk = Utf8ToGbkText(pszText, ptNode->value_size(), FALSE, CHARCONV_FAIL_CUT) != FALSE;
     const size_t nLen = strlen(pszText);
     const size_t nCopy = bGbk ? WholeGbk(pszText, nLen, nFieldSize - 1) : WholeUtf8(pszText, nLen, nFieldSize - 1);
     memcpy(pszField, pszText, nCopy);

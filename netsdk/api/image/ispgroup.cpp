@@ -132,7 +132,7 @@ bool ReadField(const TXmlNode *ptGroup, const TIspField &tField, void *pvRecord)
         ReadRect(ptNode, pvRecord, tField.nValue);
         return true;
     case ISP_KIND_TEXT:
-        ApiCopyText(ptNode, At<char>(pvRecord, tField.nValue), tField.nSize);
+        ApiCopyText(ptNode, At<char>(pvRecord, tField.nValue), tField.nSize, CHARCONV_FAIL_CUT);
         return true;
     case ISP_KIND_RAW:
         SafeStrncpy(At<char>(pvRecord, tField.nValue), ptNode->value(), static_cast<int>(tField.nSize));

@@ -88,7 +88,7 @@ bool ReadCustomList(const TXmlNode *ptGroup, void *pvRecord)
         XmlGetInt(ptEntry, "Index", &nIndex);
         tCustom.nIndex = nIndex;
         tCustom.achName[0] = '\0';
-        ApiCopyTextWhole(ApiChild(ptEntry, "Name"), tCustom.achName, sizeof(tCustom.achName) - 1);
+        ApiCopyText(ApiChild(ptEntry, "Name"), tCustom.achName, sizeof(tCustom.achName) - 1, CHARCONV_FAIL_KEEP);
         return true;
     });
     return dwRead == dwWant;

@@ -35,9 +35,9 @@ bool ReadFromNamed(const TXmlNode *ptList, const char *pszFirst, u32 dwCount,
 
 bool ReadHealthDetail(const TXmlNode *ptEntry, TNetHealthDetail *pt)
 {
-    if (!ApiGetText(ptEntry, "Src", pt->achSrc, sizeof(pt->achSrc)) ||
+    if (!ApiGetText(ptEntry, "Src", pt->achSrc, sizeof(pt->achSrc), CHARCONV_FAIL_CUT) ||
         !ApiGetWord(ptEntry, "Type", kHealthKindWords, &pt->eType) ||
-        !ApiGetText(ptEntry, "Description", pt->achDescription, sizeof(pt->achDescription))) {
+        !ApiGetText(ptEntry, "Description", pt->achDescription, sizeof(pt->achDescription), CHARCONV_FAIL_CUT)) {
         return false;
     }
     ApiGetRawText(ptEntry, "Time", pt->achTime, sizeof(pt->achTime));
@@ -195,8 +195,8 @@ int ParseXmlGetRecentLogDetail(char *pszAnswer, TNetRealLogDetail *ptDetail)
     return ApiParse(pszAnswer, "GetRecentLogDetailResp", [&](const TXmlNode *ptRoot) {
         ApiGetRawText(ptRoot, "Time", ptDetail->achTime, sizeof(ptDetail->achTime));
         ApiGetRawText(ptRoot, "Type", ptDetail->achType, sizeof(ptDetail->achType));
-        return ApiGetText(ptRoot, "Source", ptDetail->achSource, sizeof(ptDetail->achSource)) &&
-               ApiGetText(ptRoot, "Detail", ptDetail->achDetail, sizeof(ptDetail->achDetail));
+        return ApiGetText(ptRoot, "Source", ptDetail->achSource, sizeof(ptDetail->achSource), CHARCONV_FAIL_CUT) &&
+               ApiGetText(ptRoot, "Detail", ptDetail->achDetail, sizeof(ptDetail->achDetail), CHARCONV_FAIL_CUT);
     });
 }
 

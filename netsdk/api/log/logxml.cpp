@@ -40,11 +40,11 @@ bool ReadMainType(const TXmlNode *ptEntry, TNetLogCapMainType *pt)
 bool ReadLogItem(const TXmlNode *ptEntry, TNetLogItem *pt)
 {
     ApiGetRawText(ptEntry, "Time", pt->achTime, sizeof(pt->achTime));
-    if (!ApiGetText(ptEntry, "Source", pt->achSource, sizeof(pt->achSource))) {
+    if (!ApiGetText(ptEntry, "Source", pt->achSource, sizeof(pt->achSource), CHARCONV_FAIL_CUT)) {
         return false;
     }
     ApiGetRawText(ptEntry, "Type", pt->achType, sizeof(pt->achType));
-    return ApiGetText(ptEntry, "Detail", pt->achDetail, sizeof(pt->achDetail));
+    return ApiGetText(ptEntry, "Detail", pt->achDetail, sizeof(pt->achDetail), CHARCONV_FAIL_CUT);
 }
 
 // Texts of a caller's record end at their field, terminated or not.

@@ -78,7 +78,8 @@ bool ReadHoliday(const TXmlNode *ptCfg, TNetHolidayItem *ptItem)
     ApiGetFlag(ptCfg, "Enable", &ptItem->bEnable);
     const TXmlNode *ptStart = ApiChild(ptCfg, "StartTime");
     const TXmlNode *ptEnd = ApiChild(ptCfg, "EndTime");
-    if (!ApiGetText(ptCfg, "Name", ptItem->szName, sizeof(ptItem->szName)) || ptStart == nullptr || ptEnd == nullptr) {
+    if (!ApiGetText(ptCfg, "Name", ptItem->szName, sizeof(ptItem->szName), CHARCONV_FAIL_CUT) || ptStart == nullptr ||
+        ptEnd == nullptr) {
         return false;
     }
     // a missing type reads as an empty one: both ends must still agree

@@ -42,7 +42,7 @@ int ParseXmlGetSysBasicInfo(char *pszAnswer, TNetSysBaseParam *ptParam)
     }
     memset(ptParam, 0, sizeof(*ptParam));
     return ApiParse(pszAnswer, "GetSysBasicInfoResp", [&](const TXmlNode *ptRoot) {
-        ApiGetText(ptRoot, "DevName", ptParam->szDevName, sizeof(ptParam->szDevName));
+        ApiGetText(ptRoot, "DevName", ptParam->szDevName, sizeof(ptParam->szDevName), CHARCONV_FAIL_CUT);
         const TXmlNode *ptNum = ApiChild(ptRoot, "DevNum");
         if (ptNum == nullptr) {
             return false;

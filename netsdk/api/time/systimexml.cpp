@@ -271,7 +271,7 @@ int ParseXmlGetSystemTimeParam(char *pszAnswer, TNetSystemTimeParam *ptParam)
         }
         ApiGetFlag(ptSync, "Enable", &ptParam->bAutoSync);
         ApiGetRawText(ptSync, "Type", ptParam->achSyncType, sizeof(ptParam->achSyncType));
-        if (!ApiGetText(ptSync, "ServerIP", ptParam->achServerIP, sizeof(ptParam->achServerIP))) {
+        if (!ApiGetText(ptSync, "ServerIP", ptParam->achServerIP, sizeof(ptParam->achServerIP), CHARCONV_FAIL_CUT)) {
             return false;
         }
         XmlGetInt(ptSync, "ServerPort", &ptParam->nServerPort);
@@ -307,7 +307,8 @@ int ParseXmlGetSystemTimeParamEx(char *pszAnswer, TNetSystemTimeParamEx *ptParam
         const TXmlNode *ptNtp = ApiChild(ptRoot, "Ntp");
         if (ptNtp != nullptr) {
             ApiGetFlag(ptNtp, "Enable", &ptParam->bNtpEnable);
-            if (!ApiGetText(ptNtp, "ServerIP", ptParam->achNtpServerIP, sizeof(ptParam->achNtpServerIP))) {
+            if (!ApiGetText(ptNtp, "ServerIP", ptParam->achNtpServerIP, sizeof(ptParam->achNtpServerIP),
+                            CHARCONV_FAIL_CUT)) {
                 return false;
             }
             XmlGetInt(ptNtp, "ServerPort", &ptParam->nNtpServerPort);

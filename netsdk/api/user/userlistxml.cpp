@@ -19,12 +19,12 @@ size_t FieldLen(const char (&ach)[N])
 
 bool ReadFullEntry(const TXmlNode *ptEntry, TNetUserInfo *pt)
 {
-    ApiGetText(ptEntry, "Name", pt->szUserName, sizeof(pt->szUserName));
+    ApiGetText(ptEntry, "Name", pt->szUserName, sizeof(pt->szUserName), CHARCONV_FAIL_CUT);
     ApiGetFlag(ptEntry, "Disable", &pt->bDisable);
     XmlGetU16(ptEntry, "LoginTimes", &pt->wLoginTimes);
     ApiGetWord(ptEntry, "UserType", kUserTypeWords, &pt->eUserType);
     XmlGetInt(ptEntry, "UserGroupId", &pt->nUserGroupId);
-    ApiGetText(ptEntry, "GroupName", pt->szGroupName, sizeof(pt->szGroupName) - 1);
+    ApiGetText(ptEntry, "GroupName", pt->szGroupName, sizeof(pt->szGroupName) - 1, CHARCONV_FAIL_CUT);
     return true;
 }
 
@@ -59,7 +59,7 @@ int ParseXmlGetLightUserList(char *pszAnswer, TNetUserList *ptList)
 {
     return ParseUserList(pszAnswer, "GetUserListResp", "UserList", ptList, [](const TXmlNode *ptEntry,
                                                                              TNetUserInfo *pt) {
-        ApiCopyText(ptEntry, pt->szUserName, sizeof(pt->szUserName));
+        ApiCopyText(ptEntry, pt->szUserName, sizeof(pt->szUserName), CHARCONV_FAIL_CUT);
         return true;
     });
 }

@@ -82,16 +82,40 @@ BOOL Utf8ToGbkStr(char *pszStr, BOOL bForce)
     if (pszStr == nullptr) {
         return FALSE;
     }
-    if (SkipConversion(pszStr, bForce)) {
+    Utf8ToGbkText(pszStr, strlen(pszStr), bForce, CHARCONV_FAIL_CUT);
+    return TRUE;
+}
+
+BOOL Utf8ToGbkText(char *pszStr, size_t nLen, BOOL bForce, ECharConvFail eFail)
+{
+    if (pszStr == nullptr || SkipConversion(pszStr, bForce)) {
+        return FALSE;
+    }
+    const u32 n = static_cast<u32>(strnlen(pszStr, nLen));
+    BOOL bWhole = TRUE;
+    if (eFail == CHARCONV_FAIL_CUT) {
+        // GBK never takes more bytes than UTF-8, so the text converts in place; a
+        // failure part-way leaves the text before the failing character.
+        const s32 nRet = CharconvUtilsUtf8ToGbk(pszStr, n, pszStr, n + 1, &bWhole);
+        ReportEncode("CharConvConvertUnicodetoGbk", nRet, bWhole);
         return TRUE;
     }
-    // GBK never takes more bytes than UTF-8, so the text converts in place; a
-    // failure part-way leaves the text before the failing character.
-    const u32 n = static_cast<u32>(strlen(pszStr));
-    BOOL bWhole = TRUE;
-    const s32 nRet = CharconvUtilsUtf8ToGbk(pszStr, n, pszStr, n + 1, &bWhole);
+    // Converted aside, so that a failure leaves the text untouched.
+    char achStack[kStackOut];
+    char *pszGbk = n + 1 <= sizeof(achStack) ? achStack : static_cast<char *>(malloc(n + 1));
+    if (pszGbk == nullptr) {
+        return FALSE;
+    }
+    const s32 nRet = CharconvUtilsUtf8ToGbk(pszStr, n, pszGbk, n + 1, &bWhole);
     ReportEncode("CharConvConvertUnicodetoGbk", nRet, bWhole);
-    return TRUE;
+    const BOOL bOk = nRet >= 0 && bWhole;
+    if (bOk) {
+        memcpy(pszStr, pszGbk, static_cast<size_t>(nRet) + 1);
+    }
+    if (pszGbk != achStack) {
+        free(pszGbk);
+    }
+    return bOk;
 }
 
 char *Ipv6ToStr(const u8 *pbyAddr, char *pszOut)

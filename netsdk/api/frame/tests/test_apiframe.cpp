@@ -260,9 +260,9 @@ TEST_F(ApiAnswer, FieldReadersKeepFieldsOfAbsentChildren)
                            EXPECT_EQ(4u, dwWord);
                            char ach[5];
                            memset(ach, 'z', sizeof(ach));
-                           EXPECT_TRUE(ApiGetText(ptRoot, "S", ach, sizeof(ach)));
+                           EXPECT_TRUE(ApiGetText(ptRoot, "S", ach, sizeof(ach), CHARCONV_FAIL_CUT));
                            EXPECT_STREQ("abcd", ach);
-                           EXPECT_FALSE(ApiGetText(ptRoot, "Missing", ach, sizeof(ach)));
+                           EXPECT_FALSE(ApiGetText(ptRoot, "Missing", ach, sizeof(ach), CHARCONV_FAIL_CUT));
                            EXPECT_STREQ("abcd", ach);
                            EXPECT_TRUE(ApiGetRawText(ptRoot, "Amp", ach, sizeof(ach)));
                            EXPECT_STREQ("a&b", ach);
@@ -277,18 +277,23 @@ TEST_F(ApiAnswer, DeviceTextComesInTheCallersSet)
 {
     const std::string strGbk = RunWithInput("iconv -f UTF-8 -t GBK", "中文名");
     char ach[97];
-    auto fnRead = [&](const std::string &strAnswer, size_t nField) {
+    auto fnRead = [&](const std::string &strAnswer, size_t nField, ECharConvFail eFail) {
         memset(ach, 0, sizeof(ach));
         EXPECT_EQ(1, Parse(strAnswer, "R", [&](const TXmlNode *ptRoot) {
-                      return ApiGetText(ptRoot, "Name", ach, nField);
+                      return ApiGetText(ptRoot, "Name", ach, nField, eFail);
                   }));
         return std::string(ach);
     };
-    EXPECT_EQ(strGbk, fnRead("<R><Name>中文名</Name></R>", sizeof(ach)));
-    // cut after the conversion: four GBK bytes of two characters
-    EXPECT_EQ(strGbk.substr(0, 4), fnRead("<R><Name>中文名</Name></R>", 5));
+    for (ECharConvFail eFail : {CHARCONV_FAIL_CUT, CHARCONV_FAIL_KEEP}) {
+        EXPECT_EQ(strGbk, fnRead("<R><Name>中文名</Name></R>", sizeof(ach), eFail));
+        // cut after the conversion: four GBK bytes of two characters
+        EXPECT_EQ(strGbk.substr(0, 4), fnRead("<R><Name>中文名</Name></R>", 5, eFail));
+    }
+    // a character GBK cannot hold: the call's rule decides
+    EXPECT_EQ("a", fnRead("<R><Name>a😀b</Name></R>", sizeof(ach), CHARCONV_FAIL_CUT));
+    EXPECT_EQ("a😀b", fnRead("<R><Name>a😀b</Name></R>", sizeof(ach), CHARCONV_FAIL_KEEP));
     g_eCharacterEncode = CHARACTER_ENCODE_UTF8;
-    EXPECT_EQ("中文名", fnRead("<R><Name>中文名</Name></R>", sizeof(ach)));
+    EXPECT_EQ("中文名", fnRead("<R><Name>中文名</Name></R>", sizeof(ach), CHARCONV_FAIL_CUT));
 }
 
 struct TListCase {

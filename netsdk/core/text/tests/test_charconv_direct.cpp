@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/netsdkglobal.h"
 #include "core/text/charconv.h"
 #include "core/text/netsdkstr.h"
 
@@ -352,4 +353,52 @@ TEST(CharConvDirect, StringHelpersAsOnTheTwoSteps)
     EXPECT_EQ(GetCapturedStdout(),
               "[CHARCONV]CharConvConvertUnicodetoGbk:CharconvUtilsConvertFromUnicode szUtf8 ;len != dwSrcConverted\n");
     EXPECT_STREQ(achZero, "a");
+}
+
+// What is left of an answer text that GBK cannot hold whole is the call's rule: the text before the
+// failing character, or the whole text as it came. Either way the failure is reported.
+TEST(CharConvDirect, AnswerTextRuleDecidesWhatAFailureLeaves)
+{
+    const std::string strEmoji = "a\xF0\x9F\x98\x80" "b";
+    const std::string strChinese = "\xE4\xB8\xAD\xE6\x96\x87";
+    const std::string strGbk = "\xD6\xD0\xCE\xC4";
+    const std::string strLong(1500, 'x');
+    struct TCase {
+        std::string strText;
+        size_t nLen;
+        ECharConvFail eFail;
+        std::string strAfter;
+        BOOL bGbk;
+        bool bReported;
+    };
+    const TCase atCases[] = {
+        {strEmoji, SIZE_MAX, CHARCONV_FAIL_CUT, "a", TRUE, true},
+        {strEmoji, SIZE_MAX, CHARCONV_FAIL_KEEP, strEmoji, FALSE, true},
+        {"a\x80" "b", SIZE_MAX, CHARCONV_FAIL_CUT, "a", TRUE, true},
+        {"a\x80" "b", SIZE_MAX, CHARCONV_FAIL_KEEP, "a\x80" "b", FALSE, true},
+        {strChinese, SIZE_MAX, CHARCONV_FAIL_CUT, strGbk, TRUE, false},
+        {strChinese, SIZE_MAX, CHARCONV_FAIL_KEEP, strGbk, TRUE, false},
+        // only the first nLen bytes are taken
+        {strChinese + "xyz", 3, CHARCONV_FAIL_KEEP, "\xD6\xD0", TRUE, false},
+        {strEmoji, 1, CHARCONV_FAIL_KEEP, "a", TRUE, false},
+        // beyond the work area on the stack
+        {strLong + "\xE2\x82\xAC", SIZE_MAX, CHARCONV_FAIL_KEEP, strLong + "\xE2\x82\xAC", FALSE, true},
+        {strLong + strChinese, SIZE_MAX, CHARCONV_FAIL_KEEP, strLong + strGbk, TRUE, false},
+        {"", SIZE_MAX, CHARCONV_FAIL_KEEP, "", FALSE, false},
+    };
+    for (const TCase &t : atCases) {
+        std::vector<char> ach(t.strText.begin(), t.strText.end());
+        ach.push_back(0);
+        CaptureStdout();
+        EXPECT_EQ(t.bGbk, Utf8ToGbkText(ach.data(), t.nLen, TRUE, t.eFail)) << Hex(t.strText) << " rule " << t.eFail;
+        EXPECT_EQ(t.bReported, GetCapturedStdout().rfind("[CHARCONV]", 0) == 0) << Hex(t.strText);
+        EXPECT_EQ(std::string(ach.data()), t.strAfter) << Hex(t.strText) << " rule " << t.eFail;
+    }
+    // Nothing is converted unless the setting or the caller asks for it.
+    char achText[] = "\xE4\xB8\xAD";
+    const int eSaved = g_eCharacterEncode;
+    g_eCharacterEncode = CHARACTER_ENCODE_UTF8;
+    EXPECT_FALSE(Utf8ToGbkText(achText, SIZE_MAX, FALSE, CHARCONV_FAIL_KEEP));
+    EXPECT_STREQ("\xE4\xB8\xAD", achText);
+    g_eCharacterEncode = eSaved;
 }
