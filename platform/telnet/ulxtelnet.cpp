@@ -40,6 +40,9 @@ struct TTelConsole {
     u16 wReqPort = 0;
     u16 wPort = 0;
     bool bLocalOnly = true;
+    // The log's screen lines reach a client only after its login: before it,
+    // whoever connected has shown no right to read them.
+    bool bLoggedIn = false;
     char achUser[ULX_TEL_USER_LEN] = {};
     char achPassword[ULX_TEL_USER_LEN] = {};
     char achPrompt[ULX_TEL_PROMPT_LEN] = {};
@@ -106,6 +109,25 @@ void CloseDroppedLocked()
 void CloseClientLocked()
 {
     CloseSocket(&g_tTel.sClient);
+    g_tTel.bLoggedIn = false;
+}
+
+// Sends to the client, each line feed as line feed and carriage return.
+void WriteClientLocked(const char *szText, u32 dwLen)
+{
+    char achOut[1024];
+    size_t nOut = 0;
+    for (u32 i = 0; i < dwLen; ++i) {
+        if (nOut + 2 > sizeof(achOut)) {
+            SendRaw(g_tTel.sClient, achOut, nOut);
+            nOut = 0;
+        }
+        achOut[nOut++] = szText[i];
+        if (szText[i] == '\n') {
+            achOut[nOut++] = '\r';
+        }
+    }
+    SendRaw(g_tTel.sClient, achOut, nOut);
 }
 
 // Opens the listening socket on the requested port, else on the first free
@@ -201,7 +223,11 @@ void SendPrompt()
 void ProcessLogin(const char *szLine, u32 dwLen)
 {
     if (dwLen >= ULX_TEL_USER_LEN) {
-        UlxPrintf(TRUE, FALSE, "Ulx:CMD NAME is too long! dwCmdlen=%d\n", static_cast<int>(dwLen));
+        // The console's answer to this client alone: the log's screen is not
+        // yet theirs.
+        char achText[64];
+        snprintf(achText, sizeof(achText), "Ulx:CMD NAME is too long! dwCmdlen=%d\n", static_cast<int>(dwLen));
+        UlxTelSend(achText);
         return;
     }
     std::lock_guard<std::mutex> tGuard(g_tTel.tLock);
@@ -210,6 +236,7 @@ void ProcessLogin(const char *szLine, u32 dwLen)
         g_tTel.dwState = LOGIN_PASSWORD;
     } else if (g_tTel.bUserMatched && strcmp(szLine, g_tTel.achPassword) == 0) {
         g_tTel.dwState = LOGIN_DONE;
+        g_tTel.bLoggedIn = true;
     } else {
         g_tTel.bUserMatched = false;
         g_tTel.dwState = LOGIN_USER;
@@ -300,11 +327,10 @@ void Greet()
         {255, 251, 1},   // WILL ECHO
         {255, 251, 3},   // WILL SUPPRESS-GO-AHEAD
     };
-    // On first, so that the negotiation queued below reaches this client even
-    // when the one before had stopped the screen.
+    // Sent directly, not through the log, whose screen lines wait for a login.
     UlxResumeScrnLog();
     for (const auto &aby : s_abyNegotiation) {
-        UlxLogText(reinterpret_cast<const char *>(aby), 3, TRUE, FALSE);
+        SendToClient(reinterpret_cast<const char *>(aby), 3);
     }
     const char *szRule = "*===============================================================\n";
     UlxTelSend(szRule);
@@ -320,6 +346,20 @@ void Greet()
     UlxTelFilterReset(&g_tTel.tFilter);
     ClearLine();
     SendPrompt();
+}
+
+// Another account on this machine must not reach the console, whose empty
+// default login is meant for the developer at their own desk. A peer that
+// the socket tables do not list is on another host (allowed only where the
+// console was opened beyond loopback); a loopback peer must be listed.
+bool PeerIsOurUser(ULX_SOCKET s, const sockaddr_in &tPeer)
+{
+    uid_t uid = 0;
+    if (UlxTelPeerUid(s, &uid)) {
+        return uid == geteuid();
+    }
+    const u32 dwAddr = ntohl(tPeer.sin_addr.s_addr);
+    return tPeer.sin_family == AF_INET && (dwAddr >> 24) != 127;
 }
 
 void AcceptClient(ULX_SOCKET sListen)
@@ -341,6 +381,12 @@ void AcceptClient(ULX_SOCKET sListen)
             close(s);
             return;
         }
+        if (!PeerIsOurUser(s, tPeer)) {
+            static const char s_szOtherUser[] = "only the program's own user can telnet,closed by telnetSvr\n";
+            SendRaw(s, s_szOtherUser, sizeof(s_szOtherUser) - 1);
+            close(s);
+            return;
+        }
         if (g_tTel.sClient != ULX_INVALID_SOCKET) {
             static const char s_szReplaced[] = "another telnet client log in\n";
             SendRaw(g_tTel.sClient, s_szReplaced, sizeof(s_szReplaced) - 1);
@@ -349,6 +395,7 @@ void AcceptClient(ULX_SOCKET sListen)
         timeval tLimit{kSendLimitS, 0};
         setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tLimit, sizeof(tLimit));
         g_tTel.sClient = s;
+        g_tTel.bLoggedIn = false;
     }
     Greet();
 }
@@ -485,37 +532,29 @@ BOOL UlxTelWrite(const char *szText, u32 dwLen)
         return FALSE;
     }
     std::lock_guard<std::mutex> tGuard(g_tTel.tLock);
-    if (g_tTel.sClient == ULX_INVALID_SOCKET) {
+    if (g_tTel.sClient == ULX_INVALID_SOCKET || !g_tTel.bLoggedIn) {
         return FALSE;
     }
-    // Each line feed goes out as line feed and carriage return.
-    char achOut[1024];
-    size_t nOut = 0;
-    for (u32 i = 0; i < dwLen; ++i) {
-        if (nOut + 2 > sizeof(achOut)) {
-            SendRaw(g_tTel.sClient, achOut, nOut);
-            nOut = 0;
-        }
-        achOut[nOut++] = szText[i];
-        if (szText[i] == '\n') {
-            achOut[nOut++] = '\r';
-        }
-    }
-    SendRaw(g_tTel.sClient, achOut, nOut);
+    WriteClientLocked(szText, dwLen);
     return TRUE;
 }
 
+// The console's own texts (banner, prompts, echo, answers) go to any client.
 void UlxTelSend(const char *szText)
 {
-    if (szText != nullptr) {
-        UlxTelWrite(szText, static_cast<u32>(strlen(szText)));
+    if (szText == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> tGuard(g_tTel.tLock);
+    if (g_tTel.sClient != ULX_INVALID_SOCKET) {
+        WriteClientLocked(szText, static_cast<u32>(strlen(szText)));
     }
 }
 
 BOOL UlxTelClientConnected(void)
 {
     std::lock_guard<std::mutex> tGuard(g_tTel.tLock);
-    return g_tTel.sClient != ULX_INVALID_SOCKET ? TRUE : FALSE;
+    return g_tTel.sClient != ULX_INVALID_SOCKET && g_tTel.bLoggedIn ? TRUE : FALSE;
 }
 
 void UlxTelBye(void)

@@ -2,6 +2,8 @@
 #ifndef ULX_TELNET_ULXTELPRIV_H
 #define ULX_TELNET_ULXTELPRIV_H
 
+#include <sys/types.h>
+
 #include "ulx/ulxcmd.h"
 #include "ulx/ulxtelnet.h"
 
@@ -34,6 +36,10 @@ BOOL UlxTelParseLine(char *szLine, TUlxTelCmdLine *ptCmd);
 /* Runs a logged-in command line (built-ins or registered commands); its output
  * goes to the screen. Returns FALSE when the line was "bye". */
 BOOL UlxTelRunLine(char *szLine);
+
+/* The user owning the other end of a connection made on this machine; FALSE
+ * when the kernel's socket tables do not list it (a peer on another host). */
+BOOL UlxTelPeerUid(int s, uid_t *puid);
 
 /* The console task's own services for the built-ins. */
 void UlxTelSend(const char *szText);

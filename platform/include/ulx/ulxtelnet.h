@@ -33,9 +33,10 @@ void UlxTelClose(void);
 
 /* Console output: sends dwLen bytes to the connected client, each line feed
  * as line feed and carriage return. 0 when the text is null or no client is
- * connected, else 1. The log delivers every screen line through it. */
+ * connected and logged in, else 1. The log delivers every screen line
+ * through it. */
 ULX_API BOOL UlxTelWrite(const char *szText, u32 dwLen);
-/* TRUE while a client is connected. */
+/* TRUE while a client is connected and logged in. */
 BOOL UlxTelClientConnected(void);
 
 /* Adds a module whose registered commands the console may call; it is known
