@@ -260,7 +260,9 @@ class WsChannelRecorder : public CRecSimSuite<WsChannel> {
 protected:
     static void SetUpTestSuite()
     {
-        StartRecorder();
+        TRecSimOptions tOptions;
+        tOptions.bLogSecrets = true;  // the logged paths keep the session's token, which names the connection
+        StartRecorder(tOptions);
         CMemMgr::GetInstance()->Init();
         CHttpApp::Init();
     }
