@@ -1,6 +1,8 @@
-// Repair of a recording whose writer stopped before its movie box: the
-// larger complete side copy goes behind the last media-data box, and a
-// growing box that was never closed gets the size that runs to the end.
+// Repair of a recording whose writer stopped before its movie box: the index
+// of the larger complete side copy, with the samples the media data holds
+// beyond it, goes behind the last media-data box as a final movie box, and a
+// growing box that was never closed gets the size that runs to the end. A
+// repair that cannot give a file the reader opens leaves the file as it was.
 #include <string.h>
 #include <unistd.h>
 
@@ -11,7 +13,9 @@
 #include "file/zidefile.h"
 #include "mediafile/mfcodes.h"
 #include "mp4/mp4bytes.h"
+#include "mp4/mp4repair.h"
 #include "mp4/readeratom.h"
+#include "mp4/readermovie.h"
 #include "mp4/vxmmp4writer.h"
 #include "mp4/writermovie.h"
 
@@ -47,6 +51,7 @@ bool HasMoovAt(CZideFile &tFile, u64 qwPos, u64 qwFileSize)
 
 struct TCandidate {
     std::unique_ptr<CZideFile> pFile;
+    std::string strPath;
     u64 qwSize = 0;
     bool bUsable = false;
 };
@@ -55,6 +60,7 @@ struct TCandidate {
 void CheckCandidate(const std::string &strPath, TCandidate *pt, const char *szOpenError, const char *szSizeError,
                     const char *szCheckError)
 {
+    pt->strPath = strPath;
     pt->pFile.reset(new (std::nothrow) CZideFile());
     if (!pt->pFile || pt->pFile->Open(ZIDE_OPEN_READ, strPath.c_str()) != MF_OK) {
         MfPrint("%s", szOpenError);
@@ -74,41 +80,33 @@ void CheckCandidate(const std::string &strPath, TCandidate *pt, const char *szOp
     pt->bUsable = true;
 }
 
-/* Copies the movie box of tSide to the recording at qwPos in 1024-byte pieces. */
-u16 CopyMoov(CZideFile &tSide, u64 qwMoovSize, CZideFile &tRec, u64 qwPos)
-{
-    if (!tSide.SeekToBegin(0) || !tRec.SeekToBegin(qwPos)) {
-        return MF_ERR_SEEK;
-    }
-    u8 aby[PIECE];
-    u64 qwDone = 0;
-    while (qwDone < qwMoovSize) {
-        u16 wRead = tSide.Read(aby, PIECE);
-        u64 qwRest = qwMoovSize - qwDone;
-        u32 dwWrite = qwRest < PIECE ? (u32)qwRest : PIECE;
-        if (wRead != MF_OK && wRead != MF_ERR_END_OF_DATA) {
-            MfPrint("[mp4lib]-FixFile(), Read Index File Error, nRet = %d, HasReadOkBytes = %u, TotalIndexSize = %llu\n",
-                    wRead, (u32)qwDone, (unsigned long long)qwMoovSize);
-            return wRead;
-        }
-        u16 wWrite = tRec.Write(aby, dwWrite);
-        if (wWrite != MF_OK) {
-            MfPrint("[mp4lib]-FixFile(), write index failed! nWriteRet=%d, TotalWriteBytes=%u, NeedWriteBytes=%llu\n",
-                    wWrite, (u32)qwDone, 0ull);
-            return wWrite;
-        }
-        qwDone += dwWrite;
-        if (wRead == MF_ERR_END_OF_DATA) {
-            break;
-        }
-    }
-    return MF_OK;
-}
-
 void DeleteSideFiles(const char *szMoovName, const std::string &strBak)
 {
     unlink(szMoovName);
     unlink(strBak.c_str());
+}
+
+/* Whether the repaired recording opens with at least one track. */
+bool ReaderOpens(const char *szFileName)
+{
+    CReaderMovie tCheck(false);
+    bool bOk = tCheck.Open(szFileName) == MF_OK && tCheck.GetTrackCount() > 0;
+    tCheck.Close();
+    return bOk;
+}
+
+/* The copy's samples whose bytes the file does not hold are gone with the
+ * crash, and so is every later one of their track. */
+void DropMissing(TRepairMovie *ptMovie, u64 qwFileSize)
+{
+    for (TRepairTrack &t : ptMovie->aTracks) {
+        for (size_t i = 0; i < t.aSamples.size(); i++) {
+            if (t.aSamples[i].qwOffset + t.aSamples[i].dwSize > qwFileSize) {
+                t.aSamples.resize(i);
+                break;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -148,18 +146,20 @@ u16 Mp4FixFile(const char *szFileName, const char *szMoovName)
         return MF_ERR_SEEK;
     }
 
-    /* Where the movie box goes, and a growing box to size on the way. */
+    /* Where the movie box goes, a growing box to size on the way, and the
+     * media data the boxes walked hold. */
     u64 qwRemain = qwFileSize > qwPos ? qwFileSize - qwPos : 0;
     u64 qwMoovPos = qwPos;
     u64 qwOpenBox = 0;
     bool bGrowing = false;
     bool bHasMoov = false;
+    std::vector<TDataRange> atRanges;
     for (;;) {
         if (HasMoovAt(tRec, qwPos, qwFileSize)) {
             bHasMoov = true;
             break;
         }
-        u16 wRead = tRec.SeekToBegin(qwPos) ? tRec.Read(aby, 12) : (u16)MF_ERR_SEEK;
+        u16 wRead = qwPos + 12 <= qwFileSize && tRec.SeekToBegin(qwPos) ? tRec.Read(aby, 12) : (u16)MF_ERR_END_OF_DATA;
         if (wRead != MF_OK) {
             MfPrint("[mp4demo] read failed! nReadRet = %d\n", wRead);
             qwMoovPos = qwPos;
@@ -171,17 +171,24 @@ u16 Mp4FixFile(const char *szFileName, const char *szMoovName)
             bGrowing = true;
             qwOpenBox = qwPos;
             qwMoovPos = qwFileSize;
+            atRanges.push_back(TDataRange{qwPos + 8, qwFileSize, false});
+            break;
+        }
+        if (qwBox < 8) {
+            qwMoovPos = qwPos;
             break;
         }
         if (qwBox > qwRemain) {
             /* The file ends inside a fixed-size box. */
             qwMoovPos = qwPos + qwBox;
+            atRanges.push_back(TDataRange{qwPos + 8, qwFileSize, true});
             break;
         }
+        atRanges.push_back(TDataRange{qwPos + 8, qwPos + qwBox, true});
         qwRemain -= qwBox;
         if (qwBox < MP4_MDAT_MIN_FIXED) {
             qwMoovPos = qwPos + qwBox;
-            bHasMoov = qwBox > 0 && HasMoovAt(tRec, qwMoovPos, qwFileSize);
+            bHasMoov = HasMoovAt(tRec, qwMoovPos, qwFileSize);
             break;
         }
         qwPos += qwBox;
@@ -200,44 +207,72 @@ u16 Mp4FixFile(const char *szFileName, const char *szMoovName)
                    "[mp4lib]-GetFileSize(), Get Moov Size Error!\n", "[mp4lib]-Open(), check MoovName Error!\n");
     CheckCandidate(strBak, &tB, "[mp4lib]-Open(), MoovbakName File Error!\n",
                    "[mp4lib]-GetFileSize(), Get MoovbakName Size Error!\n", "[mp4lib]-Open(), check MoovbakName Error!\n");
-    TCandidate *pChosen = nullptr;
+    /* The larger complete copy first; the other when the first cannot be read. */
+    TCandidate *apOrder[2] = {&tA, &tB};
     if (tB.bUsable && (!tA.bUsable || tB.qwSize > tA.qwSize)) {
-        pChosen = &tB;
-    } else if (tA.bUsable) {
-        pChosen = &tA;
+        apOrder[0] = &tB;
+        apOrder[1] = &tA;
     }
-    if (!pChosen) {
+    TRepairMovie tMovie;
+    for (TCandidate *pt : apOrder) {
+        tMovie = TRepairMovie();
+        if (pt->bUsable && ReadRepairCopy(pt->strPath.c_str(), &tMovie)) {
+            break;
+        }
+        tMovie = TRepairMovie();
+    }
+    tA.pFile.reset();
+    tB.pFile.reset();
+    if (tMovie.aTracks.empty()) {
         MfPrint("Open Two File Error.\n");
+    }
+    DropMissing(&tMovie, qwFileSize);
+    ScanRepairData(tRec, atRanges, &tMovie);
+    std::vector<u8> abyMoov;
+    if (!BuildRepairMoov(tMovie, &abyMoov)) {
+        MfPrint("[mp4lib]-FixFile(), %s holds no sample that can be indexed, left as it was\n", szFileName);
         tRec.Close();
-        DeleteSideFiles(szMoovName, strBak);
-        return MF_OK;
+        return MF_ERR_STREAM;
     }
 
+    /* From here the file changes; what it was is kept to put back. */
+    u8 abyOpenHeader[4] = {0, 0, 0, 8};
     if (bGrowing) {
         u64 qwBoxSize = qwFileSize - qwOpenBox;
         if (qwBoxSize > 0xFFFFFFFFull) {
             MfPrint("[mp4lib]-FixFile(), open mdat of %llu bytes cannot be sized!\n", (unsigned long long)qwBoxSize);
+            tRec.Close();
             return MF_ERR_STREAM;
         }
         u8 abySize[4];
         Mp4PutU32(abySize, (u32)qwBoxSize);
         wRet = tRec.SeekToBegin(qwOpenBox) ? tRec.Write(abySize, 4) : (u16)MF_ERR_SEEK;
+    }
+    if (wRet == MF_OK) {
+        wRet = tRec.SeekToBegin(qwMoovPos) ? tRec.Write(abyMoov.data(), (u32)abyMoov.size()) : (u16)MF_ERR_SEEK;
         if (wRet != MF_OK) {
             MfPrint("[mp4lib]-FixFile(), write index failed! nWriteRet=%d, TotalWriteBytes=%u, NeedWriteBytes=%llu\n",
-                    wRet, 0u, 0ull);
-            return wRet;
+                    wRet, 0u, (unsigned long long)abyMoov.size());
         }
     }
-    wRet = CopyMoov(*pChosen->pFile, pChosen->qwSize, tRec, qwMoovPos);
     if (wRet == MF_OK) {
         wRet = tRec.Flush();
     }
     tRec.Close();
-    tA.pFile.reset();
-    tB.pFile.reset();
-    /* A repair that failed half-way keeps the copies for another attempt. */
-    if (wRet == MF_OK) {
-        DeleteSideFiles(szMoovName, strBak);
+    if (wRet == MF_OK && !ReaderOpens(szFileName)) {
+        MfPrint("[mp4lib]-FixFile(), the repaired %s does not open, left as it was\n", szFileName);
+        wRet = MF_ERR_STREAM;
     }
-    return wRet;
+    if (wRet != MF_OK) {
+        /* Back to what it was, with the copies for another attempt. */
+        if (truncate(szFileName, (off_t)qwFileSize) == 0 && bGrowing && tRec.Open(ZIDE_OPEN_READ_WRITE, szFileName) == MF_OK) {
+            if (tRec.SeekToBegin(qwOpenBox)) {
+                tRec.Write(abyOpenHeader, 4);
+            }
+            tRec.Close();
+        }
+        return wRet;
+    }
+    DeleteSideFiles(szMoovName, strBak);
+    return MF_OK;
 }

@@ -134,12 +134,20 @@ CWriterTrack *CWriterMovie::AddTrack(const TStreamProperty *ptProperty)
         MfPrint("[mp4lib] ph == NULL\n");
         return nullptr;
     }
+    return AddTrack(pHandler, ptProperty->byStreamNumber);
+}
+
+CWriterTrack *CWriterMovie::AddTrack(IWriteTypeHandler *pHandler, u8 byStreamNumber)
+{
+    if (!pHandler) {
+        return nullptr;
+    }
     CRefPtr<CWriterTrack> pTrack(new (std::nothrow) CWriterTrack(this, (u32)m_apTracks.size(), pHandler));
     if (!pTrack) {
         delete pHandler;
         return nullptr;
     }
-    pTrack->SetStreamNumber(ptProperty->byStreamNumber);
+    pTrack->SetStreamNumber(byStreamNumber);
     m_apTracks.push_back(pTrack);
     return pTrack.Get();
 }

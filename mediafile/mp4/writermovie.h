@@ -41,6 +41,9 @@ public:
 
     /* Writes the sample's data into pMdat and records it. */
     s32 WriteSample(const TMp4Sample &tSample, CWriterAtom *pMdat);
+    /* Records a sample whose dwSize bytes are at qwPosition of the file
+     * already (a repair's index); a time below the last is raised to it. */
+    s32 RecordSample(u64 qwPosition, u32 dwSize, s32 nTime, bool bKey);
     /* The track's box; llMovieStart is the movie's first sample time. */
     s32 WriteTrak(CWriterAtom *pMoov, bool bFinal, s64 llMovieStart);
 
@@ -81,6 +84,11 @@ public:
     s32 Close();
     /* A track for the stream, or null when its codec has no handler. */
     CWriterTrack *AddTrack(const TStreamProperty *ptProperty);
+    /* A track with a handler of the caller's (owned from now on), for a
+     * movie box without files: a repair's. Null without memory. */
+    CWriterTrack *AddTrack(IWriteTypeHandler *pHandler, u8 byStreamNumber);
+    /* The final movie box of the tracks as they stand, into pTarget. */
+    s32 WriteFinalMoov(IWriterAtom *pTarget) { return WriteMoov(pTarget, true); }
     /* 4 when no track has the stream number. */
     s32 WriteTrack(u8 byStreamNumber, const TMp4Sample &tSample);
     /* A copy of the movie box into the side file whose turn it is. */

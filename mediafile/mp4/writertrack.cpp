@@ -36,8 +36,6 @@ s32 CWriterTrack::WriteSample(const TMp4Sample &tSample, CWriterAtom *pMdat)
         MfPrint("[mp4lib]Writertrack frametime %d is less than the lasf frame %d\n", nTime, m_nLastTime);
         nTime = m_nLastTime;
     }
-    m_nLastTime = nTime;
-    s64 llTime = (s64)nTime * ONE_MS;
 
     u64 qwPosition = pMdat->GetBaseOffset() + pMdat->GetLength();
     TSampleWriteInfo tInfo = {0, (u8)(tSample.dwKeyFrame ? 1 : 0)};
@@ -46,15 +44,23 @@ s32 CWriterTrack::WriteSample(const TMp4Sample &tSample, CWriterAtom *pMdat)
         Mp4TimedLog(1, "[mp4lib] writedata error:%d\n", (int)dwRet);
         return (s32)dwRet;
     }
+    return RecordSample(qwPosition, tInfo.dwBytesWritten, nTime, tInfo.byKeyFrame != 0);
+}
+
+s32 CWriterTrack::RecordSample(u64 qwPosition, u32 dwSize, s32 nTime, bool bKey)
+{
+    nTime = nTime < m_nLastTime ? m_nLastTime : nTime;
+    m_nLastTime = nTime;
+    s64 llTime = (s64)nTime * ONE_MS;
     /* Room in every table first: a sample is recorded in all or in none. */
-    if (!m_tSizes.Reserve(tInfo.dwBytesWritten) || !m_tTimes.Reserve() || !m_tSync.Reserve() ||
-        !m_tChunks.Reserve() || !m_tOffsets.Reserve(qwPosition)) {
+    if (!m_tSizes.Reserve(dwSize) || !m_tTimes.Reserve() || !m_tSync.Reserve() || !m_tChunks.Reserve() ||
+        !m_tOffsets.Reserve(qwPosition)) {
         Mp4TimedLog(1, "[mp4lib] no memory for the index of stream %d\n", (int)m_byStreamNumber);
         return MF_ERR_NO_MEMORY;
     }
-    m_tSizes.Add(tInfo.dwBytesWritten);
+    m_tSizes.Add(dwSize);
     m_tTimes.AddTime(llTime, llTime + ONE_MS);
-    m_tSync.Add(tInfo.byKeyFrame != 0);
+    m_tSync.Add(bKey);
     m_tChunks.AddChunk();
     m_tOffsets.Add(qwPosition);
     return 0;

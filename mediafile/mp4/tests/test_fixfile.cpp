@@ -9,10 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "mediafile/mfcodes.h"
 #include "movie_fixture.h"
+#include "mp4/readermovie.h"
+#include "read_fixture.h"
 #include "mp4/vxmmp4writer.h"
 #include "ulx/ulxlogtap.h"
 
@@ -102,7 +106,6 @@ TEST_F(FixFileTest, GrowingRecording)
         EXPECT_EQ((std::vector<std::string>{"ftyp", "mdat", "moov"}), TopLevelTypes(aby, qwBase));
         EXPECT_EQ(abyBefore.size() - qwBase - 24, Mp4ReadU32(&aby[qwBase + 24]));
         EXPECT_EQ(abyBefore.size(), FindBox(aby, "moov", qwBase).qwOffset);
-        EXPECT_EQ(abyDat, TBytes(aby.begin() + (long)abyBefore.size(), aby.end()));
         TMp4Track t = ReadMp4Track(TBytes(aby.begin(), aby.end()), 0);
         // Our walker reads from offset 0; with the prefix the boxes start at 9.
         if (bPrefix) {
@@ -133,11 +136,9 @@ TEST_F(FixFileTest, FixedModeRecordingEndingInsideItsThirdBox)
     TBytes abyBefore = ReadBytes(Path());
     // Everything the last copy indexes is on disk.
     EXPECT_EQ(24 + 2 * (u64)S + 8 + (1u << 20), abyBefore.size());
-    TBytes abyCopy = ReadBytes(Path("rec.bak")); // the eleventh copy, the largest
     ASSERT_EQ(0, Fix(Path(), Path("rec.dat")));
     TBytes aby = ReadBytes(Path());
     EXPECT_EQ(24 + 3 * (u64)S, FindBox(aby, "moov").qwOffset);
-    EXPECT_EQ(abyCopy, TBytes(aby.begin() + 24 + 3 * (long)S, aby.end()));
     // The boxes before it are untouched, zeros fill the rest of the third.
     EXPECT_EQ(TBytes(abyBefore.begin(), abyBefore.end()), TBytes(aby.begin(), aby.begin() + (long)abyBefore.size()));
     TMp4Track t = ReadMp4Track(aby, 0);
@@ -175,18 +176,22 @@ TEST_F(FixFileTest, CompleteRecordingsAreLeftAlone)
     }
 }
 
-TEST_F(FixFileTest, ChoosesTheLargerCompleteCopy)
+// The index goes on from the larger complete copy; the samples after it are
+// found in the media data, so every sample on disk is kept whichever copy
+// was taken. Without a complete copy an audio recording cannot be indexed:
+// a failure code, and the file and its copies stay as they were.
+TEST_F(FixFileTest, TakesTheLargerCompleteCopyAndFailsHonestlyWithout)
 {
     struct {
         const char *szName;
-        int nSamples;           // copies every 25: an odd count of copies ends in ".bak"
-        const char *szTorn;     // a copy whose end is cut off
-        const char *szExpected; // the copy appended, or none
+        int nSamples;       // copies every 25: an odd count of copies ends in ".bak"
+        const char *szTorn; // a copy whose end is cut off
+        u16 wResult;
     } atCases[] = {
-        {".bak larger", 75, nullptr, "rec.bak"},
-        {".dat larger", 100, nullptr, "rec.dat"},
-        {".dat larger but torn", 100, "rec.dat", "rec.bak"},
-        {"both torn", 100, "both", nullptr},
+        {".bak larger", 75, nullptr, MF_OK},
+        {".dat larger", 100, nullptr, MF_OK},
+        {".dat larger but torn", 100, "rec.dat", MF_OK},
+        {"both torn", 100, "both", MF_ERR_STREAM},
     };
     for (const auto &t : atCases) {
         SCOPED_TRACE(t.szName);
@@ -201,18 +206,26 @@ TEST_F(FixFileTest, ChoosesTheLargerCompleteCopy)
             }
         }
         TBytes abyBefore = ReadBytes(Path());
-        TBytes abyWant = t.szExpected ? ReadBytes(Path(t.szExpected)) : TBytes();
         CUlxScreenTap tTap;
-        EXPECT_EQ(0, Fix(Path(), Path("rec.dat")));
+        EXPECT_EQ(t.wResult, Fix(Path(), Path("rec.dat")));
         TBytes aby = ReadBytes(Path());
-        if (t.szExpected) {
-            EXPECT_EQ(abyWant, TBytes(aby.begin() + (long)abyBefore.size(), aby.end()));
+        if (t.wResult == MF_OK) {
+            TMp4Track tTrack = ReadMp4Track(aby, 0);
+            ASSERT_EQ((size_t)t.nSamples, tTrack.aPackets.size());
+            for (int i = 0; i < t.nSamples; i++) {
+                EXPECT_EQ(TBytes(1000, (u8)i), tTrack.aPackets[(size_t)i].aby) << i;
+                EXPECT_EQ((u64)i * 160, tTrack.aPackets[(size_t)i].qwDts) << i; // 20 ms at 8000 Hz
+            }
+            EXPECT_FALSE(Exists(Path("rec.dat")));
+            EXPECT_FALSE(Exists(Path("rec.bak")));
         } else {
             EXPECT_NE(std::string::npos, tTap.Text().find("Open Two File Error.\n"));
             EXPECT_EQ(abyBefore, aby); // nothing half-done
+            EXPECT_TRUE(Exists(Path("rec.dat")));
+            EXPECT_TRUE(Exists(Path("rec.bak")));
         }
-        EXPECT_FALSE(Exists(Path("rec.dat")));
-        EXPECT_FALSE(Exists(Path("rec.bak")));
+        unlink(Path("rec.dat").c_str());
+        unlink(Path("rec.bak").c_str());
     }
 }
 
@@ -222,6 +235,7 @@ TEST_F(FixFileTest, FailedRepairKeepsTheCopies)
     TPlan tPlan;
     tPlan.dwMdatSize = 0x300000;
     RecordAndDie(Path(), tPlan);
+    TBytes abyBefore = ReadBytes(Path());
     pid_t nPid = fork();
     ASSERT_NE(-1, nPid);
     if (nPid == 0) {
@@ -235,6 +249,7 @@ TEST_F(FixFileTest, FailedRepairKeepsTheCopies)
     ASSERT_EQ(nPid, waitpid(nPid, &nStatus, 0));
     ASSERT_TRUE(WIFEXITED(nStatus));
     EXPECT_NE(0, WEXITSTATUS(nStatus));
+    EXPECT_EQ(abyBefore, ReadBytes(Path())); // as it was
     EXPECT_TRUE(Exists(Path("rec.dat")));
     EXPECT_TRUE(Exists(Path("rec.bak")));
     // Without the limit the same repair succeeds.
@@ -348,6 +363,159 @@ TEST_F(FixFileToolsTest, KilledRecorderIsRepaired)
         EXPECT_EQ(std::to_string(adwCopy[0]) + "\n" + std::to_string(adwCopy[1]) + "\n", strCounts);
         unlink(Path().c_str());
     }
+}
+
+// A recorder of H.264 (frames of some 35 KB, so that the file layer's
+// buffer reaches the disk now and then) and A-law audio (320-byte frames),
+// 40 ms apart, killed after nStop samples; or closed cleanly.
+struct TKillPlan {
+    u32 dwFreq;
+    u32 dwMdatSize;
+    int nStop;
+};
+
+void RecordAvThenStop(const std::string &strPath, const TInputStream &tVideo, const TKillPlan &t, bool bClean)
+{
+    pid_t nPid = fork();
+    ASSERT_NE(-1, nPid);
+    if (nPid == 0) {
+        CVxmMp4FileWriter tWriter;
+        tWriter.Open(strPath.c_str(), nullptr, 1600000000);
+        if (t.dwMdatSize) {
+            tWriter.SetMp4MdatSize(t.dwMdatSize);
+        }
+        tWriter.SetMoovFreq(t.dwFreq);
+        TStreamProperty tV = H264Property(1, 320, 240);
+        TStreamProperty tA = AudioStreamProperty(2, 6, 8000);
+        tWriter.AddStream(&tV);
+        tWriter.AddStream(&tA);
+        int nWritten = 0;
+        for (size_t i = 0; nWritten < t.nStop && i < tVideo.aFrames.size(); i++) {
+            const TBytes &abyV = tVideo.aFrames[i];
+            tWriter.WriteSample(1, abyV.data(), (u32)abyV.size(), tVideo.abKeys[i] ? 1 : 0, (u32)i * 40, 0, nullptr);
+            if (++nWritten == t.nStop) {
+                break;
+            }
+            TBytes abyA(320);
+            for (size_t k = 0; k < abyA.size(); k++) {
+                abyA[k] = (u8)(0xD5 ^ (i * 7 + k));
+            }
+            tWriter.WriteSample(2, abyA.data(), (u32)abyA.size(), 1, (u32)i * 40, 0, nullptr);
+            ++nWritten;
+        }
+        if (bClean) {
+            tWriter.EndWriting();
+            tWriter.Close();
+            _exit(0);
+        }
+        kill(getpid(), SIGKILL);
+        _exit(1);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(nPid, waitpid(nPid, &nStatus, 0));
+}
+
+/* Frames per stream number as our reader delivers them: (time, size). */
+std::map<u32, std::vector<std::pair<u32, u32>>> ReaderFrames(const std::string &strPath)
+{
+    std::map<u32, std::vector<std::pair<u32, u32>>> m;
+    CReaderMovie tMovie(false);
+    if (tMovie.Open(strPath.c_str()) != MF_OK) {
+        return m;
+    }
+    TFrameData t;
+    for (int n = 0; n < 100000 && tMovie.GetNextFrameData(&t) == MF_OK; n++) {
+        m[t.byStreamNumber].push_back({t.dwTimeStamp, t.dwFrameSize});
+    }
+    return m;
+}
+
+// Killed at many points, the repair keeps exactly the frames whose bytes
+// were complete on disk, equal to the cleanly closed recording's, as ffprobe
+// and our reader see them. Without any copy only the pictures can be found
+// in the stream. A file with nothing to index fails and stays as it was.
+TEST_F(FixFileToolsTest, KilledAtManyPointsKeepsEveryCompleteFrame)
+{
+    const std::string strIn = Path("big.264");
+    ASSERT_EQ(0, system(("ffmpeg -v error -y -f lavfi -i 'testsrc=size=320x240:rate=25,noise=alls=40:allf=t' "
+                         "-frames:v 150 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -qp 20 -g 25 -bf 0 "
+                         "-bsf:v h264_metadata=aud=insert -f h264 " +
+                         strIn)
+                            .c_str()));
+    TInputStream tVideo;
+    for (const TBytes &aby : SplitAccessUnits(ReadBytes(strIn), IsH264Aud)) {
+        bool bKey = false;
+        for (const TBytes &tUnit : SplitNalUnits(aby)) {
+            bKey = bKey || (!tUnit.empty() && (tUnit[0] & 0x1F) == 5);
+        }
+        tVideo.aFrames.push_back(aby);
+        tVideo.abKeys.push_back(bKey);
+    }
+    ASSERT_EQ(150u, tVideo.aFrames.size());
+
+    struct {
+        const char *szName;
+        TKillPlan tPlan;
+        bool bCopy;  // a complete side copy exists at the kill
+    } atCases[] = {
+        {"before the first copy", {250, 0, 230}, false},
+        {"between copies", {25, 0, 190}, true},
+        {"copies off", {0, 0, 240}, false},
+        {"fixed-size boxes, between copies", {25, 0x300000, 215}, true},
+        {"right after a copy", {25, 0, 200}, true},
+    };
+    for (const auto &c : atCases) {
+        SCOPED_TRACE(c.szName);
+        RecordAvThenStop(Path("clean.mp4"), tVideo, c.tPlan, true);
+        RecordAvThenStop(Path(), tVideo, c.tPlan, false);
+        const u64 qwOnDisk = ReadBytes(Path()).size();
+        ASSERT_GT(qwOnDisk, 0u);
+        EXPECT_EQ(c.bCopy, !ReadBytes(Path("rec.bak")).empty());
+
+        // What the clean file holds whose bytes the killed one has too.
+        std::vector<TProbeStream> atClean = ProbePackets(Path("clean.mp4"), "", true);
+        ASSERT_EQ(2u, atClean.size());
+        std::vector<std::vector<TProbePacket>> aWant(2);
+        for (size_t n = 0; n < 2; n++) {
+            for (const TProbePacket &p : atClean[n].aPackets) {
+                if ((u64)p.llPos + p.dwSize <= qwOnDisk && (c.bCopy || n == 0)) {
+                    aWant[n].push_back(p);
+                }
+            }
+        }
+        ASSERT_GT(aWant[0].size(), 0u);
+
+        ASSERT_EQ(0, Fix(Path(), Path("rec.dat")));
+        std::vector<TProbeStream> atGot = ProbePackets(Path(), "", true);
+        ASSERT_EQ(c.bCopy ? 2u : 1u, atGot.size());
+        for (size_t n = 0; n < atGot.size(); n++) {
+            SCOPED_TRACE(n);
+            ASSERT_EQ(aWant[n].size(), atGot[n].aPackets.size());
+            for (size_t k = 0; k < aWant[n].size(); k++) {
+                EXPECT_EQ(aWant[n][k].strMd5, atGot[n].aPackets[k].strMd5) << k;
+                EXPECT_EQ(aWant[n][k].llDts, atGot[n].aPackets[k].llDts) << k;
+                EXPECT_EQ(aWant[n][k].bKey, atGot[n].aPackets[k].bKey) << k;
+            }
+        }
+        EXPECT_EQ("", ShellOutput("ffmpeg -v error -i " + Path() + " -f null - 2>&1"));
+        // Our reader numbers a video track 2 and an audio track 1.
+        std::map<u32, std::vector<std::pair<u32, u32>>> mGot = ReaderFrames(Path());
+        EXPECT_EQ(aWant[0].size(), mGot[2].size());
+        EXPECT_EQ(aWant[1].size(), mGot[1].size());
+        for (size_t k = 0; k < mGot[2].size(); k++) {
+            EXPECT_EQ(k * 40, mGot[2][k].first) << k;
+        }
+        EXPECT_FALSE(Exists(Path("rec.dat")));
+        EXPECT_FALSE(Exists(Path("rec.bak")));
+        unlink(Path().c_str());
+    }
+
+    // Killed before anything reached the disk but the file's head: nothing
+    // to index, a failure code, and the file as it was.
+    RecordAvThenStop(Path(), tVideo, TKillPlan{0, 0, 3}, false);
+    TBytes abyBefore = ReadBytes(Path());
+    EXPECT_NE(0, Fix(Path(), Path("rec.dat")));
+    EXPECT_EQ(abyBefore, ReadBytes(Path()));
 }
 
 } // namespace
