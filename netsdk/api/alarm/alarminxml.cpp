@@ -45,7 +45,7 @@ int ParseAlarmIn(char *pszAnswer, const char *pszRoot, bool bEnable, TNetAlarmIn
             const char *pszId = ApiFirstAttr(ptIn);
             t.nId = pszId != nullptr ? atoi(pszId) : 0;
             const TXmlNode *ptType = ApiChild(ptIn, "Type");
-            if (ptType == nullptr || !ApiGetText(ptIn, "Name", t.szName, sizeof(t.szName), CHARCONV_FAIL_CUT)) {
+            if (ptType == nullptr || !ApiGetText(ptIn, "Name", t.szName, sizeof(t.szName), CHARCONV_FAIL_KEEP)) {
                 return false;
             }
             t.eType = strcmp(ptType->value(), "open") == 0 ? NET_ALARMIN_OPEN : NET_ALARMIN_CLOSE;

@@ -43,7 +43,7 @@ bool ReadAlarm(const TXmlNode *ptAlm, const TAlmSrcRead &tRead, TNetAlarmStateIt
         if (ptParam != nullptr) {
             rapidxml::xml_attribute<char> *ptName = ptParam->first_attribute("name");
             if (ptName != nullptr && ptName->value_size() > 0) {
-                Utf8ToGbkStr(ptName->value(), FALSE);
+                Utf8ToGbkText(ptName->value(), ptName->value_size(), FALSE, CHARCONV_FAIL_KEEP);
                 strncpy(ptItem->szSysAlmParamName, ptName->value(), sizeof(ptItem->szSysAlmParamName) - 1);
             }
             ptItem->nSysAlmParam = atoi(ptParam->value());

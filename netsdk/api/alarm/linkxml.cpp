@@ -51,7 +51,7 @@ bool ReadSound(const TXmlNode *ptSound, u32 *pbBeep, u32 *pbSoundOut, s32 *peSel
     kSoundWords.Code(ptSelect->value(), &eSelect);
     *peSelect = static_cast<s32>(eSelect);
     // Texts keep at most 127 bytes.
-    ApiGetText(ptSound, "Text", szText, sizeof(szText) - 1, CHARCONV_FAIL_CUT);
+    ApiGetText(ptSound, "Text", szText, sizeof(szText) - 1, CHARCONV_FAIL_KEEP);
     XmlGetInt(ptSound, "AlarmTimes", pnTimes);
     XmlGetInt(ptSound, "AlarmInterval", pnInterval);
     return true;

@@ -9,6 +9,7 @@
 
 #include "api/analysis/anawords.h"
 #include "api/frame/apianswer.h"
+#include "api/frame/apitext.h"
 #include "core/text/netsdkstr.h"
 #include "core/text/netsdkcodec.h"
 #include "ulx/debuglog.h"
@@ -175,18 +176,7 @@ bool AnaGetBase64(const TXmlNode *ptParent, const char *pszName, char *pszField,
     }
     const size_t nPad = nLen == 0 ? 0 : (pszText[nLen - 1] == '=') + (nLen > 1 && pszText[nLen - 2] == '=');
     const size_t nBytes = nLen / 4 * 3 - nPad;
-    if (nBytes + 1 > nFieldSize) {
-        return false;
-    }
-    std::vector<u8> vPlain(nLen / 4 * 3 + 1);
-    if (nLen > 0 && Base64Decode(vPlain.data(), vPlain.size(), pszText, nLen) != 0) {
-        explicit_bzero(vPlain.data(), vPlain.size());
-        return false;
-    }
-    memcpy(pszField, vPlain.data(), nBytes);
-    pszField[nBytes] = '\0';
-    explicit_bzero(vPlain.data(), vPlain.size());
-    return true;
+    return nBytes + 1 <= nFieldSize && ApiDecodeBase64Text(pszText, nLen, pszField, nFieldSize);
 }
 
 bool AnaReadLabels(const TXmlNode *ptList, TNetLabelInfo *atLabel, s32 *pnLabelNum, const char *pszTag,

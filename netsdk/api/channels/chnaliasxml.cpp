@@ -33,7 +33,7 @@ int ParseXmlGetChnAlias(char *pszAnswer, TNetChnAliasList *ptList)
                 TNetChnAliasInfo *pt = &ptList->atChnAlias[i];
                 const TXmlNode *ptCfg = ApiChild(ptChn, "ChnDevCfg");
                 if (!XmlGetInt(ptChn, "ChnID", &pt->nChnId) ||
-                    !ApiGetText(ptChn, "ChnAlias", pt->szChnAlias, sizeof(pt->szChnAlias), CHARCONV_FAIL_CUT) ||
+                    !ApiGetText(ptChn, "ChnAlias", pt->szChnAlias, sizeof(pt->szChnAlias), CHARCONV_FAIL_KEEP) ||
                     ptCfg == nullptr) {
                     return false;
                 }

@@ -20,7 +20,7 @@ bool ReadGroup(const TXmlNode *ptGroup, TNetChnGroup *pt)
     if (!XmlGetInt(ptGroup, "GroupID", &pt->nGroupId)) {
         return false;
     }
-    ApiGetText(ptGroup, "GroupAlias", pt->szGroupAlias, sizeof(pt->szGroupAlias), CHARCONV_FAIL_CUT);
+    ApiGetText(ptGroup, "GroupAlias", pt->szGroupAlias, sizeof(pt->szGroupAlias), CHARCONV_FAIL_KEEP);
     // A group that announces channels must hold them.
     return ApiReadList(
         ApiChild(ptGroup, "ChnIDList"), NET_MAX_GROUP_CHN_NUM, &pt->wChnNum,

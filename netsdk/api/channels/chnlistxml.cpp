@@ -109,7 +109,7 @@ bool ReadChannel(const TXmlNode *ptChn, u32 dwNeedMask, TNetNvrChnInfo *pt)
     XmlGetInt(ptChn, "DevId", &pt->nDevId);
     XmlGetInt(ptChn, "DevSrcID", &pt->nDevSrcId);
     if (NeedsAlias(dwNeedMask) &&
-        !ApiGetText(ptChn, "ChnAlias", pt->szChnAlias, sizeof(pt->szChnAlias), CHARCONV_FAIL_CUT)) {
+        !ApiGetText(ptChn, "ChnAlias", pt->szChnAlias, sizeof(pt->szChnAlias), CHARCONV_FAIL_KEEP)) {
         return false;
     }
     if (pt->bNoStateInfo) {

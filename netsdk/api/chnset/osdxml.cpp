@@ -144,9 +144,7 @@ void ReadContent(const TXmlNode *ptContent, char *pszField, size_t nFieldSize)
         }
     }
     str.push_back('\0');
-    if (str.size() > 1) {
-        Utf8ToGbkStr(&str[0], FALSE);
-    }
+    Utf8ToGbkText(&str[0], str.size() - 1, FALSE, CHARCONV_FAIL_KEEP);
     const size_t nLen = strnlen(str.c_str(), nFieldSize - 1);
     memcpy(pszField, str.c_str(), nLen);
     pszField[nLen] = '\0';

@@ -34,13 +34,13 @@ bool ReadStreamUrls(const TXmlNode *ptSection, char (*paszUrl)[129])
     if (ptUrls == nullptr || nNum < 1 || ptFirst == nullptr) {
         return false;
     }
-    ApiCopyText(ptFirst, paszUrl[0], sizeof(paszUrl[0]), CHARCONV_FAIL_CUT);
+    ApiCopyText(ptFirst, paszUrl[0], sizeof(paszUrl[0]), CHARCONV_FAIL_KEEP);
     if (nNum > 1) {
         const TXmlNode *ptSecond = ApiNextSibling(ptFirst, "StreamUrl");
         if (ptSecond == nullptr) {
             return false;
         }
-        ApiCopyText(ptSecond, paszUrl[1], sizeof(paszUrl[1]), CHARCONV_FAIL_CUT);
+        ApiCopyText(ptSecond, paszUrl[1], sizeof(paszUrl[1]), CHARCONV_FAIL_KEEP);
     }
     return true;
 }
@@ -56,14 +56,14 @@ bool ReadOnvif(const TXmlNode *ptOnvif, TNetChnDevCfg *pt)
     }
     XmlGetU16(ptOnvif, "SrcId", &pt->wSrcId);
     XmlGetU16(ptOnvif, "SrcNum", &pt->wSrcNum);
-    ApiGetText(ptOnvif, "Username", pt->szOnvifUserName, sizeof(pt->szOnvifUserName), CHARCONV_FAIL_CUT);
+    ApiGetText(ptOnvif, "Username", pt->szOnvifUserName, sizeof(pt->szOnvifUserName), CHARCONV_FAIL_KEEP);
     return DevGetPassword(ptOnvif, "Password", pt->szOnvifPassword, sizeof(pt->szOnvifPassword)) &&
            ApiGetWord(ptOnvif, "TransProto", kSourceTransWords, &pt->eOnvifTransProto);
 }
 
 bool ReadRtsp(const TXmlNode *ptRtsp, TNetChnDevCfg *pt)
 {
-    ApiGetText(ptRtsp, "Username", pt->szRtspUserName, sizeof(pt->szRtspUserName), CHARCONV_FAIL_CUT);
+    ApiGetText(ptRtsp, "Username", pt->szRtspUserName, sizeof(pt->szRtspUserName), CHARCONV_FAIL_KEEP);
     if (!DevGetPassword(ptRtsp, "Password", pt->szRtspPassword, sizeof(pt->szRtspPassword)) ||
         !ReadStreamUrls(ptRtsp, pt->aszRtspStreamUrl) ||
         !ApiGetWord(ptRtsp, "TransProto", kSourceTransWords, &pt->eRtspTransProto)) {

@@ -8,6 +8,7 @@
 
 #include "api/devices/devxml.h"
 #include "api/frame/apianswer.h"
+#include "api/frame/apitext.h"
 #include "camera/ipctext.h"
 #include "core/text/netsdkcodec.h"
 #include "ulx/debuglog.h"
@@ -114,19 +115,7 @@ bool DevGetPassword(const TXmlNode *ptParent, const char *pszName, char *pszFiel
     }
     const size_t nLen = ptPwd->value_size() < kPwdTextMax ? ptPwd->value_size() : kPwdTextMax;
     // A decoded password longer than its field is refused, not cut into a field without terminator.
-    u8 abyPlain[kPwdTextMax] = {0};
-    if (Base64Decode(abyPlain, sizeof(abyPlain), ptPwd->value(), nLen) != 0) {
-        return false;
-    }
-    const size_t nPlain = strnlen(reinterpret_cast<const char *>(abyPlain), sizeof(abyPlain));
-    if (nPlain >= nFieldSize) {
-        explicit_bzero(abyPlain, sizeof(abyPlain));
-        return false;
-    }
-    memcpy(pszField, abyPlain, nPlain);
-    pszField[nPlain] = '\0';
-    explicit_bzero(abyPlain, sizeof(abyPlain));
-    return true;
+    return ApiDecodeBase64Text(ptPwd->value(), nLen, pszField, nFieldSize);
 }
 
 const TXmlNode *DevInnerCfg(const TXmlNode *ptHolder, TXmlDoc *ptDoc, const char *pszParseFail)
@@ -174,7 +163,7 @@ bool DevReadGbCfg(const TXmlNode *ptGb, TNetGB28181Cfg *ptCfg, bool bPlatId)
             u32 dwIds = 0;
             const TXmlNode *ptId = ApiChild(ptEncIds, "EncId");
             ApiReadSiblings(ptId, "EncId", NET_MAX_GB_ENCID_NUM, &dwIds, [&](const TXmlNode *pt, u32 j) {
-                ApiCopyText(pt, tChn.aszEncId[j], sizeof(tChn.aszEncId[j]), CHARCONV_FAIL_CUT);
+                ApiCopyText(pt, tChn.aszEncId[j], sizeof(tChn.aszEncId[j]), CHARCONV_FAIL_KEEP);
                 return true;
             });
             return ptId == nullptr || static_cast<s32>(dwIds) >= tChn.nEncIdNum;
@@ -190,7 +179,7 @@ bool DevReadGbCfg(const TXmlNode *ptGb, TNetGB28181Cfg *ptCfg, bool bPlatId)
     u32 dwAlarms = 0;
     const TXmlNode *ptAlarm = ApiChild(ptAlarms, "AlarmInId");
     ApiReadSiblings(ptAlarm, "AlarmInId", NET_MAX_GB_ALARMIN_NUM, &dwAlarms, [&](const TXmlNode *pt, u32 i) {
-        ApiCopyText(pt, ptCfg->aszAlarmInId[i], sizeof(ptCfg->aszAlarmInId[i]), CHARCONV_FAIL_CUT);
+        ApiCopyText(pt, ptCfg->aszAlarmInId[i], sizeof(ptCfg->aszAlarmInId[i]), CHARCONV_FAIL_KEEP);
         return true;
     });
     return ptAlarm == nullptr || static_cast<s32>(dwAlarms) >= ptCfg->nAlarmInNum;

@@ -138,7 +138,7 @@ bool ReadExtDev(const TXmlNode *ptEntry, TNetExtDevItem *pt)
 {
     XmlGetInt(ptEntry, "Index", &pt->nIndex);
     const TXmlNode *ptConnect = ApiChild(ApiChild(ptEntry, "ChnState"), "Connect");
-    if (!ApiGetText(ptEntry, "Alias", pt->achAlias, sizeof(pt->achAlias) - 1, CHARCONV_FAIL_CUT) ||
+    if (!ApiGetText(ptEntry, "Alias", pt->achAlias, sizeof(pt->achAlias) - 1, CHARCONV_FAIL_KEEP) ||
         ptConnect == nullptr) {
         return false;
     }

@@ -151,7 +151,7 @@ int ParseXmlGetExtProfeIntelCfg(char *pszAnswer, TNetExtProfeIntelCfg *ptCfg, bo
         }
         // The name is always overwritten: an answer without one empties it.
         ptCfg->achLibName[0] = '\0';
-        ApiGetText(ptDeploy, "LibName", ptCfg->achLibName, sizeof(ptCfg->achLibName), CHARCONV_FAIL_CUT);
+        ApiGetText(ptDeploy, "LibName", ptCfg->achLibName, sizeof(ptCfg->achLibName), CHARCONV_FAIL_KEEP);
         XmlGetInt(ptDeploy, "Similarity", &ptCfg->nSimilarity);
         return true;
     });

@@ -112,9 +112,9 @@ int ParseXmlGetExtUserInfo(char *pszAnswer, TNetExtUserInfo *ptInfo)
         // The names are always overwritten (empty without them); the numbers keep their value.
         ptInfo->achUnitName[0] = '\0';
         ptInfo->achUserName[0] = '\0';
-        ApiGetText(ptRoot, "UnitName", ptInfo->achUnitName, sizeof(ptInfo->achUnitName), CHARCONV_FAIL_CUT);
+        ApiGetText(ptRoot, "UnitName", ptInfo->achUnitName, sizeof(ptInfo->achUnitName), CHARCONV_FAIL_KEEP);
         ApiGetRawText(ptRoot, "UnitNumber", ptInfo->achUnitNumber, sizeof(ptInfo->achUnitNumber) - 1);
-        ApiGetText(ptRoot, "UserName", ptInfo->achUserName, sizeof(ptInfo->achUserName), CHARCONV_FAIL_CUT);
+        ApiGetText(ptRoot, "UserName", ptInfo->achUserName, sizeof(ptInfo->achUserName), CHARCONV_FAIL_KEEP);
         ApiGetRawText(ptRoot, "UserNumber", ptInfo->achUserNumber, sizeof(ptInfo->achUserNumber) - 1);
         return true;
     });

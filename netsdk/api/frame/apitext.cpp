@@ -62,24 +62,33 @@ bool ApiGetTextCut(const TXmlNode *ptParent, const char *pszName, char *pszField
     return true;
 }
 
+bool ApiDecodeBase64Text(const char *pszText, size_t nLen, char *pszField, size_t nFieldSize)
+{
+    if (pszText == nullptr || pszField == nullptr || nFieldSize == 0) {
+        return false;
+    }
+    std::vector<u8> vPlain(3 * nLen / 4 + 1, 0);
+    bool bOk = Base64Decode(vPlain.data(), vPlain.size(), pszText, nLen) == 0;
+    const size_t nPlain = strnlen(reinterpret_cast<const char *>(vPlain.data()), vPlain.size());
+    bOk = bOk && nPlain < nFieldSize;
+    if (bOk) {
+        // Nothing of what the field held before stays behind the decoded text.
+        memset(pszField, 0, nFieldSize);
+        memcpy(pszField, vPlain.data(), nPlain);
+    }
+    explicit_bzero(vPlain.data(), vPlain.size());
+    return bOk;
+}
+
 bool ApiGetBase64Text(const TXmlNode *ptParent, const char *pszName, size_t nTextMax, char *pszField,
                       size_t nFieldSize)
 {
     const TXmlNode *ptChild = ApiChild(ptParent, pszName);
-    if (ptChild == nullptr || pszField == nullptr || nFieldSize == 0) {
+    if (ptChild == nullptr) {
         return false;
     }
     const size_t nLen = ptChild->value_size() < nTextMax ? ptChild->value_size() : nTextMax;
-    std::vector<u8> vPlain(3 * nLen / 4 + 1, 0);
-    bool bOk = Base64Decode(vPlain.data(), vPlain.size(), ptChild->value(), nLen) == 0;
-    const size_t nPlain = strnlen(reinterpret_cast<const char *>(vPlain.data()), vPlain.size());
-    bOk = bOk && nPlain < nFieldSize;
-    if (bOk) {
-        memcpy(pszField, vPlain.data(), nPlain);
-        pszField[nPlain] = '\0';
-    }
-    explicit_bzero(vPlain.data(), vPlain.size());
-    return bOk;
+    return ApiDecodeBase64Text(ptChild->value(), nLen, pszField, nFieldSize);
 }
 
 bool ApiCopyBase64Bytes(const TXmlNode *ptNode, u8 *pbyDst, size_t nDstSize, size_t *pnLen)
@@ -102,6 +111,7 @@ bool ApiCopyBase64Bytes(const TXmlNode *ptNode, u8 *pbyDst, size_t nDstSize, siz
     if (nBytes > nDstSize || Base64Decode(vBytes.data(), vBytes.size(), pszText, nLen) != 0) {
         return false;
     }
+    memset(pbyDst, 0, nDstSize);
     memcpy(pbyDst, vBytes.data(), nBytes);
     if (pnLen != nullptr) {
         *pnLen = nBytes;

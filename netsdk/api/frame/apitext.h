@@ -20,17 +20,22 @@ void ApiCopyTextCut(const TXmlNode *ptNode, char *pszField, size_t nFieldSize);
 /* The same for a child; false (field unchanged) without it. */
 bool ApiGetTextCut(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize);
 /*
- * A Base64 text (its first nTextMax characters) decoded into a text field of
- * nFieldSize bytes. False, the field unchanged, without the child, for a text
- * that does not decode, or for a decoded text that would not fit with its
- * terminator (a secret is never cut). An empty element gives an empty text.
+ * A Base64 text of nLen characters decoded into a text field of nFieldSize
+ * bytes as the decoder writes a destination: the whole field cleared, then the
+ * decoded text. False, the field unchanged, for a text that does not decode or
+ * whose decoded text would not fit with its terminator (a secret is never cut).
+ * A text too short for one group decodes to the empty text. The decoded copy
+ * is wiped.
  */
+bool ApiDecodeBase64Text(const char *pszText, size_t nLen, char *pszField, size_t nFieldSize);
+/* The child's text (its first nTextMax characters) decoded so. False, field unchanged, also without the child. */
 bool ApiGetBase64Text(const TXmlNode *ptParent, const char *pszName, size_t nTextMax, char *pszField,
                       size_t nFieldSize);
 /*
- * The element's Base64 text decoded as bytes into pbyDst (nDstSize bytes):
- * *pnLen gets the decoded count (the "=" padding taken off). False, pbyDst
- * unchanged, for a text that does not decode or whose bytes do not fit.
+ * The element's Base64 text decoded as bytes into pbyDst (nDstSize bytes,
+ * cleared whole first): *pnLen gets the decoded count (the "=" padding taken
+ * off). False, pbyDst unchanged, for a text that does not decode or whose
+ * bytes do not fit.
  */
 bool ApiCopyBase64Bytes(const TXmlNode *ptNode, u8 *pbyDst, size_t nDstSize, size_t *pnLen);
 

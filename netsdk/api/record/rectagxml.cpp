@@ -107,7 +107,7 @@ int ParseXmlRecTagRecent(char *pszAnswer, TNetRecentRecTagList *ptList)
         ptList->nRecTagNum = nCount;
         return ReadTags(ptLabels, nCount, [&](const TXmlNode *ptLabel, u32 i) {
             TNetRecTagInfo &t = ptList->atRecTagInfo[i];
-            return ApiGetText(ptLabel, "Name", t.szName, sizeof(t.szName), CHARCONV_FAIL_CUT);
+            return ApiGetText(ptLabel, "Name", t.szName, sizeof(t.szName), CHARCONV_FAIL_KEEP);
         });
     });
 }
@@ -180,7 +180,7 @@ int ParseXmlRecTagTaskPage(char *pszAnswer, TNetRecTagList *ptList)
         return ReadTags(ptLabels, nCount, [&](const TXmlNode *ptLabel, u32 i) {
             TNetRecTagInfo &t = ptList->atRecTagInfo[i];
             XmlGetInt(ptLabel, "NvrChnID", &t.nChnId);
-            if (!ApiGetText(ptLabel, "Name", t.szName, sizeof(t.szName), CHARCONV_FAIL_CUT)) {
+            if (!ApiGetText(ptLabel, "Name", t.szName, sizeof(t.szName), CHARCONV_FAIL_KEEP)) {
                 return false;
             }
             ApiGetRawText(ptLabel, "Uri", t.szUri, sizeof(t.szUri));

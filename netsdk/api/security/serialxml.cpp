@@ -5,9 +5,9 @@
 #include <string>
 
 #include "api/frame/apianswer.h"
+#include "api/frame/apitext.h"
 #include "api/security/securityxml.h"
 #include "core/memory/memmgr.h"
-#include "core/text/netsdkcodec.h"
 
 namespace {
 
@@ -67,15 +67,7 @@ bool DecodePassword(const TXmlNode *ptNode, char *pszField, size_t nFieldSize)
     if (lDecoded < 0 || static_cast<size_t>(lDecoded) > nFieldSize - 1) {
         return false;
     }
-    u8 *pbyDecoded = Base64DecodeAlloc(ptNode->value(), nLen);
-    if (pbyDecoded == nullptr) {
-        return false;
-    }
-    memcpy(pszField, pbyDecoded, static_cast<size_t>(lDecoded));
-    pszField[lDecoded] = '\0';
-    explicit_bzero(pbyDecoded, 3 * nLen / 4);
-    free(pbyDecoded);
-    return true;
+    return ApiDecodeBase64Text(ptNode->value(), nLen, pszField, nFieldSize);
 }
 
 }  // namespace

@@ -271,7 +271,7 @@ int ParseXmlGetSystemTimeParam(char *pszAnswer, TNetSystemTimeParam *ptParam)
         }
         ApiGetFlag(ptSync, "Enable", &ptParam->bAutoSync);
         ApiGetRawText(ptSync, "Type", ptParam->achSyncType, sizeof(ptParam->achSyncType));
-        if (!ApiGetText(ptSync, "ServerIP", ptParam->achServerIP, sizeof(ptParam->achServerIP), CHARCONV_FAIL_CUT)) {
+        if (!ApiGetText(ptSync, "ServerIP", ptParam->achServerIP, sizeof(ptParam->achServerIP), CHARCONV_FAIL_KEEP)) {
             return false;
         }
         XmlGetInt(ptSync, "ServerPort", &ptParam->nServerPort);
@@ -308,7 +308,7 @@ int ParseXmlGetSystemTimeParamEx(char *pszAnswer, TNetSystemTimeParamEx *ptParam
         if (ptNtp != nullptr) {
             ApiGetFlag(ptNtp, "Enable", &ptParam->bNtpEnable);
             if (!ApiGetText(ptNtp, "ServerIP", ptParam->achNtpServerIP, sizeof(ptParam->achNtpServerIP),
-                            CHARCONV_FAIL_CUT)) {
+                            CHARCONV_FAIL_KEEP)) {
                 return false;
             }
             XmlGetInt(ptNtp, "ServerPort", &ptParam->nNtpServerPort);

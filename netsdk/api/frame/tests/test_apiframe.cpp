@@ -16,6 +16,7 @@
 #include "api/frame/apianswer.h"
 #include "api/frame/apicall.h"
 #include "api/frame/apireq.h"
+#include "api/frame/apitext.h"
 #include "api/frame/apiwords.h"
 #include "core/memory/memmgr.h"
 #include "core/session/netsdkdata.h"
@@ -294,6 +295,41 @@ TEST_F(ApiAnswer, DeviceTextComesInTheCallersSet)
     EXPECT_EQ("a😀b", fnRead("<R><Name>a😀b</Name></R>", sizeof(ach), CHARCONV_FAIL_KEEP));
     g_eCharacterEncode = CHARACTER_ENCODE_UTF8;
     EXPECT_EQ("中文名", fnRead("<R><Name>中文名</Name></R>", sizeof(ach), CHARCONV_FAIL_CUT));
+}
+
+// A decoded secret or block leaves nothing of what its destination held; a refused one leaves all of it.
+TEST_F(ApiAnswer, Base64ClearsItsWholeDestination)
+{
+    const struct {
+        const char *pszText;
+        size_t nTextMax;
+        bool bOk;
+        std::string strField;  // all 8 bytes
+    } atTexts[] = {
+        {"c2VjcmV0", SIZE_MAX, true, std::string("secret\0\0", 8)},
+        {"c2VjcmV0", 4, true, std::string("sec\0\0\0\0\0", 8)},
+        {"", SIZE_MAX, true, std::string(8, '\0')},
+        {"c2VjcmV0cw==", SIZE_MAX, true, std::string("secrets\0", 8)},
+        {"c2VjcmV0czE=", SIZE_MAX, false, std::string(8, 'Z')},  // eight bytes leave no room for the terminator
+        {"c2V*cmV0", SIZE_MAX, false, std::string(8, 'Z')},
+    };
+    for (const auto &c : atTexts) {
+        char ach[8];
+        memset(ach, 'Z', sizeof(ach));
+        EXPECT_EQ(1, Parse(std::string("<R><P>") + c.pszText + "</P></R>", "R", [&](const TXmlNode *ptRoot) {
+                      EXPECT_EQ(c.bOk, ApiGetBase64Text(ptRoot, "P", c.nTextMax, ach, sizeof(ach))) << c.pszText;
+                      return true;
+                  }));
+        EXPECT_EQ(c.strField, std::string(ach, sizeof(ach))) << c.pszText;
+    }
+    u8 aby[6];
+    memset(aby, 'Z', sizeof(aby));
+    size_t nLen = 0;
+    EXPECT_EQ(1, Parse("<R><P>AAEC</P></R>", "R", [&](const TXmlNode *ptRoot) {
+                  return ApiCopyBase64Bytes(ApiChild(ptRoot, "P"), aby, sizeof(aby), &nLen);
+              }));
+    EXPECT_EQ(3u, nLen);
+    EXPECT_EQ(std::string("\0\1\2\0\0\0", 6), std::string(reinterpret_cast<char *>(aby), sizeof(aby)));
 }
 
 struct TListCase {
