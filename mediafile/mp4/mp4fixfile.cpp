@@ -227,7 +227,7 @@ u16 Mp4FixFile(const char *szFileName, const char *szMoovName)
         MfPrint("Open Two File Error.\n");
     }
     DropMissing(&tMovie, qwFileSize);
-    ScanRepairData(tRec, atRanges, &tMovie);
+    ScanRepairData(tRec, qwFileSize, atRanges, &tMovie);
     std::vector<u8> abyMoov;
     if (!BuildRepairMoov(tMovie, &abyMoov)) {
         MfPrint("[mp4lib]-FixFile(), %s holds no sample that can be indexed, left as it was\n", szFileName);

@@ -67,7 +67,8 @@ struct TDataRange {
  * file order, until the first that is cut off or cannot be told apart. A
  * movie without tracks gets its video track from the stream, when the data
  * starts with one. */
-void ScanRepairData(CZideFile &tFile, const std::vector<TDataRange> &atRanges, TRepairMovie *ptMovie);
+void ScanRepairData(CZideFile &tFile, u64 qwFileSize, const std::vector<TDataRange> &atRanges,
+                    TRepairMovie *ptMovie);
 
 /* The final movie box of the rebuilt index; false without memory or when no
  * track has a sample. */

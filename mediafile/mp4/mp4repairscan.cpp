@@ -21,11 +21,33 @@ const u64 SKIP_WINDOW = 0x40000;
 /* What a video frame lasts when nothing tells (25 frames a second). */
 const s32 DEFAULT_FRAME_MS = 40;
 
+/* The media data, read through a window of its own: the scan looks at a
+ * few bytes here and there, which the file layer's large buffer would read
+ * again for every move. */
 class CDataReader {
 public:
-    explicit CDataReader(CZideFile &tFile) : m_tFile(tFile) {}
-    /* n bytes at qwPos, all inside the data (the caller checks). */
-    bool Read(u64 qwPos, void *p, u32 n) { return m_tFile.SeekToBegin(qwPos) && m_tFile.Read(p, n) == MF_OK; }
+    CDataReader(CZideFile &tFile, u64 qwFileSize) : m_tFile(tFile), m_qwFileSize(qwFileSize), m_qwBase(0) {}
+    /* n bytes at qwPos, all inside the file (the caller checks). */
+    bool Read(u64 qwPos, void *p, u32 n)
+    {
+        if (qwPos + n > m_qwFileSize) {
+            return false;
+        }
+        if (n > WINDOW) {
+            return m_tFile.SeekToBegin(qwPos) && m_tFile.Read(p, n) == MF_OK;
+        }
+        if (qwPos < m_qwBase || qwPos + n > m_qwBase + m_aby.size()) {
+            u64 qwLen = m_qwFileSize - qwPos < WINDOW ? m_qwFileSize - qwPos : WINDOW;
+            m_aby.resize((size_t)qwLen);
+            m_qwBase = qwPos;
+            if (!m_tFile.SeekToBegin(qwPos) || m_tFile.Read(m_aby.data(), (u32)qwLen) != MF_OK) {
+                m_aby.clear();
+                return false;
+            }
+        }
+        memcpy(p, m_aby.data() + (qwPos - m_qwBase), n);
+        return true;
+    }
     bool IsZeroRun(u64 qwPos, u64 qwEnd)
     {
         u8 aby[ZERO_RUN];
@@ -42,7 +64,11 @@ public:
     }
 
 private:
+    static const u32 WINDOW = 0x10000;
     CZideFile &m_tFile;
+    u64 m_qwFileSize;
+    u64 m_qwBase;
+    std::vector<u8> m_aby;
 };
 
 /* Bytes read of each unit: the length, the header and the start of a slice. */
@@ -312,7 +338,8 @@ u64 IndexedEnd(const TRepairMovie &tMovie)
 
 class CScan {
 public:
-    CScan(CZideFile &tFile, TRepairMovie *ptMovie) : m_tData(tFile), m_ptMovie(ptMovie), m_nClock(0), m_bSkipped(false)
+    CScan(CZideFile &tFile, u64 qwFileSize, TRepairMovie *ptMovie)
+        : m_tData(tFile, qwFileSize), m_ptMovie(ptMovie), m_nClock(0), m_bSkipped(false)
     {
         for (const TRepairTrack &t : ptMovie->aTracks) {
             if (!t.aSamples.empty() && t.aSamples.back().nTime > m_nClock) {
@@ -421,32 +448,34 @@ private:
      * unit of a video track starts (whole or cut by the end); 0 for none. */
     u64 NextPicture(u64 qwFrom, u64 qwEnd, u64 qwWindow)
     {
-        if (qwFrom + 7 > qwEnd) {
-            return 0;
-        }
-        u64 qwLast = qwEnd - 7 < qwFrom + qwWindow ? qwEnd - 7 : qwFrom + qwWindow;
-        u64 qwRead = qwLast + HEAD_BYTES < qwEnd ? qwLast + HEAD_BYTES : qwEnd;
-        std::vector<u8> aby((size_t)(qwRead - qwFrom));
-        if (!m_tData.Read(qwFrom, aby.data(), (u32)aby.size())) {
-            return 0;
-        }
-        for (u64 i = 0; qwFrom + i <= qwLast; i++) {
-            u32 dwLen = Mp4ReadU32(&aby[(size_t)i]);
-            if (dwLen < 2 || dwLen > MAX_UNIT) {
-                continue;
+        /* Read piece by piece: the picture is mostly a few hundred bytes on. */
+        const u64 PIECE = 4096;
+        u64 qwLast = qwFrom + qwWindow;
+        for (u64 qwPiece = qwFrom; qwPiece <= qwLast && qwPiece + 7 <= qwEnd; qwPiece += PIECE) {
+            u64 qwRead = qwPiece + PIECE + HEAD_BYTES < qwEnd ? qwPiece + PIECE + HEAD_BYTES : qwEnd;
+            std::vector<u8> aby((size_t)(qwRead - qwPiece));
+            if (!m_tData.Read(qwPiece, aby.data(), (u32)aby.size())) {
+                return 0;
             }
-            for (TRepairTrack &t : m_ptMovie->aTracks) {
-                if (!IsNal(t.eKind)) {
+            for (u64 i = 0; i < PIECE && qwPiece + i <= qwLast && i + 7 <= aby.size(); i++) {
+                u64 qwAt = qwPiece + i;
+                u32 dwLen = Mp4ReadU32(&aby[(size_t)i]);
+                if (dwLen == 0 || dwLen > MAX_UNIT) {
                     continue;
                 }
-                u64 qwHave = aby.size() - i - 4;
-                TUnitHead tHead = ReadHead(t.eKind, &aby[(size_t)i + 4], qwHave < dwLen ? (u32)qwHave : dwLen);
-                u64 qwLength = 0;
-                bool bKey = false;
-                if (tHead.bValid && tHead.bStartsPicture &&
-                    ScanAccessUnit(m_tData, t.eKind, qwFrom + i, qwEnd, MaxCut(t), &qwLength, &bKey, nullptr) !=
-                        AU_NONE) {
-                    return qwFrom + i;
+                for (TRepairTrack &t : m_ptMovie->aTracks) {
+                    if (!IsNal(t.eKind)) {
+                        continue;
+                    }
+                    u64 qwHave = aby.size() - i - 4;
+                    TUnitHead tHead = ReadHead(t.eKind, &aby[(size_t)i + 4], qwHave < dwLen ? (u32)qwHave : dwLen);
+                    u64 qwLength = 0;
+                    bool bKey = false;
+                    if (tHead.bValid && tHead.bStartsPicture &&
+                        ScanAccessUnit(m_tData, t.eKind, qwAt, qwEnd, MaxCut(t), &qwLength, &bKey, nullptr) !=
+                            AU_NONE) {
+                        return qwAt;
+                    }
                 }
             }
         }
@@ -461,9 +490,9 @@ private:
 
 /* A recording without any copy: its first sample, when it is a picture of a
  * byte-stream codec that opens with its parameter sets, names the track. */
-void TrackFromStream(CZideFile &tFile, const TDataRange &tFirst, TRepairMovie *ptMovie)
+void TrackFromStream(CZideFile &tFile, u64 qwFileSize, const TDataRange &tFirst, TRepairMovie *ptMovie)
 {
-    CDataReader tData(tFile);
+    CDataReader tData(tFile, qwFileSize);
     u8 aby[7];
     if (tFirst.qwEnd - tFirst.qwStart < 7 || !tData.Read(tFirst.qwStart, aby, 7)) {
         return;
@@ -486,14 +515,15 @@ void TrackFromStream(CZideFile &tFile, const TDataRange &tFirst, TRepairMovie *p
 
 } // namespace
 
-void ScanRepairData(CZideFile &tFile, const std::vector<TDataRange> &atRanges, TRepairMovie *ptMovie)
+void ScanRepairData(CZideFile &tFile, u64 qwFileSize, const std::vector<TDataRange> &atRanges,
+                    TRepairMovie *ptMovie)
 {
     if (ptMovie->aTracks.empty() && !atRanges.empty()) {
-        TrackFromStream(tFile, atRanges[0], ptMovie);
+        TrackFromStream(tFile, qwFileSize, atRanges[0], ptMovie);
     }
     Classify(ptMovie);
     u64 qwFrom = IndexedEnd(*ptMovie);
-    CScan tScan(tFile, ptMovie);
+    CScan tScan(tFile, qwFileSize, ptMovie);
     for (const TDataRange &tRange : atRanges) {
         if (tRange.qwEnd <= qwFrom) {
             continue;
