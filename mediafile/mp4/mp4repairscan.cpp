@@ -7,6 +7,7 @@
 
 #include "common/mfdebug.h"
 #include "mediafile/mfcodes.h"
+#include "mp4/bytestream.h"
 #include "mp4/mp4bytes.h"
 #include "mp4/mp4repair.h"
 
@@ -336,6 +337,93 @@ u64 IndexedEnd(const TRepairMovie &tMovie)
     return qw;
 }
 
+/* The picture size an H.264 sequence parameter set gives (unit from its
+ * header on); false for one this reading does not follow (scaling lists). */
+bool H264PictureSize(const u8 *pbyUnit, u32 dwLength, u32 *pdwWidth, u32 *pdwHeight)
+{
+    TRbspReader tBits;
+    if (!MakeRbsp(pbyUnit, dwLength, &tBits)) {
+        return false;
+    }
+    SkipBits(&tBits, 8);
+    u32 dwProfile = TakeBits(&tBits, 8);
+    SkipBits(&tBits, 16);
+    ReadUE(&tBits);
+    u32 dwChroma = 1;
+    static const u32 s_adwHigh[] = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
+    for (u32 dw : s_adwHigh) {
+        if (dw != dwProfile) {
+            continue;
+        }
+        dwChroma = ReadUE(&tBits);
+        if (dwChroma == 3) {
+            SkipBits(&tBits, 1);
+        }
+        ReadUE(&tBits);
+        ReadUE(&tBits);
+        SkipBits(&tBits, 1);
+        if (TakeBits(&tBits, 1)) {
+            return false;
+        }
+    }
+    ReadUE(&tBits);
+    u32 dwPocType = ReadUE(&tBits);
+    if (dwPocType == 0) {
+        ReadUE(&tBits);
+    } else if (dwPocType == 1) {
+        SkipBits(&tBits, 1);
+        ReadUE(&tBits);
+        ReadUE(&tBits);
+        u32 dwCycle = ReadUE(&tBits);
+        for (u32 i = 0; i < dwCycle && i < 256; i++) {
+            ReadUE(&tBits);
+        }
+    }
+    ReadUE(&tBits);
+    SkipBits(&tBits, 1);
+    u32 dwWidthMbs = ReadUE(&tBits) + 1;
+    u32 dwHeightUnits = ReadUE(&tBits) + 1;
+    u32 dwFrameOnly = TakeBits(&tBits, 1);
+    if (!dwFrameOnly) {
+        SkipBits(&tBits, 1);
+    }
+    SkipBits(&tBits, 1);
+    u32 adwCrop[4] = {0, 0, 0, 0};
+    if (TakeBits(&tBits, 1)) {
+        for (u32 &dw : adwCrop) {
+            dw = ReadUE(&tBits);
+        }
+    }
+    u32 dwCropX = dwChroma == 0 || dwChroma == 3 ? 1 : 2;
+    u32 dwCropY = (dwChroma == 1 ? 2 : 1) * (2 - dwFrameOnly);
+    u32 dwWidth = dwWidthMbs * 16;
+    u32 dwHeight = dwHeightUnits * 16 * (2 - dwFrameOnly);
+    u32 dwCutX = (adwCrop[0] + adwCrop[1]) * dwCropX;
+    u32 dwCutY = (adwCrop[2] + adwCrop[3]) * dwCropY;
+    if (dwCutX >= dwWidth || dwCutY >= dwHeight || dwWidth > 0xFFFF || dwHeight > 0xFFFF) {
+        return false;
+    }
+    *pdwWidth = dwWidth - dwCutX;
+    *pdwHeight = dwHeight - dwCutY;
+    return true;
+}
+
+/* A stream-only track's picture size, from the parameter sets found. */
+void SizeFromSets(TRepairTrack *pt)
+{
+    if (pt->eKind != REPAIR_NAL_H264) {
+        return;
+    }
+    CNalCutter tCutter(pt->abyParamSets.data(), (u32)pt->abyParamSets.size());
+    const u8 *pbyUnit;
+    u32 dwLength;
+    while (tCutter.Next(&pbyUnit, &dwLength)) {
+        if (dwLength > 0 && (pbyUnit[0] & 0x1F) == 7 && H264PictureSize(pbyUnit, dwLength, &pt->dwWidth, &pt->dwHeight)) {
+            return;
+        }
+    }
+}
+
 class CScan {
 public:
     CScan(CZideFile &tFile, u64 qwFileSize, TRepairMovie *ptMovie)
@@ -396,6 +484,9 @@ private:
             EUnitScan e = ScanAccessUnit(m_tData, t.eKind, qwPos, qwEnd, MaxCut(t), pqwLength, &bKey,
                                          bSets ? &t.abyParamSets : nullptr);
             if (e == AU_FOUND) {
+                if (bSets) {
+                    SizeFromSets(&t);
+                }
                 Add(t, qwPos, *pqwLength, bKey);
                 return AU_FOUND;
             }

@@ -16,6 +16,7 @@
 #include "mediafile/mfcodes.h"
 #include "movie_fixture.h"
 #include "mp4/readermovie.h"
+#include "mp4/vxmmp4reader.h"
 #include "read_fixture.h"
 #include "mp4/vxmmp4writer.h"
 #include "ulx/ulxlogtap.h"
@@ -505,6 +506,14 @@ TEST_F(FixFileToolsTest, KilledAtManyPointsKeepsEveryCompleteFrame)
         for (size_t k = 0; k < mGot[2].size(); k++) {
             EXPECT_EQ(k * 40, mGot[2][k].first) << k;
         }
+        // The picture size, from the copy or else from the stream's parameter sets.
+        CVxmMp4FileReader tReader;
+        ASSERT_EQ(0, tReader.Open(Path().c_str(), nullptr, nullptr, nullptr));
+        TStreamProperty tVideoProperty = {};
+        ASSERT_EQ(0, tReader.GetStreamPropertyByIndex(0, &tVideoProperty));
+        EXPECT_EQ(320u, tVideoProperty.tVideoMediaInfo.dwImageWidth);
+        EXPECT_EQ(240u, tVideoProperty.tVideoMediaInfo.dwImageHeight);
+        tReader.Close();
         EXPECT_FALSE(Exists(Path("rec.dat")));
         EXPECT_FALSE(Exists(Path("rec.bak")));
         unlink(Path().c_str());
