@@ -216,8 +216,10 @@ TEST_F(LiveRecorder, AddressComesBackByteForByte)
     const u32 dwHandle = Login();
     TNetRtspRealStreamUrl tUrl = Dirty();
     ASSERT_EQ(NET_OK, NET_GetRtspRealStreamUrl(dwHandle, LiveParam(3, NET_RTSP_TRANS_TCP, 2, 1), &tUrl));
-    EXPECT_STREQ("rtsp://127.0.0.1:554/live/chn3/enc1_2/audio1", tUrl.szRtspUrl);
-    EXPECT_EQ(554u, PortBytes(tUrl));
+    // the recorder's RTSP service, or the usual port when it runs without one
+    const u32 dwRtsp = s_pRec->RtspPort() ? s_pRec->RtspPort() : 554;
+    EXPECT_EQ("rtsp://127.0.0.1:" + std::to_string(dwRtsp) + "/live/chn3/enc1_2/audio1", std::string(tUrl.szRtspUrl));
+    EXPECT_EQ(dwRtsp, PortBytes(tUrl));
 
     // as the recorder writes it, cut to 255 characters, the rest of the record zero
     const std::string str300 = "rtsp://192.0.2.1:8554/" + std::string(278, 'p');
@@ -381,8 +383,9 @@ TEST_F(LiveRecorder, CameraSessionTakesTheCameraForms)
     TNetRtspRealStreamUrl tUrl = Dirty();
     ASSERT_TRUE(s_pRec->ClearLog());
     ASSERT_EQ(NET_OK, NET_GetRtspRealStreamUrl(dwCamera, tParam, &tUrl));
-    EXPECT_THAT(std::string(tUrl.szRtspUrl), StartsWith("rtsp://127.0.0.1:554/video1/3"));
-    EXPECT_EQ(554u, PortBytes(tUrl));
+    const u32 dwRtsp = s_pRec->RtspPort() ? s_pRec->RtspPort() : 554;
+    EXPECT_THAT(std::string(tUrl.szRtspUrl), StartsWith("rtsp://127.0.0.1:" + std::to_string(dwRtsp) + "/video1/3"));
+    EXPECT_EQ(dwRtsp, PortBytes(tUrl));
     EXPECT_TRUE(s_pRec->Requests(kUrlPath).empty());
     EXPECT_FALSE(s_pRec->Requests().empty());
 

@@ -597,13 +597,17 @@ TEST_F(PlaybackRecorder, AddressPlaysTheRecordingOverRtsp)
                                 strWhat + "' 2>/dev/null",
                             "");
     };
-    const std::string strServed = Probe(strUrl, "-rtsp_transport tcp -timeout 30000000 ");
+    // the service asks for the recorder's credentials, as the client adds them
+    const std::string strWithUser = "rtsp://admin:Demo%401234@" + strUrl.substr(7);
+    EXPECT_EQ("", Probe(strUrl, "-rtsp_transport tcp -timeout 30000000 "));
+    const std::string strServed = Probe(strWithUser, "-rtsp_transport tcp -timeout 30000000 ");
     const std::string strFile = Probe(s_pRec->Dir() + "/media/rec-1-ch1.mp4", "");
     EXPECT_EQ("h264,320,240\n", strFile);
     EXPECT_EQ(strFile, strServed);
 
     // a channel the task holds no section of plays nothing
-    const std::string strOther = "rtsp://127.0.0.1:" + std::to_string(nPort) + "/replay/task" + std::to_string(nTask) + "/chn2";
+    const std::string strOther = "rtsp://admin:Demo%401234@127.0.0.1:" + std::to_string(nPort) + "/replay/task" +
+                                 std::to_string(nTask) + "/chn2";
     EXPECT_EQ("", Probe(strOther, "-rtsp_transport tcp -timeout 30000000 "));
     NET_DestroyPlaybackTaskEx(dwHandle, nTask);
 }

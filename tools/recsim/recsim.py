@@ -17,7 +17,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from recorder import answers, reqlog, rtspplay, server, state, wspush  # noqa: E402
+from recorder import answers, reqlog, rtspservice, server, state, wspush  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -36,7 +36,7 @@ def parse_args(argv):
     p.add_argument("--wss-port", type=int, default=0,
                    help="push channel over TLS, when there are certificates; 0 picks a free one")
     p.add_argument("--rtsp-port", type=int, default=0,
-                   help="RTSP playback service port; 0 picks a free one (default)")
+                   help="RTSP service port (live and playback); 0 picks a free one (default)")
     p.add_argument("--cert", help="server certificate (PEM); made with make-certs.sh when missing")
     p.add_argument("--key", help="server key (PEM)")
     p.add_argument("--state", help="JSON file merged over the default state")
@@ -107,7 +107,7 @@ def main(argv=None):
         if args.control_port is not None:
             srv.listen("control", args.host, args.control_port)
         srv.add_service(wspush.PushService(args.host, args.ws_port, args.wss_port, ctx))
-        srv.add_service(rtspplay.RtspPlaybackService(args.host, args.rtsp_port))
+        srv.add_service(rtspservice.RtspService(args.host, args.rtsp_port))
         ports = dict(srv.ports(), main=main_port)
         stop = srv.stop_event
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -122,7 +122,7 @@ def main(argv=None):
         for name, port in sorted(srv.services[0].ports().items()):
             print("recsim: push channel %s://%s:%d/" % (name, host, port), flush=True)
         for name, port in srv.services[1].ports().items():
-            print("recsim: RTSP playback rtsp://%s:%d/replay/" % (host, port), flush=True)
+            print("recsim: RTSP rtsp://%s:%d/live/ and /replay/" % (host, port), flush=True)
         if args.port_file:
             write_port_file(args.port_file, ports)
         stop.wait(args.max_lifetime)

@@ -4,6 +4,7 @@ import re
 
 from . import handler
 from .camera import camera
+from .live import advertised_host
 
 
 @handler("camera.rtspinfo")
@@ -13,7 +14,7 @@ def rtspinfo(call):
     cam = camera(call.recorder)
     m = re.search(r"/video/+(\d+)/+rtspinfo/+(\d+)", call.request.path)
     src, enc = (m.group(1), m.group(2)) if m else ("0", "0")
-    url = "rtsp://%s:%d/video%s/%s" % (call.local_host, cam["rtsp_port"], src, enc)
+    url = "rtsp://%s:%d/video%s/%s" % (advertised_host(call), cam["rtsp_port"], src, enc)
     env = call.envelope
     ids = [n.text or "" for n in env.element.iter("chnid")] if env.element is not None else []
     if ids:

@@ -38,6 +38,13 @@ PTZ_COMMANDS = {
 AREA_VIEW = ("WinWide", "WinHeight")
 
 
+def advertised_host(call):
+    """The host the recorder names in stream addresses: the state's "rtsp.advertised_host", else
+    the address the request came in on."""
+    host = (call.recorder.data.get("rtsp") or {}).get("advertised_host") or call.local_host
+    return "[%s]" % host if ":" in host and not host.startswith("[") else host
+
+
 def live_state(rec):
     return state_mod.merge(copy.deepcopy(DEFAULTS), rec.data.get("live", {}))
 
@@ -80,7 +87,7 @@ def rtsp_url(call):
         if "TransType" in by:
             word(by["TransType"].text, TRANS_TYPES)
         video = id_list(by["VideoList"], "EncID") if "VideoList" in by else [1]
-        url = "rtsp://%s:%d/live/chn%d/enc%s" % (call.local_host, live_state(call.recorder)["rtsp_port"], chn["id"],
+        url = "rtsp://%s:%d/live/chn%d/enc%s" % (advertised_host(call), live_state(call.recorder)["rtsp_port"], chn["id"],
                                                  "_".join(str(v) for v in video))
         if "AudioList" in by:
             url += "/audio" + "_".join(str(a) for a in id_list(by["AudioList"], "SrcID"))

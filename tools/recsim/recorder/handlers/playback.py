@@ -17,7 +17,7 @@ import time
 
 from . import handler
 from . import record
-from .live import refused
+from .live import advertised_host, refused
 from .time import BadRequest, number
 
 SPEEDS = {"normal": 1.0, "2xfast": 2.0, "4xfast": 4.0, "8xfast": 8.0, "16xfast": 16.0, "32xfast": 32.0,
@@ -407,7 +407,7 @@ def rtsp_url(call):
         rtspplay.mount(call.server, task_id, chn)
         with rec.lock:
             port = int(rec.data.get("playback", {}).get("rtsp_port", 8554))
-        return {"url": "rtsp://%s:%d/replay/task%d/chn%d" % (call.local_host, port, task_id, chn), "port": port}
+        return {"url": "rtsp://%s:%d/replay/task%d/chn%d" % (advertised_host(call), port, task_id, chn), "port": port}
     return refused(call, run)
 
 

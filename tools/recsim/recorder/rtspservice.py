@@ -1,0 +1,697 @@
+"""The recorder's one RTSP service (GStreamer's RTSP server from Python), on the recorder's
+loopback address at one port that the state names for every address handed out
+("live.rtsp_port", "playback.rtsp_port", "camera.rtsp_port"; kept over a reset).
+
+Mounts:
+  /live/chn<C>/enc<A>[_<B>..][/audio<X>[_<Y>..]]      a recorder channel's live streams
+  /video<S>/<E>[/audio<X>[_<Y>..]][/play<P>]            the camera's, in camera mode
+  /replay/task<T>/chn<C>                                 a playback address (rtspplay.py)
+Live and camera paths are mounted when first asked for and are served while they name what the
+state holds; replay paths only once GetRtspUrlReplay handed them out. Live media are shared: all
+readers of one address take the same packets, so a reader costs little more than its socket.
+
+Every request is authenticated after the state's "security.rtsp.method" and users. Sessions and
+refusals are logged (rtsp_auth, rtsp_session, rtsp_session_end), never a credential. Control
+requests under /recsim/rtsp/ stall, resume and drop a channel's sessions and stop and start
+the listener.
+"""
+import base64
+import ctypes
+import re
+import sys
+import threading
+import time
+
+from . import livemedia
+
+try:
+    import gi
+    gi.require_version("Gst", "1.0")
+    gi.require_version("GstRtsp", "1.0")
+    gi.require_version("GstRtspServer", "1.0")
+    from gi.repository import GLib, Gst, GstRtsp, GstRtspServer
+    Gst.init(None)
+    _ELEMENTS = ("filesrc", "qtdemux", "h264parse", "rtph264pay", "appsrc", "rtppcmapay")
+    _missing = [e for e in _ELEMENTS if Gst.ElementFactory.find(e) is None]
+    UNAVAILABLE = ("GStreamer elements missing: %s" % ", ".join(_missing)) if _missing else None
+except (ImportError, ValueError) as exc:
+    UNAVAILABLE = "GStreamer RTSP server bindings missing (%s)" % exc
+
+LIVE_PATH = re.compile(r"^/live/chn(\d+)/enc(\d+(?:_\d+)*)(?:/audio(\d+(?:_\d+)*))?$")
+CAMERA_PATH = re.compile(r"^/video(\d+)/(\d+)(?:/audio(\d+(?:_\d+)*))?(?:/play(\d+))?$")
+MAX_STREAMS = 3            # a channel's video encoders
+MAX_AUDIO = 4
+AUTH_METHODS = {"none": 0, "basic/digest": 3, "digest": 2}     # GstRTSPAuthMethod bits
+ROLE = "user"
+REALM = "demo recorder"
+
+
+class NotServed(Exception):
+    """The path names nothing the recorder has (404)."""
+
+
+class Refused(Exception):
+    """The path names a channel that cannot stream now: offline or without a device (503)."""
+
+
+class LiveSource:
+    """What one live address sends: the channel's picture on each encoder asked for, and the
+    tones of the audio sources asked for."""
+
+    def __init__(self, chn, encoders, audio, sizes, camera=False):
+        self.chn, self.encoders, self.audio, self.sizes, self.camera = chn, encoders, audio, sizes, camera
+
+
+def _ids(text):
+    return [int(v) for v in text.split("_")] if text else []
+
+
+def live_source(rec, path):
+    """Reads a live or camera path against the state: the source it plays, NotServed or Refused."""
+    with rec.lock:
+        data = rec.snapshot()
+    camera = data.get("device", {}).get("kind") == "ipc"
+    sizes = list(data.get("live", {}).get("sizes") or livemedia.DEFAULT_SIZES)
+    m = LIVE_PATH.match(path or "")
+    if m and not camera:
+        from .handlers.channels import channel_view
+        chn = int(m.group(1))
+        entry = next((c for c in data.get("channels", []) if int(c.get("id", 0)) == chn), None)
+        if entry is None:
+            raise NotServed(path)
+        view = channel_view(entry)
+        encoders, audio = _ids(m.group(2)), _ids(m.group(3))
+        encnum, audnum = min(int(view["dev"].get("encnum", 1)), MAX_STREAMS), int(view["dev"].get("audenc", 0))
+        if len(set(encoders)) != len(encoders) or any(not 1 <= e <= encnum for e in encoders) or \
+                len(audio) > MAX_AUDIO or len(set(audio)) != len(audio) or any(not 1 <= a <= audnum for a in audio):
+            raise NotServed(path)
+        if view["nostate"] or view["connect"] != "online":
+            raise Refused("channel %d is %s" % (chn, "empty" if view["nostate"] else view["connect"]))
+        sizes = list(entry.get("sizes") or sizes)
+        return LiveSource(chn, encoders, audio, sizes)
+    m = CAMERA_PATH.match(path or "")
+    if m and camera:
+        src, enc = int(m.group(1)), int(m.group(2))
+        audio = _ids(m.group(3))
+        if src != 1 or not 1 <= enc <= MAX_STREAMS or len(audio) > MAX_AUDIO or \
+                any(not 1 <= a <= MAX_AUDIO for a in audio):
+            raise NotServed(path)
+        return LiveSource(src, [enc], audio, sizes, camera=True)
+    raise NotServed(path)
+
+
+def _gpointer(obj):
+    ctypes.pythonapi.PyCapsule_GetPointer.restype = ctypes.c_void_p
+    ctypes.pythonapi.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+    return ctypes.pythonapi.PyCapsule_GetPointer(obj.__gpointer__, None)
+
+
+if UNAVAILABLE is None:
+    _LIB = ctypes.CDLL("libgstrtspserver-1.0.so.0")
+    _LIB.gst_rtsp_auth_set_supported_methods.argtypes = [ctypes.c_void_p, ctypes.c_int]
+
+    def _token(user):
+        token = GstRtspServer.RTSPToken()
+        token.set_string("media.factory.role", ROLE)
+        token.set_string("recsim.user", user)
+        return token
+
+    class _Auth(GstRtspServer.RTSPAuth):
+        """GStreamer's Basic and Digest checks, with users and method read from the state
+        whenever they changed (the bindings cannot pass both method bits, hence ctypes)."""
+
+        def __init__(self, service):
+            GstRtspServer.RTSPAuth.__init__(self)
+            self.service = service
+            self.loaded = None        # (method, users) in force
+            self.set_realm(REALM)
+
+        def sync(self):
+            rec = self.service.server.recorder
+            with rec.lock:
+                method = rec.data.get("security", {}).get("rtsp", {}).get("method", "basic/digest")
+                users = tuple((u.get("name", ""), u.get("password", "")) for u in rec.data.get("users", [])
+                              if u.get("name") and not u.get("disable"))
+            if (method, users) == self.loaded:
+                return method
+            if self.loaded is not None:
+                for name, password in self.loaded[1]:
+                    self.remove_basic(GstRtspServer.RTSPAuth.make_basic(name, password))
+                    self.remove_digest(name)
+            bits = AUTH_METHODS.get(method, AUTH_METHODS["digest"])
+            _LIB.gst_rtsp_auth_set_supported_methods(_gpointer(self), bits or AUTH_METHODS["basic/digest"])
+            for name, password in users:
+                # Basic credentials are only known where the method allows them
+                if bits & 1:
+                    self.add_basic(GstRtspServer.RTSPAuth.make_basic(name, password), _token(name))
+                self.add_digest(name, password, _token(name))
+            self.set_default_token(_token("") if bits == 0 else None)
+            self.loaded = (method, users)
+            return method
+
+        def do_authenticate(self, ctx):
+            method = self.sync()
+            ok = GstRtspServer.RTSPAuth.do_authenticate(self, ctx)
+            user = ctx.token.get_string("recsim.user") if ctx.token is not None else None
+            scheme, claimed = claimed_credential(ctx.request)
+            client = ctx.client
+            res, cseq = ctx.request.get_header(GstRtsp.RTSPHeaderField.CSEQ, 0) if ctx.request else (None, None)
+            if client is not None:
+                client.recsim_user = user       # the session list names who plays
+                if getattr(client, "recsim_cseq", None) == cseq:
+                    return ok                   # the same request asked twice: logged once
+                client.recsim_cseq = cseq
+            self.service.log_event("rtsp_auth", method=_method_name(ctx.method), path=_path(ctx),
+                                   auth_method=method, scheme=scheme, user=user or claimed,
+                                   result="ok" if ok and user is not None else "refused",
+                                   peer=_peer(client))
+            return ok
+
+    class _MountPoints(GstRtspServer.RTSPMountPoints):
+        """Mounts a live or camera path the first time a client names it."""
+
+        def __init__(self, service):
+            GstRtspServer.RTSPMountPoints.__init__(self)
+            self.service = service
+
+        def do_make_path(self, url):
+            path = GstRtspServer.RTSPMountPoints.do_make_path(self, url)
+            if path:
+                self.service.mount_live(re.sub(r"/stream=\d+$", "", path))
+            return path
+
+    class _LiveFactory(GstRtspServer.RTSPMediaFactory):
+        def __init__(self, service, path):
+            GstRtspServer.RTSPMediaFactory.__init__(self)
+            self.service, self.path = service, path
+            self.set_shared(True)
+            self.connect("media-configure", self.on_configure)
+
+        def do_create_element(self, url):
+            return self.service.live_element(self.path)
+
+        def on_configure(self, factory, media):
+            self.service.start_feeder(self.path, media)
+
+    class _ReplayFactory(GstRtspServer.RTSPMediaFactory):
+        def __init__(self, service, make):
+            GstRtspServer.RTSPMediaFactory.__init__(self)
+            self.service, self.make = service, make
+            self.set_shared(False)
+
+        def do_create_element(self, url):
+            return self.make(url.abspath)
+
+
+def claimed_credential(request):
+    """The scheme and user name a request's Authorization header names (never its secret)."""
+    if request is None:
+        return None, None
+    res, value = request.get_header(GstRtsp.RTSPHeaderField.AUTHORIZATION, 0)
+    if res != GstRtsp.RTSPResult.OK or not value:
+        return None, None
+    scheme, _, rest = value.partition(" ")
+    scheme = scheme.lower()
+    user = None
+    if scheme == "basic":
+        try:
+            user = base64.b64decode(rest.strip(), validate=True).decode("utf-8", "replace").partition(":")[0]
+        except ValueError:
+            user = None
+    elif scheme == "digest":
+        m = re.search(r'username="([^"]*)"', rest)
+        user = m.group(1) if m else None
+    return scheme, user
+
+
+def _method_name(method):
+    try:
+        return GstRtsp.rtsp_method_as_text(method)
+    except (TypeError, ValueError):
+        return str(method)
+
+
+def _path(ctx):
+    return ctx.uri.abspath if ctx is not None and ctx.uri is not None else None
+
+
+def _peer(client):
+    try:
+        conn = client.get_connection()
+        return conn.get_ip() if conn is not None else None
+    except (AttributeError, TypeError):
+        return None
+
+
+class Feeder:
+    """Sends one live media in real time: an access unit of each video and 40 ms of each audio
+    source every 40 ms, with running time stamps. Stalled, it sends nothing and goes on with a
+    key frame afterwards."""
+
+    TICK = 1.0 / livemedia.FPS
+
+    def __init__(self, service, source, media):
+        self.service, self.source = service, source
+        element = media.get_element()
+        folder = service.media_folder()
+        self.videos = []
+        for i, enc in enumerate(source.encoders):
+            size = source.sizes[min(enc, len(source.sizes)) - 1]
+            self.videos.append((element.get_by_name("v%d" % i),
+                                service.loops.video(folder, source.chn, enc, size)))
+        self.audios = [(element.get_by_name("a%d" % i), service.loops.audio(folder, a))
+                       for i, a in enumerate(source.audio)]
+        self.pays = [element.get_by_name("pay%d" % i) for i in range(len(self.videos) + len(self.audios))]
+        self.seq = {}             # payloader -> last sequence number seen
+        self.packets = 0
+        self.flowing = False
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        media.connect("unprepared", lambda *_: self.stopped.set())
+
+    def start(self):
+        self.thread.start()
+
+    def count_packets(self):
+        for pay in self.pays:
+            stats = pay.get_property("stats")
+            ok, seq = stats.get_uint("seqnum") if stats is not None else (False, 0)
+            if ok:
+                last = self.seq.get(pay)
+                if last is not None:
+                    self.packets += (seq - last) & 0xFFFF
+                self.seq[pay] = seq
+
+    def run(self):
+        start = time.monotonic()
+        frames = livemedia.LOOP_FRAMES
+        # begin with the key frame before where the wall clock stands, so streams started at
+        # one time show one picture
+        pos = (int(time.time() * livemedia.FPS) // livemedia.FPS * livemedia.FPS) % frames
+        need_key, sei, tick = False, None, 0
+        chunk = livemedia.AUDIO_RATE // livemedia.FPS
+        while not self.stopped.is_set():
+            wait = start + tick * self.TICK - time.monotonic()
+            if wait > 0 and self.stopped.wait(wait):
+                break
+            pts, dur = tick * self.TICK * Gst.SECOND, int(self.TICK * Gst.SECOND)
+            tick += 1
+            if self.service.stalled(self.source):
+                need_key = True
+                pos = (pos + 1) % frames
+                continue
+            if need_key and pos % livemedia.FPS:
+                pos = (pos + 1) % frames
+                continue
+            need_key = False
+            if pos % livemedia.FPS == 0:
+                sei = self.service.rules_sei(self.source)
+                self.count_packets()
+            flows = [self.push(appsrc, units[pos % len(units)].bytes(sei), pts, dur) for appsrc, units in self.videos]
+            flows += [self.push(appsrc, data[(pos * chunk) % len(data):(pos * chunk) % len(data) + chunk], pts, dur)
+                      for appsrc, data in self.audios]
+            if Gst.FlowReturn.OK in flows:
+                self.flowing = True
+            elif not self.flowing:
+                continue              # the media is not running yet: its first picture waits
+            elif any(f not in (Gst.FlowReturn.OK, Gst.FlowReturn.NOT_LINKED) for f in flows):
+                break                 # flushing or at its end: the media went away
+            pos = (pos + 1) % frames
+        self.stopped.set()
+
+    @staticmethod
+    def push(appsrc, data, pts, dur):
+        buf = Gst.Buffer.new_wrapped(data)
+        buf.pts, buf.duration = pts, dur
+        return appsrc.emit("push-buffer", buf)
+
+
+class RtspService:
+    name = "rtsp"
+
+    def __init__(self, host, port):
+        from .server import check_loopback
+        check_loopback(host)
+        self.host = host
+        self.port = None
+        self.server = None
+        self.thread = None
+        self.lock = threading.Lock()
+        self.stalls = {}          # channel -> monotonic end (None: until resumed)
+        self.sessions = {}        # session id -> what the session list shows
+        self.feeders = {}         # media -> Feeder
+        self.mounted = set()
+        self.loops = livemedia.Loops()
+        self.listening = False
+        if UNAVAILABLE is not None:
+            return
+        self.context = GLib.MainContext.new()
+        self.loop = GLib.MainLoop.new(self.context, False)
+        self.rtsp = GstRtspServer.RTSPServer()
+        self.rtsp.set_address(host)
+        self.rtsp.set_service(str(port))
+        self.mounts = _MountPoints(self)
+        self.rtsp.set_mount_points(self.mounts)
+        self.auth = _Auth(self)
+        self.rtsp.set_auth(self.auth)
+        self.rtsp.connect("client-connected", self.on_client)
+        # bound here so the port is known before the recorder reports its ports
+        self.source_id = self.rtsp.attach(self.context)
+        if not self.source_id:
+            raise OSError("RTSP service: cannot listen on %s:%d" % (host, port))
+        self.port = self.rtsp.get_bound_port()
+        self.rtsp.set_service(str(self.port))      # a later start takes the same port
+        self.listening = True
+
+    def ports(self):
+        return {self.name: self.port} if self.port else {}
+
+    # ---- life -----------------------------------------------------------------------------------
+    def start(self, server):
+        self.server = server
+        if UNAVAILABLE is not None:
+            print("recsim: RTSP service off: %s" % UNAVAILABLE, file=sys.stderr, flush=True)
+            server.log.write({"time": time.time(), "event": "rtsp_off", "error": UNAVAILABLE})
+            return
+        rec = server.recorder
+        with rec.lock:
+            # the initial state too, so a reset keeps naming the service's port
+            for data in (rec.data, rec.initial):
+                for section in ("playback", "live", "camera"):
+                    data.setdefault(section, {})["rtsp_port"] = self.port
+        self.thread = threading.Thread(target=self.loop.run, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        if self.thread is None:
+            return
+
+        def shut():
+            self.end_sessions(lambda info: True, "stop")
+            self.close_listener()
+            self.loop.quit()
+        self.in_loop(shut)
+        self.thread.join(5.0)
+        self.thread = None
+        for feeder in list(self.feeders.values()):
+            feeder.stopped.set()
+
+    def reset(self):
+        with self.lock:
+            self.stalls.clear()
+        if self.thread is not None:
+            def again():
+                self.end_sessions(lambda info: True, "reset")
+                self.open_listener()
+            self.in_loop(again)
+
+    def in_loop(self, fn, timeout=10.0):
+        """Runs fn on the service's own thread (GStreamer's server is not shared across
+        threads) and returns its result."""
+        if self.thread is None or threading.current_thread() is self.thread:
+            return fn()
+        done, out = threading.Event(), {}
+
+        def run(*_):
+            try:
+                out["result"] = fn()
+            except Exception as exc:      # handed to the caller
+                out["error"] = exc
+            done.set()
+            return False
+        src = GLib.idle_source_new()
+        src.set_callback(run)
+        src.attach(self.context)
+        if not done.wait(timeout):
+            raise TimeoutError("RTSP service busy")
+        if "error" in out:
+            raise out["error"]
+        return out.get("result")
+
+    def close_listener(self):
+        if self.listening:
+            src = self.context.find_source_by_id(self.source_id)
+            if src is not None:
+                src.destroy()
+            self.listening = False
+
+    def open_listener(self):
+        if not self.listening:
+            self.source_id = self.rtsp.attach(self.context)
+            if not self.source_id:
+                raise OSError("RTSP service: cannot listen again on port %d" % self.port)
+            self.listening = True
+
+    def log_event(self, event, **fields):
+        if self.server is not None:
+            entry = {"time": time.time(), "event": event}
+            entry.update({k: v for k, v in fields.items() if v is not None})
+            self.server.log.write(entry)
+
+    # ---- mounts ---------------------------------------------------------------------------------
+    def _factory_roles(self, factory):
+        factory.set_protocols(GstRtsp.RTSPLowerTrans.TCP | GstRtsp.RTSPLowerTrans.UDP)
+        factory.add_role_from_structure(Gst.Structure.new_from_string(
+            "%s, media.factory.access=(boolean)true, media.factory.construct=(boolean)true" % ROLE))
+        return factory
+
+    def mount_live(self, path):
+        if path in self.mounted or not (LIVE_PATH.match(path) or CAMERA_PATH.match(path)):
+            return
+        try:
+            live_source(self.server.recorder, path)
+        except NotServed:
+            return
+        except Refused:
+            pass                       # mounted, so the client hears why it cannot play
+        self.mounted.add(path)
+        self.mounts.add_factory(path, self._factory_roles(_LiveFactory(self, path)))
+
+    def mount_replay(self, path, make):
+        """Serves a playback address handed out; make(path) builds its media's element."""
+        if self.thread is not None and path not in self.mounted:
+            def add():
+                self.mounted.add(path)
+                self.mounts.add_factory(path, self._factory_roles(_ReplayFactory(self, make)))
+            self.in_loop(add)
+
+    def live_element(self, path):
+        try:
+            source = live_source(self.server.recorder, path)
+        except (NotServed, Refused) as exc:
+            self.log_event("rtsp_refused", path=path, reason=str(exc))
+            return None
+        parts = []
+        for i in range(len(source.encoders)):
+            parts.append("appsrc name=v%d is-live=true format=time do-timestamp=false "
+                         "caps=video/x-h264,stream-format=byte-stream,alignment=au "
+                         "! h264parse ! rtph264pay name=pay%d pt=%d config-interval=-1" % (i, i, 96 + i))
+        for i in range(len(source.audio)):
+            n = len(source.encoders) + i
+            parts.append("appsrc name=a%d is-live=true format=time do-timestamp=false "
+                         "caps=audio/x-alaw,rate=%d,channels=1 ! rtppcmapay name=pay%d pt=8"
+                         % (i, livemedia.AUDIO_RATE, n))
+        return Gst.parse_launch("( %s )" % " ".join(parts))
+
+    def start_feeder(self, path, media):
+        try:
+            source = live_source(self.server.recorder, path)
+            feeder = Feeder(self, source, media)
+        except (NotServed, Refused, OSError, ValueError) as exc:
+            self.log_event("rtsp_refused", path=path, reason=str(exc))
+            return
+        with self.lock:
+            self.feeders = {m: f for m, f in self.feeders.items() if not f.stopped.is_set()}
+            self.feeders[media] = feeder
+        feeder.path = path
+        feeder.start()
+
+    def media_folder(self):
+        from .handlers import record
+        import types
+        sec = record.section(self.server.recorder)
+        return record.media_dir(types.SimpleNamespace(server=self.server), sec)
+
+    # ---- what the feeders ask -------------------------------------------------------------------
+    def stalled(self, source):
+        with self.lock:
+            if source.chn not in self.stalls:
+                return False
+            end = self.stalls[source.chn]
+            if end is not None and time.monotonic() >= end:
+                del self.stalls[source.chn]
+                return False
+            return True
+
+    def rules_sei(self, source):
+        if source.camera:
+            return None
+        rec = self.server.recorder
+        with rec.lock:
+            entry = next((c for c in rec.data.get("channels", []) if int(c.get("id", 0)) == source.chn), {})
+            rules = entry.get("rules")
+        if not rules:
+            return None
+        try:
+            return livemedia.sei_nal(livemedia.rules_payload(rules))
+        except (ValueError, KeyError, TypeError) as exc:
+            self.log_event("rtsp_rules_bad", chn=source.chn, error=str(exc))
+            return None
+
+    # ---- sessions -------------------------------------------------------------------------------
+    def on_client(self, server, client):
+        client.connect("pre-describe-request", self.check_path)
+        client.connect("pre-setup-request", self.check_path)
+        client.connect("play-request", self.on_play)
+        client.connect("teardown-request", self.on_teardown)
+        if not getattr(self, "pool_watched", False):
+            self.rtsp.get_session_pool().connect("session-removed", self.on_session_removed)
+            self.pool_watched = True
+
+    def check_path(self, client, ctx):
+        """Answers for a live path that names nothing (404) or a channel that cannot stream (503)."""
+        path = re.sub(r"/stream=\d+$", "", _path(ctx) or "")
+        if not (LIVE_PATH.match(path) or CAMERA_PATH.match(path)):
+            return GstRtsp.RTSPStatusCode.OK
+        if ctx.token is None:
+            # who asks comes first: without a credential the server's own check answers 401
+            self.auth.do_authenticate(ctx)
+            if ctx.token is None:
+                return GstRtsp.RTSPStatusCode.OK
+        try:
+            live_source(self.server.recorder, path)
+        except NotServed:
+            return GstRtsp.RTSPStatusCode.NOT_FOUND
+        except Refused as exc:
+            self.log_event("rtsp_refused", path=path, reason=str(exc), peer=_peer(client))
+            return GstRtsp.RTSPStatusCode.SERVICE_UNAVAILABLE
+        return GstRtsp.RTSPStatusCode.OK
+
+    def on_play(self, client, ctx):
+        session = ctx.session
+        if session is None:
+            return
+        sid = session.get_sessionid()
+        with self.lock:
+            if sid in self.sessions:
+                return
+        mount = re.sub(r"(/stream=\d+)?/*$", "", _path(ctx) or "")
+        feeder = None
+        media = ctx.sessmedia.get_media() if ctx.sessmedia is not None else None
+        with self.lock:
+            feeder = self.feeders.get(media) if media is not None else None
+        transport, ports, channels = None, [], []
+        for i in range(media.n_streams() if media is not None else 0):
+            trans = ctx.sessmedia.get_transport(i)
+            if trans is None:
+                continue
+            t = trans.get_transport()
+            if t.lower_transport & GstRtsp.RTSPLowerTrans.TCP:
+                transport = "tcp"
+                channels.append([t.interleaved.min, t.interleaved.max])
+            else:
+                transport = "udp"
+                ports.append([t.client_port.min, t.client_port.max])
+        m = LIVE_PATH.match(mount) or CAMERA_PATH.match(mount)
+        info = {"session": sid, "user": getattr(client, "recsim_user", None),
+                "auth_method": self.auth.loaded[0] if self.auth.loaded else None, "mount": mount,
+                "chn": int(m.group(1)) if m else None, "transport": transport, "client_ports": ports,
+                "interleaved": channels, "peer": _peer(client), "since": time.time()}
+        if feeder is not None:
+            feeder.count_packets()
+        with self.lock:
+            self.sessions[sid] = dict(info, feeder=feeder, packets_at=feeder.packets if feeder else 0,
+                                      client=client)
+        self.log_event("rtsp_session", **info)
+
+    def on_teardown(self, client, ctx):
+        if ctx.session is not None:
+            self.end_record(ctx.session.get_sessionid(), "teardown")
+
+    def on_session_removed(self, pool, session):
+        self.end_record(session.get_sessionid(), "closed")
+
+    def packets(self, info):
+        feeder = info.get("feeder")
+        if feeder is None:
+            return None
+        feeder.count_packets()
+        return feeder.packets - info["packets_at"]
+
+    def end_record(self, sid, how):
+        with self.lock:
+            info = self.sessions.pop(sid, None)
+        if info is not None:
+            how = info.get("ending", how)
+            self.log_event("rtsp_session_end", session=sid, user=info["user"], mount=info["mount"],
+                           transport=info["transport"], client_ports=info["client_ports"],
+                           packets=self.packets(info), how=how)
+
+    def end_sessions(self, pred, how):
+        """Ends the sessions pred picks without a TEARDOWN: their sessions go and their clients'
+        connections close, as when the recorder drops them."""
+        with self.lock:
+            ids = {sid for sid, info in self.sessions.items() if pred(info)}
+            clients = {id(info["client"]) for sid, info in self.sessions.items() if sid in ids}
+            for sid in ids:
+                self.sessions[sid]["ending"] = how
+        keep, remove = GstRtspServer.RTSPFilterResult.KEEP, GstRtspServer.RTSPFilterResult.REMOVE
+        self.rtsp.client_filter(lambda server, client, *_: remove if id(client) in clients else keep)
+        self.rtsp.get_session_pool().filter(lambda pool, s, *_: remove if s.get_sessionid() in ids else keep)
+        for sid in ids:
+            self.end_record(sid, how)
+        return sorted(ids)
+
+    def session_list(self):
+        live = set()
+        self.rtsp.get_session_pool().filter(
+            lambda pool, s, *_: live.add(s.get_sessionid()) or GstRtspServer.RTSPFilterResult.KEEP)
+        with self.lock:
+            gone = [sid for sid in self.sessions if sid not in live]
+        for sid in gone:
+            self.end_record(sid, "expired")
+        with self.lock:
+            items = list(self.sessions.values())
+        out = []
+        for info in items:
+            view = {k: v for k, v in info.items() if k not in ("feeder", "packets_at", "client", "ending")}
+            view["packets"] = self.packets(info)
+            view["stalled"] = info["chn"] is not None and info["chn"] in self.stalls
+            out.append(view)
+        return sorted(out, key=lambda v: v["since"])
+
+    # ---- control requests -----------------------------------------------------------------------
+    def control(self, method, what, body):
+        if UNAVAILABLE is not None or self.thread is None:
+            return {"error": "RTSP service off"}
+        chn = body.get("chn") if isinstance(body, dict) else None
+        chn = int(chn) if chn is not None else None
+        if what == "stall" and method == "POST":
+            if chn is None:
+                raise KeyError("chn")
+            ms = body.get("ms")
+            with self.lock:
+                self.stalls[chn] = None if ms is None else time.monotonic() + int(ms) / 1000.0
+            self.log_event("rtsp_stall", chn=chn, ms=ms)
+            return {"ok": True}
+        if what == "resume" and method == "POST":
+            with self.lock:
+                for c in ([chn] if chn is not None else list(self.stalls)):
+                    self.stalls.pop(c, None)
+            self.log_event("rtsp_resume", chn=chn)
+            return {"ok": True}
+        if what == "drop" and method == "POST":
+            return {"dropped": self.in_loop(lambda: self.end_sessions(
+                lambda info: chn is None or info["chn"] == chn, "drop"))}
+        if what == "stop" and method == "POST":
+            def stop():
+                self.end_sessions(lambda info: True, "stop")
+                self.close_listener()
+            self.in_loop(stop)
+            return {"ok": True, "listening": False}
+        if what == "start" and method == "POST":
+            self.in_loop(self.open_listener)
+            return {"ok": True, "listening": True, "port": self.port}
+        if what == "sessions" and method == "GET":
+            return {"sessions": self.in_loop(self.session_list), "listening": self.listening}
+        return None
