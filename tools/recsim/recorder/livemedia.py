@@ -40,7 +40,14 @@ RULES_UUID = uuid.UUID("24d41fc9-20a8-4e35-a888-684c1c965b9e")
 SHAPE_TYPES = {"rect": 1, "ellipse": 2, "line": 4, "text": 5, "polygon": 7}
 MAX_RULES, MAX_SHAPES, MAX_POINTS, MAX_TEXT = 16, 8, 16, 71
 
-_make_lock = threading.Lock()
+_locks_lock = threading.Lock()
+_locks = {}
+
+
+def _lock_for(path):
+    """One lock per file: streams of other channels are made side by side."""
+    with _locks_lock:
+        return _locks.setdefault(path, threading.Lock())
 
 
 def colour(chn):
@@ -75,7 +82,7 @@ def _ffmpeg(target, args):
 def video_file(folder, chn, stream, size):
     w, h = parse_size(size)
     path = os.path.join(folder, "live-v%d-ch%d-s%d-%dx%d.h264" % (FORMAT_VERSION, chn, stream, w, h))
-    with _make_lock:
+    with _lock_for(path):
         if not os.path.exists(path):
             bx, by, bw, bh = BLOCK
             text = "CH %d  S %d  F %%{eif\\:n\\:d\\:3}" % (chn, stream)
@@ -94,7 +101,7 @@ def video_file(folder, chn, stream, size):
 
 def audio_file(folder, src):
     path = os.path.join(folder, "live-a%d-%dhz.alaw" % (FORMAT_VERSION, tone(src)))
-    with _make_lock:
+    with _lock_for(path):
         if not os.path.exists(path):
             _ffmpeg(path, ["-f", "lavfi", "-i", "sine=frequency=%d:sample_rate=%d:duration=%d"
                            % (tone(src), AUDIO_RATE, LOOP_SECONDS), "-ac", "1", "-c:a", "pcm_alaw", "-f", "alaw"])

@@ -18,6 +18,7 @@ the listener.
 import base64
 import ctypes
 import re
+import subprocess
 import sys
 import threading
 import time
@@ -44,6 +45,7 @@ MAX_AUDIO = 4
 AUTH_METHODS = {"none": 0, "basic/digest": 3, "digest": 2}     # GstRTSPAuthMethod bits
 ROLE = "user"
 REALM = "demo recorder"
+CLIENT_THREADS = 64
 
 
 class NotServed(Exception):
@@ -152,18 +154,20 @@ if UNAVAILABLE is None:
         def do_authenticate(self, ctx):
             method = self.sync()
             ok = GstRtspServer.RTSPAuth.do_authenticate(self, ctx)
-            user = ctx.token.get_string("recsim.user") if ctx.token is not None else None
+            # anonymous under "none": a token without a user name
+            user = (ctx.token.get_string("recsim.user") or None) if ctx.token is not None else None
             scheme, claimed = claimed_credential(ctx.request)
             client = ctx.client
             res, cseq = ctx.request.get_header(GstRtsp.RTSPHeaderField.CSEQ, 0) if ctx.request else (None, None)
             if client is not None:
-                client.recsim_user = user       # the session list names who plays
-                if getattr(client, "recsim_cseq", None) == cseq:
+                seen = self.service.client_state(client)
+                seen["user"] = user             # the session list names who plays
+                if seen.get("cseq") == cseq:
                     return ok                   # the same request asked twice: logged once
-                client.recsim_cseq = cseq
+                seen["cseq"] = cseq
             self.service.log_event("rtsp_auth", method=_method_name(ctx.method), path=_path(ctx),
                                    auth_method=method, scheme=scheme, user=user or claimed,
-                                   result="ok" if ok and user is not None else "refused",
+                                   result="ok" if ok and ctx.token is not None else "refused",
                                    peer=_peer(client))
             return ok
 
@@ -181,17 +185,21 @@ if UNAVAILABLE is None:
             return path
 
     class _LiveFactory(GstRtspServer.RTSPMediaFactory):
+        """One media per reader: a shared media cannot take a new reader while its last one's
+        leaving winds it down, which a client that restarts a stream hits at once. The readers
+        of an address still share one sender thread and the loop in memory."""
+
         def __init__(self, service, path):
             GstRtspServer.RTSPMediaFactory.__init__(self)
             self.service, self.path = service, path
-            self.set_shared(True)
+            self.set_shared(False)
             self.connect("media-configure", self.on_configure)
 
         def do_create_element(self, url):
             return self.service.live_element(self.path)
 
         def on_configure(self, factory, media):
-            self.service.start_feeder(self.path, media)
+            self.service.start_feed(self.path, media)
 
     class _ReplayFactory(GstRtspServer.RTSPMediaFactory):
         def __init__(self, service, make):
@@ -243,81 +251,112 @@ def _peer(client):
         return None
 
 
-class Feeder:
-    """Sends one live media in real time: an access unit of each video and 40 ms of each audio
-    source every 40 ms, with running time stamps. Stalled, it sends nothing and goes on with a
-    key frame afterwards."""
+class Feed:
+    """One reader's media: its appsrcs, where it stands in the loop and what it was sent."""
 
-    TICK = 1.0 / livemedia.FPS
-
-    def __init__(self, service, source, media):
-        self.service, self.source = service, source
+    def __init__(self, source, media, videos, audios):
         element = media.get_element()
-        folder = service.media_folder()
-        self.videos = []
-        for i, enc in enumerate(source.encoders):
-            size = source.sizes[min(enc, len(source.sizes)) - 1]
-            self.videos.append((element.get_by_name("v%d" % i),
-                                service.loops.video(folder, source.chn, enc, size)))
-        self.audios = [(element.get_by_name("a%d" % i), service.loops.audio(folder, a))
-                       for i, a in enumerate(source.audio)]
-        self.pays = [element.get_by_name("pay%d" % i) for i in range(len(self.videos) + len(self.audios))]
-        self.seq = {}             # payloader -> last sequence number seen
+        self.videos = [(element.get_by_name("v%d" % i), units) for i, units in enumerate(videos)]
+        self.audios = [(element.get_by_name("a%d" % i), data) for i, data in enumerate(audios)]
+        self.pays = [element.get_by_name("pay%d" % i) for i in range(len(videos) + len(audios))]
+        # start with the key frame before where the wall clock stands, so readers who came at
+        # one time see one picture
+        fps, frames = livemedia.FPS, livemedia.LOOP_FRAMES
+        self.pos = (int(time.time() * fps) // fps * fps) % frames
+        self.base = None          # the tick its first accepted picture went out at
+        self.need_key = False
+        self.done = False
+        self.lock = threading.Lock()
+        self.seq = {}
         self.packets = 0
-        self.flowing = False
-        self.stopped = threading.Event()
-        self.thread = threading.Thread(target=self.run, daemon=True)
-        media.connect("unprepared", lambda *_: self.stopped.set())
-
-    def start(self):
-        self.thread.start()
+        self.born = time.monotonic()
+        # No handler on the media's signals: a Python handler keeps a wrapper whose last
+        # release would wind the media down while holding the interpreter's lock. A media that
+        # went away is seen by its pushes failing.
 
     def count_packets(self):
-        for pay in self.pays:
-            stats = pay.get_property("stats")
-            ok, seq = stats.get_uint("seqnum") if stats is not None else (False, 0)
-            if ok:
-                last = self.seq.get(pay)
-                if last is not None:
-                    self.packets += (seq - last) & 0xFFFF
-                self.seq[pay] = seq
+        """RTP packets its payloaders sent so far (their sequence numbers, followed past a wrap)."""
+        with self.lock:
+            for pay in self.pays:
+                stats = pay.get_property("stats")
+                ok, seq = stats.get_uint("seqnum") if stats is not None else (False, 0)
+                if ok:
+                    last = self.seq.get(pay)
+                    if last is not None:
+                        self.packets += (seq - last) & 0xFFFF
+                    self.seq[pay] = seq
+            return self.packets
+
+
+class Sender:
+    """Sends the live media of one address in real time, one thread for all its readers: every
+    40 ms an access unit of each video and 40 ms of each audio source, with running time stamps
+    from each reader's own start. Stalled, it sends nothing and goes on with a key frame."""
+
+    TICK = 1.0 / livemedia.FPS
+    START_WAIT = 60.0         # a media not running by then never will
+
+    def __init__(self, service, source):
+        self.service, self.source = service, source
+        folder = service.media_folder()
+        self.videos = [service.loops.video(folder, source.chn, enc, source.sizes[min(enc, len(source.sizes)) - 1])
+                       for enc in source.encoders]
+        self.audios = [service.loops.audio(folder, a) for a in source.audio]
+        self.feeds = []
+        self.lock = threading.Lock()
+        self.thread = None
+
+    def add(self, media):
+        feed = Feed(self.source, media, self.videos, self.audios)
+        with self.lock:
+            self.feeds.append(feed)
+            if self.thread is None:
+                self.thread = threading.Thread(target=self.run, daemon=True)
+                self.thread.start()
+        return feed
 
     def run(self):
-        start = time.monotonic()
-        frames = livemedia.LOOP_FRAMES
-        # begin with the key frame before where the wall clock stands, so streams started at
-        # one time show one picture
-        pos = (int(time.time() * livemedia.FPS) // livemedia.FPS * livemedia.FPS) % frames
-        need_key, sei, tick = False, None, 0
+        start, tick = time.monotonic(), 0
         chunk = livemedia.AUDIO_RATE // livemedia.FPS
-        while not self.stopped.is_set():
+        frames, fps = livemedia.LOOP_FRAMES, livemedia.FPS
+        sei, sei_at = None, -fps
+        while True:
             wait = start + tick * self.TICK - time.monotonic()
-            if wait > 0 and self.stopped.wait(wait):
-                break
-            pts, dur = tick * self.TICK * Gst.SECOND, int(self.TICK * Gst.SECOND)
+            if wait > 0:
+                time.sleep(wait)
+            with self.lock:
+                self.feeds = [f for f in self.feeds if not f.done]
+                feeds = list(self.feeds)
+                if not feeds or self.service.stopping:
+                    self.thread = None
+                    return
+            stalled = self.service.stalled(self.source)
+            if tick - sei_at >= fps:          # the state's rules, once a second
+                sei, sei_at = self.service.rules_sei(self.source), tick
+            for feed in feeds:
+                if stalled:
+                    feed.need_key = feed.base is not None
+                    feed.pos = (feed.pos + 1) % frames
+                    continue
+                if feed.need_key and feed.pos % fps:
+                    feed.pos = (feed.pos + 1) % frames
+                    continue
+                pts = 0 if feed.base is None else (tick - feed.base) * self.TICK * Gst.SECOND
+                dur = int(self.TICK * Gst.SECOND)
+                off = feed.pos * chunk
+                flows = [self.push(src, units[feed.pos % len(units)].bytes(sei), pts, dur)
+                         for src, units in feed.videos]
+                flows += [self.push(src, data[off % len(data):off % len(data) + chunk], pts, dur)
+                          for src, data in feed.audios]
+                if Gst.FlowReturn.OK in flows:
+                    if feed.base is None:
+                        feed.base = tick
+                    feed.need_key = False
+                    feed.pos = (feed.pos + 1) % frames
+                elif feed.base is not None or time.monotonic() - feed.born > self.START_WAIT:
+                    feed.done = True          # flushing or at its end: its media went away
+                # else its media is not running yet: its first picture waits for it
             tick += 1
-            if self.service.stalled(self.source):
-                need_key = True
-                pos = (pos + 1) % frames
-                continue
-            if need_key and pos % livemedia.FPS:
-                pos = (pos + 1) % frames
-                continue
-            need_key = False
-            if pos % livemedia.FPS == 0:
-                sei = self.service.rules_sei(self.source)
-                self.count_packets()
-            flows = [self.push(appsrc, units[pos % len(units)].bytes(sei), pts, dur) for appsrc, units in self.videos]
-            flows += [self.push(appsrc, data[(pos * chunk) % len(data):(pos * chunk) % len(data) + chunk], pts, dur)
-                      for appsrc, data in self.audios]
-            if Gst.FlowReturn.OK in flows:
-                self.flowing = True
-            elif not self.flowing:
-                continue              # the media is not running yet: its first picture waits
-            elif any(f not in (Gst.FlowReturn.OK, Gst.FlowReturn.NOT_LINKED) for f in flows):
-                break                 # flushing or at its end: the media went away
-            pos = (pos + 1) % frames
-        self.stopped.set()
 
     @staticmethod
     def push(appsrc, data, pts, dur):
@@ -339,7 +378,16 @@ class RtspService:
         self.lock = threading.Lock()
         self.stalls = {}          # channel -> monotonic end (None: until resumed)
         self.sessions = {}        # session id -> what the session list shows
-        self.feeders = {}         # media -> Feeder
+        self.senders = {}         # path -> Sender
+        # What is known of a client connection, by its address: Python keeps no GObject of the
+        # server's beyond a call (no attribute, no reference), since dropping the last
+        # reference to a client or media winds it down under the interpreter's lock, waiting
+        # for threads that need that lock.
+        self.clients = {}
+        # media address -> Feed; never the media itself: a media whose last reference Python
+        # dropped would wind down under the interpreter's lock and wait for threads needing it
+        self.feeds = {}
+        self.stopping = False
         self.mounted = set()
         self.loops = livemedia.Loops()
         self.listening = False
@@ -350,6 +398,8 @@ class RtspService:
         self.rtsp = GstRtspServer.RTSPServer()
         self.rtsp.set_address(host)
         self.rtsp.set_service(str(port))
+        # a client whose media waits for its first loop to be made must not hold up the others
+        self.rtsp.get_thread_pool().set_max_threads(CLIENT_THREADS)
         self.mounts = _MountPoints(self)
         self.rtsp.set_mount_points(self.mounts)
         self.auth = _Auth(self)
@@ -393,8 +443,7 @@ class RtspService:
         self.in_loop(shut)
         self.thread.join(5.0)
         self.thread = None
-        for feeder in list(self.feeders.values()):
-            feeder.stopped.set()
+        self.stopping = True
 
     def reset(self):
         with self.lock:
@@ -493,18 +542,22 @@ class RtspService:
                          % (i, livemedia.AUDIO_RATE, n))
         return Gst.parse_launch("( %s )" % " ".join(parts))
 
-    def start_feeder(self, path, media):
+    def start_feed(self, path, media):
         try:
             source = live_source(self.server.recorder, path)
-            feeder = Feeder(self, source, media)
-        except (NotServed, Refused, OSError, ValueError) as exc:
+            with self.lock:
+                sender = self.senders.get(path)
+            if sender is None or (sender.source.encoders, sender.source.audio, sender.source.sizes) != \
+                    (source.encoders, source.audio, source.sizes):
+                sender = Sender(self, source)
+            feed = sender.add(media)
+        except (NotServed, Refused, OSError, ValueError, subprocess.SubprocessError) as exc:
             self.log_event("rtsp_refused", path=path, reason=str(exc))
             return
         with self.lock:
-            self.feeders = {m: f for m, f in self.feeders.items() if not f.stopped.is_set()}
-            self.feeders[media] = feeder
-        feeder.path = path
-        feeder.start()
+            self.senders[path] = sender
+            self.feeds = {m: f for m, f in self.feeds.items() if not f.done}
+            self.feeds[_gpointer(media)] = feed
 
     def media_folder(self):
         from .handlers import record
@@ -512,7 +565,7 @@ class RtspService:
         sec = record.section(self.server.recorder)
         return record.media_dir(types.SimpleNamespace(server=self.server), sec)
 
-    # ---- what the feeders ask -------------------------------------------------------------------
+    # ---- what the senders ask -------------------------------------------------------------------
     def stalled(self, source):
         with self.lock:
             if source.chn not in self.stalls:
@@ -539,7 +592,16 @@ class RtspService:
             return None
 
     # ---- sessions -------------------------------------------------------------------------------
+    def client_state(self, client):
+        with self.lock:
+            return self.clients.setdefault(_gpointer(client), {})
+
+    def on_closed(self, client):
+        with self.lock:
+            self.clients.pop(_gpointer(client), None)
+
     def on_client(self, server, client):
+        client.connect("closed", self.on_closed)
         client.connect("pre-describe-request", self.check_path)
         client.connect("pre-setup-request", self.check_path)
         client.connect("play-request", self.on_play)
@@ -576,10 +638,9 @@ class RtspService:
             if sid in self.sessions:
                 return
         mount = re.sub(r"(/stream=\d+)?/*$", "", _path(ctx) or "")
-        feeder = None
         media = ctx.sessmedia.get_media() if ctx.sessmedia is not None else None
         with self.lock:
-            feeder = self.feeders.get(media) if media is not None else None
+            feed = self.feeds.get(_gpointer(media)) if media is not None else None
         transport, ports, channels = None, [], []
         for i in range(media.n_streams() if media is not None else 0):
             trans = ctx.sessmedia.get_transport(i)
@@ -593,15 +654,13 @@ class RtspService:
                 transport = "udp"
                 ports.append([t.client_port.min, t.client_port.max])
         m = LIVE_PATH.match(mount) or CAMERA_PATH.match(mount)
-        info = {"session": sid, "user": getattr(client, "recsim_user", None),
+        info = {"session": sid, "user": self.client_state(client).get("user"),
                 "auth_method": self.auth.loaded[0] if self.auth.loaded else None, "mount": mount,
                 "chn": int(m.group(1)) if m else None, "transport": transport, "client_ports": ports,
                 "interleaved": channels, "peer": _peer(client), "since": time.time()}
-        if feeder is not None:
-            feeder.count_packets()
         with self.lock:
-            self.sessions[sid] = dict(info, feeder=feeder, packets_at=feeder.packets if feeder else 0,
-                                      client=client)
+            self.sessions[sid] = dict(info, feed=feed, packets_at=feed.count_packets() if feed else 0,
+                                      client=_gpointer(client))
         self.log_event("rtsp_session", **info)
 
     def on_teardown(self, client, ctx):
@@ -612,11 +671,8 @@ class RtspService:
         self.end_record(session.get_sessionid(), "closed")
 
     def packets(self, info):
-        feeder = info.get("feeder")
-        if feeder is None:
-            return None
-        feeder.count_packets()
-        return feeder.packets - info["packets_at"]
+        feed = info.get("feed")
+        return None if feed is None else feed.count_packets() - info["packets_at"]
 
     def end_record(self, sid, how):
         with self.lock:
@@ -632,11 +688,11 @@ class RtspService:
         connections close, as when the recorder drops them."""
         with self.lock:
             ids = {sid for sid, info in self.sessions.items() if pred(info)}
-            clients = {id(info["client"]) for sid, info in self.sessions.items() if sid in ids}
+            clients = {info["client"] for sid, info in self.sessions.items() if sid in ids}
             for sid in ids:
                 self.sessions[sid]["ending"] = how
         keep, remove = GstRtspServer.RTSPFilterResult.KEEP, GstRtspServer.RTSPFilterResult.REMOVE
-        self.rtsp.client_filter(lambda server, client, *_: remove if id(client) in clients else keep)
+        self.rtsp.client_filter(lambda server, client, *_: remove if _gpointer(client) in clients else keep)
         self.rtsp.get_session_pool().filter(lambda pool, s, *_: remove if s.get_sessionid() in ids else keep)
         for sid in ids:
             self.end_record(sid, how)
@@ -654,7 +710,7 @@ class RtspService:
             items = list(self.sessions.values())
         out = []
         for info in items:
-            view = {k: v for k, v in info.items() if k not in ("feeder", "packets_at", "client", "ending")}
+            view = {k: v for k, v in info.items() if k not in ("feed", "packets_at", "client", "ending")}
             view["packets"] = self.packets(info)
             view["stalled"] = info["chn"] is not None and info["chn"] in self.stalls
             out.append(view)

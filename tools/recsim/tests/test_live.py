@@ -419,6 +419,11 @@ class LiveTest(unittest.TestCase):
                 self.assertEqual(describe(self.port, path, cred), want)
         self.assertEqual(describe(self.port, "/live/chn1/enc1", cred), 200)
 
+    def test_an_address_plays_again_at_once_after_its_reader_left(self):
+        # a client restarting a stream asks while the last media still winds down
+        cred = ("digest", "admin", PASSWORD)
+        self.assertEqual([describe(self.port, "/live/chn1/enc1", cred) for _ in range(40)], [200] * 40)
+
     # ---- faults --------------------------------------------------------------------------------
     def test_stall_stops_packets_and_resume_restarts_them(self):
         url = with_credential(self.live_url(1))
