@@ -7,8 +7,9 @@ Mounts:
   /video<S>/<E>[/audio<X>[_<Y>..]][/play<P>]            the camera's, in camera mode
   /replay/task<T>/chn<C>                                 a playback address (rtspplay.py)
 Live and camera paths are mounted when first asked for and are served while they name what the
-state holds; replay paths only once GetRtspUrlReplay handed them out. Live media are shared: all
-readers of one address take the same packets, so a reader costs little more than its socket.
+state holds; replay paths only once GetRtspUrlReplay handed them out. Live pictures are encoded
+once into loop files (livemedia.py); each reader gets a small media of its own that one sender
+thread per address feeds, so a reader costs little more than its RTP packing.
 
 Every request is authenticated after the state's "security.rtsp.method" and users. Sessions and
 refusals are logged (rtsp_auth, rtsp_session, rtsp_session_end), never a credential. Control
@@ -333,6 +334,7 @@ class Sender:
             stalled = self.service.stalled(self.source)
             if tick - sei_at >= fps:          # the state's rules, once a second
                 sei, sei_at = self.service.rules_sei(self.source), tick
+            made = {}                 # loop position -> its buffers, made once for all readers
             for feed in feeds:
                 if stalled:
                     feed.need_key = feed.base is not None
@@ -341,13 +343,14 @@ class Sender:
                 if feed.need_key and feed.pos % fps:
                     feed.pos = (feed.pos + 1) % frames
                     continue
+                if feed.pos not in made:
+                    off = feed.pos * chunk % len(self.audios[0]) if self.audios else 0
+                    made[feed.pos] = [Gst.Buffer.new_wrapped(units[feed.pos % len(units)].bytes(sei))
+                                      for units in self.videos] + \
+                                     [Gst.Buffer.new_wrapped(data[off:off + chunk]) for data in self.audios]
                 pts = 0 if feed.base is None else (tick - feed.base) * self.TICK * Gst.SECOND
-                dur = int(self.TICK * Gst.SECOND)
-                off = feed.pos * chunk
-                flows = [self.push(src, units[feed.pos % len(units)].bytes(sei), pts, dur)
-                         for src, units in feed.videos]
-                flows += [self.push(src, data[off % len(data):off % len(data) + chunk], pts, dur)
-                          for src, data in feed.audios]
+                sinks = [src for src, _ in feed.videos] + [src for src, _ in feed.audios]
+                flows = [self.push(src, buf, pts) for src, buf in zip(sinks, made[feed.pos])]
                 if Gst.FlowReturn.OK in flows:
                     if feed.base is None:
                         feed.base = tick
@@ -358,10 +361,10 @@ class Sender:
                 # else its media is not running yet: its first picture waits for it
             tick += 1
 
-    @staticmethod
-    def push(appsrc, data, pts, dur):
-        buf = Gst.Buffer.new_wrapped(data)
-        buf.pts, buf.duration = pts, dur
+    @classmethod
+    def push(cls, appsrc, shared, pts):
+        buf = shared.copy()           # the memory is shared; only the time stamps are the reader's
+        buf.pts, buf.duration = int(pts), int(cls.TICK * Gst.SECOND)
         return appsrc.emit("push-buffer", buf)
 
 
@@ -534,7 +537,7 @@ class RtspService:
         for i in range(len(source.encoders)):
             parts.append("appsrc name=v%d is-live=true format=time do-timestamp=false "
                          "caps=video/x-h264,stream-format=byte-stream,alignment=au "
-                         "! h264parse ! rtph264pay name=pay%d pt=%d config-interval=-1" % (i, i, 96 + i))
+                         "! rtph264pay name=pay%d pt=%d" % (i, i, 96 + i))
         for i in range(len(source.audio)):
             n = len(source.encoders) + i
             parts.append("appsrc name=a%d is-live=true format=time do-timestamp=false "
