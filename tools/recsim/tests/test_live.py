@@ -430,8 +430,14 @@ class LiveTest(unittest.TestCase):
         steady = self.ffmpeg(url, extra=["-timeout", "20000000"])
         self.assertTrue(self.playing(1), steady.proc.stderr)
         self.rec.control("rtsp/stall", {"chn": 1})
-        time.sleep(0.5)
-        before = self.sessions()[0]["packets"]
+
+        def settled():
+            # what was queued before the stall may still go out
+            first = self.sessions()[0]["packets"]
+            time.sleep(1.0)
+            return first if self.sessions()[0]["packets"] == first else None
+        before = self.wait_for(settled)
+        self.assertIsNotNone(before)
         time.sleep(1.5)
         self.assertEqual(self.sessions()[0]["packets"], before)
         self.assertTrue(self.sessions()[0]["stalled"])
