@@ -42,8 +42,10 @@ TEST_F(CameraLiveMedia, StreamAddressAsksTheAudioSourcesThenTheAddress)
     memset(&tUrl, 0x5A, sizeof(tUrl));
     // Only the low byte of the channel and the low 16 bits of the encoder select the stream.
     ASSERT_EQ(NET_OK, IPC_GetRtspRealStreamUrl(tHandle, &tUrl, Stream(0x102, 0x10003)));
-    EXPECT_STREQ("rtsp://127.0.0.1:554/video2/3/audio1", tUrl.szRtspUrl);
-    EXPECT_EQ(554u, tUrl.dwPort);
+    // the port of the camera's RTSP service, or the usual one when the recorder runs without it
+    const u32 dwRtsp = s_pRec->RtspPort() ? s_pRec->RtspPort() : 554;
+    EXPECT_EQ("rtsp://127.0.0.1:" + std::to_string(dwRtsp) + "/video2/3/audio1", std::string(tUrl.szRtspUrl));
+    EXPECT_EQ(dwRtsp, tUrl.dwPort);
 
     const auto vReqs = Take();
     ASSERT_EQ(2u, vReqs.size());

@@ -121,8 +121,10 @@ TEST_F(CameraPlayback, AddressOfThePlayback)
     TNetRtspPlaybackUrl tUrl;
     memset(&tUrl, 0x5A, sizeof(tUrl));
     ASSERT_EQ(NET_OK, IPC_GetRtspPlaybackUrl(tHandle, tParam, &tUrl));
-    EXPECT_EQ("rtsp://127.0.0.1:554/video1/2/audio1/play" + std::to_string(nTask), tUrl.szRtspUrl);
-    EXPECT_EQ(554, tUrl.nPort);
+    const int nRtsp = s_pRec->RtspPort() ? s_pRec->RtspPort() : 554;
+    EXPECT_EQ("rtsp://127.0.0.1:" + std::to_string(nRtsp) + "/video1/2/audio1/play" + std::to_string(nTask),
+              tUrl.szRtspUrl);
+    EXPECT_EQ(nRtsp, tUrl.nPort);
     auto vReqs = Take();
     ASSERT_EQ(2u, vReqs.size());
     EXPECT_EQ("POST /vxsapi/audio/enc/sourcelist HTTP/1.1", vReqs[0]["request_line"]);

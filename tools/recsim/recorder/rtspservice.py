@@ -96,17 +96,22 @@ def live_source(rec, path):
     if m and camera:
         src, enc = int(m.group(1)), int(m.group(2))
         audio = _ids(m.group(3))
-        if src != 1 or not 1 <= enc <= MAX_STREAMS or len(audio) > MAX_AUDIO or \
+        sources = int((data.get("camera") or {}).get("videosourcenum", 1))
+        if not 1 <= src <= sources or not 1 <= enc <= MAX_STREAMS or len(audio) > MAX_AUDIO or \
                 any(not 1 <= a <= MAX_AUDIO for a in audio):
             raise NotServed(path)
         return LiveSource(src, [enc], audio, sizes, camera=True)
     raise NotServed(path)
 
 
+_capsule_pointer = ctypes.pythonapi.PyCapsule_GetPointer
+_capsule_pointer.restype = ctypes.c_void_p
+_capsule_pointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+
+
 def _gpointer(obj):
-    ctypes.pythonapi.PyCapsule_GetPointer.restype = ctypes.c_void_p
-    ctypes.pythonapi.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
-    return ctypes.pythonapi.PyCapsule_GetPointer(obj.__gpointer__, None)
+    """The address of a GObject: a key that holds no reference to it."""
+    return _capsule_pointer(obj.__gpointer__, None)
 
 
 if UNAVAILABLE is None:
@@ -332,8 +337,10 @@ class Sender:
                     self.thread = None
                     return
             stalled = self.service.stalled(self.source)
-            if tick - sei_at >= fps:          # the state's rules, once a second
+            if tick - sei_at >= fps:          # once a second: the state's rules, the counts
                 sei, sei_at = self.service.rules_sei(self.source), tick
+                for feed in feeds:
+                    feed.count_packets()
             made = {}                 # loop position -> its buffers, made once for all readers
             for feed in feeds:
                 if stalled:

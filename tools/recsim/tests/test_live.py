@@ -193,7 +193,9 @@ class LiveTest(unittest.TestCase):
         state = os.path.join(cls.tmp, "state.json")
         with open(state, "w") as f:
             json.dump(STATE, f)
-        cls.rec = Recsim("--state", state)
+        # one recorder for the whole class, which outlasts the harness's usual lifetime on a
+        # busy machine
+        cls.rec = Recsim("--state", state, "--max-lifetime", "900")
         cls.port = cls.rec.ports["rtsp"]
         cls.c = Client(cls.rec.port)
 
