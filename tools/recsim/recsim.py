@@ -37,6 +37,8 @@ def parse_args(argv):
                    help="push channel over TLS, when there are certificates; 0 picks a free one")
     p.add_argument("--rtsp-port", type=int, default=0,
                    help="RTSP service port (live and playback); 0 picks a free one (default)")
+    p.add_argument("--prepare-live", action="store_true",
+                   help="make the live loop files of the online channels at start, in the background")
     p.add_argument("--cert", help="server certificate (PEM); made with make-certs.sh when missing")
     p.add_argument("--key", help="server key (PEM)")
     p.add_argument("--state", help="JSON file merged over the default state")
@@ -107,7 +109,7 @@ def main(argv=None):
         if args.control_port is not None:
             srv.listen("control", args.host, args.control_port)
         srv.add_service(wspush.PushService(args.host, args.ws_port, args.wss_port, ctx))
-        srv.add_service(rtspservice.RtspService(args.host, args.rtsp_port))
+        srv.add_service(rtspservice.RtspService(args.host, args.rtsp_port, prepare=args.prepare_live))
         ports = dict(srv.ports(), main=main_port)
         stop = srv.stop_event
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):

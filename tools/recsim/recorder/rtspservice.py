@@ -378,7 +378,7 @@ class Sender:
 class RtspService:
     name = "rtsp"
 
-    def __init__(self, host, port):
+    def __init__(self, host, port, prepare=False):
         from .server import check_loopback
         check_loopback(host)
         self.host = host
@@ -401,6 +401,7 @@ class RtspService:
         self.mounted = set()
         self.loops = livemedia.Loops()
         self.listening = False
+        self.prepare = prepare
         if UNAVAILABLE is not None:
             return
         self.context = GLib.MainContext.new()
@@ -441,6 +442,32 @@ class RtspService:
                     data.setdefault(section, {})["rtsp_port"] = self.port
         self.thread = threading.Thread(target=self.loop.run, daemon=True)
         self.thread.start()
+        if self.prepare:
+            threading.Thread(target=self.prepare_loops, daemon=True).start()
+
+    def prepare_loops(self):
+        """Makes the loop files of every online channel's streams, main streams first, so the
+        first readers of a fresh media folder need not wait for ffmpeg."""
+        rec = self.server.recorder
+        with rec.lock:
+            chns = [c.get("id") for c in rec.data.get("channels", [])]
+        wanted = []
+        for chn in chns:
+            for enc in range(1, MAX_STREAMS + 1):
+                try:
+                    wanted.append((enc, live_source(rec, "/live/chn%d/enc%d" % (chn, enc))))
+                except (NotServed, Refused, ValueError):
+                    pass
+        folder = self.media_folder()
+        try:
+            for enc, source in sorted(wanted, key=lambda w: w[0]):
+                self.loops.video(folder, source.chn, enc, source.sizes[min(enc, len(source.sizes)) - 1])
+            for src in range(1, MAX_AUDIO + 1):
+                self.loops.audio(folder, src)
+        except (OSError, ValueError, subprocess.SubprocessError) as exc:
+            self.log_event("rtsp_prepare_failed", error=str(exc))
+            return
+        self.log_event("rtsp_prepared", streams=len(wanted))
 
     def stop(self):
         if self.thread is None:
