@@ -260,7 +260,7 @@ def _peer(client):
 class Feed:
     """One reader's media: its appsrcs, where it stands in the loop and what it was sent."""
 
-    def __init__(self, source, media, videos, audios):
+    def __init__(self, media, videos, audios):
         element = media.get_element()
         self.videos = [(element.get_by_name("v%d" % i), units) for i, units in enumerate(videos)]
         self.audios = [(element.get_by_name("a%d" % i), data) for i, data in enumerate(audios)]
@@ -313,7 +313,7 @@ class Sender:
         self.thread = None
 
     def add(self, media):
-        feed = Feed(self.source, media, self.videos, self.audios)
+        feed = Feed(media, self.videos, self.audios)
         with self.lock:
             self.feeds.append(feed)
             if self.thread is None:
@@ -344,8 +344,9 @@ class Sender:
             made = {}                 # loop position -> its buffers, made once for all readers
             for feed in feeds:
                 if stalled:
-                    feed.need_key = feed.base is not None
-                    feed.pos = (feed.pos + 1) % frames
+                    if feed.base is not None:     # one not started yet stays at its key frame
+                        feed.need_key = True
+                        feed.pos = (feed.pos + 1) % frames
                     continue
                 if feed.need_key and feed.pos % fps:
                     feed.pos = (feed.pos + 1) % frames
