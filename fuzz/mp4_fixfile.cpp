@@ -2,6 +2,7 @@
 // first four bytes (big-endian) give the recording's length, the rest is the
 // copy. The repair either leaves a file that the reader reads to its end, or
 // fails and leaves the recording exactly as it was.
+#include <malloc.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -66,6 +67,17 @@ std::vector<uint8_t> Get(const std::string &strPath)
 }
 
 }  // namespace
+
+// Every repair takes and gives back the index's megabyte blocks: kept by the
+// allocator rather than returned to the system each time.
+extern "C" int LLVMFuzzerInitialize(int *pnArgs, char ***pppszArgs)
+{
+    (void)pnArgs;
+    (void)pppszArgs;
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
