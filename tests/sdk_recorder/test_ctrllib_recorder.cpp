@@ -493,6 +493,10 @@ TEST_F(CtrlLibRecorder, PictureFetchRefusalsAndFailures)
                 HasSubstr("[NET_GetPicData] end, nRet=201, nPicDatalen=5242880\n"));
     EXPECT_EQ(NET_MIN_PICDATA_BUF_LEN, m_tPic.nPicDataLen);
     EXPECT_EQ("GetPicDataReq(PicPath=/nowhere.jpg)", Outline(Only(kPicPath)));
+    // an error page is no picture
+    ASSERT_GT(s_pRec->Misbehave(kPicPath, "status", {{"status", 404}, {"body", "<html>gone</html>"}, {"times", 1}}), 0);
+    EXPECT_EQ(ERR_NET_URL_NO_SUPPORT, Fetch(dwHandle, "/p.jpg", &m_tPic));
+    EXPECT_EQ(NET_MIN_PICDATA_BUF_LEN, m_tPic.nPicDataLen);
 
     ServePicture("/big.jpg", std::string(NET_MIN_PICDATA_BUF_LEN, 'b'));
     EXPECT_EQ(ERR_NET_RECV_OUT_MEM, Fetch(dwHandle, "/big.jpg", &m_tPic));

@@ -199,6 +199,9 @@ TEST_F(PassThrough, CustomCfgRequestsAndTheCountOfTheList)
     EXPECT_NE(std::string::npos, strSet.find("<Key>key&lt;1&gt;</Key>")) << strSet;
     EXPECT_NE(std::string::npos, strSet.find("<Value>v&amp;2</Value>")) << strSet;
     EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_SetCustomCfg(m_dwHandle, nullptr, "v"));
+    // a recorder that refuses the path without a status document kept nothing: no success
+    ASSERT_GT(s_pRec->Misbehave(kSetCustomCfg, "status", {{"status", 404}, {"times", 1}}), 0);
+    EXPECT_EQ(ERR_NET_URL_NO_SUPPORT, NET_SetCustomCfg(m_dwHandle, "k", "v"));
 }
 
 TEST_F(PassThrough, OnlyEncodingOneConvertsCallerText)

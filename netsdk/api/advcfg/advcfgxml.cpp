@@ -19,23 +19,6 @@ u32 IsTrue(const char *pszText)
     return pszText != nullptr && strcmp(pszText, "true") == 0 ? 1 : 0;
 }
 
-// An attribute that must be there, read with atoi.
-bool NeedIntAttr(const TXmlNode *ptNode, const char *pszName, s32 *pnOut)
-{
-    const char *pszValue = ApiAttr(ptNode, pszName);
-    if (pszValue == nullptr) {
-        return false;
-    }
-    *pnOut = atoi(pszValue);
-    return true;
-}
-
-// An attribute that may be missing.
-void IntAttr(const TXmlNode *ptNode, const char *pszName, s32 *pnOut)
-{
-    NeedIntAttr(ptNode, pszName, pnOut);
-}
-
 // A part that the recorder may leave out; when there, it says with "support" whether it is offered.
 // Null: absent or not offered (*pbSup says which); false: "support" missing.
 bool SupportedPart(const TXmlNode *ptParent, const char *pszName, u32 *pbSup, const TXmlNode **pptPart)
@@ -120,7 +103,7 @@ bool ReadPingAndMtu(const TXmlNode *ptNet, TNetNetAdvancedCfg *pt)
         return true;
     }
     pt->nMtu = atoi(ptMtu->value());
-    return NeedIntAttr(ptMtu, "min", &pt->nMtuMin) && NeedIntAttr(ptMtu, "max", &pt->nMtuMax);
+    return ApiAttrInt(ptMtu, "min", &pt->nMtuMin) && ApiAttrInt(ptMtu, "max", &pt->nMtuMax);
 }
 
 // "support" sets the Sup field when the attribute is there.
@@ -140,8 +123,8 @@ void ReadTime(const TXmlNode *ptSys, const char *pszName, u32 *pbSup, s32 *pnMax
         return;
     }
     SupportIfGiven(ptTime, pbSup);
-    IntAttr(ptTime, "max", pnMax);
-    IntAttr(ptTime, "min", pnMin);
+    ApiAttrInt(ptTime, "max", pnMax);
+    ApiAttrInt(ptTime, "min", pnMin);
     *pnValue = atoi(ptTime->value());
 }
 

@@ -51,7 +51,7 @@ bool ReadFaceEntry(const TXmlNode *ptEntry, TNetAlarmLogItem *pt)
     if (ptMember == nullptr) {
         return false;
     }
-    AnaGetText(ptMember, "Name", pt->szName, sizeof(pt->szName), kWorkCut);
+    ApiGetTextCut(ptMember, "Name", pt->szName, sizeof(pt->szName), CHARCONV_FAIL_KEEP, kWorkCut);
     AnaGetEnum(ptMember, "SexType", kAnaSexWords, &pt->eSexType);
     AnaGetEnum(ptMember, "IDType", kAnaIdWords, &pt->eIdType);
     ApiGetRawText(ptMember, "IdNumber", pt->szIdNumber, sizeof(pt->szIdNumber));
@@ -60,13 +60,13 @@ bool ReadFaceEntry(const TXmlNode *ptEntry, TNetAlarmLogItem *pt)
         XmlGetInt(ptBirth, "Month", &pt->tBirthDate.nMonth);
         XmlGetInt(ptBirth, "Day", &pt->tBirthDate.nDay);
     }
-    AnaGetText(ptMember, "Address", pt->szAddress, sizeof(pt->szAddress), kWorkCut);
+    ApiGetTextCut(ptMember, "Address", pt->szAddress, sizeof(pt->szAddress), CHARCONV_FAIL_KEEP, kWorkCut);
     ApiGetRawText(ptMember, "PhoneCode", pt->szPhoneCode, sizeof(pt->szPhoneCode));
     if (!AnaReadLabels(ApiChild(ptMember, "UsrDefineLabelList"), pt->atLabel, &pt->nLabelNum, kFaceLabel,
                        kWorkCut)) {
         return false;
     }
-    AnaGetText(ptMember, "Opertor", pt->szOperator, sizeof(pt->szOperator), kWorkCut);
+    ApiGetTextCut(ptMember, "Opertor", pt->szOperator, sizeof(pt->szOperator), CHARCONV_FAIL_KEEP, kWorkCut);
     ApiGetRawText(ptMember, "AddTime", pt->szAddTime, sizeof(pt->szAddTime));
     ApiGetRawText(ptMember, "PicPath", pt->szMemberPicPath, sizeof(pt->szMemberPicPath));
     return true;

@@ -109,8 +109,8 @@ int ParseXmlGetAlgEngineList(char *pszAnswer, TNetAlgEngineList *pt)
                return AnaReadCounted(ApiFirstChild(ptList), nAnnounced, NET_MAX_ALG_ENGINE_NUM, &pt->nNum,
                                      [&](const TXmlNode *ptEngine, u32 i) {
                                          TNetAlgEngineInfo &t = pt->atAlgEngine[i];
-                                         if (!AnaGetText(ptEngine, "Name", t.szName, sizeof(t.szName),
-                                                         sizeof(t.szName) - 1)) {
+                                         if (!ApiGetTextCut(ptEngine, "Name", t.szName, sizeof(t.szName),
+                                                            CHARCONV_FAIL_KEEP, sizeof(t.szName) - 1)) {
                                              t.szName[0] = '\0';
                                          }
                                          XmlGetU32(ptEngine, "Size", &t.dwSize);

@@ -1,29 +1,12 @@
 // Readers of the analysis and network answers.
 #include "api/analysis/anaread.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <vector>
-
 #include "api/analysis/anawords.h"
 #include "api/frame/apianswer.h"
-#include "api/frame/apitext.h"
-#include "core/text/netsdkstr.h"
-#include "core/text/netsdkcodec.h"
 #include "ulx/debuglog.h"
-
-namespace {
-
-// nLen is below nFieldSize: the callers cut to nFieldSize - 1.
-void CopyCut(const char *pszText, size_t nLen, char *pszField)
-{
-    memcpy(pszField, pszText, nLen);
-    pszField[nLen] = '\0';
-}
-
-}  // namespace
 
 u32 AnaSplitMask(const char *pszText, const CApiWords &tWords)
 {
@@ -90,93 +73,19 @@ bool AnaReadFrom(const TXmlNode *ptFirst, u32 dwCount, TApiFn<bool(const TXmlNod
     return true;
 }
 
-size_t AnaUtf8Cut(const char *pszText, size_t nLen, size_t nMax)
-{
-    if (nLen <= nMax) {
-        return nLen;
-    }
-    size_t nCut = nMax;
-    // The first byte left out must not continue the character before it.
-    while (nCut > 0 && (static_cast<unsigned char>(pszText[nCut]) & 0xC0) == 0x80) {
-        nCut--;
-    }
-    return nCut;
-}
-
-size_t AnaGbkCut(const char *pszText, size_t nLen, size_t nMax)
-{
-    size_t i = 0;
-    while (i < nLen) {
-        const unsigned char by = static_cast<unsigned char>(pszText[i]);
-        const size_t nStep = by >= 0x81 && by <= 0xFE && i + 1 < nLen ? 2 : 1;
-        if (i + nStep > nMax) {
-            break;
-        }
-        i += nStep;
-    }
-    return i;
-}
-
-void AnaCopyText(const TXmlNode *ptNode, char *pszField, size_t nFieldSize, size_t nPreCut)
-{
-    if (ptNode == nullptr || pszField == nullptr || nFieldSize == 0) {
-        return;
-    }
-    const char *pszText = ptNode->value();
-    const size_t nTake = AnaUtf8Cut(pszText, strnlen(pszText, ptNode->value_size()), nPreCut);
-    // Converted in a copy: the answer's own text stays as it came for any later reader.
-    std::vector<char> vText(pszText, pszText + nTake);
-    vText.push_back('\0');
-    if (Utf8ToGbkText(vText.data(), nTake, FALSE, CHARCONV_FAIL_KEEP)) {
-        CopyCut(vText.data(), AnaGbkCut(vText.data(), strlen(vText.data()), nFieldSize - 1), pszField);
-        return;
-    }
-    CopyCut(pszText, AnaUtf8Cut(pszText, nTake, nFieldSize - 1), pszField);
-}
-
-bool AnaGetText(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize, size_t nPreCut)
-{
-    const TXmlNode *ptChild = ApiChild(ptParent, pszName);
-    if (ptChild == nullptr || pszField == nullptr) {
-        return false;
-    }
-    AnaCopyText(ptChild, pszField, nFieldSize, nPreCut);
-    return true;
-}
-
-namespace {
-
-bool IsBase64(const char *pszText, size_t nLen)
-{
-    if (nLen % 4 != 0) {
-        return false;
-    }
-    for (size_t i = 0; i < nLen; i++) {
-        const char ch = pszText[i];
-        const bool bPad = ch == '=' && i + 2 >= nLen && (i + 1 == nLen || pszText[i + 1] == '=');
-        if (!bPad && !(isalnum(static_cast<unsigned char>(ch)) || ch == '+' || ch == '/')) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 bool AnaGetBase64(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize)
 {
     const TXmlNode *ptChild = ApiChild(ptParent, pszName);
     if (ptChild == nullptr) {
         return true;
     }
-    const char *pszText = ptChild->value();
-    const size_t nLen = strnlen(pszText, ptChild->value_size());
-    if (pszField == nullptr || nFieldSize == 0 || !IsBase64(pszText, nLen)) {
+    size_t nBytes = 0;
+    if (pszField == nullptr || nFieldSize == 0 ||
+        !ApiCopyBase64Bytes(ptChild, reinterpret_cast<u8 *>(pszField), nFieldSize - 1, &nBytes)) {
         return false;
     }
-    const size_t nPad = nLen == 0 ? 0 : (pszText[nLen - 1] == '=') + (nLen > 1 && pszText[nLen - 2] == '=');
-    const size_t nBytes = nLen / 4 * 3 - nPad;
-    return nBytes + 1 <= nFieldSize && ApiDecodeBase64Text(pszText, nLen, pszField, nFieldSize);
+    pszField[nFieldSize - 1] = '\0';  // the bytes before it were cleared with the decoded ones
+    return true;
 }
 
 bool AnaReadLabels(const TXmlNode *ptList, TNetLabelInfo *atLabel, s32 *pnLabelNum, const char *pszTag,
@@ -199,8 +108,8 @@ bool AnaReadLabels(const TXmlNode *ptList, TNetLabelInfo *atLabel, s32 *pnLabelN
         }
         TNetLabelInfo &t = atLabel[nIndex - 1];
         t.bEnable = 1;
-        AnaGetText(pt, "LabelName", t.szLabelName, sizeof(t.szLabelName), nPreCut);
-        AnaGetText(pt, "LabelContent", t.szLabelContent, sizeof(t.szLabelContent), nPreCut);
+        ApiGetTextCut(pt, "LabelName", t.szLabelName, sizeof(t.szLabelName), CHARCONV_FAIL_KEEP, nPreCut);
+        ApiGetTextCut(pt, "LabelContent", t.szLabelContent, sizeof(t.szLabelContent), CHARCONV_FAIL_KEEP, nPreCut);
     }
     return true;
 }

@@ -2,8 +2,8 @@
  * Readers that the analysis and network answers need beside the frame's
  * (api/frame/apianswer.h): word bits found anywhere in a text or in its comma
  * pieces, counts in a list's first attribute, counted lists that claim only
- * entries that are there, texts cut at character boundaries, Base64 secrets,
- * custom labels placed by their index, and the upload states of a picture.
+ * entries that are there, Base64 secrets, custom labels placed by their index,
+ * the upload states of a picture, and the pages of failed member names.
  */
 #ifndef NETSDK_API_ANALYSIS_ANAREAD_H
 #define NETSDK_API_ANALYSIS_ANAREAD_H
@@ -14,6 +14,7 @@
 
 #include "api/frame/apianswer.h"
 #include "api/frame/apifn.h"
+#include "api/frame/apitext.h"
 #include "api/frame/apiwords.h"
 #include "core/xml/xmlhelper.h"
 #include "netsdkanalysis.h"
@@ -84,21 +85,6 @@ bool AnaReadCounted(const TXmlNode *ptFirst, long long llAnnounced, u32 dwCapaci
     return AnaReadFrom(ptFirst, dwCount, fnEntry);
 }
 
-/* The byte count of the longest start of the text (nLen bytes) that holds at most nMax bytes and does not
- * end inside a UTF-8 character (AnaUtf8Cut) or a GBK character (AnaGbkCut). */
-size_t AnaUtf8Cut(const char *pszText, size_t nLen, size_t nMax);
-size_t AnaGbkCut(const char *pszText, size_t nLen, size_t nMax);
-/*
- * A device text into a field of nFieldSize bytes: at most nPreCut bytes of
- * the received UTF-8, then, when the encoding setting is GBK, converted to GBK
- * as a whole (a text that does not convert is kept as it came), then at most
- * nFieldSize - 1 bytes, terminated. No cut splits a character.
- */
-void AnaCopyText(const TXmlNode *ptNode, char *pszField, size_t nFieldSize, size_t nPreCut = SIZE_MAX);
-/* The same for a child; false, field unchanged, without it. */
-bool AnaGetText(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize,
-                size_t nPreCut = SIZE_MAX);
-
 /*
  * A secret that travels Base64 into a text field of nFieldSize bytes,
  * terminated. A missing child leaves the field and succeeds; a text that is
@@ -111,7 +97,7 @@ bool AnaGetBase64(const TXmlNode *ptParent, const char *pszName, char *pszField,
  * The custom labels of a library or member: nLabelNum becomes 3 and the three
  * slots disabled; each child of ptList (none when it is null) must carry an
  * Index of 1 to 3 and fills that slot (bEnable 1, LabelName, LabelContent as
- * AnaCopyText with nPreCut); a later entry of the same Index overwrites it.
+ * ApiCopyTextCut with nPreCut); a later entry of the same Index overwrites it.
  * Another Index (0 when missing) logs "[pszTag] custom label index error,
  * nLabelIndex=%d" at level 2 and fails.
  */
@@ -136,5 +122,36 @@ inline u32 AnaHeld(s32 nNum, u32 dwCapacity)
  * as AnaReadCounted does. False without the list or its count. */
 bool AnaReadNumList(const TXmlNode *ptList, const char *pszEntry, u32 dwCapacity, s32 *pnCount,
                     TApiFn<bool(const TXmlNode *, u32)> fnEntry);
+
+/*
+ * One page of the names of members that failed (the import and batch-add error pages): TotalNum, then the
+ * "MemberInfo" entries of the required "MemberInfoList" and the siblings after it, at most as many as the
+ * record holds; each entry's Name as ApiCopyTextCut reads it with 127 bytes before conversion. An entry
+ * without a Name is emptied with bEmptyWithoutName, else left as it was. nNum: the entries read. False
+ * without the list.
+ */
+template <class TPage>
+bool AnaReadErrNamePage(const TXmlNode *ptRoot, TPage *ptPage, bool bEmptyWithoutName)
+{
+    const size_t nNamePreCut = 127;
+    XmlGetU32(ptRoot, "TotalNum", &ptPage->dwTotalNum);
+    const TXmlNode *ptList = ApiChild(ptRoot, "MemberInfoList");
+    if (ptList == nullptr) {
+        return false;
+    }
+    ptPage->nNum = 0;
+    u32 dwRead = 0;
+    const u32 dwCapacity = sizeof(ptPage->aszName) / sizeof(ptPage->aszName[0]);
+    return ApiReadSiblings(ApiChild(ptList, "MemberInfo"), nullptr, dwCapacity, &dwRead,
+                           [&](const TXmlNode *ptMember, u32 i) {
+                               if (bEmptyWithoutName) {
+                                   ptPage->aszName[i][0] = '\0';
+                               }
+                               ApiGetTextCut(ptMember, "Name", ptPage->aszName[i], sizeof(ptPage->aszName[i]),
+                                             CHARCONV_FAIL_KEEP, nNamePreCut);
+                               ptPage->nNum++;
+                               return true;
+                           });
+}
 
 #endif

@@ -35,8 +35,8 @@ void ReadChannels(const char *pszText, TNetCompareRule *ptRule)
 bool ReadRule(const TXmlNode *ptRule, TNetCompareRule *pt)
 {
     XmlGetInt(ptRule, "Index", &pt->nIndex);
-    AnaGetText(ptRule, "RuleName", pt->szRuleName, sizeof(pt->szRuleName));
-    AnaGetText(ptRule, "LibName", pt->szLibName, sizeof(pt->szLibName));
+    ApiGetTextCut(ptRule, "RuleName", pt->szRuleName, sizeof(pt->szRuleName), CHARCONV_FAIL_KEEP);
+    ApiGetTextCut(ptRule, "LibName", pt->szLibName, sizeof(pt->szLibName), CHARCONV_FAIL_KEEP);
     AnaGetEnum(ptRule, "Target", kAnaCtrlLibTypeWords, &pt->eTarget);
     if (ApiChild(ptRule, "Mode") == nullptr) {
         return false;

@@ -17,9 +17,6 @@ const TApiWord kImportStates[] = {{IMPORTSTATE_IDLE, "idle"},         {IMPORTSTA
                                   {IMPORTSTATE_ERR, "err"},           {IMPORTSTATE_OVER_SUP_NUM, "over_sup_num"}};
 const CApiWords kImportStateWords(kImportStates);
 
-// Failed names are taken from at most this many received bytes before they are cut to the field.
-const size_t kImportNamePreCut = 127;
-
 }  // namespace
 
 const TApiOp kOpImportPrepare = {"/nvrcgi/ais/ImportCtrlLib/Prepare", "ImportCtrlLibPrepareReq", MEMTYPE_1K,
@@ -105,19 +102,6 @@ int BuildXmlGetCtrlLibImportErrInfo(const char *pszAuthInfo, char *pszBuf, int n
 int ParseXmlGetCtrlLibImportErrInfo(char *pszAnswer, TNetCtrlLibImportErrInfo *ptInfo)
 {
     return ptInfo != nullptr && ApiParse(pszAnswer, "ImportCtrlLibErrInfoResp", [&](const TXmlNode *ptRoot) {
-               XmlGetU32(ptRoot, "TotalNum", &ptInfo->dwTotalNum);
-               const TXmlNode *ptList = ApiChild(ptRoot, "MemberInfoList");
-               if (ptList == nullptr) {
-                   return false;
-               }
-               ptInfo->nNum = 0;
-               u32 dwRead = 0;
-               return ApiReadSiblings(ApiChild(ptList, "MemberInfo"), nullptr, NET_MAX_IMPORT_ERR_NAME_NUM, &dwRead,
-                                      [&](const TXmlNode *ptMember, u32 i) {
-                                          AnaGetText(ptMember, "Name", ptInfo->aszName[i], sizeof(ptInfo->aszName[i]),
-                                                     kImportNamePreCut);
-                                          ptInfo->nNum++;
-                                          return true;
-                                      });
+               return AnaReadErrNamePage(ptRoot, ptInfo, false);
            });
 }

@@ -29,21 +29,22 @@ bool ReadLibLabels(const TXmlNode *ptLib, TNetCtrlLibInfo *ptInfo)
                           [&](const TXmlNode *ptLabel, u32 i) {
                               TNetLabelInfo &tLabel = ptInfo->atLabel[i];
                               ApiGetFlag(ptLabel, "Enable", &tLabel.bEnable);
-                              AnaGetText(ptLabel, "LabelName", tLabel.szLabelName, sizeof(tLabel.szLabelName));
+                              ApiGetTextCut(ptLabel, "LabelName", tLabel.szLabelName, sizeof(tLabel.szLabelName),
+                                            CHARCONV_FAIL_KEEP);
                               return true;
                           });
 }
 
 bool ReadLib(const TXmlNode *ptLib, TNetCtrlLibInfo *ptInfo)
 {
-    AnaGetText(ptLib, "LibName", ptInfo->szLibName, sizeof(ptInfo->szLibName));
+    ApiGetTextCut(ptLib, "LibName", ptInfo->szLibName, sizeof(ptInfo->szLibName), CHARCONV_FAIL_KEEP);
     AnaGetEnum(ptLib, "LibType", kAnaCtrlLibTypeWords, &ptInfo->eLibType);
     XmlGetU32(ptLib, "Number", &ptInfo->dwNumber);
     CtrlLibRawText(ptLib, "CompareAlg", ptInfo->szCompareAlg, sizeof(ptInfo->szCompareAlg));
     if (!ReadLibLabels(ptLib, ptInfo)) {
         return false;
     }
-    AnaGetText(ptLib, "Creater", ptInfo->szCreater, sizeof(ptInfo->szCreater));
+    ApiGetTextCut(ptLib, "Creater", ptInfo->szCreater, sizeof(ptInfo->szCreater), CHARCONV_FAIL_KEEP);
     CtrlLibRawText(ptLib, "CreaterUtcTime", ptInfo->szCreaterUtcTime, sizeof(ptInfo->szCreaterUtcTime));
     XmlGetU32(ptLib, "EgiErrNum", &ptInfo->dwEgiErrNum);
     return true;
@@ -55,7 +56,7 @@ void CtrlLibRawText(const TXmlNode *ptParent, const char *pszName, char *pszFiel
 {
     const TXmlNode *ptChild = ApiChild(ptParent, pszName);
     if (ptChild != nullptr && nFieldSize > 0) {
-        const size_t nLen = AnaUtf8Cut(ptChild->value(), ptChild->value_size(), nFieldSize - 1);
+        const size_t nLen = ApiUtf8Cut(ptChild->value(), ptChild->value_size(), nFieldSize - 1);
         memcpy(pszField, ptChild->value(), nLen);
         pszField[nLen] = '\0';
     }

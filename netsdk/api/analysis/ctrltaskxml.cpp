@@ -28,7 +28,7 @@ u32 Slots(s32 nNum, u32 dwCap) { return nNum < 0 ? 0 : (static_cast<u32>(nNum) >
 void ReadName(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize)
 {
     pszField[0] = '\0';
-    AnaGetText(ptParent, pszName, pszField, nFieldSize, kNamePreCut);
+    ApiGetTextCut(ptParent, pszName, pszField, nFieldSize, CHARCONV_FAIL_KEEP, kNamePreCut);
 }
 
 // A list whose "num" attribute is required; false without the list or the attribute.
@@ -132,7 +132,8 @@ int ParseXmlCtrlLibCopyState(char *pszAnswer, u32 *pdwState)
 int ParseXmlCtrlLibCopyErrInfo(char *pszAnswer, TNetCtrlLibCopyErrInfo *ptInfo)
 {
     return ptInfo != nullptr && ApiParse(pszAnswer, "CtrlLibMgrMemCopyErrInfoResp", [&](const TXmlNode *ptRoot) {
-               AnaGetText(ptRoot, "SrcLibName", ptInfo->szSrcLibName, sizeof(ptInfo->szSrcLibName), kNamePreCut);
+               ApiGetTextCut(ptRoot, "SrcLibName", ptInfo->szSrcLibName, sizeof(ptInfo->szSrcLibName),
+                             CHARCONV_FAIL_KEEP, kNamePreCut);
                const TXmlNode *ptList = ApiChild(ptRoot, "ErrLibInfoList");
                s32 nNum = 0;
                if (!ListCount(ptList, &nNum)) {
@@ -235,18 +236,6 @@ int BuildXmlBatchErrInfo(const char *pszAuthInfo, char *pszBuf, int nBufLen, u32
 int ParseXmlBatchErrInfo(char *pszAnswer, TNetCtrlLibBatchErrInfo *ptInfo)
 {
     return ptInfo != nullptr && ApiParse(pszAnswer, "CtrlLibAddListErrInfoResp", [&](const TXmlNode *ptRoot) {
-               XmlGetU32(ptRoot, "TotalNum", &ptInfo->dwTotalNum);
-               const TXmlNode *ptList = ApiChild(ptRoot, "MemberInfoList");
-               if (ptList == nullptr) {
-                   return false;
-               }
-               ptInfo->nNum = 0;
-               u32 dwRead = 0;
-               return ApiReadSiblings(ApiChild(ptList, "MemberInfo"), nullptr, NET_MAX_BATCH_ERR_NAME_NUM, &dwRead,
-                                      [&](const TXmlNode *ptMember, u32 i) {
-                                          ReadName(ptMember, "Name", ptInfo->aszName[i], sizeof(ptInfo->aszName[i]));
-                                          ptInfo->nNum++;
-                                          return true;
-                                      });
+               return AnaReadErrNamePage(ptRoot, ptInfo, true);
            });
 }

@@ -44,7 +44,8 @@ bool ReadBody(const TXmlNode *ptSection, TNetDetectAlgParam *p, bool bCar)
     XmlGetInt(ptSet, "DetectInterval", &p->nDetectInterval);
     ApiGetWord(ptSet, "SnapPicQuailty", kAnaSnapQualityWords, &p->eSnapPicQuality);
     if (bCar) {
-        if (!AnaGetText(ptSet, "CarDefProvince", p->szCarDefProvince, sizeof(p->szCarDefProvince), kProvinceTaken)) {
+        if (!ApiGetTextCut(ptSet, "CarDefProvince", p->szCarDefProvince, sizeof(p->szCarDefProvince),
+                           CHARCONV_FAIL_KEEP, kProvinceTaken)) {
             p->szCarDefProvince[0] = '\0';
         }
         XmlGetInt(ptSet, "ReplaceScore", &p->nReplaceScore);
@@ -111,7 +112,8 @@ int ParseXmlGetIntellChnList(char *pszAnswer, TNetIntellChnList *pt)
                                       XmlGetInt(ptInfo, "ChnID", &c.nChnId);
                                       XmlGetInt(ptInfo, "DevId", &c.nDevId);
                                       XmlGetInt(ptInfo, "DevSrcID", &c.nDevSrcId);
-                                      AnaGetText(ptInfo, "ChnAlias", c.szChnAlias, sizeof(c.szChnAlias));
+                                      ApiGetTextCut(ptInfo, "ChnAlias", c.szChnAlias, sizeof(c.szChnAlias),
+                                                    CHARCONV_FAIL_KEEP);
                                       ApiGetFlag(ptDev, "Status", &c.bStatus);
                                       return true;
                                   });

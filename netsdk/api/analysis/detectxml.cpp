@@ -43,7 +43,7 @@ bool AttrHeld(const TXmlNode *ptNode, const char *pszName, u32 dwMax, u32 *pdwNu
 void CopyRaw(const char *pszText, char *pszField, size_t nFieldSize)
 {
     const char *psz = pszText != nullptr ? pszText : "";
-    const size_t nLen = AnaUtf8Cut(psz, strlen(psz), nFieldSize - 1);
+    const size_t nLen = ApiUtf8Cut(psz, strlen(psz), nFieldSize - 1);
     memcpy(pszField, psz, nLen);
     pszField[nLen] = '\0';
 }
@@ -333,7 +333,7 @@ bool AnaReadLinkModeAt(const TXmlNode *ptRegular, const TXmlNode *ptNear, const 
         return false;
     }
     AnaGetEnum(ptSound, "SoundSelect", kAnaSoundSelectWords, &pt->eSoundSelect);
-    AnaGetText(ptSound, "Text", pt->szText, sizeof(pt->szText) - 1, 255);
+    ApiGetTextCut(ptSound, "Text", pt->szText, sizeof(pt->szText) - 1, CHARCONV_FAIL_KEEP, 255);
     XmlGetInt(ptSound, "AlarmTimes", &pt->nAlarmTimes);
     XmlGetInt(ptSound, "AlarmInterval", &pt->nAlarmInterval);
     return true;

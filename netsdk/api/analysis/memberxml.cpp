@@ -75,7 +75,7 @@ bool ReadMemberLabels(const TXmlNode *ptMember, s32 *pnLabelNum, TNetLabelInfo *
 
 bool ReadPerson(const TXmlNode *ptFace, TNetPersonInfo *pt)
 {
-    AnaGetText(ptFace, "Name", pt->szName, sizeof(pt->szName));
+    ApiGetTextCut(ptFace, "Name", pt->szName, sizeof(pt->szName), CHARCONV_FAIL_KEEP);
     AnaGetEnum(ptFace, "SexType", kAnaSexWords, &pt->eSexType);
     AnaGetEnum(ptFace, "IDType", kAnaIdWords, &pt->eIdType);
     CtrlLibRawText(ptFace, "IdNumber", pt->szIdNumber, sizeof(pt->szIdNumber));
@@ -85,12 +85,12 @@ bool ReadPerson(const TXmlNode *ptFace, TNetPersonInfo *pt)
         XmlGetInt(ptDate, "Month", &pt->tBirthDate.nMonth);
         XmlGetInt(ptDate, "Day", &pt->tBirthDate.nDay);
     }
-    AnaGetText(ptFace, "Address", pt->szAddress, sizeof(pt->szAddress));
+    ApiGetTextCut(ptFace, "Address", pt->szAddress, sizeof(pt->szAddress), CHARCONV_FAIL_KEEP);
     CtrlLibRawText(ptFace, "PhoneCode", pt->szPhoneCode, sizeof(pt->szPhoneCode));
     if (!ReadMemberLabels(ptFace, &pt->nLabelNum, pt->atLabel)) {
         return false;
     }
-    AnaGetText(ptFace, "Opertor", pt->szOperator, sizeof(pt->szOperator));
+    ApiGetTextCut(ptFace, "Opertor", pt->szOperator, sizeof(pt->szOperator), CHARCONV_FAIL_KEEP);
     CtrlLibRawText(ptFace, "AddTime", pt->szAddTime, sizeof(pt->szAddTime));
     CtrlLibRawText(ptFace, "PicPath", pt->szPicPath, sizeof(pt->szPicPath));
     ApiGetFlag(ptFace, "EgiErr", &pt->bEgiErr);
@@ -99,18 +99,18 @@ bool ReadPerson(const TXmlNode *ptFace, TNetPersonInfo *pt)
 
 bool ReadCar(const TXmlNode *ptCar, TNetCarInfo *pt)
 {
-    AnaGetText(ptCar, "CarNo", pt->szCarNo, sizeof(pt->szCarNo));
+    ApiGetTextCut(ptCar, "CarNo", pt->szCarNo, sizeof(pt->szCarNo), CHARCONV_FAIL_KEEP);
     AnaGetEnum(ptCar, "VehicleType", kAnaVehicleTypeWords, &pt->eVehicleType);
     AnaGetEnum(ptCar, "PlateColor", kAnaPlateColorWords, &pt->ePlateColor);
     AnaGetEnum(ptCar, "VehicleColor", kAnaVehicleColorWords, &pt->eVehicleColor);
-    AnaGetText(ptCar, "CarBrand", pt->szCarBrand, sizeof(pt->szCarBrand));
-    AnaGetText(ptCar, "CarContact", pt->szCarContact, sizeof(pt->szCarContact));
+    ApiGetTextCut(ptCar, "CarBrand", pt->szCarBrand, sizeof(pt->szCarBrand), CHARCONV_FAIL_KEEP);
+    ApiGetTextCut(ptCar, "CarContact", pt->szCarContact, sizeof(pt->szCarContact), CHARCONV_FAIL_KEEP);
     CtrlLibRawText(ptCar, "CarPhone", pt->szCarPhone, sizeof(pt->szCarPhone));
-    AnaGetText(ptCar, "CarNote", pt->szCarNote, sizeof(pt->szCarNote));
+    ApiGetTextCut(ptCar, "CarNote", pt->szCarNote, sizeof(pt->szCarNote), CHARCONV_FAIL_KEEP);
     if (!ReadMemberLabels(ptCar, &pt->nLabelNum, pt->atLabel)) {
         return false;
     }
-    AnaGetText(ptCar, "Opertor", pt->szOperator, sizeof(pt->szOperator));
+    ApiGetTextCut(ptCar, "Opertor", pt->szOperator, sizeof(pt->szOperator), CHARCONV_FAIL_KEEP);
     CtrlLibRawText(ptCar, "AddTime", pt->szAddTime, sizeof(pt->szAddTime));
     return true;
 }

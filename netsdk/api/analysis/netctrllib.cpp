@@ -191,10 +191,17 @@ int NET_GetPicData(uint32_t dwHandle, const char *pszPicPath, TNetPicData *ptPic
     if (!bOk) {
         return tCall.Local(NET_OK);
     }
-    return tCall.Receive(
-        ptPicData->pszPicData, ptPicData->nPicDataLen,
-        [&](const char *pszAuth, char *pszBuf, int nLen) {
-            return BuildXmlGetPicData(pszAuth, pszBuf, nLen, pszPicPath);
-        },
-        &ptPicData->nPicDataLen);
+    // The picture arrives in the caller's buffer, where the request was built.
+    return tCall.InCallerBuffer(ptPicData->pszPicData, ptPicData->nPicDataLen)
+        .Fetch(
+            kOpGetPicData,
+            [&](const char *pszAuth, char *pszBuf, int nLen) {
+                return BuildXmlGetPicData(pszAuth, pszBuf, nLen, pszPicPath);
+            },
+            [&](s32 nRet, const char *, int nLen) {
+                if (nRet == NET_OK) {
+                    ptPicData->nPicDataLen = nLen;
+                }
+                return nRet;
+            });
 }

@@ -95,7 +95,7 @@ bool ReadFaceMember(const TXmlNode *ptList, TNetCmpAlarmItem *pt)
     if (ptMember == nullptr || ApiChild(ptMember, "SexType") == nullptr || ApiChild(ptMember, "IDType") == nullptr) {
         return false;
     }
-    AnaGetText(ptMember, "Name", pt->szName, sizeof(pt->szName), kWorkCut);
+    ApiGetTextCut(ptMember, "Name", pt->szName, sizeof(pt->szName), CHARCONV_FAIL_KEEP, kWorkCut);
     AnaGetEnum(ptMember, "SexType", kAnaSexWords, &pt->eSexType);
     AnaGetEnum(ptMember, "IDType", kAnaIdWords, &pt->eIdType);
     ApiGetRawText(ptMember, "IdNumber", pt->szIdNumber, sizeof(pt->szIdNumber));
@@ -104,13 +104,13 @@ bool ReadFaceMember(const TXmlNode *ptList, TNetCmpAlarmItem *pt)
         XmlGetInt(ptBirth, "Month", &pt->nBirthMonth);
         XmlGetInt(ptBirth, "Day", &pt->nBirthDay);
     }
-    AnaGetText(ptMember, "Address", pt->szAddress, sizeof(pt->szAddress), kWorkCut);
+    ApiGetTextCut(ptMember, "Address", pt->szAddress, sizeof(pt->szAddress), CHARCONV_FAIL_KEEP, kWorkCut);
     ApiGetRawText(ptMember, "PhoneCode", pt->szPhoneCode, sizeof(pt->szPhoneCode));
     if (!AnaReadLabels(ApiChild(ptMember, "UsrDefineLabelList"), pt->atLabel, &pt->nLabelNum, kFaceLabelTag,
                        kWorkCut)) {
         return false;
     }
-    AnaGetText(ptMember, "Opertor", pt->szOperator, sizeof(pt->szOperator), kWorkCut);
+    ApiGetTextCut(ptMember, "Opertor", pt->szOperator, sizeof(pt->szOperator), CHARCONV_FAIL_KEEP, kWorkCut);
     ApiGetRawText(ptMember, "AddTime", pt->szAddTime, sizeof(pt->szAddTime));
     if (const TXmlNode *ptPic = ApiChild(ptList, "CtrlLibMemPic")) {
         ApiGetRawText(ptPic, "Path", pt->szLibPicPath, sizeof(pt->szLibPicPath));
@@ -210,7 +210,7 @@ void CmpReadCarSnap(const TXmlNode *ptSnap, TNetCarSnapInfo *pt)
     ApiGetRawText(ptSnap, "Time", pt->szTime, sizeof(pt->szTime));
     ApiGetRawText(ptSnap, "CarNumber", pt->szCarNumber, sizeof(pt->szCarNumber));
     ReadVehicleWords(ptSnap, &pt->eVehicleType, &pt->ePlateColor, &pt->eVehicleColor);
-    AnaGetText(ptSnap, "CarBrand", pt->szCarBrand, sizeof(pt->szCarBrand), kWorkCut);
+    ApiGetTextCut(ptSnap, "CarBrand", pt->szCarBrand, sizeof(pt->szCarBrand), CHARCONV_FAIL_KEEP, kWorkCut);
     XmlGetInt(ptSnap, "Score", &pt->nScore);
     ApiGetRawText(ptSnap, "PicPath", pt->szPicPath, sizeof(pt->szPicPath));
     ApiGetRawText(ptSnap, "OrgPicUrl", pt->szOrgPicUrl, sizeof(pt->szOrgPicUrl));
@@ -218,17 +218,17 @@ void CmpReadCarSnap(const TXmlNode *ptSnap, TNetCarSnapInfo *pt)
 
 bool CmpReadCarMember(const TXmlNode *ptMember, TNetCarLibMemberInfo *pt)
 {
-    AnaGetText(ptMember, "CarNo", pt->szCarNo, sizeof(pt->szCarNo), kWorkCut);
+    ApiGetTextCut(ptMember, "CarNo", pt->szCarNo, sizeof(pt->szCarNo), CHARCONV_FAIL_KEEP, kWorkCut);
     ReadVehicleWords(ptMember, &pt->eVehicleType, &pt->ePlateColor, &pt->eVehicleColor);
-    AnaGetText(ptMember, "CarBrand", pt->szCarBrand, sizeof(pt->szCarBrand), kWorkCut);
-    AnaGetText(ptMember, "CarContact", pt->szCarContact, sizeof(pt->szCarContact), kWorkCut);
+    ApiGetTextCut(ptMember, "CarBrand", pt->szCarBrand, sizeof(pt->szCarBrand), CHARCONV_FAIL_KEEP, kWorkCut);
+    ApiGetTextCut(ptMember, "CarContact", pt->szCarContact, sizeof(pt->szCarContact), CHARCONV_FAIL_KEEP, kWorkCut);
     ApiGetRawText(ptMember, "CarPhone", pt->szCarPhone, sizeof(pt->szCarPhone));
-    AnaGetText(ptMember, "CarNote", pt->szCarNote, sizeof(pt->szCarNote), kWorkCut);
+    ApiGetTextCut(ptMember, "CarNote", pt->szCarNote, sizeof(pt->szCarNote), CHARCONV_FAIL_KEEP, kWorkCut);
     if (!AnaReadLabels(ApiChild(ptMember, "UsrDefineLabelList"), pt->atLabel, &pt->nLabelNum, kCarLabelTagShared,
                        kWorkCut)) {
         return false;
     }
-    AnaGetText(ptMember, "Opertor", pt->szOperator, sizeof(pt->szOperator), kWorkCut);
+    ApiGetTextCut(ptMember, "Opertor", pt->szOperator, sizeof(pt->szOperator), CHARCONV_FAIL_KEEP, kWorkCut);
     ApiGetRawText(ptMember, "AddTime", pt->szAddTime, sizeof(pt->szAddTime));
     return true;
 }

@@ -156,7 +156,8 @@ int ParseXmlCarSnapSearch(char *pszAnswer, TNetCarSnapList *ptList)
                                // The fields an alarm's car snapshot has too, then the search's own.
                                CmpReadCarSnap(ptEntry, &t);
                                AnaGetEnum(ptEntry, "EventType", kAnaIllegalParkWords, &t.eEventType);
-                               AnaGetText(ptEntry, "EventDesc", t.szEventDesc, sizeof(t.szEventDesc), kTextCut);
+                               ApiGetTextCut(ptEntry, "EventDesc", t.szEventDesc, sizeof(t.szEventDesc),
+                                             CHARCONV_FAIL_KEEP, kTextCut);
                                XmlGetU64(ptEntry, "FileId", &t.qwFileId);
                                ReadUploadStates(ptEntry, &t.tUploadState, &t.tOrgPicUploadState);
                                return true;

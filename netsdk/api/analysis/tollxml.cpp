@@ -126,8 +126,8 @@ int ParseXmlGetMobIllegalParkCfg(char *pszAnswer, TNetMobIllegalParkCfg *ptCfg)
     return ApiParse(pszAnswer, "GetMobIllegalParkCfgResp", [&](const TXmlNode *ptRoot) {
         ApiGetFlag(ptRoot, "Enable", &ptCfg->bEnable);
         // Cut between characters, before and after the conversion, so a long place never turns into broken text.
-        if (!AnaGetText(ptRoot, "ParkingPlace", ptCfg->szParkingPlace, sizeof(ptCfg->szParkingPlace),
-                        kParkingPlaceChars)) {
+        if (!ApiGetTextCut(ptRoot, "ParkingPlace", ptCfg->szParkingPlace, sizeof(ptCfg->szParkingPlace),
+                           CHARCONV_FAIL_KEEP, kParkingPlaceChars)) {
             ptCfg->szParkingPlace[0] = '\0';
         }
         return true;

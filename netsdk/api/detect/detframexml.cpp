@@ -16,16 +16,6 @@ const TApiWord kAreaKind[] = {
     {NET_SMART_OBJECT_LEFT, "ObjectLeft"},
 };
 
-bool AttrInt(const TXmlNode *ptNode, const char *pszName, s32 *pn)
-{
-    const char *psz = ApiAttr(ptNode, pszName);
-    if (psz == nullptr) {
-        return false;
-    }
-    *pn = atoi(psz);
-    return true;
-}
-
 } // namespace
 
 const TApiOp kOpGetSmartDetect = {"/nvrcgi/chnmange/GetAlmCfg", "GetAlmCfgReq", MEMTYPE_4K, nullptr};
@@ -99,7 +89,7 @@ bool DetectRange(const TXmlNode *ptParent, const char *pszName, s32 *pnValue, s3
         return false;
     }
     *pnValue = atoi(pt->value());
-    return AttrInt(pt, "min", pnMin) && AttrInt(pt, "max", pnMax);
+    return ApiAttrInt(pt, "min", pnMin) && ApiAttrInt(pt, "max", pnMax);
 }
 
 bool DetectSupported(const TXmlNode *ptParent, const char *pszName, s32 *pbSup, s32 *pnValue, s32 *pnMax)
@@ -118,12 +108,12 @@ bool DetectSupported(const TXmlNode *ptParent, const char *pszName, s32 *pbSup, 
     }
     *pbSup = 1;
     *pnValue = atoi(pt->value());
-    return pnMax == nullptr || AttrInt(pt, "max", pnMax);
+    return pnMax == nullptr || ApiAttrInt(pt, "max", pnMax);
 }
 
 bool DetectPoints(const TXmlNode *ptList, s32 nCap, s32 *pnMax, s32 *pnNum, TNetPoint *ptPoints)
 {
-    if (!AttrInt(ptList, "max", pnMax) || !AttrInt(ptList, "num", pnNum)) {
+    if (!ApiAttrInt(ptList, "max", pnMax) || !ApiAttrInt(ptList, "num", pnNum)) {
         return false;
     }
     *pnMax = *pnMax >= nCap ? nCap : *pnMax;
@@ -207,7 +197,7 @@ void DetectAddHead(CApiReq &r, TXmlNode *ptKind, s32 bEnable, s32 nCurSel, s32 n
 
 bool DetectMaxOf(const TXmlNode *ptParent, const char *pszName, s32 *pnMax)
 {
-    return AttrInt(ApiChild(ptParent, pszName), "max", pnMax);
+    return ApiAttrInt(ApiChild(ptParent, pszName), "max", pnMax);
 }
 
 bool DetectOffer(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, s32 *pdwOpt, s32 *peValue,
@@ -250,7 +240,7 @@ bool DetectSupportedRange(const TXmlNode *ptParent, const char *pszName, s32 *pb
     }
     *pbSup = 1;
     *pnValue = atoi(pt->value());
-    return AttrInt(pt, "max", pnMax) && AttrInt(pt, "min", pnMin);
+    return ApiAttrInt(pt, "max", pnMax) && ApiAttrInt(pt, "min", pnMin);
 }
 
 bool DetectFrameEnable(const TXmlNode *ptParent, s32 *pbSup, s32 *pbValue, bool bValueOnlyWhenSupported)
@@ -272,7 +262,7 @@ bool DetectFrameEnable(const TXmlNode *ptParent, s32 *pbSup, s32 *pbValue, bool 
 
 bool DetectRegions(const TXmlNode *ptList, s32 nCap, s32 *pnMax, s32 *pnNum, TNetRegion *ptRegions)
 {
-    if (!AttrInt(ptList, "num", pnNum) || !AttrInt(ptList, "max", pnMax)) {
+    if (!ApiAttrInt(ptList, "num", pnNum) || !ApiAttrInt(ptList, "max", pnMax)) {
         return false;
     }
     *pnNum = *pnNum >= nCap ? nCap : *pnNum;
@@ -280,7 +270,7 @@ bool DetectRegions(const TXmlNode *ptList, s32 nCap, s32 *pnMax, s32 *pnNum, TNe
     const TXmlNode *ptRegion = ApiChild(ptList, "Region");
     for (s32 i = 0; ptRegion != nullptr && i < *pnNum; i++) {
         TNetRegion &t = ptRegions[i];
-        if (!AttrInt(ptRegion, "num", &t.nPointNum)) {
+        if (!ApiAttrInt(ptRegion, "num", &t.nPointNum)) {
             return false;
         }
         t.nPointNum = t.nPointNum >= NET_MAX_REGION_POINT_NUM ? NET_MAX_REGION_POINT_NUM : t.nPointNum;

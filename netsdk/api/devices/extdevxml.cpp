@@ -49,16 +49,10 @@ const CApiWords kPortTypeWords(kPortTypes);
 
 constexpr size_t kDocSize = 2048;
 
-s32 AttrInt(const TXmlNode *ptNode, const char *pszName)
-{
-    const char *psz = ApiAttr(ptNode, pszName);
-    return psz != nullptr ? atoi(psz) : 0;
-}
-
 // A count attribute "num" limited to the array.
 s32 Limited(const TXmlNode *ptList, s32 nCapacity)
 {
-    const s32 nNum = AttrInt(ptList, "num");
+    const s32 nNum = ApiAttrNum(ptList, "num");
     return nNum < 0 ? 0 : (nNum < nCapacity ? nNum : nCapacity);
 }
 
@@ -221,9 +215,9 @@ int ParseXmlGetExtDevCap(char *pszAnswer, TNetExtDevCap *ptCap)
             ApiAttr(ptMax, "max") == nullptr) {
             return false;
         }
-        ptCap->nAliasLenMin = AttrInt(ptAlias, "min");
-        ptCap->nAliasLenMax = AttrInt(ptAlias, "max");
-        ptCap->nExtDevMaxNum = AttrInt(ptMax, "max");
+        ptCap->nAliasLenMin = ApiAttrNum(ptAlias, "min");
+        ptCap->nAliasLenMax = ApiAttrNum(ptAlias, "max");
+        ptCap->nExtDevMaxNum = ApiAttrNum(ptMax, "max");
         return true;
     });
 }
@@ -366,7 +360,7 @@ int ParseXmlGetExtDevLayoutStyle(char *pszAnswer, TNetExtDevLayoutStyle *ptStyle
             if (ApiAttr(pt, "id") == nullptr) {
                 return false;
             }
-            t.wId = static_cast<u16>(AttrInt(pt, "id"));
+            t.wId = static_cast<u16>(ApiAttrNum(pt, "id"));
             XmlGetInt(pt, "NvrChnID", &t.nNvrChnID);
             XmlGetInt(pt, "NvrChnEncID", &t.nNvrChnEncID);
             XmlGetInt(pt, "DecErrCode", &t.nDecErrCode);

@@ -36,12 +36,6 @@ const CApiWords kStoreModeWords(katStoreMode);
 const TApiWord katSetAttr[] = {{NET_DISK_ATTR_RW, "rw"}, {NET_DISK_ATTR_RO, "ro"}};
 const CApiWords kSetAttrWords(katSetAttr);
 
-s32 AttrInt(const TXmlNode *ptNode, const char *pszName)
-{
-    const char *pszValue = ApiAttr(ptNode, pszName);
-    return pszValue != nullptr ? static_cast<s32>(strtol(pszValue, nullptr, 10)) : 0;
-}
-
 }  // namespace
 
 int BuildXmlInitDisk(char *pszBuf, int nBufLen, const char *pszAuthInfo, const TNetInitDiskParam *ptParam)
@@ -198,8 +192,8 @@ int ParseXmlGetDiskStandBy(char *pszAnswer, TNetDiskStandbyCfg *ptCfg)
         if (ptTime == nullptr) {
             return false;
         }
-        ptCfg->nStandbyTimeMin = AttrInt(ptTime, "min");
-        ptCfg->nStandbyTimeMax = AttrInt(ptTime, "max");
+        ptCfg->nStandbyTimeMin = ApiAttrNum(ptTime, "min");
+        ptCfg->nStandbyTimeMax = ApiAttrNum(ptTime, "max");
         ptCfg->nStandbyTime = static_cast<s32>(strtol(ptTime->value(), nullptr, 10));
         return true;
     });

@@ -5,19 +5,6 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-bool ExtAttrInt(const TXmlNode *ptNode, const char *pszName, s32 *pnField)
-{
-    const char *pszValue = ApiAttr(ptNode, pszName);
-    if (pszValue == nullptr) {
-        return false;
-    }
-    errno = 0;
-    const long lValue = strtol(pszValue, nullptr, 10);
-    // A value out of range is held at the nearest end, never wrapped into a count that looks small.
-    *pnField = lValue > INT32_MAX ? INT32_MAX : lValue < INT32_MIN ? INT32_MIN : static_cast<s32>(lValue);
-    return true;
-}
-
 bool ExtOffer(const TXmlNode *ptParent, const char *pszName, const CApiWords &tWords, u32 *pdwMask, u32 *pdwValue)
 {
     const TXmlNode *ptNode = ApiChild(ptParent, pszName);

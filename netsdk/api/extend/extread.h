@@ -7,8 +7,6 @@
 #include "api/frame/apiwords.h"
 #include "ulx/ulxtypes.h"
 
-/* A decimal attribute of an element; false (field unchanged) without the element or the attribute. */
-bool ExtAttrInt(const TXmlNode *ptNode, const char *pszName, s32 *pnField);
 /*
  * An element that must carry its offer: the words of "opt" add their codes to *pdwMask and the
  * element's text, when it is exactly a word, sets *pdwValue. False without the element or its "opt".

@@ -43,7 +43,7 @@ bool ReadMaxText(const TXmlNode *ptParent, const char *pszName, s32 *pnMax, char
     if (ptNode == nullptr) {
         return true;
     }
-    if (!ExtAttrInt(ptNode, "max", pnMax)) {
+    if (!ApiAttrInt(ptNode, "max", pnMax)) {
         return false;
     }
     ApiGetRawText(ptParent, pszName, pszText, kOsdTextRead);
@@ -70,7 +70,7 @@ bool ReadListHead(const TXmlNode *ptList, const char *pszCount, s32 nCap, s32 *p
 {
     s32 nMax = 0;
     s32 nNum = 0;
-    if (!ExtAttrInt(ptList, "max", &nMax) || !ExtAttrInt(ptList, pszCount, &nNum)) {
+    if (!ApiAttrInt(ptList, "max", &nMax) || !ApiAttrInt(ptList, pszCount, &nNum)) {
         return false;
     }
     *pnMax = ExtCap(nMax, nCap);
@@ -136,8 +136,8 @@ int ParseXmlGetPtzPtzRarkingRecCfg(char *pszAnswer, TNetPtzParkingRecCfg *ptCfg)
             return false;
         }
         const TXmlNode *ptInterval = ApiChild(ptRoot, "IntervalTime");
-        if (!ExtAttrInt(ptInterval, "min", &ptCfg->nIntervalTimeMin) ||
-            !ExtAttrInt(ptInterval, "max", &ptCfg->nIntervalTimeMax)) {
+        if (!ApiAttrInt(ptInterval, "min", &ptCfg->nIntervalTimeMin) ||
+            !ApiAttrInt(ptInterval, "max", &ptCfg->nIntervalTimeMax)) {
             return false;
         }
         XmlGetInt(ptRoot, "IntervalTime", &ptCfg->nIntervalTime);

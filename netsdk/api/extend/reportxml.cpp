@@ -59,7 +59,7 @@ int ParseXmlGetExtReportStatistics(char *pszAnswer, TNetExtReportStatistics *ptS
         XmlGetInt(ptRoot, "MonthTotalNum", &ptStat->nMonthTotalNum);
         const TXmlNode *ptList = ApiChild(ptRoot, "EventList");
         s32 nNum = 0;
-        if (!ExtAttrInt(ptList, "num", &nNum)) {
+        if (!ApiAttrInt(ptList, "num", &nNum)) {
             return false;
         }
         ptStat->nEventNum = ExtCap(nNum, NET_MAX_REPORT_EVENT_NUM);

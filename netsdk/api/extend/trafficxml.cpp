@@ -26,7 +26,7 @@ bool ReadList(const TXmlNode *ptRoot, const char *pszList, const char *pszEntry,
 {
     const TXmlNode *ptList = ApiChild(ptRoot, pszList);
     s32 nNum = 0;
-    if (!ExtAttrInt(ptList, "num", &nNum)) {
+    if (!ApiAttrInt(ptList, "num", &nNum)) {
         return false;
     }
     *pnNum = ExtCap(nNum, nCap);

@@ -188,6 +188,13 @@ bool ApiAttrInt(const TXmlNode *ptNode, const char *pszName, s32 *pnField)
     return true;
 }
 
+s32 ApiAttrNum(const TXmlNode *ptNode, const char *pszName)
+{
+    s32 nValue = 0;
+    ApiAttrInt(ptNode, pszName, &nValue);
+    return nValue;
+}
+
 bool ApiReadEntries(const TXmlNode *ptList, u32 dwCount, TApiFn<bool(const TXmlNode *, u32)> fnEntry, bool bEmptyOk)
 {
     const TXmlNode *ptEntry = ApiFirstChild(ptList);

@@ -48,6 +48,8 @@ const char *ApiAttr(const TXmlNode *ptNode, const char *pszName);
 /* The element's attribute of that name as a decimal, held to the s32 range; false (field unchanged) without
  * the attribute. */
 bool ApiAttrInt(const TXmlNode *ptNode, const char *pszName, s32 *pnField);
+/* The same, 0 without the attribute. */
+s32 ApiAttrNum(const TXmlNode *ptNode, const char *pszName);
 /* A count in the element's attribute of that name, held to 0..65535; false (field unchanged) without it. */
 bool ApiAttrCount(const TXmlNode *ptNode, const char *pszName, u16 *pwCount);
 

@@ -118,6 +118,12 @@ s32 CApiCall::CameraDoor(std::function<s32(const TNetHandleInfo &)> fnCamera)
     return nRet;
 }
 
+CApiCall &CApiCall::AnyStatus()
+{
+    m_bAnyStatus = true;
+    return *this;
+}
+
 CApiCall &CApiCall::DumpFailedPost()
 {
     m_bDump = true;
@@ -127,6 +133,13 @@ CApiCall &CApiCall::DumpFailedPost()
 CApiCall &CApiCall::HeapBuffer()
 {
     m_bHeap = true;
+    return *this;
+}
+
+CApiCall &CApiCall::InCallerBuffer(char *pszBuf, int nBufLen)
+{
+    m_pszCallerBuf = pszBuf;
+    m_nCallerBufLen = nBufLen;
     return *this;
 }
 
@@ -209,35 +222,6 @@ s32 CApiCall::Run(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfn
     }
     if (!bEnded) {
         nRet = Exchange(tOp, fnBuild, pfnParse, pfnTake, tInfo);
-    }
-    explicit_bzero(&tInfo, sizeof(tInfo));
-    return nRet;
-}
-
-s32 CApiCall::Receive(char *pszBuf, int nBufLen, TApiBuildFn fnBuild, s32 *pnBodyLen)
-{
-    TNetHandleInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    bool bEnded = false;
-    s32 nRet = Open(&tInfo, &bEnded);
-    if (!bEnded) {
-        int bBuilt = 0;
-        try {
-            bBuilt = pszBuf != nullptr && nBufLen > 0 ? fnBuild(tInfo.szAuthInfo, pszBuf, nBufLen) : 0;
-        } catch (...) {
-            bBuilt = 0;
-        }
-        if (!bBuilt) {
-            nRet = ERR_NET_SEND_OUT_MEM;
-        } else {
-            CHttpApp tHttp;
-            int nBodyLen = 0;
-            nRet = tHttp.PostData(tInfo.tConnectParm, pszBuf, nBufLen, &nBodyLen);
-            if (nRet == NET_OK && pnBodyLen != nullptr) {
-                *pnBodyLen = nBodyLen;
-            }
-            nRet = m_cLog.End(nRet);
-        }
     }
     explicit_bzero(&tInfo, sizeof(tInfo));
     return nRet;
@@ -331,14 +315,19 @@ s32 CApiCall::Local(s32 nRecorderRet)
 s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn *pfnParse,
                        const TApiTakeFn *pfnTake, const TNetHandleInfo &tInfo)
 {
-    CAutoMem tMem(m_bHeap ? 0 : tOp.dwBufSize);
-    std::unique_ptr<char, void (*)(void *)> pHeap(m_bHeap ? static_cast<char *>(calloc(1, tOp.dwBufSize)) : nullptr,
+    const bool bCallerBuf = m_pszCallerBuf != nullptr || m_nCallerBufLen != 0;
+    if (bCallerBuf && (m_pszCallerBuf == nullptr || m_nCallerBufLen < 1)) {
+        return ERR_NET_SEND_OUT_MEM;
+    }
+    const bool bHeap = m_bHeap && !bCallerBuf;
+    CAutoMem tMem(bHeap || bCallerBuf ? 0 : tOp.dwBufSize);
+    std::unique_ptr<char, void (*)(void *)> pHeap(bHeap ? static_cast<char *>(calloc(1, tOp.dwBufSize)) : nullptr,
                                                   &free);
-    char *pszBuf = m_bHeap ? pHeap.get() : tMem.Get();
+    char *pszBuf = bCallerBuf ? m_pszCallerBuf : bHeap ? pHeap.get() : tMem.Get();
     if (pszBuf == nullptr) {
         return ERR_NET_ALLOC_MEM_FAILED;
     }
-    const int nBufLen = static_cast<int>(tOp.dwBufSize);
+    const int nBufLen = bCallerBuf ? m_nCallerBufLen : static_cast<int>(tOp.dwBufSize);
     // Declared after the buffer's owners, so it runs before the buffer goes back.
     struct TWipe {
         char *pszBuf;
@@ -349,7 +338,7 @@ s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn
                 explicit_bzero(pszBuf, nLen);
             }
         }
-    } tWipe{m_bWipe ? pszBuf : nullptr, tOp.dwBufSize};
+    } tWipe{m_bWipe ? pszBuf : nullptr, static_cast<size_t>(nBufLen)};
     int bBuilt = 0;
     try {
         bBuilt = fnBuild(tInfo.szAuthInfo, pszBuf, nBufLen);
@@ -364,8 +353,9 @@ s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn
     }
     CHttpApp tHttp;
     int nBodyLen = 0;
+    const BOOL bCheckStatus = m_bAnyStatus ? FALSE : TRUE;
     s32 nRet = pfnTake != nullptr ? tHttp.PostData(tInfo.tConnectParm, pszBuf, nBufLen, &nBodyLen)
-                                  : tHttp.Post(tInfo.tConnectParm, pszBuf, nBufLen, nullptr, TRUE);
+                                  : tHttp.Post(tInfo.tConnectParm, pszBuf, nBufLen, nullptr, bCheckStatus);
     bool bParseFailed = false;
     if (nRet != NET_OK && m_bDump) {
         ApiDumpPacket(pszBuf, nBufLen, m_cLog.Name());

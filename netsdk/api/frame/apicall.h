@@ -32,7 +32,8 @@
  *
  * and a setter ends in .Set(kOpSetX, builder); an operation whose request is
  * the bare envelope passes no builder; a call whose answer is bytes, not a
- * document, ends in .Fetch(kOpX, builder, take) (CHttpApp::PostData); a file fetched by GET
+ * document, ends in .Fetch(kOpX, builder, take) (CHttpApp::PostData; into the caller's own
+ * buffer after .InCallerBuffer(buffer, size)); a file fetched by GET
  * into a callback ends in .Download(...) (CHttpApp::Get). The
  * builder gets the session's block and the buffer with its size (the
  * operation's class); builders and parsers return non-zero on success.
@@ -88,11 +89,18 @@ public:
     CApiCall &Camera(std::function<s32(const TNetHandleInfo &)> fnCamera);
     /* The call serves camera sessions only: ERR_NET_HANDLE_NOT_IPC on a recorder. */
     CApiCall &CameraOnly();
+    /* The answer is taken whatever its status document says (a pass-through that hands the device's answer
+     * back as it came). */
+    CApiCall &AnyStatus();
     /* A failed exchange logs the first bytes of the buffer (secrets masked) under the call's name. */
     CApiCall &DumpFailedPost();
     /* The buffer of tOp.dwBufSize bytes comes zero-filled from the heap, not from a pool (messages larger
      * than every size class); none to be had: ERR_NET_ALLOC_MEM_FAILED. */
     CApiCall &HeapBuffer();
+    /* The exchange uses the caller's buffer of nBufLen bytes in place of one of tOp's class: the request is
+     * built in it and a Fetch's answer body arrives at its start, NUL-terminated (no copy); a null buffer
+     * or a size below 1: ERR_NET_SEND_OUT_MEM. */
+    CApiCall &InCallerBuffer(char *pszBuf, int nBufLen);
     /* The buffer is cleared before it goes back (a request or answer that holds a secret of its own). */
     CApiCall &WipeBuffer();
     /* Runs once the session is found (not on the camera path), before the buffer is taken; a non-zero
@@ -118,10 +126,6 @@ public:
     /* The same for an operation whose request is the envelope with the session's block alone. */
     s32 Get(const TApiOp &tOp, TApiParseFn fnParse);
     s32 Set(const TApiOp &tOp);
-    /* A call whose answer is bytes, received into the caller's buffer of nBufLen bytes: the request is built
-     * in that buffer too (no pool buffer is taken) and CHttpApp::PostData moves the answer's body to its
-     * start, NUL-terminated; *pnBodyLen gets the body's length only when the result is 0. */
-    s32 Receive(char *pszBuf, int nBufLen, TApiBuildFn fnBuild, s32 *pnBodyLen);
     /* A multipart upload: fnHead writes the head into a buffer of tOp.dwBufSize bytes (ERR_NET_SEND_OUT_MEM
      * when it cannot), then CHttpApp::PutFormPostData sends it, the nDataLen bytes at pData and the closing
      * delimiter of pszBoundary; its result is the call's. */
@@ -151,6 +155,9 @@ private:
     bool m_bHeap;
     bool m_bWipe;
     bool m_bQuietParseFailure;
+    bool m_bAnyStatus = false;
+    char *m_pszCallerBuf = nullptr;
+    int m_nCallerBufLen = 0;
     const s32 *m_pnResult = nullptr;
     std::function<s32(const TNetHandleInfo &)> m_fnCamera;
     std::function<s32(const TNetHandleInfo &)> m_fnPrepare;

@@ -1,6 +1,7 @@
 // Answer texts that must stay whole.
 #include "api/frame/apitext.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <vector>
@@ -11,54 +12,67 @@
 
 namespace {
 
-// The length of the longest prefix of at most nMax bytes that ends between two characters.
-size_t WholeGbk(const char *psz, size_t nLen, size_t nMax)
+// nLen is below nFieldSize: the callers cut to nFieldSize - 1.
+void CopyCut(const char *pszText, size_t nLen, char *pszField)
 {
-    size_t i = 0;
-    while (i < nLen) {
-        const size_t nChar = static_cast<u8>(psz[i]) < 0x80 ? 1 : 2;
-        if (i + nChar > nMax || i + nChar > nLen) {
-            break;
-        }
-        i += nChar;
-    }
-    return i;
-}
-
-size_t WholeUtf8(const char *psz, size_t nLen, size_t nMax)
-{
-    if (nLen <= nMax) {
-        return nLen;
-    }
-    size_t i = nMax;
-    while (i > 0 && (static_cast<u8>(psz[i]) & 0xC0) == 0x80) {
-        i--;
-    }
-    return i;
+    memcpy(pszField, pszText, nLen);
+    pszField[nLen] = '\0';
 }
 
 }  // namespace
 
-void ApiCopyTextCut(const TXmlNode *ptNode, char *pszField, size_t nFieldSize)
+size_t ApiUtf8Cut(const char *pszText, size_t nLen, size_t nMax)
+{
+    if (nLen <= nMax) {
+        return nLen;
+    }
+    size_t nCut = nMax;
+    // The first byte left out must not continue the character before it.
+    while (nCut > 0 && (static_cast<unsigned char>(pszText[nCut]) & 0xC0) == 0x80) {
+        nCut--;
+    }
+    return nCut;
+}
+
+size_t ApiGbkCut(const char *pszText, size_t nLen, size_t nMax)
+{
+    size_t i = 0;
+    while (i < nLen) {
+        const unsigned char by = static_cast<unsigned char>(pszText[i]);
+        const size_t nStep = by >= 0x81 && by <= 0xFE && i + 1 < nLen ? 2 : 1;
+        if (i + nStep > nMax) {
+            break;
+        }
+        i += nStep;
+    }
+    return i;
+}
+
+void ApiCopyTextCut(const TXmlNode *ptNode, char *pszField, size_t nFieldSize, ECharConvFail eFail, size_t nPreCut)
 {
     if (ptNode == nullptr || pszField == nullptr || nFieldSize == 0) {
         return;
     }
-    char *pszText = ptNode->value();
-    const bool bGbk = Utf8ToGbkText(pszText, ptNode->value_size(), FALSE, CHARCONV_FAIL_CUT) != FALSE;
-    const size_t nLen = strlen(pszText);
-    const size_t nCopy = bGbk ? WholeGbk(pszText, nLen, nFieldSize - 1) : WholeUtf8(pszText, nLen, nFieldSize - 1);
-    memcpy(pszField, pszText, nCopy);
-    pszField[nCopy] = '\0';
+    const char *pszText = ptNode->value();
+    const size_t nTake = ApiUtf8Cut(pszText, strnlen(pszText, ptNode->value_size()), nPreCut);
+    // Converted in a copy: the answer's own text stays as it came for any later reader.
+    std::vector<char> vText(pszText, pszText + nTake);
+    vText.push_back('\0');
+    if (Utf8ToGbkText(vText.data(), nTake, FALSE, eFail)) {
+        CopyCut(vText.data(), ApiGbkCut(vText.data(), strlen(vText.data()), nFieldSize - 1), pszField);
+        return;
+    }
+    CopyCut(pszText, ApiUtf8Cut(pszText, nTake, nFieldSize - 1), pszField);
 }
 
-bool ApiGetTextCut(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize)
+bool ApiGetTextCut(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize,
+                   ECharConvFail eFail, size_t nPreCut)
 {
     const TXmlNode *ptChild = ApiChild(ptParent, pszName);
     if (ptChild == nullptr || pszField == nullptr) {
         return false;
     }
-    ApiCopyTextCut(ptChild, pszField, nFieldSize);
+    ApiCopyTextCut(ptChild, pszField, nFieldSize, eFail, nPreCut);
     return true;
 }
 
@@ -105,16 +119,21 @@ bool ApiCopyBase64Bytes(const TXmlNode *ptNode, u8 *pbyDst, size_t nDstSize, siz
     while (nPad < 2 && nPad < nLen && pszText[nLen - 1 - nPad] == '=') {
         nPad++;
     }
+    // Padding belongs at the end only: a text padded inside is no one Base64 text.
+    if (memchr(pszText, '=', nLen - nPad) != nullptr) {
+        return false;
+    }
     // The decoder wants room for whole groups: decode aside, then keep the bytes the padding leaves.
     const size_t nBytes = 3 * nLen / 4 - nPad;
     std::vector<u8> vBytes(3 * nLen / 4 + 1, 0);
-    if (nBytes > nDstSize || Base64Decode(vBytes.data(), vBytes.size(), pszText, nLen) != 0) {
-        return false;
+    const bool bOk = nBytes <= nDstSize && Base64Decode(vBytes.data(), vBytes.size(), pszText, nLen) == 0;
+    if (bOk) {
+        memset(pbyDst, 0, nDstSize);
+        memcpy(pbyDst, vBytes.data(), nBytes);
+        if (pnLen != nullptr) {
+            *pnLen = nBytes;
+        }
     }
-    memset(pbyDst, 0, nDstSize);
-    memcpy(pbyDst, vBytes.data(), nBytes);
-    if (pnLen != nullptr) {
-        *pnLen = nBytes;
-    }
-    return true;
+    explicit_bzero(vBytes.data(), vBytes.size());  // the bytes may be a secret
+    return bOk;
 }

@@ -6,19 +6,28 @@
 #define NETSDK_API_FRAME_APITEXT_H
 
 #include <stddef.h>
+#include <stdint.h>
 
+#include "core/text/netsdkstr.h"
 #include "core/xml/xmlhelper.h"
 #include "ulx/ulxtypes.h"
 
+/* The byte count of the longest start of the text (nLen bytes) that holds at most nMax bytes and does not
+ * end inside a UTF-8 character (ApiUtf8Cut) or a GBK character (ApiGbkCut). */
+size_t ApiUtf8Cut(const char *pszText, size_t nLen, size_t nMax);
+size_t ApiGbkCut(const char *pszText, size_t nLen, size_t nMax);
 /*
- * The element's text into a field of nFieldSize bytes: the whole text in GBK
- * when the encoding setting is GBK (kept as it came when it does not convert),
- * then at most nFieldSize - 1 bytes, cut before the character that would not
- * fit (GBK or UTF-8, whichever the text is in). The answer is changed in place.
+ * A device text into a field of nFieldSize bytes: at most nPreCut bytes of
+ * the received UTF-8, then, when the encoding setting is GBK, converted to GBK
+ * (a text GBK cannot hold whole becomes what the call's rule eFail says), then
+ * at most nFieldSize - 1 bytes, terminated. No cut splits a character; the
+ * answer's own text is not changed.
  */
-void ApiCopyTextCut(const TXmlNode *ptNode, char *pszField, size_t nFieldSize);
+void ApiCopyTextCut(const TXmlNode *ptNode, char *pszField, size_t nFieldSize, ECharConvFail eFail,
+                    size_t nPreCut = SIZE_MAX);
 /* The same for a child; false (field unchanged) without it. */
-bool ApiGetTextCut(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize);
+bool ApiGetTextCut(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nFieldSize,
+                   ECharConvFail eFail, size_t nPreCut = SIZE_MAX);
 /*
  * A Base64 text of nLen characters decoded into a text field of nFieldSize
  * bytes as the decoder writes a destination: the whole field cleared, then the

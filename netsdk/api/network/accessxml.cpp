@@ -64,14 +64,6 @@ const TApiWord kCloudStatus[] = {{CLOUDSTATUS_NOTEXE, "con_notexe"},
 const TApiWord kPubSecTrans[] = {{TRANSMETH_HTTP, "HTTP"}, {TRANSMETH_HTTPS, "HTTPS"}};
 const TApiWord kCloudBmp[] = {{CLOUDBMP_IOS, "bmp_ios"}, {CLOUDBMP_ANDROID, "bmp_android"}, {CLOUDBMP_SN, "bmp_sn"}};
 
-// An attribute that reads as 0 when it is missing.
-void AttrOrZero(const TXmlNode *ptNode, const char *pszName, s32 *pnField)
-{
-    if (!ApiAttrInt(ptNode, pszName, pnField)) {
-        *pnField = 0;
-    }
-}
-
 // The attributes of a present element; bRequired: each must be there.
 bool Bounds(const TXmlNode *ptNode, bool bRequired, s32 *pnMin, s32 *pnMax)
 {
@@ -80,10 +72,10 @@ bool Bounds(const TXmlNode *ptNode, bool bRequired, s32 *pnMin, s32 *pnMax)
         return false;
     }
     if (pnMin != nullptr) {
-        AttrOrZero(ptNode, "min", pnMin);
+        *pnMin = ApiAttrNum(ptNode, "min");
     }
     if (pnMax != nullptr) {
-        AttrOrZero(ptNode, "max", pnMax);
+        *pnMax = ApiAttrNum(ptNode, "max");
     }
     return true;
 }
@@ -91,7 +83,7 @@ bool Bounds(const TXmlNode *ptNode, bool bRequired, s32 *pnMin, s32 *pnMax)
 // A converted text that is always written: a missing element leaves it empty.
 const TXmlNode *TextOrEmpty(const TXmlNode *ptParent, const char *pszName, char *pszField, size_t nSize)
 {
-    if (!ApiGetTextCut(ptParent, pszName, pszField, nSize)) {
+    if (!ApiGetTextCut(ptParent, pszName, pszField, nSize, CHARCONV_FAIL_CUT)) {
         pszField[0] = '\0';
         return nullptr;
     }
@@ -125,14 +117,14 @@ bool ReadPubSec(const TXmlNode *ptRoot, TNetPubSecCfg *pt)
     ApiGetFlag(ptCfg, "Enable", &pt->bEnable);
     ApiGetRawText(ptCfg, "ServerIp", pt->szServerIp, sizeof(pt->szServerIp));
     XmlGetInt(ptCfg, "ServerPort", &pt->nServerPort);
-    if (!ApiGetTextCut(ptCfg, "UserName", pt->szUserName, sizeof(pt->szUserName))) {
+    if (!ApiGetTextCut(ptCfg, "UserName", pt->szUserName, sizeof(pt->szUserName), CHARCONV_FAIL_CUT)) {
         return false;
     }
-    AttrOrZero(ApiChild(ptCfg, "UserName"), "max", &pt->nUserNameMax);
+    pt->nUserNameMax = ApiAttrNum(ApiChild(ptCfg, "UserName"), "max");
     if (!ApiGetBase64Text(ptCfg, "Password", SIZE_MAX, pt->szPassword, sizeof(pt->szPassword))) {
         return false;
     }
-    AttrOrZero(ApiChild(ptCfg, "Password"), "max", &pt->nPasswordMax);
+    pt->nPasswordMax = ApiAttrNum(ApiChild(ptCfg, "Password"), "max");
     const TXmlNode *ptKeep = ApiChild(ptCfg, "KeepAlive");
     if (ptKeep == nullptr) {
         return false;
@@ -142,17 +134,17 @@ bool ReadPubSec(const TXmlNode *ptRoot, TNetPubSecCfg *pt)
     if (!ApiGetRawText(ptCfg, "ID", pt->szID, sizeof(pt->szID))) {
         return false;
     }
-    AttrOrZero(ApiChild(ptCfg, "ID"), "max", &pt->nIDMax);
-    if (!ApiGetTextCut(ptCfg, "SetupAddress", pt->szSetupAddress, sizeof(pt->szSetupAddress))) {
+    pt->nIDMax = ApiAttrNum(ApiChild(ptCfg, "ID"), "max");
+    if (!ApiGetTextCut(ptCfg, "SetupAddress", pt->szSetupAddress, sizeof(pt->szSetupAddress), CHARCONV_FAIL_CUT)) {
         return false;
     }
-    AttrOrZero(ApiChild(ptCfg, "SetupAddress"), "max", &pt->nSetupAddressMax);
-    if (!ApiGetTextCut(ptCfg, "CivilCode", pt->szCivilCode, sizeof(pt->szCivilCode))) {
+    pt->nSetupAddressMax = ApiAttrNum(ApiChild(ptCfg, "SetupAddress"), "max");
+    if (!ApiGetTextCut(ptCfg, "CivilCode", pt->szCivilCode, sizeof(pt->szCivilCode), CHARCONV_FAIL_CUT)) {
         return false;
     }
-    AttrOrZero(ApiChild(ptCfg, "CivilCode"), "max", &pt->nCivilCodeMax);
-    if (ApiGetTextCut(ptCfg, "CollectorOrg", pt->szCollectorOrg, sizeof(pt->szCollectorOrg))) {
-        AttrOrZero(ApiChild(ptCfg, "CollectorOrg"), "max", &pt->nCollectorOrgMax);
+    pt->nCivilCodeMax = ApiAttrNum(ApiChild(ptCfg, "CivilCode"), "max");
+    if (ApiGetTextCut(ptCfg, "CollectorOrg", pt->szCollectorOrg, sizeof(pt->szCollectorOrg), CHARCONV_FAIL_CUT)) {
+        pt->nCollectorOrgMax = ApiAttrNum(ApiChild(ptCfg, "CollectorOrg"), "max");
     }
     pt->bIntervalSupport = 0;
     const TXmlNode *ptInterval = ApiChild(ptCfg, "Interval");
@@ -246,7 +238,7 @@ bool ReadPigeon(const TXmlNode *ptRoot, TNetPigeonCfg *pt)
             return false;
         }
         if (ApiAttr(ptNode, "min") != nullptr) {
-            AttrOrZero(ptNode, "min", tText.pnMin);
+            *tText.pnMin = ApiAttrNum(ptNode, "min");
         }
     }
     return true;
@@ -385,7 +377,8 @@ int ParseXmlGetPubSecCltCfg(char *pszAnswer, TNetPubSecCltCfg *ptCfg)
     return ptCfg != nullptr && ApiParse(pszAnswer, "GetPubSecCltCfgResp", [&](const TXmlNode *ptRoot) {
                XmlGetU16(ptRoot, "ServerPort", &ptCfg->wServerPort);
                XmlGetU16(ptRoot, "HttpsPort", &ptCfg->wHttpsPort);
-               return ApiGetTextCut(ptRoot, "UserName", ptCfg->szUserName, sizeof(ptCfg->szUserName)) &&
+               return ApiGetTextCut(ptRoot, "UserName", ptCfg->szUserName, sizeof(ptCfg->szUserName),
+                                    CHARCONV_FAIL_CUT) &&
                       ApiGetBase64Text(ptRoot, "Password", SIZE_MAX, ptCfg->szPassword, sizeof(ptCfg->szPassword));
            });
 }

@@ -19,7 +19,7 @@ int ParseXmlGetGpsInfo(char *pszAnswer, TNetGpsInfo *ptInfo)
         ApiGetFlag(ptRoot, "Available", &ptInfo->bAvailable);
         if (const TXmlNode *ptTime = ApiChild(ptRoot, "Time")) {
             const char *pszText = ptTime->value();
-            const size_t nLen = AnaUtf8Cut(pszText, strlen(pszText), sizeof(ptInfo->szTime) - 1);
+            const size_t nLen = ApiUtf8Cut(pszText, strlen(pszText), sizeof(ptInfo->szTime) - 1);
             memcpy(ptInfo->szTime, pszText, nLen);
         }
         XmlGetDouble(ptRoot, "Latitude", &ptInfo->dLatitude);

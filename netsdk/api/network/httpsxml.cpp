@@ -43,7 +43,8 @@ bool ReadSubject(const TXmlNode *ptBlock, TNetHttpsCrtInfo *ptInfo)
         {"EmailAddress", ptInfo->szEmailAddress},
     };
     for (const auto &t : atFields) {
-        if (!AnaGetText(ptBlock, t.pszName, t.pszField, sizeof(ptInfo->szCountryName), kSubjectCut)) {
+        if (!ApiGetTextCut(ptBlock, t.pszName, t.pszField, sizeof(ptInfo->szCountryName),
+                           CHARCONV_FAIL_KEEP, kSubjectCut)) {
             t.pszField[0] = '\0';
         }
     }
@@ -58,7 +59,7 @@ void ReadRaw(const TXmlNode *ptParent, const char *pszName, char *pszField, size
         return;
     }
     const char *pszText = ptNode->value();
-    const size_t nLen = AnaUtf8Cut(pszText, strlen(pszText), nFieldSize - 1);
+    const size_t nLen = ApiUtf8Cut(pszText, strlen(pszText), nFieldSize - 1);
     memcpy(pszField, pszText, nLen);
     pszField[nLen] = '\0';
 }

@@ -150,7 +150,7 @@ bool RawCut(const TXmlNode *ptParent, const char *pszName, char *pszField, size_
         return false;
     }
     const char *pszText = ptNode->value();
-    const size_t nLen = AnaUtf8Cut(pszText, strnlen(pszText, ptNode->value_size()), nMax);
+    const size_t nLen = ApiUtf8Cut(pszText, strnlen(pszText, ptNode->value_size()), nMax);
     memcpy(pszField, pszText, nLen);
     pszField[nLen] = '\0';
     return true;
@@ -162,7 +162,7 @@ void LimitedText(const TXmlNode *ptRoot, const char *pszName, char *pszField, si
                  size_t nPreCut = SIZE_MAX)
 {
     if (const TXmlNode *pt = ApiChild(ptRoot, pszName)) {
-        AnaCopyText(pt, pszField, nFieldSize, nPreCut);
+        ApiCopyTextCut(pt, pszField, nFieldSize, CHARCONV_FAIL_KEEP, nPreCut);
         LimitsByName(pt, ptMin, ptMax);
     }
 }
@@ -185,7 +185,7 @@ bool ReadRecvers(const TXmlNode *ptList, TNetSmtpCfgInfo *ptInfo)
                     &dwRead, [&](const TXmlNode *ptRecver, u32 i) {
                         TNetSmtpRecver &t = tCfg.atRecver[i];
                         if (const TXmlNode *ptName = ApiChild(ptRecver, "Name")) {
-                            AnaCopyText(ptName, t.szName, sizeof(t.szName), 63);
+                            ApiCopyTextCut(ptName, t.szName, sizeof(t.szName), CHARCONV_FAIL_KEEP, 63);
                             if (tLimit.nRecverNameMax == 0) {
                                 LimitsByName(ptName, &tLimit.nRecverNameMin, &tLimit.nRecverNameMax);
                             }

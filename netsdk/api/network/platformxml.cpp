@@ -44,20 +44,6 @@ bool GetShortNumber(const TXmlNode *ptParent, const char *pszName, s32 *pnField)
     return true;
 }
 
-// A required attribute: false without it.
-bool NeedAttr(const TXmlNode *ptNode, const char *pszName, s32 *pnField)
-{
-    return ApiAttrInt(ptNode, pszName, pnField);
-}
-
-// An attribute that reads as 0 when it is missing.
-void MaybeAttr(const TXmlNode *ptNode, const char *pszName, s32 *pnField)
-{
-    if (!ApiAttrInt(ptNode, pszName, pnField)) {
-        *pnField = 0;
-    }
-}
-
 // A required element: its text (converted when bConvert) and its "max".
 bool TextWithMax(const TXmlNode *ptRoot, const char *pszName, bool bConvert, char *pszField, size_t nSize, s32 *pnMax)
 {
@@ -66,12 +52,12 @@ bool TextWithMax(const TXmlNode *ptRoot, const char *pszName, bool bConvert, cha
         return false;
     }
     if (bConvert) {
-        ApiCopyTextCut(ptNode, pszField, nSize);
+        ApiCopyTextCut(ptNode, pszField, nSize, CHARCONV_FAIL_CUT);
     } else {
         ApiGetRawText(ptRoot, pszName, pszField, nSize);
     }
     if (pnMax != nullptr) {
-        MaybeAttr(ptNode, "max", pnMax);
+        *pnMax = ApiAttrNum(ptNode, "max");
     }
     return true;
 }
@@ -84,8 +70,8 @@ bool SpanWithBounds(const TXmlNode *ptRoot, const char *pszName, s32 *pnValue, s
         return false;
     }
     *pnValue = ShortNumber(ptNode);
-    MaybeAttr(ptNode, "min", pnMin);
-    MaybeAttr(ptNode, "max", pnMax);
+    *pnMin = ApiAttrNum(ptNode, "min");
+    *pnMax = ApiAttrNum(ptNode, "max");
     return true;
 }
 
@@ -116,9 +102,9 @@ bool ReadEncChns(const TXmlNode *ptRoot, TNetGb28181Cfg *ptCfg)
         return false;
     }
     s32 nNum = 0;
-    MaybeAttr(ptList, "num", &nNum);
-    MaybeAttr(ptList, "min", &ptCfg->nEncChnMin);
-    MaybeAttr(ptList, "max", &ptCfg->nEncChnMax);
+    nNum = ApiAttrNum(ptList, "num");
+    ptCfg->nEncChnMin = ApiAttrNum(ptList, "min");
+    ptCfg->nEncChnMax = ApiAttrNum(ptList, "max");
     const u32 dwWant = nNum <= 0 ? 0 : nNum < NET_GB_MAX_ENC_CHN_NUM ? static_cast<u32>(nNum) : NET_GB_MAX_ENC_CHN_NUM;
     // The count says what was found: a short list never reports entries it does not hold.
     u32 dwRead = 0;
@@ -126,7 +112,7 @@ bool ReadEncChns(const TXmlNode *ptRoot, TNetGb28181Cfg *ptCfg)
         TNetGbEncChn *pt = &ptCfg->atEncChn[i];
         GetShortNumber(ptChn, "EncID", &pt->nEncID);
         ApiGetRawText(ptChn, "ID", pt->szID, sizeof(pt->szID));
-        ApiGetTextCut(ptChn, "Name", pt->szName, sizeof(pt->szName));
+        ApiGetTextCut(ptChn, "Name", pt->szName, sizeof(pt->szName), CHARCONV_FAIL_CUT);
         XmlGetInt(ptChn, "ChnID", &pt->nChnID);
         return true;
     });
@@ -141,15 +127,15 @@ bool ReadAlmChns(const TXmlNode *ptRoot, TNetGb28181Cfg *ptCfg)
         return false;
     }
     s32 nNum = 0;
-    MaybeAttr(ptList, "num", &nNum);
+    nNum = ApiAttrNum(ptList, "num");
     ptCfg->nAlmChnMin = 0;
-    MaybeAttr(ptList, "max", &ptCfg->nAlmChnMax);
+    ptCfg->nAlmChnMax = ApiAttrNum(ptList, "max");
     const u32 dwWant = nNum <= 0 ? 0 : nNum < NET_GB_MAX_ALM_CHN_NUM ? static_cast<u32>(nNum) : NET_GB_MAX_ALM_CHN_NUM;
     u32 dwRead = 0;
     ApiReadSiblings(ApiChild(ptList, "Chn"), nullptr, dwWant, &dwRead, [&](const TXmlNode *ptChn, u32 i) {
         TNetGbAlmChn *pt = &ptCfg->atAlmChn[i];
         ApiGetRawText(ptChn, "ID", pt->szID, sizeof(pt->szID));
-        ApiGetTextCut(ptChn, "Name", pt->szName, sizeof(pt->szName));
+        ApiGetTextCut(ptChn, "Name", pt->szName, sizeof(pt->szName), CHARCONV_FAIL_CUT);
         ApiGetRawText(ptChn, "Source", pt->szSource, sizeof(pt->szSource));
         XmlGetInt(ptChn, "AlarmNum", &pt->nAlarmNum);
         return true;
@@ -170,7 +156,7 @@ bool ReadGb28181(const TXmlNode *ptRoot, TNetGb28181Cfg *ptCfg)
         !ApiGetBase64Text(ptRoot, "Password", 127, ptCfg->szPassword, sizeof(ptCfg->szPassword))) {
         return false;
     }
-    MaybeAttr(ApiChild(ptRoot, "Password"), "max", &ptCfg->nPasswordMax);
+    ptCfg->nPasswordMax = ApiAttrNum(ApiChild(ptRoot, "Password"), "max");
     GetShortNumber(ptRoot, "PlatPort", &ptCfg->nPlatPort);
     if (!ReadEncChns(ptRoot, ptCfg) || !ReadAlmChns(ptRoot, ptCfg) ||
         !SpanWithBounds(ptRoot, "ReletSpan", &ptCfg->nReletSpan, &ptCfg->nReletSpanMin, &ptCfg->nReletSpanMax) ||
@@ -186,13 +172,13 @@ bool ReadGb28181(const TXmlNode *ptRoot, TNetGb28181Cfg *ptCfg)
                      &ptCfg->nSetupAddressMax)) {
         return false;
     }
-    ApiGetTextCut(ptRoot, "ExtendCfg", ptCfg->szExtendCfg, sizeof(ptCfg->szExtendCfg));
+    ApiGetTextCut(ptRoot, "ExtendCfg", ptCfg->szExtendCfg, sizeof(ptCfg->szExtendCfg), CHARCONV_FAIL_CUT);
     ApiGetRawText(ptRoot, "GbOrder", ptCfg->szGbOrder, sizeof(ptCfg->szGbOrder));
     const TXmlNode *ptExtend = ApiChild(ptRoot, "ExtendCfg");
     if (ptExtend == nullptr) {
         return false;
     }
-    MaybeAttr(ptExtend, "max", &ptCfg->nExtendCfgMax);
+    ptCfg->nExtendCfgMax = ApiAttrNum(ptExtend, "max");
     const char *pszExtendOpt = ApiAttr(ptExtend, "opt");
     strncpy(ptCfg->szExtendCfgOpt, pszExtendOpt != nullptr ? pszExtendOpt : "", sizeof(ptCfg->szExtendCfgOpt) - 1);
     const TXmlNode *ptSecLev = ApiChild(ptRoot, "SecurityLev");
@@ -409,7 +395,7 @@ int ParseXmlGetGb28181CltCfg(char *pszAnswer, TNetGb28181CltCfg *ptCfg)
         const TXmlNode *ptGbId = ApiChild(ptRoot, "GbID");
         if (ptGbId != nullptr) {
             ApiGetRawText(ptRoot, "GbID", ptCfg->szGbID, sizeof(ptCfg->szGbID));
-            if (!NeedAttr(ptGbId, "min", &ptCfg->nGbIDMin) || !NeedAttr(ptGbId, "max", &ptCfg->nGbIDMax)) {
+            if (!ApiAttrInt(ptGbId, "min", &ptCfg->nGbIDMin) || !ApiAttrInt(ptGbId, "max", &ptCfg->nGbIDMax)) {
                 return false;
             }
         }
@@ -417,11 +403,11 @@ int ParseXmlGetGb28181CltCfg(char *pszAnswer, TNetGb28181CltCfg *ptCfg)
         const TXmlNode *ptKplv = ApiChild(ptRoot, "KplvSpan");
         const TXmlNode *ptTimes = ApiChild(ptRoot, "KplvTimeOutMaxTimes");
         if (ptKplv == nullptr || !XmlGetInt(ptRoot, "KplvSpan", &ptCfg->nKplvSpan) ||
-            !NeedAttr(ptKplv, "min", &ptCfg->nKplvSpanMin) || !NeedAttr(ptKplv, "max", &ptCfg->nKplvSpanMax)) {
+            !ApiAttrInt(ptKplv, "min", &ptCfg->nKplvSpanMin) || !ApiAttrInt(ptKplv, "max", &ptCfg->nKplvSpanMax)) {
             return false;
         }
         return ptTimes != nullptr && XmlGetInt(ptRoot, "KplvTimeOutMaxTimes", &ptCfg->nKplvTimeOutMaxTimes) &&
-               NeedAttr(ptTimes, "min", &ptCfg->nKplvTimeOutMaxTimesMin) &&
-               NeedAttr(ptTimes, "max", &ptCfg->nKplvTimeOutMaxTimesMax);
+               ApiAttrInt(ptTimes, "min", &ptCfg->nKplvTimeOutMaxTimesMin) &&
+               ApiAttrInt(ptTimes, "max", &ptCfg->nKplvTimeOutMaxTimesMax);
     });
 }

@@ -161,7 +161,7 @@ int ParseXmlGetPPPoe(char *pszAnswer, TNetPppoeCfg *ptCfg)
     return ApiParse(pszAnswer, "GetPPPoeResp", [&](const TXmlNode *ptRoot) {
         ApiGetFlag(ptRoot, "Enable", &ptCfg->bEnable);
         XmlGetInt(ptRoot, "NetAdapterID", &ptCfg->nNetAdapterID);
-        return AnaGetText(ptRoot, "Username", ptCfg->szUsername, sizeof(ptCfg->szUsername)) &&
+        return ApiGetTextCut(ptRoot, "Username", ptCfg->szUsername, sizeof(ptCfg->szUsername), CHARCONV_FAIL_KEEP) &&
                GetPppoePassword(ptRoot, ptCfg->szPassword, sizeof(ptCfg->szPassword));
     });
 }
@@ -226,7 +226,7 @@ int ParseXmlGetPortMapParam(char *pszAnswer, TNetPortMapCfg *ptCfg, bool bUpnp)
                 return false;
             }
             ptCfg->eMode = strcmp(ptMode->value(), "Auto") == 0 ? UPNPMODE_AUTO : UPNPMODE_MANUAL;
-            if (!AnaGetText(ptRoot, "Alias", ptCfg->szAlias, sizeof(ptCfg->szAlias))) {
+            if (!ApiGetTextCut(ptRoot, "Alias", ptCfg->szAlias, sizeof(ptCfg->szAlias), CHARCONV_FAIL_KEEP)) {
                 return false;
             }
         }
@@ -283,16 +283,17 @@ int ParseXmlGetDDNS(char *pszAnswer, TNetDdnsCfg *ptCfg)
     memset(ptCfg, 0, sizeof(*ptCfg));
     return ApiParse(pszAnswer, "GetDDNSResp", [&](const TXmlNode *ptRoot) {
         ApiGetFlag(ptRoot, "Enable", &ptCfg->bEnable);
-        if (!AnaGetText(ptRoot, "Username", ptCfg->szUsername, sizeof(ptCfg->szUsername) - 1)) {
+        if (!ApiGetTextCut(ptRoot, "Username", ptCfg->szUsername, sizeof(ptCfg->szUsername) - 1, CHARCONV_FAIL_KEEP)) {
             return false;
         }
         // Taken as the recorder gives it: the recorder's own form, not decoded.
         ApiGetRawText(ptRoot, "Password", ptCfg->szPassword, sizeof(ptCfg->szPassword) - 1);
-        if (!AnaGetText(ptRoot, "DomainName", ptCfg->szDomainName, sizeof(ptCfg->szDomainName) - 1)) {
+        if (!ApiGetTextCut(ptRoot, "DomainName", ptCfg->szDomainName, sizeof(ptCfg->szDomainName) - 1,
+                           CHARCONV_FAIL_KEEP)) {
             return false;
         }
         XmlGetInt(ptRoot, "Port", &ptCfg->nPort);
-        if (!AnaGetText(ptRoot, "SrvAddr", ptCfg->szSrvAddr, sizeof(ptCfg->szSrvAddr))) {
+        if (!ApiGetTextCut(ptRoot, "SrvAddr", ptCfg->szSrvAddr, sizeof(ptCfg->szSrvAddr), CHARCONV_FAIL_KEEP)) {
             return false;
         }
         ApiGetRawText(ptRoot, "DevMac", ptCfg->szDevMac, sizeof(ptCfg->szDevMac));

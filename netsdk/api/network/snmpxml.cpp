@@ -21,7 +21,7 @@ const CApiWords kSnmpPrivWords(kSnmpPrivTable);
 void SnmpCopy(const TXmlNode *ptNode, char *pszField, size_t nMax)
 {
     const char *pszText = ptNode->value();
-    const size_t nLen = AnaUtf8Cut(pszText, strlen(pszText), nMax);
+    const size_t nLen = ApiUtf8Cut(pszText, strlen(pszText), nMax);
     memcpy(pszField, pszText, nLen);
     pszField[nLen] = '\0';
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/session/netsdkcall.h"
+#include "core/text/devtext.h"
 #include "netsdk.h"
 
 namespace {

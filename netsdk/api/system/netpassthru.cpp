@@ -3,8 +3,9 @@
 
 #include <string>
 
+#include "api/frame/apicall.h"
 #include "core/memory/memmgr.h"
-#include "core/session/netsdkcall.h"
+#include "core/text/devtext.h"
 #include "core/text/netsdkstr.h"
 #include "core/xml/logmask.h"
 #include "core/xml/netsdkmsg.h"
@@ -16,10 +17,10 @@ const u32 kMaxInLen = MEMTYPE_40K;
 // Logged caller and device texts are cut here, after their secrets are masked.
 const int kLogTextLen = 512;
 
-const char *const kPathProductTest = "/nvrcgi/system/ProductTest";
-const char *const kPathGetCustomCfg = "/nvrcgi/system/GetCustomCfg";
-const char *const kPathSetCustomCfg = "/nvrcgi/system/SetCustomCfg";
-const char *const kPathSwitchSysTime = "/nvrcgi/system/SwitchSysTime";
+const TApiOp kOpProductTest = {"/nvrcgi/system/ProductTest", nullptr, MEMTYPE_40K, nullptr};
+const TApiOp kOpGetCustomCfg = {"/nvrcgi/system/GetCustomCfg", nullptr, MEMTYPE_4K, nullptr};
+const TApiOp kOpSetCustomCfg = {"/nvrcgi/system/SetCustomCfg", nullptr, MEMTYPE_4K, nullptr};
+const TApiOp kOpSwitchSysTime = {"/nvrcgi/system/SwitchSysTime", nullptr, MEMTYPE_1K, nullptr};
 
 struct TLogText {
     char ach[kLogTextLen];
@@ -68,6 +69,22 @@ std::string CdataSections(const char *pszText)
     return str;
 }
 
+// The message of tOp with the document ptReq, as these calls have always printed it.
+auto XmlRequest(const TApiOp &tOp, const TXmlNode *ptReq)
+{
+    return [&tOp, ptReq](const char *pszAuth, char *pszBuf, int nBufLen) {
+        return BuildMsgXml(pszBuf, nBufLen, tOp.pszPath, "POST", pszAuth, ptReq);
+    };
+}
+
+// The message of tOp with a body that is already text.
+auto TextRequest(const TApiOp &tOp, const char *pszBody)
+{
+    return [&tOp, pszBody](const char *pszAuth, char *pszBuf, int nBufLen) {
+        return BuildMsg(pszBuf, nBufLen, tOp.pszPath, "POST", pszAuth, pszBody);
+    };
+}
+
 // The answer's root element, or null when the body does not parse or lacks it.
 const TXmlNode *AnswerRoot(TXmlDoc *ptDoc, char *pszBody, const char *pszRoot)
 {
@@ -88,16 +105,17 @@ s32 SwitchSysTime(u32 dwHandle, const char *pszLocalTime, const std::function<vo
     TXmlNode *ptReq = XmlAddRootNode(&tDoc, "SwitchSysTimeReq");
     XmlAddNodeStr(&tDoc, ptReq, "SwitchMode", "local2utc");
     XmlAddNodeStr(&tDoc, ptReq, "Time", pszLocalTime);
-    return NetSdkDeviceCall(dwHandle, MEMTYPE_1K, NetSdkXmlRequest(kPathSwitchSysTime, ptReq), TRUE,
-                            [&](char *pszBody) {
-                                TXmlDoc tAns;
-                                const TXmlNode *ptRsp = AnswerRoot(&tAns, pszBody, "SwitchSysTimeRsp");
-                                if (ptRsp == nullptr) {
-                                    return ERR_NET_PARSE_FAILED;
-                                }
-                                fnRead(ptRsp);
-                                return NET_OK;
-                            });
+    return CApiCall("SwitchSysTime", dwHandle).Get(kOpSwitchSysTime, XmlRequest(kOpSwitchSysTime, ptReq),
+                                                   [&](char *pszBody) {
+                                                       TXmlDoc tAns;
+                                                       const TXmlNode *ptRsp =
+                                                           AnswerRoot(&tAns, pszBody, "SwitchSysTimeRsp");
+                                                       if (ptRsp == nullptr) {
+                                                           return 0;
+                                                       }
+                                                       fnRead(ptRsp);
+                                                       return 1;
+                                                   });
 }
 }  // namespace
 
@@ -109,18 +127,19 @@ int NET_TransparentChn(uint32_t dwHandle, const char *pszInData, int nInDataLen,
     }
     const std::string strReq =
         "<ProductTestReq>\n\t<InPTData>" + CdataSections(pszInData) + "</InPTData>\n</ProductTestReq>\n";
-    auto fnBuild = [&](char *pszBuf, int nBufLen, const TNetHandleInfo &tInfo) {
-        return BuildMsg(pszBuf, nBufLen, kPathProductTest, "POST", tInfo.szAuthInfo, strReq.c_str());
-    };
-    return NetSdkDeviceCall(dwHandle, MEMTYPE_40K, fnBuild, TRUE, [&](char *pszBody) {
-        TXmlDoc tDoc;
-        const TXmlNode *ptResp = AnswerRoot(&tDoc, pszBody, "ProductTestResp");
-        const TXmlNode *ptOut = ptResp != nullptr ? ptResp->first_node("OutPTData") : nullptr;
-        if (ptOut == nullptr || ptOut->first_node() == nullptr) {
-            return ERR_NET_PARSE_FAILED;
-        }
-        return CopyOut(ptOut->first_node()->value(), pszOutData, pnOutLen);
-    });
+    s32 nCopied = NET_OK;
+    return CApiCall("NET_TransparentChn", dwHandle)
+        .ResultFrom(&nCopied)
+        .Get(kOpProductTest, TextRequest(kOpProductTest, strReq.c_str()), [&](char *pszBody) {
+            TXmlDoc tDoc;
+            const TXmlNode *ptResp = AnswerRoot(&tDoc, pszBody, "ProductTestResp");
+            const TXmlNode *ptOut = ptResp != nullptr ? ptResp->first_node("OutPTData") : nullptr;
+            if (ptOut == nullptr || ptOut->first_node() == nullptr) {
+                return 0;
+            }
+            nCopied = CopyOut(ptOut->first_node()->value(), pszOutData, pnOutLen);
+            return 1;
+        });
 }
 
 int NET_CgiCmd(uint32_t dwHandle, const char *pUrl, const char *pInBuf, int nInBufLen, char *pOutBuf, int *pnOutLen)
@@ -132,15 +151,18 @@ int NET_CgiCmd(uint32_t dwHandle, const char *pUrl, const char *pInBuf, int nInB
     }
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 5, "[NET_CgiCmd] pUrl=%s, pInBuf=%s, nInBufLen=%d\n", pUrl,
                   TLogText(pInBuf).ach, nInBufLen);
-    auto fnBuild = [&](char *pszBuf, int nBufLen, const TNetHandleInfo &tInfo) {
-        return BuildMsg(pszBuf, nBufLen, pUrl, "POST", tInfo.szAuthInfo, pInBuf);
-    };
-    return NetSdkDeviceCall(dwHandle, MEMTYPE_40K, fnBuild, FALSE, [&](char *pszBody) {
-        const s32 nRet = CopyOut(pszBody, pOutBuf, pnOutLen);
-        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 5, "[NET_CgiCmd] pUrl=%s, pOutBuf=%s, pnOutLen=%d\n", pUrl,
-                      TLogText(pszBody).ach, pnOutLen != nullptr ? *pnOutLen : 0);
-        return nRet;
-    });
+    const TApiOp tOp = {pUrl, nullptr, MEMTYPE_40K, nullptr};
+    s32 nCopied = NET_OK;
+    // The device's answer goes back as it came, an error status included.
+    return CApiCall("NET_CgiCmd", dwHandle)
+        .AnyStatus()
+        .ResultFrom(&nCopied)
+        .Get(tOp, TextRequest(tOp, pInBuf), [&](char *pszBody) {
+            nCopied = CopyOut(pszBody, pOutBuf, pnOutLen);
+            DebugLogPrint(DEBUGLOG_MOD_NETSDK, 5, "[NET_CgiCmd] pUrl=%s, pOutBuf=%s, pnOutLen=%d\n", pUrl,
+                          TLogText(pszBody).ach, pnOutLen != nullptr ? *pnOutLen : 0);
+            return 1;
+        });
 }
 
 int NET_GetCustomCfg(uint32_t dwHandle, const char *pszKey, char *pszValue, int nValueLen)
@@ -155,25 +177,25 @@ int NET_GetCustomCfg(uint32_t dwHandle, const char *pszKey, char *pszValue, int 
     TXmlDoc tDoc;
     TXmlNode *ptReq = XmlAddRootNode(&tDoc, "GetCustomCfgReq");
     XmlAddNodeStr(&tDoc, AddCfgList(&tDoc, ptReq), "Key", strKey.c_str());
-    return NetSdkDeviceCall(dwHandle, MEMTYPE_4K, NetSdkXmlRequest(kPathGetCustomCfg, ptReq), TRUE,
-                            [&](char *pszBody) {
-                                TXmlDoc tAns;
-                                const TXmlNode *ptResp = AnswerRoot(&tAns, pszBody, "GetCustomCfgResp");
-                                const TXmlNode *ptList = ptResp != nullptr ? ptResp->first_node("CfgList") : nullptr;
-                                const auto *ptNum = ptList != nullptr ? ptList->first_attribute("num") : nullptr;
-                                if (ptNum == nullptr || strcmp(ptNum->value(), "1") != 0) {
-                                    return ERR_NET_PARSE_FAILED;
-                                }
-                                const TXmlNode *ptCfg = ptList->first_node("Cfg");
-                                const TXmlNode *ptVal = ptCfg != nullptr ? ptCfg->first_node("Value") : nullptr;
-                                if (ptVal == nullptr) {
-                                    return ERR_NET_PARSE_FAILED;
-                                }
-                                std::string strValue = ptVal->value();
-                                NetSdkTextFromDevice(&strValue);
-                                SafeStrncpy(pszValue, strValue.c_str(), nValueLen);
-                                return NET_OK;
-                            });
+    return CApiCall("NET_GetCustomCfg", dwHandle)
+        .Get(kOpGetCustomCfg, XmlRequest(kOpGetCustomCfg, ptReq), [&](char *pszBody) {
+            TXmlDoc tAns;
+            const TXmlNode *ptResp = AnswerRoot(&tAns, pszBody, "GetCustomCfgResp");
+            const TXmlNode *ptList = ptResp != nullptr ? ptResp->first_node("CfgList") : nullptr;
+            const auto *ptNum = ptList != nullptr ? ptList->first_attribute("num") : nullptr;
+            if (ptNum == nullptr || strcmp(ptNum->value(), "1") != 0) {
+                return 0;
+            }
+            const TXmlNode *ptCfg = ptList->first_node("Cfg");
+            const TXmlNode *ptVal = ptCfg != nullptr ? ptCfg->first_node("Value") : nullptr;
+            if (ptVal == nullptr) {
+                return 0;
+            }
+            std::string strValue = ptVal->value();
+            NetSdkTextFromDevice(&strValue);
+            SafeStrncpy(pszValue, strValue.c_str(), nValueLen);
+            return 1;
+        });
 }
 
 int NET_SetCustomCfg(uint32_t dwHandle, const char *pszKey, const char *pszValue)
@@ -194,7 +216,7 @@ int NET_SetCustomCfg(uint32_t dwHandle, const char *pszKey, const char *pszValue
     TXmlNode *ptCfg = AddCfgList(&tDoc, ptReq);
     XmlAddNodeStr(&tDoc, ptCfg, "Key", strKey.c_str());
     XmlAddNodeStr(&tDoc, ptCfg, "Value", strValue.c_str());
-    const s32 nRet = NetSdkDeviceCall(dwHandle, MEMTYPE_4K, NetSdkXmlRequest(kPathSetCustomCfg, ptReq), TRUE, nullptr);
+    const s32 nRet = CApiCall("NET_SetCustomCfg", dwHandle).Set(kOpSetCustomCfg, XmlRequest(kOpSetCustomCfg, ptReq));
     DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[NET_SetCustomCfg] end dwHandle=%u nRet=%d\n", dwHandle, nRet);
     return nRet;
 }

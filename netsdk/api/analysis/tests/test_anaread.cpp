@@ -1,6 +1,7 @@
 // The analysis readers: word bits by substring and by comma piece, counted
 // lists that claim only present entries, texts cut at character boundaries in
-// both encodings, Base64 secrets, labels by index and upload states.
+// both encodings, Base64 secrets, labels by index, upload states and the
+// pages of failed member names.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -11,6 +12,8 @@
 #include "api/analysis/anawords.h"
 #include "api/frame/apianswer.h"
 #include "core/settings/netsdkglobal.h"
+#include "netsdkctrlport.h"
+#include "netsdkctrltask.h"
 #include "netsdklogcapture.h"
 
 using testing::internal::CaptureStdout;
@@ -153,12 +156,13 @@ TEST(AnaRead, TextsAreNeverCutInsideACharacter)
         CEncodingScope tEncode(c.eEncode);
         CAnaDoc tDoc("<R><T>" + c.strText + "</T></R>");
         std::vector<char> vField(c.nField, 'Z');
-        ASSERT_TRUE(AnaGetText(tDoc.Root(), "T", vField.data(), vField.size(), c.nPreCut)) << c.pszName;
+        ASSERT_TRUE(ApiGetTextCut(tDoc.Root(), "T", vField.data(), vField.size(),
+                                  CHARCONV_FAIL_KEEP, c.nPreCut)) << c.pszName;
         EXPECT_EQ(c.strWant, std::string(vField.data())) << c.pszName;
     }
     char achKeep[4] = "old";
     CAnaDoc tDoc("<R/>");
-    EXPECT_FALSE(AnaGetText(tDoc.Root(), "T", achKeep, sizeof(achKeep)));
+    EXPECT_FALSE(ApiGetTextCut(tDoc.Root(), "T", achKeep, sizeof(achKeep), CHARCONV_FAIL_KEEP));
     EXPECT_STREQ("old", achKeep);
 }
 
@@ -176,6 +180,7 @@ TEST(AnaRead, Base64SecretsBoundedByTheField)
         {"padding", "<R><P>YWI=</P></R>", 3, true, "ab"},
         {"no base64", "<R><P>c2V*cmV0</P></R>", 16, false, "old"},
         {"length not a multiple of four", "<R><P>c2VjcmV</P></R>", 16, false, "old"},
+        {"padding inside the text", "<R><P>YQ==c2Vj</P></R>", 16, false, "old"},
         {"empty", "<R><P></P></R>", 16, true, ""},
         {"absent", "<R/>", 16, true, "old"},
     };
@@ -186,6 +191,37 @@ TEST(AnaRead, Base64SecretsBoundedByTheField)
         EXPECT_EQ(c.bOk, AnaGetBase64(tDoc.Root(), "P", vField.data(), vField.size())) << c.pszName;
         EXPECT_STREQ(c.pszWant, vField.data()) << c.pszName;
     }
+}
+
+// Both error pages (import and batch-add) are read by one reader: capped at the record, a name cut before
+// conversion; an entry without a name is emptied (batch-add) or left as it was (import).
+template <class TPage>
+void CheckErrNamePage(bool bEmptyWithoutName)
+{
+    CEncodingScope tEncode(2);
+    std::string strXml = "<R><TotalNum>150</TotalNum><MemberInfoList num=\"150\">";
+    strXml += "<MemberInfo><Name>" + Repeat("x", 200) + "</Name></MemberInfo><MemberInfo/>";
+    for (int i = 2; i < 150; i++) {
+        strXml += "<MemberInfo><Name>m" + std::to_string(i) + "</Name></MemberInfo>";
+    }
+    strXml += "</MemberInfoList></R>";
+    CAnaDoc tDoc(strXml);
+    std::vector<char> vPage(sizeof(TPage), 'Z');
+    TPage *pt = reinterpret_cast<TPage *>(vPage.data());
+    ASSERT_TRUE(AnaReadErrNamePage(tDoc.Root(), pt, bEmptyWithoutName));
+    EXPECT_EQ(150u, pt->dwTotalNum);
+    ASSERT_EQ(100, pt->nNum);
+    EXPECT_EQ(Repeat("x", 64), pt->aszName[0]);
+    EXPECT_EQ(bEmptyWithoutName ? "" : std::string(64, 'Z'), std::string(pt->aszName[1], strnlen(pt->aszName[1], 64)));
+    EXPECT_STREQ("m99", pt->aszName[99]);
+    CAnaDoc tNoList("<R><TotalNum>3</TotalNum></R>");
+    EXPECT_FALSE(AnaReadErrNamePage(tNoList.Root(), pt, bEmptyWithoutName));
+}
+
+TEST(AnaRead, FailedNamePagesOfImportAndBatchReadAlike)
+{
+    CheckErrNamePage<TNetCtrlLibImportErrInfo>(false);
+    CheckErrNamePage<TNetCtrlLibBatchErrInfo>(true);
 }
 
 class AnaLabels : public NetSdkLogTest {
