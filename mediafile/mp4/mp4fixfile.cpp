@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/mfdebug.h"
 #include "file/zidefile.h"
@@ -235,8 +236,21 @@ u16 Mp4FixFile(const char *szFileName, const char *szMoovName)
         return MF_ERR_STREAM;
     }
 
-    /* From here the file changes; what it was is kept to put back. */
+    /* From here the file changes; what it was is kept to put back: the size
+     * of a growing box, and the bytes the movie box goes over where it does
+     * not go behind the end. */
     u8 abyOpenHeader[4] = {0, 0, 0, 8};
+    std::vector<u8> abyUnder;
+    if (qwMoovPos < qwFileSize) {
+        u64 qwUnder = qwFileSize - qwMoovPos < abyMoov.size() ? qwFileSize - qwMoovPos : abyMoov.size();
+        abyUnder.resize((size_t)qwUnder);
+        if (!tRec.SeekToBegin(qwMoovPos) || tRec.Read(abyUnder.data(), (u32)qwUnder) != MF_OK) {
+            MfPrint("[mp4lib]-FixFile(), Read Index File Error, nRet = %d, HasReadOkBytes = %u, TotalIndexSize = %llu\n",
+                    MF_ERR_READ, 0u, (unsigned long long)abyMoov.size());
+            tRec.Close();
+            return MF_ERR_READ;
+        }
+    }
     if (bGrowing) {
         u64 qwBoxSize = qwFileSize - qwOpenBox;
         if (qwBoxSize > 0xFFFFFFFFull) {
@@ -265,10 +279,14 @@ u16 Mp4FixFile(const char *szFileName, const char *szMoovName)
     }
     if (wRet != MF_OK) {
         /* Back to what it was, with the copies for another attempt. */
-        if (truncate(szFileName, (off_t)qwFileSize) == 0 && bGrowing && tRec.Open(ZIDE_OPEN_READ_WRITE, szFileName) == MF_OK) {
-            if (tRec.SeekToBegin(qwOpenBox)) {
+        if (truncate(szFileName, (off_t)qwFileSize) == 0 && tRec.Open(ZIDE_OPEN_READ_WRITE, szFileName) == MF_OK) {
+            if (bGrowing && tRec.SeekToBegin(qwOpenBox)) {
                 tRec.Write(abyOpenHeader, 4);
             }
+            if (!abyUnder.empty() && tRec.SeekToBegin(qwMoovPos)) {
+                tRec.Write(abyUnder.data(), (u32)abyUnder.size());
+            }
+            tRec.Flush();
             tRec.Close();
         }
         return wRet;
