@@ -40,7 +40,39 @@ QString ExeOf(const QString &strProc)
     return strExe;
 }
 
+QString FileNameSafe(QString str)
+{
+    for (QChar &c : str) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-')) {
+            c = QLatin1Char('_');
+        }
+    }
+    return str;
+}
+
 } // namespace
+
+QString InstanceNameForDisplay(const QString &strApp)
+{
+    QString strDisplay = qEnvironmentVariable("DISPLAY");
+    if (!strDisplay.isEmpty()) {
+        // ":0" and ":0.0" are one display; the screen does not count.
+        const int nColon = strDisplay.lastIndexOf(QLatin1Char(':'));
+        const int nDot = strDisplay.indexOf(QLatin1Char('.'), nColon + 1);
+        if (nColon >= 0 && nDot > nColon) {
+            strDisplay.truncate(nDot);
+        }
+        if (strDisplay.startsWith(QLatin1Char(':'))) {
+            strDisplay.remove(0, 1);
+        }
+        return strApp + QStringLiteral("-x11-") + FileNameSafe(strDisplay);
+    }
+    const QString strWayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (!strWayland.isEmpty()) {
+        return strApp + QStringLiteral("-wl-") + FileNameSafe(strWayland);
+    }
+    return strApp;
+}
 
 bool IsSameProgramOfSameUser(qint64 llPid)
 {
@@ -76,6 +108,16 @@ CSingleInstance::~CSingleInstance()
     if (m_bOwner) {
         m_lock.unlock();
     }
+}
+
+qint64 CSingleInstance::HolderPid() const
+{
+    if (m_bOwner) {
+        return QCoreApplication::applicationPid();
+    }
+    qint64 llPid = 0;
+    QString strHost, strApp;
+    return m_lock.getLockInfo(&llPid, &strHost, &strApp) ? llPid : 0;
 }
 
 bool CSingleInstance::IsAppRunning()

@@ -1,6 +1,7 @@
-/* One client per user: a lock file in the user's runtime folder says who
- * runs, and a local socket beside it lets a second start ask that instance to
- * come to the front or to quit. Nothing is ever killed by program name. */
+/* One client per user and display: a lock file in the user's runtime folder
+ * says who runs, and a local socket beside it lets a second start ask that
+ * instance to come to the front or to quit. Nothing is ever killed by program
+ * name. */
 #ifndef SCENARA_PORT_SINGLEINSTANCE_H
 #define SCENARA_PORT_SINGLEINSTANCE_H
 
@@ -33,6 +34,8 @@ public:
     bool KillOtherInstances(int nWaitMs = 10000);
 
     bool IsOwner() const { return m_bOwner; }
+    /* The pid written in the lock by its holder, 0 when none can be read. */
+    qint64 HolderPid() const;
     QString LockPath() const { return m_strLockPath; }
     QString ServerPath() const { return m_strServerPath; }
 
@@ -51,6 +54,11 @@ private:
     QLocalServer *m_pServer = nullptr;
     bool m_bOwner = false;
 };
+
+/* strApp with a tag of the display the process shows on ("ScenaraPro-x11-0"
+ * for DISPLAY ":0.0"), so that clients of one user on different displays are
+ * different instances: the Linux form of one per desktop session. */
+QString InstanceNameForDisplay(const QString &strApp);
 
 /* True when pid runs the same executable as this process under this user. */
 bool IsSameProgramOfSameUser(qint64 llPid);

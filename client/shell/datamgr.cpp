@@ -53,6 +53,18 @@ CDataMgr::CDataMgr()
     m_bPortTime = true;
 }
 
+void CDataMgr::Shutdown()
+{
+    const uint32_t dwHandle = GetLoginHandle();
+    if (dwHandle != 0) {
+        const int nRet = NET_Logout(dwHandle);
+        SCENARA_LOG(2, "NET_Logout at the end, nRet=%d\n", nRet);
+        SetLoginHandle(0);
+    }
+    StopThread();
+    m_pPortManager->Close();
+}
+
 // Never runs while the process lives; kept for completeness of the type.
 CDataMgr::~CDataMgr()
 {

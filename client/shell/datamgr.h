@@ -35,6 +35,9 @@ public:
     static CDataMgr *GetInstance();
     // The instance when one exists, else null; never makes one.
     static CDataMgr *Existing();
+    // The end of the process: the session logged out, the thread stopped and
+    // the shared port tables left. The object stays for late readers.
+    void Shutdown();
 
     uint32_t GetLoginHandle();
     bool IsLogin();

@@ -1,5 +1,7 @@
 #include "instancegate.h"
 
+#include <stdio.h>
+
 #include <QObject>
 
 #include "custommsgbox.h"
@@ -15,6 +17,10 @@ int CheckOtherInstance(CSingleInstance &instance, int nQuitWaitMs)
     QString strBackground;
     CLocalCfgDataMgr::GetInstance()->GetValue(LOCALCFG_SYSTEM_BACKGROUND, strBackground);
     if (strBackground != QLatin1String("true")) {
+        // Said where a starting script reads it too: the box may be on a
+        // screen nobody watches.
+        fprintf(stderr, "ScenaraPro: another client runs on this display (pid %lld)\n",
+                static_cast<long long>(instance.HolderPid()));
         instance.AskRaise();
         return CustomMsgBox::ShowMsgBox(QObject::tr("%1正在运行,请勿重复开启!").arg("Scenara Pro"), MSGBOX_OK, true);
     }

@@ -10,8 +10,11 @@
 #include <QStandardPaths>
 
 #include "appstyle.h"
+#include "clientlog.h"
 #include "clientresources.h"
 #include "crashreport.h"
+#include "datamgr.h"
+#include "endsignals.h"
 #include "errcodemgr.h"
 #include "iconfont.h"
 #include "instancegate.h"
@@ -36,6 +39,16 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    // A session's end, Ctrl+C or a closed terminal end the client through its
+    // clean path, from the first moment on.
+    CEndSignals tEndSignals;
+    bool bEndRequested = false;
+    QObject::connect(&tEndSignals, &CEndSignals::SignalEndRequest, &app, [&bEndRequested](int nSignal) {
+        SCENARA_LOG(2, "signal %d: ending\n", nSignal);
+        // Before the main loop runs a quit would be lost: the flag keeps it.
+        bEndRequested = true;
+        QCoreApplication::quit();
+    });
     InitClientResources();
     CErrCodeMgr::Init();
     app.setFont(QFont("Microsoft Yahei", 9));
@@ -55,9 +68,9 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     LoadIconFont();
 
-    // Held for the whole run: the lock says who runs, its socket hears a
-    // second start.
-    CSingleInstance tInstance(QStringLiteral("ScenaraPro"));
+    // Held for the whole run: the lock says who runs on this display, its
+    // socket hears a second start.
+    CSingleInstance tInstance(InstanceNameForDisplay(QStringLiteral("ScenaraPro")));
     const int nGate = CheckOtherInstance(tInstance);
     if (nGate >= 0) {
         delete pSplash;
@@ -85,9 +98,15 @@ int main(int argc, char *argv[])
     }
 
     CWebViewWidget::Init(argc, argv);
-    // The browser engine sets signal handlers of its own as it starts.
+    // The browser engine sets signal handlers of its own as it starts; ours
+    // go back in after it.
     LockExceptionFilter();
-    const int nRet = app.exec();
+    tEndSignals.Rearm();
+    const int nRet = bEndRequested ? 0 : app.exec();
+    // Every way out (an end signal, a later start taking over) ends as one:
+    // logged out, the shared port tables left, the lock given back.
+    pMainWnd->PrepareExit();
+    CDataMgr::GetInstance()->Shutdown();
     CWebViewWidget::Shutdown();
     delete pMainWnd;
     return nRet;

@@ -408,6 +408,14 @@ void CMainWnd::BringToFront()
     }
 }
 
+void CMainWnd::PrepareExit()
+{
+    m_bClosing = true;
+    ResetCurrentPage();
+    ResetHiddenPreview();
+    hide();
+}
+
 void CMainWnd::OnMinWindows()
 {
     showMinimized();

@@ -39,6 +39,9 @@ public:
     void SwitchTab();
     // Shows the window in front, with the login dialog over it when open.
     void BringToFront();
+    // The process ends: the pages stop playing and the window goes away (the
+    // session ends with the data manager's Shutdown).
+    void PrepareExit();
 
     int CurTab() const { return m_nCurTab; }
     CLoginDlg *LoginDlg() const { return m_pLoginDlg; }

@@ -50,6 +50,13 @@ void CPortManager::Stop()
     }
 }
 
+void CPortManager::Close()
+{
+    Stop();
+    std::lock_guard<std::mutex> tGuard(m_tLock);
+    m_tShm.Detach();
+}
+
 bool CPortManager::IsWindowFree(uint32_t dwBegin, uint32_t dwCount, uint32_t dwNow)
 {
     for (uint32_t p = dwBegin; p < dwBegin + dwCount; p++) {
@@ -183,6 +190,7 @@ void CPortManager::PublishTimes(const std::map<uint16_t, uint32_t> &mapTimes)
 
 void CPortManager::ReleasePorts(uint16_t wPort, uint16_t wCount)
 {
+    std::lock_guard<std::mutex> tGuard(m_tLock);
     if (wPort == 0 || !m_tShm.IsAttached()) {
         return;
     }

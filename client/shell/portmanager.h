@@ -40,6 +40,9 @@ public:
     void ReleasePorts(uint16_t wPort, uint16_t wCount);
     // Ends the two threads; they stop at once.
     void Stop();
+    // Stop, then leaves the shared tables (the last process removes them);
+    // later calls work on this process's own tables.
+    void Close();
     // The search behind the getters: a window of wCount ports from wStart,
     // moving on by 2 or by 100 (more for windows of 100 and over).
     bool FindFreePorts(uint16_t *pwStart, uint16_t wStart, uint16_t wCount, bool bStep2);

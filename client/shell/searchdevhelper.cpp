@@ -89,6 +89,12 @@ void CSearchDevHelper::Start()
         m_mapDev.clear();
         m_bRunning = true;
     }
+    // The probes go to every network the machine is on; a run that must stay
+    // on this machine (a demo, a test) turns them off.
+    if (qEnvironmentVariable("SCENARA_LAN_SEARCH") == QLatin1String("off")) {
+        SCENARA_LOG(3, "SCENARA_LAN_SEARCH=off: no probes sent\n");
+        return;
+    }
     for (const QNetworkInterface &tIf : QNetworkInterface::allInterfaces()) {
         if (!(tIf.flags() & QNetworkInterface::IsRunning) || (tIf.flags() & QNetworkInterface::IsLoopBack)) {
             continue;

@@ -1,12 +1,16 @@
 // A program under the single-instance rule, for tests between processes.
 // Usage: instance_peer <folder> hold|deaf|raise|take [wait ms]
 // Prints one word per event on stdout: ready, raise, quit, alone, asked, took,
-// refused.
+// refused; "end <signal>" when "hold" is asked to end by a signal. The
+// instance is named after the display (DISPLAY).
 #include <stdio.h>
+
+#include <memory>
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "endsignals.h"
 #include "singleinstance.h"
 
 namespace {
@@ -26,7 +30,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString strMode = QString::fromLocal8Bit(argv[2]);
-    CSingleInstance instance(QStringLiteral("ScenaraPro"), QString::fromLocal8Bit(argv[1]));
+    CSingleInstance instance(InstanceNameForDisplay(QStringLiteral("ScenaraPro")), QString::fromLocal8Bit(argv[1]));
     if (strMode == "hold" || strMode == "deaf") {
         if (instance.IsAppRunning()) {
             return 3;
@@ -38,6 +42,16 @@ int main(int argc, char **argv)
                 QTimer::singleShot(0, &app, &QCoreApplication::quit);
             }
         });
+        // "deaf" keeps the default actions: a signal ends it at once.
+        std::unique_ptr<CEndSignals> pEnd;
+        if (strMode == "hold") {
+            pEnd.reset(new CEndSignals);
+            QObject::connect(pEnd.get(), &CEndSignals::SignalEndRequest, [&](int nSignal) {
+                printf("end %d\n", nSignal);
+                fflush(stdout);
+                app.quit();
+            });
+        }
         Say("ready");
         return app.exec();
     }

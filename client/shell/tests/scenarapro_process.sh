@@ -2,7 +2,8 @@
 # usage: scenarapro_process.sh SCENARAPRO
 # The program between processes, on an X server (DISPLAY): a hidden start
 # shows no window and listens on loopback only; a second start ends a hidden
-# first one, and against a visible one tells the user and ends; a fatal
+# first one, and against a visible one tells the user and ends; a start on
+# another display is a client of its own and ends cleanly on SIGTERM; a fatal
 # signal leaves a crash report.
 set -u
 client=$1
@@ -20,8 +21,9 @@ artefacts=${SCENARA_ARTEFACTS:-$work}
 mkdir -p "$artefacts"
 pids=""
 failed=0
+xvfb2=""
 cleanup() {
-  for p in $pids; do kill -9 "$p" 2>/dev/null; done
+  for p in $pids $xvfb2; do kill -9 "$p" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -107,6 +109,34 @@ else
   fail "the third start showed no message box"
 fi
 kill -0 "$second" 2>/dev/null && ok "the visible instance still runs" || fail "the visible instance ended"
+
+# A start on a second display is another desktop's client: it starts, and
+# SIGTERM ends it through its clean path while the first runs on.
+for d2 in $(seq 140 180); do
+  [ -e "/tmp/.X11-unix/X$d2" ] || [ -e "/tmp/.X$d2-lock" ] || break
+done
+Xvfb ":$d2" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb2.out" 2>&1 &
+xvfb2=$!
+until_ok 20 env DISPLAY=":$d2" xdpyinfo || fail "the second X server did not start"
+first_display=$DISPLAY
+export DISPLAY=":$d2"
+start other
+if until_ok 60 has_viewable "$other"; then
+  ok "a client on a second display starts"
+  import -window root "$artefacts/second-display.png" 2>/dev/null
+else
+  fail "no window of the client on the second display: $(tail -n 3 "$work/other.out")"
+fi
+grep -q 'another client runs' "$work/other.out" && fail "the second display's client met the first"
+kill -TERM "$other"
+wait "$other" 2>/dev/null
+status=$?
+[ "$status" = 0 ] && ok "SIGTERM ended it cleanly" || fail "exit status $status after SIGTERM"
+[ -z "$(ls "$XDG_RUNTIME_DIR" | grep "ScenaraPro-x11-$d2")" ] && ok "its lock and socket are gone" \
+  || fail "left behind: $(ls "$XDG_RUNTIME_DIR")"
+export DISPLAY="$first_display"
+kill -0 "$second" 2>/dev/null && ok "the first display's client still runs" || fail "the first display's client ended"
+kill "$xvfb2" 2>/dev/null
 
 # A fatal signal leaves a report named after the local time.
 before=$(date +%s)

@@ -8,6 +8,11 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 ok() { echo "ok: $*"; }
 
+# Nothing the demo starts can reach beyond this machine.
+links=$(ip -o link | awk -F': ' '{print $2}' | tr '\n' ' ')
+[ "$links" = "lo " ] && ok "the demo's network namespace holds only loopback" \
+  || fail "the demo's network namespace holds: $links"
+
 # The demo recorder's channel names.
 names=$(/usr/bin/python3 -c '
 import json, sys
@@ -53,5 +58,30 @@ if [ -n "$win" ]; then
     grep -qiF "$n" "$artefacts/ocr.txt" && read=$((read + 1))
   done
   [ "$read" -ge 3 ] && ok "OCR reads $read of 8 channel names" || fail "OCR reads $read of 8 channel names (see ocr.txt)"
+fi
+
+# SIGTERM ends the client as its exit does: logged out, the shared port
+# tables and the instance lock gone.
+locks=$(ls "$XDG_RUNTIME_DIR"/ScenaraPro-*.lock 2>/dev/null)
+[ -n "$locks" ] && ok "the client holds its lock $(basename "$locks")" || fail "no instance lock in $XDG_RUNTIME_DIR"
+uid=$(id -u)
+[ -e "/dev/shm/vexanor_portmanager.$uid" ] && ok "the shared port tables are there" || fail "no shared port tables in /dev/shm"
+kill -TERM "$SCENARA_DEMO_PID"
+n=0
+while kill -0 "$SCENARA_DEMO_PID" 2>/dev/null && [ $n -lt 300 ]; do sleep 0.1; n=$((n + 1)); done
+if kill -0 "$SCENARA_DEMO_PID" 2>/dev/null; then
+  fail "the client still runs 30 s after SIGTERM"
+else
+  ok "the client ended on SIGTERM"
+fi
+grep -q '"path": *"/nvrcgi/system/Logout"' "$SCENARA_DEMO_DIR/requests.jsonl" && ok "the recorder saw the logout" \
+  || fail "the recorder saw no logout"
+[ -z "$(ls "$XDG_RUNTIME_DIR"/ScenaraPro-*.lock 2>/dev/null)" ] && ok "the instance lock is gone" \
+  || fail "the instance lock stayed: $(ls "$XDG_RUNTIME_DIR")"
+if [ "${SCENARA_E2E_PRIVATE_SHM:-0}" = 1 ]; then
+  left=$(ls /dev/shm | grep '^vexanor_' || true)
+  [ -z "$left" ] && ok "the shared port tables are gone" || fail "left in /dev/shm: $left"
+else
+  echo "skipped: the port tables' removal (no shared memory of its own here)"
 fi
 exit $failed

@@ -540,3 +540,35 @@ TEST_F(LanNetnsTest, ProbesAreByteExactOnTheWire)
     tDump.Proc().terminate();
     EXPECT_TRUE(tDump.Proc().waitForFinished(10000));
 }
+
+TEST_F(LanNetnsTest, SwitchedOffSendsNoProbe)
+{
+    QTemporaryDir tDir;
+    const QString strPcap = tDir.filePath("off.pcap");
+    CDevProcess tDump({"tcpdump", "-Z", "root", "-i", "vd0", "--immediate-mode", "-U", "-n", "-w", strPcap, "udp"});
+    tDump.Proc().setReadChannel(QProcess::StandardError);
+    ASSERT_TRUE(tDump.ReadLine().contains("listening on")) << "tcpdump did not start";
+    const QString strV4 = "192.0.2.5.5513 > 255.255.255.255.5513: UDP, length 34";
+    auto fnCaptured = [&]() {
+        QString strRead;
+        RunCommand(QString("tcpdump -r '%1' -n 2>/dev/null").arg(strPcap), &strRead);
+        return strRead;
+    };
+
+    CSearchDevHelper tHelper;
+    qputenv("SCENARA_LAN_SEARCH", "off");
+    tHelper.Start();
+    qunsetenv("SCENARA_LAN_SEARCH");
+    QThread::msleep(1000);
+    EXPECT_FALSE(fnCaptured().contains("UDP")) << qPrintable(fnCaptured());
+    // The same search switched on again: the capture does see its probes.
+    tHelper.Start();
+    QString strRead;
+    for (int i = 0; i < 100 && !strRead.contains(strV4); i++) {
+        QThread::msleep(100);
+        strRead = fnCaptured();
+    }
+    EXPECT_TRUE(strRead.contains(strV4)) << qPrintable(strRead);
+    tDump.Proc().terminate();
+    EXPECT_TRUE(tDump.Proc().waitForFinished(10000));
+}
