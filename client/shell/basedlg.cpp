@@ -2,6 +2,7 @@
 
 #include <QVariant>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 
 #include "datamgr.h"
 #include "iconfont.h"
+#include "x11compositing.h"
 
 bool CBaseDlg::s_bPressed = false;
 QPoint CBaseDlg::s_tDragOffset;
@@ -29,28 +31,43 @@ QPushButton *MakeTitleButton(int nGlyph)
 }
 }  // namespace
 
-void AddFramelessShadow(QWidget *pWidget)
+bool FramelessShadowAvailable()
 {
-    auto *pShadow = new QGraphicsDropShadowEffect(pWidget);
-    pShadow->setOffset(0, 0);
-    pShadow->setColor(QColor(68, 68, 68, 127));
-    pShadow->setBlurRadius(8);
-    pWidget->setGraphicsEffect(pShadow);
+    const QString strPlatform = QGuiApplication::platformName();
+    if (strPlatform == QLatin1String("wayland")) {
+        return true;
+    }
+    return strPlatform == QLatin1String("xcb") && X11CompositingActive();
+}
+
+void SetupFramelessFrame(QWidget *pWindow, QLayout *pOuter, QWidget *pInner, int nMargin, bool bShadow)
+{
+    if (!FramelessShadowAvailable()) {
+        pOuter->setContentsMargins(0, 0, 0, 0);
+        return;
+    }
+    pWindow->setAttribute(Qt::WA_TranslucentBackground);
+    pOuter->setContentsMargins(nMargin, nMargin, nMargin, nMargin);
+    if (bShadow) {
+        auto *pShadow = new QGraphicsDropShadowEffect(pInner);
+        pShadow->setOffset(0, 0);
+        pShadow->setColor(QColor(68, 68, 68, 127));
+        pShadow->setBlurRadius(8);
+        pInner->setGraphicsEffect(pShadow);
+    }
 }
 
 CBaseDlg::CBaseDlg(QWidget *pParent) : QDialog(pParent)
 {
     setWindowFlags(windowFlags() | kFramelessFlags);
-    setAttribute(Qt::WA_TranslucentBackground);
 
     auto *pOuter = new QVBoxLayout(this);
     pOuter->setSpacing(0);
-    pOuter->setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
     m_widgetMain = new QWidget;
     m_widgetMain->setObjectName("m_widgetMain");
     m_widgetMain->setAttribute(Qt::WA_StyledBackground);
     m_widgetMain->setStyleSheet("QWidget#m_widgetMain{border: 1px solid #232740;}");
-    AddFramelessShadow(m_widgetMain);
+    SetupFramelessFrame(this, pOuter, m_widgetMain, kShadowMargin, true);
     pOuter->addWidget(m_widgetMain);
 
     auto *pMainLayout = new QVBoxLayout(m_widgetMain);

@@ -26,8 +26,15 @@ enum {
     TITLEBTN_CLOSE = 0x8000000,
 };
 
-// The outer shadow of frameless dialogs drawn round their main widget.
-void AddFramelessShadow(QWidget *pWidget);
+class QLayout;
+
+// Whether frameless windows can keep a see-through margin with a shadow: only
+// where a compositing manager blends them; without one it shows black.
+bool FramelessShadowAvailable();
+// The frame of a frameless window round its inner widget: a translucent outer
+// margin of nMargin pixels, with the drop shadow when bShadow is set, where a
+// compositing manager runs; else no margin, no translucency, no shadow.
+void SetupFramelessFrame(QWidget *pWindow, QLayout *pOuter, QWidget *pInner, int nMargin, bool bShadow);
 
 class CBaseDlg : public QDialog {
     Q_OBJECT

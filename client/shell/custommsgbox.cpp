@@ -15,6 +15,10 @@
 
 namespace {
 const char *const kTitle = "Scenara Pro";
+const int kShadowMargin = 8;
+const int kMinWidth = 360;
+const int kMinHeight = 150;
+const int kMaxWidth = 640;
 
 QPushButton *MakeAnswerButton(const QString &strText, bool bShown)
 {
@@ -37,18 +41,15 @@ int CustomMsgBox::ShowMsgBox(QString strText, int nType, bool bNoParent)
 CustomMsgBox::CustomMsgBox(QWidget *pParent, QString strText, int nType) : QDialog(pParent)
 {
     setWindowFlags(windowFlags() | kFramelessFlags);
-    setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(kTitle);
-    setFixedSize(360, 150);
 
     auto *pOuter = new QVBoxLayout(this);
-    pOuter->setContentsMargins(8, 8, 8, 8);
     pOuter->setSpacing(0);
     auto *pMain = new QWidget;
     pMain->setObjectName("m_widgetMain");
     pMain->setAttribute(Qt::WA_StyledBackground);
     pMain->setStyleSheet("QWidget#m_widgetMain{border: 1px solid #232740;}");
-    AddFramelessShadow(pMain);
+    SetupFramelessFrame(this, pOuter, pMain, kShadowMargin, true);
     pOuter->addWidget(pMain);
     auto *pMainLayout = new QVBoxLayout(pMain);
     pMainLayout->setContentsMargins(1, 1, 1, 1);
@@ -86,6 +87,7 @@ CustomMsgBox::CustomMsgBox(QWidget *pParent, QString strText, int nType) : QDial
     pIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(30, 30));
     pIcon->setFixedSize(30, 30);
     m_pTextLabel = new QLabel(strText);
+    m_pTextLabel->setObjectName("msgboxtext");
     m_pTextLabel->setWordWrap(true);
     m_pTextLabel->setMinimumHeight(33);
     pFrameLayout->addWidget(pIcon);
@@ -104,12 +106,24 @@ CustomMsgBox::CustomMsgBox(QWidget *pParent, QString strText, int nType) : QDial
     pBodyLayout->addLayout(pButtonRow);
     pMainLayout->addWidget(pBody, 1);
 
+    FitToText(pOuter);
+
     connect(m_pBtnOk, SIGNAL(clicked()), this, SLOT(OnBtnOkClicked()));
     connect(m_pBtnYes, SIGNAL(clicked()), this, SLOT(OnBtnYesClicked()));
     connect(m_pBtnNo, SIGNAL(clicked()), this, SLOT(OnBtnNoClicked()));
     connect(m_pBtnCancel, SIGNAL(clicked()), this, SLOT(OnBtnCloseClicked()));
     connect(pBtnClose, SIGNAL(clicked()), this, SLOT(OnBtnCloseClicked()));
     connect(CDataMgr::GetInstance(), SIGNAL(SignalDisconnected()), this, SLOT(OnDisconnected()));
+}
+
+void CustomMsgBox::FitToText(QLayout *pOuter)
+{
+    // 360 x 150 holds a line or two; a longer text makes the box taller (and a
+    // word that cannot wrap, wider) rather than cut off.
+    pOuter->activate();
+    const int nWidth = qBound(kMinWidth, pOuter->minimumSize().width(), kMaxWidth);
+    const int nHeight = qMax(kMinHeight, pOuter->totalHeightForWidth(nWidth));
+    setFixedSize(nWidth, nHeight);
 }
 
 void CustomMsgBox::OnBtnOkClicked()

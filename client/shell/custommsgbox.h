@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 
 // The button bits and results (QMessageBox::StandardButton values).
@@ -36,6 +37,7 @@ public slots:
 
 private:
     CustomMsgBox(QWidget *pParent, QString strText, int nType);
+    void FitToText(QLayout *pOuter);
 
     QLabel *m_pTitleLabel;
     QLabel *m_pTextLabel;

@@ -29,14 +29,13 @@ CLoadingDialog *CLoadingDialog::GetInstance()
 CLoadingDialog::CLoadingDialog(QWidget *pParent) : QDialog(pParent)
 {
     setWindowFlags(windowFlags() | kFramelessFlags);
-    setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(".QWidget {background: #fff; border:1px solid #132743; border-radius:5px; }");
     setFixedSize(250, 200);
 
     auto *pOuter = new QVBoxLayout(this);
-    pOuter->setContentsMargins(10, 10, 10, 10);
     pOuter->setSpacing(0);
     m_pContent = new QWidget;
+    SetupFramelessFrame(this, pOuter, m_pContent, 10, false);
     pOuter->addWidget(m_pContent);
 
     m_pMovie = new QMovie(":/image/image/wait.gif", QByteArray(), this);

@@ -47,6 +47,8 @@ public:
     // The stored text, or the id's default when it is absent or "null"; the
     // empty text for an id outside the table.
     void GetValue(ELocalCfgKey eId, QString &strValue);
+    // The value a key has until the user sets one.
+    QString GetDefaultValue(ELocalCfgKey eId) const { return m_mapDefault.value(eId); }
     // False, writing nothing, for an id outside the table.
     bool SetValue(ELocalCfgKey eId, QString strValue);
     // The stored text, or "null" and false when absent.

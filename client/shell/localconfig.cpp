@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalMapper>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -45,7 +46,21 @@ CLocalConfig::CLocalConfig(QWidget *pParent) : QWidget(pParent)
     setProperty("form", "localconfig");
     setAttribute(Qt::WA_StyledBackground);
 
-    auto *pOuter = new QVBoxLayout(this);
+    // The rows scroll rather than hold the main window above its 768 pixels.
+    auto *pPage = new QVBoxLayout(this);
+    pPage->setContentsMargins(0, 0, 0, 0);
+    auto *pScroll = new QScrollArea;
+    pScroll->setObjectName("localconfigscroll");
+    pScroll->setFrameShape(QFrame::NoFrame);
+    pScroll->setWidgetResizable(true);
+    pScroll->setStyleSheet("QScrollArea#localconfigscroll, QWidget#localconfigsheet {background: transparent;}");
+    pPage->addWidget(pScroll);
+    auto *pSheet = new QWidget;
+    pSheet->setObjectName("localconfigsheet");
+    pScroll->setWidget(pSheet);
+    pScroll->viewport()->setAutoFillBackground(false);
+
+    auto *pOuter = new QVBoxLayout(pSheet);
     pOuter->setContentsMargins(160, 10, 160, 0);
     auto *pContentWidget = new QWidget;
     auto *pContent = new QVBoxLayout(pContentWidget);
@@ -268,6 +283,21 @@ void CLocalConfig::OnBtnSaveCliecked()
     }
 }
 
+// The client's own default folders come into being when first wanted; a
+// folder the user chose is never made behind their back.
+void CLocalConfig::MakeDefaultFolder(int nType, QString strPath)
+{
+    strPath.replace('\\', '/');
+    QString strDefault = CLocalCfgDataMgr::GetInstance()->GetDefaultValue(static_cast<ELocalCfgKey>(nType));
+    strDefault.replace('\\', '/');
+    if (strDefault.isEmpty() || QDir::cleanPath(strPath) != QDir::cleanPath(strDefault) || QDir(strPath).exists()) {
+        return;
+    }
+    if (!QDir().mkpath(strPath)) {
+        SCENARA_LOG(2, "cannot create %s\n", strPath.toUtf8().constData());
+    }
+}
+
 void CLocalConfig::OnBtnViewClicked(int nType)
 {
     QLineEdit *pEdit = m_mapPathEdit.value(nType);
@@ -278,6 +308,7 @@ void CLocalConfig::OnBtnViewClicked(int nType)
     if (strStart.isEmpty()) {
         strStart = QDir::currentPath();
     }
+    MakeDefaultFolder(nType, strStart);
     const QString strChosen =
         QFileDialog::getExistingDirectory(this, tr("选择目录"), strStart, QFileDialog::ShowDirsOnly);
     if (!strChosen.isEmpty()) {
@@ -293,6 +324,7 @@ void CLocalConfig::OnBtnOpenClicked(int nType)
     }
     QString strPath = pEdit->text();
     strPath.replace('\\', '/');
+    MakeDefaultFolder(nType, strPath);
     // The desktop's opener reports success once started, whether the folder
     // is there or not: look first.
     if (!QDir(strPath).exists() || !QDesktopServices::openUrl(QUrl::fromLocalFile(strPath))) {

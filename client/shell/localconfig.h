@@ -32,6 +32,7 @@ public slots:
     void OnBtnOpenClicked(int nType);
 
 private:
+    void MakeDefaultFolder(int nType, QString strPath);
     QWidget *AddRow(QVBoxLayout *pSection, const QString &strLabel, const QList<QWidget *> &listControls,
                     bool bLabelTip = false);
     QWidget *AddRadioRow(QVBoxLayout *pSection, const QString &strLabel, const QList<QRadioButton *> &listButtons);

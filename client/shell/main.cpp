@@ -51,7 +51,8 @@ int main(int argc, char *argv[])
     });
     InitClientResources();
     CErrCodeMgr::Init();
-    app.setFont(QFont("Microsoft Yahei", 9));
+    ApplyAppFont(app);
+    LoadQtTranslations(app);
     app.setWindowIcon(QIcon(":/image/image/scenarapro.ico"));
 
     QSplashScreen *pSplash = nullptr;

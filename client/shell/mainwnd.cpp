@@ -222,6 +222,10 @@ void CMainWnd::InitTabs()
     SetIconfontBtn(m_btnMin, GLYPH_MIN, kIconSize);
     SetIconfontBtn(m_btnMax, GLYPH_MAX, kIconSize);
     SetIconfontBtn(m_btnExit, GLYPH_EXIT, kIconSize);
+    // Square on the bar, maximised or not: the stretch takes the extra width.
+    for (QPushButton *pBtn : {m_btnLocalCfg, m_btnMin, m_btnMax, m_btnExit}) {
+        pBtn->setFixedSize(kToolBarHeight, kToolBarHeight);
+    }
     // The style sheet keys on these two names.
     m_btnPreview->setObjectName("btnPreview");
     m_btnPlayback->setObjectName("btnPlayback");

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,8 @@ protected:
         s_pDocs = new CScopedDocuments;
         EnsureQtApp();
         InitClientResources();
+        ApplyAppFont(*qobject_cast<QApplication *>(QApplication::instance()));
+        LoadQtTranslations(*qobject_cast<QApplication *>(QApplication::instance()));
         ApplyAppStyleSheet(*qobject_cast<QApplication *>(QApplication::instance()));
         LoadIconFont();
         CLocalCfgDataMgr::GetInstance();
@@ -287,10 +290,17 @@ TEST_F(LocalConfigPageTest, OpenGoesToTheDesktopOnlyForAnExistingFolder)
         QString strBox;
         int nOpened;
     };
+    // The client's default folder is made when first opened; one the user
+    // chose is not.
+    QString strDefault = CLocalCfgDataMgr::GetInstance()->GetDefaultValue(LOCALCFG_RECORD_LOCALRECPATH);
+    strDefault.replace('\\', '/');
+    ASSERT_TRUE(strDefault.startsWith(s_pDocs->Path())) << strDefault.toStdString();
+    ASSERT_FALSE(QDir(strDefault).exists());
     const TCase atCases[] = {
         {tThere.path() + "/missing", "路径不存在!", 0},
         {tThere.path(), "", 1},
         {"", "", 0},
+        {strDefault, "", 1},
     };
     for (const TCase &tCase : atCases) {
         SCOPED_TRACE(tCase.strPath.toStdString());
@@ -309,9 +319,47 @@ TEST_F(LocalConfigPageTest, OpenGoesToTheDesktopOnlyForAnExistingFolder)
         EXPECT_EQ(tCase.strBox, strShown);
         ASSERT_EQ(tCase.nOpened, tDesktop.m_listUrls.size());
         if (tCase.nOpened == 1) {
-            EXPECT_EQ(QUrl::fromLocalFile(tThere.path()), tDesktop.m_listUrls[0]);
+            EXPECT_EQ(QUrl::fromLocalFile(tCase.strPath), tDesktop.m_listUrls[0]);
         }
     }
+    EXPECT_TRUE(QDir(strDefault).exists());
+    EXPECT_FALSE(QDir(tThere.path() + "/missing").exists());
+}
+
+TEST_F(LocalConfigPageTest, FolderPickerSpeaksChineseFromTheDefaultFolder)
+{
+    CLocalConfig tPage;
+    tPage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tPage));
+    tPage.LoadConfig();
+    QPushButton *pView = tPage.findChild<QPushButton *>(QString("view_%1").arg(LOCALCFG_SNAP_LOCALPICPATH, 0, 16));
+    ASSERT_NE(nullptr, pView);
+    QString strDefault = CLocalCfgDataMgr::GetInstance()->GetDefaultValue(LOCALCFG_SNAP_LOCALPICPATH);
+    strDefault.replace('\\', '/');
+    QDir(strDefault).removeRecursively();
+    QString strTitle;
+    QString strShownFolder;
+    QStringList listButtons;
+    CModalAnswerer tAnswer([&](QWidget *pDialog) {
+        strTitle = pDialog->windowTitle();
+        strShownFolder = static_cast<QFileDialog *>(pDialog)->directory().absolutePath();
+        for (QPushButton *pButton : pDialog->findChildren<QPushButton *>()) {
+            if (pButton->isVisible()) {
+                listButtons.append(pButton->text());
+            }
+        }
+        QTest::qWait(300);
+        RunCommand(QString("import -window 0x%1 '%2'").arg(pDialog->winId(), 0, 16).arg(ArtefactPath("folder-picker.png")));
+        static_cast<QDialog *>(pDialog)->reject();
+    });
+    QTest::mouseClick(pView, Qt::LeftButton);
+    EXPECT_EQ(1, tAnswer.Answered());
+    EXPECT_EQ("选择目录", strTitle);
+    // The default folder, made for the occasion, is where the picker starts.
+    EXPECT_EQ(QDir(strDefault).absolutePath(), strShownFolder);
+    // Qt's own words come from its Chinese translation.
+    EXPECT_TRUE(listButtons.contains("选择(&C)")) << listButtons.join(",").toStdString();
+    EXPECT_TRUE(listButtons.contains("取消")) << listButtons.join(",").toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,8 @@ void StartLoginEnv()
     g_pDocs = new CScopedDocuments;
     EnsureQtApp();
     InitClientResources();
+    ApplyAppFont(*qobject_cast<QApplication *>(QApplication::instance()));
+    LoadQtTranslations(*qobject_cast<QApplication *>(QApplication::instance()));
     ApplyAppStyleSheet(*qobject_cast<QApplication *>(QApplication::instance()));
     LoadIconFont();
     CErrCodeMgr::Init();
@@ -86,10 +89,11 @@ QString FieldText(CLoginDlg &tDlg, const char *szName)
     return tDlg.findChild<QLineEdit *>(szName)->text();
 }
 
-void KeepShot(QWidget *pWindow, const QString &strName)
+QImage KeepShot(QWidget *pWindow, const QString &strName)
 {
     QTest::qWait(150);
     RunCommand(QString("import -window 0x%1 '%2'").arg(pWindow->winId(), 0, 16).arg(ArtefactPath(strName)));
+    return QImage(ArtefactPath(strName));
 }
 
 QStringList ClickLogin(CLoginDlg &tDlg, const QString &strShot, int nTimeoutMs)

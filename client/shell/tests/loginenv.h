@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class CLoginDlg;
+class QImage;
 class QWidget;
 
 // Once per process: resources, style, icon font, error texts, a Documents
@@ -30,6 +31,6 @@ QString FieldText(CLoginDlg &tDlg, const char *szName);
 QStringList ClickLogin(CLoginDlg &tDlg, const QString &strShot = QString(), int nTimeoutMs = 30000);
 
 // Keeps a screenshot of a window.
-void KeepShot(QWidget *pWindow, const QString &strName);
+QImage KeepShot(QWidget *pWindow, const QString &strName);
 
 #endif

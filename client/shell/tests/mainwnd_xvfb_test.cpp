@@ -173,6 +173,43 @@ TEST_F(MainWndTest, FormHoldsTheFourPagesAndTheTitleButtons)
     KeepShot(s_pWnd, "mainwnd-logged-out.png");
 }
 
+TEST_F(MainWndTest, SizesAndTheStyledTitleBar)
+{
+    // Its default size: no page asks for more.
+    EXPECT_EQ(QSize(1366, 768), s_pWnd->size());
+    EXPECT_LE(s_pWnd->minimumSizeHint().height(), 768);
+    EXPECT_EQ(44, s_pWnd->findChild<QWidget *>("m_widgetMainToolBar")->height());
+    for (const char *szName : {"btnPreview", "btnPlayback", "m_btnCfg"}) {
+        EXPECT_EQ(200, Button(szName)->width()) << szName;
+    }
+    // The title-bar buttons stay square however wide the window grows (as
+    // when maximised).
+    const char *const aszTitle[] = {"m_btnLocalCfg", "m_btnMin", "m_btnMax", "m_btnExit"};
+    for (int nWidth : {1366, 1900}) {
+        s_pWnd->resize(nWidth, 768);
+        QTest::qWait(100);
+        for (const char *szName : aszTitle) {
+            EXPECT_EQ(QSize(44, 44), Button(szName)->size()) << szName << " at " << nWidth;
+        }
+    }
+    s_pWnd->resize(1366, 768);
+    // The tab buttons are styled for the dark bar: the current tab marked, the
+    // others on the bar's colour, their texts white.
+    QPushButton *pPreview = Button("btnPreview");
+    ASSERT_TRUE(pPreview->isChecked());
+    const QImage tShot = KeepShot(s_pWnd, "mainwnd-title-bar.png");
+    ASSERT_FALSE(tShot.isNull());
+    const QPoint tCurrent = pPreview->mapTo(s_pWnd, QPoint(4, 4));
+    const QPoint tOther = Button("btnPlayback")->mapTo(s_pWnd, QPoint(4, 4));
+    EXPECT_EQ(QColor("#3D77DA"), tShot.pixelColor(tCurrent));
+    EXPECT_EQ(QColor("#232740"), tShot.pixelColor(tOther));
+    EXPECT_EQ(QColor("#FFFFFF"), pPreview->palette().color(QPalette::ButtonText));
+    // One font for Latin and Chinese: the family the client asks for is drawn
+    // by the CJK font.
+    EXPECT_EQ("Noto Sans CJK SC", QFontInfo(pPreview->font()).family());
+    EXPECT_EQ("Noto Sans CJK SC", QFontInfo(QApplication::font()).family());
+}
+
 TEST_F(MainWndTest, TabClickWithoutSessionOpensTheLoginDialog)
 {
     for (const char *szName : {"btnPlayback", "m_btnCfg", "m_btnLocalCfg"}) {
@@ -189,6 +226,7 @@ TEST_F(MainWndTest, TabClickWithoutSessionOpensTheLoginDialog)
         EXPECT_EQ(0, StackIndex());
     }
     KeepShot(s_pWnd->LoginDlg(), "mainwnd-click-without-session.png");
+    EXPECT_GE(s_pWnd->LoginDlg()->findChild<QPushButton *>("m_btnLogin")->height(), 38);
 }
 
 TEST_F(MainWndTest, WebSettingsWithoutEmbeddedPageOpenTheRecordersAddress)

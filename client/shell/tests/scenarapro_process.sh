@@ -112,12 +112,11 @@ kill -0 "$second" 2>/dev/null && ok "the visible instance still runs" || fail "t
 
 # A start on a second display is another desktop's client: it starts, and
 # SIGTERM ends it through its clean path while the first runs on.
-for d2 in $(seq 140 180); do
-  [ -e "/tmp/.X11-unix/X$d2" ] || [ -e "/tmp/.X$d2-lock" ] || break
-done
-Xvfb ":$d2" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb2.out" 2>&1 &
+# The server picks a free display itself: other tests start theirs too.
+Xvfb -displayfd 5 -nolisten tcp -noreset -screen 0 1600x1000x24 5>"$work/display2" 2>"$work/xvfb2.out" &
 xvfb2=$!
-until_ok 20 env DISPLAY=":$d2" xdpyinfo || fail "the second X server did not start"
+until_ok 30 test -s "$work/display2" || fail "the second X server did not start"
+d2=$(tr -dc '0-9' <"$work/display2")
 first_display=$DISPLAY
 export DISPLAY=":$d2"
 start other
@@ -129,9 +128,15 @@ else
 fi
 grep -q 'another client runs' "$work/other.out" && fail "the second display's client met the first"
 kill -TERM "$other"
-wait "$other" 2>/dev/null
-status=$?
-[ "$status" = 0 ] && ok "SIGTERM ended it cleanly" || fail "exit status $status after SIGTERM"
+if until_ok 60 ended "$other"; then
+  wait "$other" 2>/dev/null
+  status=$?
+  [ "$status" = 0 ] && ok "SIGTERM ended it cleanly" || fail "exit status $status after SIGTERM"
+else
+  fail "the client on the second display still runs 60 s after SIGTERM"
+  gdb -p "$other" -batch -ex "thread apply all bt" >"$artefacts/sigterm-hang.txt" 2>&1
+  kill -9 "$other"
+fi
 [ -z "$(ls "$XDG_RUNTIME_DIR" | grep "ScenaraPro-x11-$d2")" ] && ok "its lock and socket are gone" \
   || fail "left behind: $(ls "$XDG_RUNTIME_DIR")"
 export DISPLAY="$first_display"

@@ -34,6 +34,7 @@
 #include "pushbuttonex.h"
 #include "statictip.h"
 #include "uicatchers.h"
+#include "x11compositing.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ void StartWidgetApp()
 {
     EnsureQtApp();
     InitClientResources();
-    ApplyAppStyleSheet(*qobject_cast<QApplication *>(QApplication::instance()));
+    QApplication *pApp = qobject_cast<QApplication *>(QApplication::instance());
+    ApplyAppFont(*pApp);
+    ApplyAppStyleSheet(*pApp);
     LoadIconFont();
 }
 
@@ -101,6 +104,7 @@ public:
         resize(360, 220);
     }
     QWidget *TitleBar() { return m_pTitleBar; }
+    QWidget *Main() { return m_widgetMain; }
 };
 
 class MsgBoxTest : public ::testing::Test {
@@ -186,6 +190,43 @@ TEST_F(MsgBoxTest, LostConnectionClosesTheOpenBoxAndEveryDialog)
     pMgr->StopThread();
 }
 
+TEST_F(MsgBoxTest, LongTextGrowsTheBoxAndShowsEveryLine)
+{
+    const struct {
+        const char *szShot;
+        QString strText;
+        bool bTaller;
+    } atCases[] = {
+        {"msgbox-update-question.png", "此操作会向(http://127.0.0.1:38771/download)检测版本更新，是否继续？", false},
+        {"msgbox-long.png", QString("录像下载失败，请检查磁盘空间和保存路径后重试。").repeated(8), true},
+        {"msgbox-long-word.png", "http://[2001:db8::1234:5678:9abc:def0]:65535/download/ScenaraProSetup.exe", false},
+    };
+    for (const auto &t : atCases) {
+        SCOPED_TRACE(t.szShot);
+        CModalAnswerer tAnswer([&](QWidget *pBox) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(pBox));
+            auto *pText = pBox->findChild<QLabel *>("msgboxtext");
+            ASSERT_NE(nullptr, pText);
+            EXPECT_GE(pBox->width(), 360);
+            EXPECT_EQ(t.bTaller, pBox->height() > 150) << pBox->height();
+            // Every line: the label is as tall as its text at its width, as
+            // wide as its longest word, and lies wholly inside the box.
+            EXPECT_GE(pText->height(), pText->heightForWidth(pText->width()));
+            EXPECT_GE(pText->width(), pText->minimumSizeHint().width());
+            const QRect tInBox(pText->mapTo(pBox, QPoint(0, 0)), pText->size());
+            EXPECT_TRUE(pBox->rect().contains(tInBox)) << tInBox.x() << "," << tInBox.y() << " " << tInBox.width()
+                                                       << "x" << tInBox.height();
+            // The buttons stay below the text.
+            QPushButton *pYes = ButtonWithText(pBox, "是");
+            EXPECT_GE(pYes->mapTo(pBox, QPoint(0, 0)).y(), tInBox.bottom());
+            Screenshot(pBox, t.szShot);
+            QTest::mouseClick(pYes, Qt::LeftButton);
+        });
+        EXPECT_EQ(MSGBOX_YES, CustomMsgBox::ShowMsgBox(t.strText, MSGBOX_YES | MSGBOX_NO, true));
+        EXPECT_EQ(1, tAnswer.Answered());
+    }
+}
+
 class BaseDlgTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { StartWidgetApp(); }
@@ -224,6 +265,47 @@ TEST_F(BaseDlgTest, FrameTitleAndButtons)
     QTest::mouseClick(pClose, Qt::LeftButton);
     EXPECT_FALSE(tDlg.isVisible());
     EXPECT_EQ(QDialog::Rejected, tDlg.result());
+}
+
+TEST_F(BaseDlgTest, ShadowMarginOnlyWhereACompositorBlends)
+{
+    // Xvfb alone blends nothing: a see-through margin would show black.
+    ASSERT_FALSE(X11CompositingActive());
+    {
+        CSampleDlg tDlg(false);
+        tDlg.move(40, 40);
+        tDlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tDlg));
+        EXPECT_FALSE(tDlg.testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_EQ(QMargins(), tDlg.layout()->contentsMargins());
+        EXPECT_EQ(nullptr, tDlg.Main()->graphicsEffect());
+        const QImage tShot = Screenshot(&tDlg, "basedlg-no-compositor.png");
+        EXPECT_EQ(QColor("#232740"), tShot.pixelColor(0, 0)) << "the frame starts at the window's edge";
+        EXPECT_EQ(QColor("#232740"), tShot.pixelColor(tShot.width() - 1, tShot.height() - 1));
+    }
+    QProcess tCompositor;
+    tCompositor.start("xcompmgr", QStringList());
+    if (!tCompositor.waitForStarted(5000)) {
+        GTEST_SKIP() << "no xcompmgr";
+    }
+    QElapsedTimer tTimer;
+    tTimer.start();
+    while (!X11CompositingActive() && tTimer.elapsed() < 10000) {
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(X11CompositingActive());
+    {
+        CSampleDlg tDlg(false);
+        tDlg.move(40, 40);
+        tDlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tDlg));
+        EXPECT_TRUE(tDlg.testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_EQ(QMargins(8, 8, 8, 8), tDlg.layout()->contentsMargins());
+        EXPECT_NE(nullptr, tDlg.Main()->graphicsEffect());
+        Screenshot(&tDlg, "basedlg-compositor.png");
+    }
+    tCompositor.terminate();
+    EXPECT_TRUE(tCompositor.waitForFinished(5000));
 }
 
 TEST_F(BaseDlgTest, RealPointerDragMovesOnlyAMovableDialog)
