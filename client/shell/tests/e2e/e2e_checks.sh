@@ -16,8 +16,8 @@ links=$(ip -o link | awk -F': ' '{print $2}' | tr '\n' ' ')
 # The demo recorder's channel names.
 names=$(/usr/bin/python3 -c '
 import json, sys
-for c in json.load(open(sys.argv[1]))["channels"]:
-    print(c["name"])' "$src/tools/recsim/state/default.json" | head -n 8)
+for c in json.load(open(sys.argv[1]))["channels"][:8]:
+    print(c["name"])' "$src/tools/recsim/state/default.json")
 
 cp "$SCENARA_DEMO_SHOT" "$artefacts/scenarapro-root.png"
 grep -q '"path": *"/nvrcgi/system/Login"' "$SCENARA_DEMO_DIR/requests.jsonl" && ok "the client logged in by itself" \
