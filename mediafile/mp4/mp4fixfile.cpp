@@ -96,20 +96,6 @@ bool ReaderOpens(const char *szFileName)
     return bOk;
 }
 
-/* The copy's samples whose bytes the file does not hold are gone with the
- * crash, and so is every later one of their track. */
-void DropMissing(TRepairMovie *ptMovie, u64 qwFileSize)
-{
-    for (TRepairTrack &t : ptMovie->aTracks) {
-        for (size_t i = 0; i < t.aSamples.size(); i++) {
-            if (t.aSamples[i].qwOffset + t.aSamples[i].dwSize > qwFileSize) {
-                t.aSamples.resize(i);
-                break;
-            }
-        }
-    }
-}
-
 } // namespace
 
 u16 Mp4FixFile(const char *szFileName, const char *szMoovName)
@@ -217,7 +203,7 @@ u16 Mp4FixFile(const char *szFileName, const char *szMoovName)
     TRepairMovie tMovie;
     for (TCandidate *pt : apOrder) {
         tMovie = TRepairMovie();
-        if (pt->bUsable && ReadRepairCopy(pt->strPath.c_str(), &tMovie)) {
+        if (pt->bUsable && ReadRepairCopy(pt->strPath.c_str(), qwFileSize, &tMovie)) {
             break;
         }
         tMovie = TRepairMovie();
@@ -227,7 +213,6 @@ u16 Mp4FixFile(const char *szFileName, const char *szMoovName)
     if (tMovie.aTracks.empty()) {
         MfPrint("Open Two File Error.\n");
     }
-    DropMissing(&tMovie, qwFileSize);
     ScanRepairData(tRec, qwFileSize, atRanges, &tMovie);
     std::vector<u8> abyMoov;
     if (!BuildRepairMoov(tMovie, &abyMoov)) {

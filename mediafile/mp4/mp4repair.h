@@ -53,8 +53,9 @@ struct TRepairMovie {
 };
 
 /* The tracks and samples of the side copy (a movie box at offset 0 of
- * szCopy); false when it cannot be read as one. */
-bool ReadRepairCopy(const char *szCopy, TRepairMovie *ptMovie);
+ * szCopy), each track's samples up to the first whose bytes do not lie
+ * before qwDataEnd; false when it cannot be read as one. */
+bool ReadRepairCopy(const char *szCopy, u64 qwDataEnd, TRepairMovie *ptMovie);
 
 /* A media-data box's payload: where its samples may lie. */
 struct TDataRange {

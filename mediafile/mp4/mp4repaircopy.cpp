@@ -57,7 +57,7 @@ s32 UnitsToMs(u64 qwUnits, u32 dwScale)
     return (s32)((qwUnits * 1000 + dwScale - 1) / dwScale);
 }
 
-bool ReadTrack(CReaderAtom *pTrak, TRepairTrack *pt)
+bool ReadTrack(CReaderAtom *pTrak, u64 qwDataEnd, TRepairTrack *pt)
 {
     std::vector<u8> abyTkhd = Payload(pTrak->FindChild(Mp4Type("tkhd")));
     CReaderAtom *pMdia = pTrak->FindChild(Mp4Type("mdia"));
@@ -108,31 +108,38 @@ bool ReadTrack(CReaderAtom *pTrak, TRepairTrack *pt)
         return false;
     }
     /* Each sample's decode time is the sum of the deltas before it; the
-     * copy's last sample has none of its own yet. */
+     * copy's last sample has none of its own yet. The samples end at the
+     * first that the recording cannot hold (lost with the crash, or a table
+     * that says more than there is). */
     std::vector<u8> abyStts = Payload(pStbl->FindChild(Mp4Type("stts")));
-    std::vector<u64> aqwDecode;
-    u64 qwClock = 0;
-    u32 dwLastDelta = 0;
     u32 dwRuns = abyStts.size() >= 8 ? Mp4ReadU32(&abyStts[4]) : 0;
-    for (u32 r = 0; r < dwRuns && 8 + 8 * (u64)r + 8 <= abyStts.size(); r++) {
-        u32 dwCount = Mp4ReadU32(&abyStts[8 + 8 * r]);
-        dwLastDelta = Mp4ReadU32(&abyStts[12 + 8 * r]);
-        for (u32 k = 0; k < dwCount && aqwDecode.size() < (size_t)tSamples.GetSampleCount(); k++) {
-            aqwDecode.push_back(qwClock);
-            qwClock += dwLastDelta;
-        }
-    }
-    aqwDecode.push_back(qwClock);
+    dwRuns = (u64)dwRuns * 8 + 8 <= abyStts.size() ? dwRuns : (u32)((abyStts.size() - 8) / 8);
+    u32 dwRun = 0;
+    u32 dwInRun = 0;
+    u32 dwLastDelta = 0;
+    u64 qwClock = 0;
     s32 nStart = StartMs(pTrak);
     s32 nCount = tSamples.GetSampleCount();
-    for (s32 i = 0; i < nCount && (size_t)i < aqwDecode.size(); i++) {
+    for (s32 i = 0; i < nCount; i++) {
         TRepairSample t;
         t.qwOffset = tSamples.GetSampleOffset((u32)i);
         t.dwSize = tSamples.GetSampleSize((u32)i);
-        t.nTime = nStart + UnitsToMs(aqwDecode[(size_t)i], pt->dwTimeScale);
+        if (t.qwOffset == 0 || t.dwSize == 0 || t.qwOffset + t.dwSize > qwDataEnd) {
+            break;
+        }
+        t.nTime = nStart + UnitsToMs(qwClock, pt->dwTimeScale);
         t.bKey = tSync.KeyFrameAtOrBefore((u32)i) == i;
         pt->aSamples.push_back(t);
         pt->dwMaxSize = t.dwSize > pt->dwMaxSize ? t.dwSize : pt->dwMaxSize;
+        while (dwRun < dwRuns && dwInRun >= Mp4ReadU32(&abyStts[8 + 8 * (size_t)dwRun])) {
+            dwRun++;
+            dwInRun = 0;
+        }
+        if (dwRun < dwRuns) {
+            dwLastDelta = Mp4ReadU32(&abyStts[12 + 8 * (size_t)dwRun]);
+            qwClock += dwLastDelta;
+            dwInRun++;
+        }
     }
     pt->nFrameMs = dwLastDelta ? UnitsToMs(dwLastDelta, pt->dwTimeScale) : 0;
     if (tSamples.GetConstantSize()) {
@@ -143,7 +150,7 @@ bool ReadTrack(CReaderAtom *pTrak, TRepairTrack *pt)
 
 } // namespace
 
-bool ReadRepairCopy(const char *szCopy, TRepairMovie *ptMovie)
+bool ReadRepairCopy(const char *szCopy, u64 qwDataEnd, TRepairMovie *ptMovie)
 {
     CReaderFile tFile;
     if (tFile.Open(szCopy) != MF_OK) {
@@ -162,7 +169,7 @@ bool ReadRepairCopy(const char *szCopy, TRepairMovie *ptMovie)
             continue;
         }
         TRepairTrack t;
-        if (!ReadTrack(pTrak, &t)) {
+        if (!ReadTrack(pTrak, qwDataEnd, &t)) {
             return false;
         }
         ptMovie->aTracks.push_back(t);
