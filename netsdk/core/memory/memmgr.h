@@ -1,11 +1,16 @@
 /*
  * Request buffer pools: fixed buffers of five sizes, allocated once by Init,
  * handed out lowest index first. A size class is named by its byte size.
+ * Taking and giving back run without a lock: each class keeps its in-use
+ * flags as bits of atomic words, so threads on different classes never meet
+ * and threads on one class meet only on its words.
  */
 #ifndef NETSDK_CORE_MEMORY_MEMMGR_H
 #define NETSDK_CORE_MEMORY_MEMMGR_H
 
 #include <stddef.h>
+
+#include <atomic>
 
 #include "ulx/ulxos.h"
 #include "ulx/ulxtypes.h"
@@ -46,27 +51,34 @@ public:
 private:
     CMemMgr();
 
+    /* In-use flags of one class, a set bit per taken buffer; bits past the
+     * class's count stay set. A line of its own, so classes never share one. */
+    struct alignas(64) TUsedBits {
+        std::atomic<u64> aqw[(MEMMGR_1K_NUM + 63) / 64];
+    };
     struct TClass {
         u32 dwSize;
         u32 dwNum;
         const char *pszName;
         char **ppBuf;
-        u32 *pbUsed;
+        TUsedBits *ptUsed;
     };
     TClass *FindClass(u32 dwSize);
-    void MarkAll(u32 bUsed);
+    void MarkAll(bool bUsed);
 
     char *m_ap1K[MEMMGR_1K_NUM];
     char *m_ap4K[MEMMGR_4K_NUM];
     char *m_ap8K[MEMMGR_8K_NUM];
     char *m_ap40K[MEMMGR_40K_NUM];
     char *m_ap5M[MEMMGR_5M_NUM];
-    u32 m_ab1K[MEMMGR_1K_NUM];
-    u32 m_ab4K[MEMMGR_4K_NUM];
-    u32 m_ab8K[MEMMGR_8K_NUM];
-    u32 m_ab40K[MEMMGR_40K_NUM];
-    u32 m_ab5M[MEMMGR_5M_NUM];
+    TUsedBits m_tUsed1K;
+    TUsedBits m_tUsed4K;
+    TUsedBits m_tUsed8K;
+    TUsedBits m_tUsed40K;
+    TUsedBits m_tUsed5M;
+    /* Serialises Init, UnInit and CloseSem; while it is closed nothing is handed out or taken back. */
     ULX_SEM_HANDLE m_hSem;
+    std::atomic<bool> m_bOpen;
     BOOL m_bInit;
     /* In the order Init allocates: 40 KB, 8 KB, 4 KB, 1 KB, 5 MB. */
     TClass m_atClass[MEMMGR_CLASS_NUM];

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "core/memory/memmgr.h"
@@ -58,6 +61,106 @@ TEST_F(MemMgrTest, EachClassHandsOutItsCountLowestFirst)
         EXPECT_EQ(m_pMgr->Alloc(t.dwSize), ap[dwHigh]);
         for (char *p : ap) {
             m_pMgr->Free(p, t.dwSize);
+        }
+    }
+}
+
+// The 1 KB class spans several words of flags: buffers given back on both
+// sides of a word's edge still come back lowest first, and a full class
+// stays full up to its last buffer.
+TEST_F(MemMgrTest, LowestFirstAcrossFlagWordEdges)
+{
+    std::vector<char *> ap;
+    for (char *p = m_pMgr->Alloc(MEMTYPE_1K); p != nullptr; p = m_pMgr->Alloc(MEMTYPE_1K)) {
+        ap.push_back(p);
+    }
+    ASSERT_EQ(ap.size(), static_cast<size_t>(MEMMGR_1K_NUM));
+    const std::vector<size_t> aGiven[] = {{64, 63}, {128, 127, 0}, {159, 65, 64}, {130, 129, 128, 127, 126}};
+    for (const std::vector<size_t> &aIndex : aGiven) {
+        for (size_t i : aIndex) {
+            m_pMgr->Free(ap[i], MEMTYPE_1K);
+        }
+        std::vector<size_t> aSorted(aIndex);
+        std::sort(aSorted.begin(), aSorted.end());
+        for (size_t i : aSorted) {
+            EXPECT_EQ(m_pMgr->Alloc(MEMTYPE_1K), ap[i]) << i;
+        }
+        EXPECT_EQ(m_pMgr->Alloc(MEMTYPE_1K), nullptr);
+    }
+    for (char *p : ap) {
+        m_pMgr->Free(p, MEMTYPE_1K);
+    }
+}
+
+// Threads taking and giving back buffers of every class at once: no buffer is
+// ever held by two threads, no class hands out more than it has, a thread
+// that finds a class used up gets null at once, and afterwards every buffer
+// is free again with nothing logged.
+TEST_F(MemMgrTest, ThreadsNeverShareABufferNorExceedAClass)
+{
+    const u32 adwSize[] = {MEMTYPE_1K, MEMTYPE_4K, MEMTYPE_8K, MEMTYPE_40K, MEMTYPE_5M};
+    const u32 adwNum[] = {MEMMGR_1K_NUM, MEMMGR_4K_NUM, MEMMGR_8K_NUM, MEMMGR_40K_NUM, MEMMGR_5M_NUM};
+    std::atomic<int> anHeld[5] = {};
+    std::atomic<int> nShared{0};
+    std::atomic<int> nOver{0};
+    std::atomic<long> nMisses{0};
+    const int nThreads = 8;
+    CaptureStdout();
+    std::vector<std::thread> aThreads;
+    for (int t = 0; t < nThreads; t++) {
+        aThreads.emplace_back([&, t] {
+            std::vector<std::pair<char *, int>> aMine;
+            for (int n = 0; n < 20000; n++) {
+                const int c = (n + t) % 5;
+                // Hold up to 40 at a time, so that the 5 MB class (4 buffers) runs out often.
+                if (aMine.size() < 40 && (n / 7 + t) % 3 != 0) {
+                    char *p = m_pMgr->Alloc(adwSize[c]);
+                    if (p == nullptr) {
+                        nMisses++;
+                        continue;
+                    }
+                    if (++anHeld[c] > static_cast<int>(adwNum[c])) {
+                        nOver++;
+                    }
+                    p[0] = static_cast<char>(t);
+                    p[adwSize[c] - 1] = static_cast<char>(t);
+                    aMine.push_back({p, c});
+                } else if (!aMine.empty()) {
+                    auto [p, c2] = aMine.back();
+                    aMine.pop_back();
+                    if (p[0] != static_cast<char>(t) || p[adwSize[c2] - 1] != static_cast<char>(t)) {
+                        nShared++;
+                    }
+                    --anHeld[c2];
+                    m_pMgr->Free(p, adwSize[c2]);
+                }
+            }
+            for (auto [p, c] : aMine) {
+                if (p[0] != static_cast<char>(t)) {
+                    nShared++;
+                }
+                --anHeld[c];
+                m_pMgr->Free(p, adwSize[c]);
+            }
+        });
+    }
+    for (std::thread &t : aThreads) {
+        t.join();
+    }
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(nShared.load(), 0);
+    EXPECT_EQ(nOver.load(), 0);
+    EXPECT_GT(nMisses.load(), 0);
+    for (int c = 0; c < 5; c++) {
+        std::set<char *> aAll;
+        for (u32 i = 0; i < adwNum[c]; i++) {
+            aAll.insert(m_pMgr->Alloc(adwSize[c]));
+        }
+        EXPECT_EQ(aAll.size(), adwNum[c]) << adwSize[c];
+        EXPECT_EQ(aAll.count(nullptr), 0u) << adwSize[c];
+        EXPECT_EQ(m_pMgr->Alloc(adwSize[c]), nullptr) << adwSize[c];
+        for (char *p : aAll) {
+            m_pMgr->Free(p, adwSize[c]);
         }
     }
 }
