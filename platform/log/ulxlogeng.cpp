@@ -97,18 +97,30 @@ void *CUlxLog::AllocRec(u32 dwSize, bool bOwnPool)
 
 // The drop rule without a lock: the count of waiting records is taken from
 // the two counters, and the record is counted in with a compare-and-swap that
-// fails if another producer counted one in meanwhile.
+// fails if another producer counted one in meanwhile. The task's count is the
+// one this thread saw last while the queue is clearly not full: that count
+// only grows, so an old one overstates what waits and can only lean towards
+// a drop, and a drop is decided on a fresh look. So the producers read the
+// task's line only near the limit, not at every line.
 bool CUlxLog::Push(void *pRec, bool bAlways)
 {
+    static thread_local u32 t_dwOutSeen = 0;
     bool bDrop = false;
     if (bAlways) {
         msgIncome++;
     } else {
         u32 dwIn = msgIncome.load();
+        u32 dwOut = t_dwOutSeen;
+        bool bFresh = false;
         for (;;) {
-            const u32 dwOut = msgProcessed.load();
             const u32 dwWaiting = dwIn + 1 > dwOut ? dwIn + 1 - dwOut : 0;
-            if (dwWaiting + ULX_LOG_DROP_MARGIN >= maxMsgWaiting) {
+            const bool bFull = dwWaiting + ULX_LOG_DROP_MARGIN >= maxMsgWaiting;
+            if (!bFresh && (bFull || dwOut > dwIn + 1)) {
+                dwOut = t_dwOutSeen = msgProcessed.load();
+                bFresh = true;
+                continue;
+            }
+            if (bFull) {
                 bDrop = true;
                 msgDropped++;
                 break;
@@ -116,6 +128,7 @@ bool CUlxLog::Push(void *pRec, bool bAlways)
             if (msgIncome.compare_exchange_weak(dwIn, dwIn + 1)) {
                 break;
             }
+            bFresh = false;
         }
     }
     if (!bDrop && pQueue->Push(pRec)) {
@@ -187,29 +200,70 @@ void CUlxLog::Forward(const char *szModule, u32 dwLevel, const char *szText, u32
     dwInFlight--;
 }
 
+// The task takes what the ring holds in runs of up to kUlxLogTakeAhead
+// pointers and fetches the next records into its cache while it delivers
+// the current one: each record was written on a producer's processor, and
+// waiting for its lines one at a time is most of a delivery's cost. A record
+// counts as processed (no longer waiting) only when its delivery begins, as
+// if it had been read from the queue just then.
 void CUlxLog::LogQueOut()
 {
+    void *apRec[kUlxLogTakeAhead];
     for (;;) {
-        void *pRec = nullptr;
-        if (!pQueue->Pop(&pRec, ULX_WAIT_FOREVER)) {
+        if (!pQueue->Pop(&apRec[0], ULX_WAIT_FOREVER)) {
             printf("UlxRcvMsg faile\n");
             continue;
         }
-        msgProcessed++;
-        if (pRec == nullptr) {
-            if (State() == ULX_LOG_STATE_STOPPING) {
-                EndTask(nullptr);
+        u32 dwTaken = 1;
+        while (dwTaken < kUlxLogTakeAhead && pQueue->Pop(&apRec[dwTaken], 0)) {
+            dwTaken++;
+        }
+        for (u32 i = 0; i < dwTaken && i < 2; i++) {
+            Prefetch(apRec[i]);
+        }
+        for (u32 i = 0; i < dwTaken; i++) {
+            if (i + 2 < dwTaken) {
+                Prefetch(apRec[i + 2]);
+            }
+            void *pRec = apRec[i];
+            msgProcessed++;
+            if (pRec == nullptr) {
+                if (State() == ULX_LOG_STATE_STOPPING) {
+                    FreeTaken(apRec + i + 1, dwTaken - i - 1);
+                    EndTask(nullptr);
+                    return;
+                }
+                printf("[%s] receive null msg\n", "CUlxLog::LogQueOut");
+                continue;
+            }
+            if (!Deliver(pRec)) {
+                FreeTaken(apRec + i + 1, dwTaken - i - 1);
+                EndTask(pRec);
                 return;
             }
-            printf("[%s] receive null msg\n", "CUlxLog::LogQueOut");
-            continue;
+            UlxFreeMem(pRec);
+            dwDelivered++;
         }
-        if (!Deliver(pRec)) {
-            EndTask(pRec);
-            return;
+    }
+}
+
+// The head and the first text line of a record.
+void CUlxLog::Prefetch(const void *pRec)
+{
+    if (pRec != nullptr) {
+        __builtin_prefetch(pRec);
+        __builtin_prefetch(static_cast<const char *>(pRec) + 64);
+    }
+}
+
+// Records taken from the ring after the stop request: released as the end
+// releases what is left in the ring.
+void CUlxLog::FreeTaken(void **apRec, u32 dwNum)
+{
+    for (u32 i = 0; i < dwNum; i++) {
+        if (apRec[i] != nullptr) {
+            UlxFreeMem(apRec[i]);
         }
-        UlxFreeMem(pRec);
-        dwDelivered++;
     }
 }
 

@@ -47,6 +47,33 @@ struct TUlxLogModRec {
     char achText[1];
 };
 
+// A count that many threads raise and lower at once, spread over lines of
+// its own so that they do not fight over one; only its sum means anything.
+class CUlxSpreadCount {
+public:
+    void operator++(int) { Slot().fetch_add(1); }
+    void operator--(int) { Slot().fetch_sub(1); }
+    bool IsZero() const
+    {
+        s64 nSum = 0;
+        for (const TSlot &t : m_atSlot) {
+            nSum += t.nCount.load();
+        }
+        return nSum == 0;
+    }
+
+private:
+    static const int kSlots = 16;
+    struct alignas(64) TSlot {
+        std::atomic<s32> nCount{0};
+    };
+    std::atomic<s32> &Slot();
+    TSlot m_atSlot[kSlots];
+};
+
+// Fields grouped by who writes them: the producers' counts, the log task's
+// counts and what both only read each sit on lines of their own, so a
+// producer's line does not bounce with every line the task delivers.
 class CUlxLog {
 public:
     CUlxLog();
@@ -62,20 +89,20 @@ public:
     u32 maxMsgWaiting = ULX_LOG_QUEUE_DEPTH;
     CUlxXLogFile tErrLog;
     CUlxXLogFile tRunLog;
-    std::atomic<u32> msgIncome{0};
-    std::atomic<u32> msgProcessed{0};
+    alignas(64) std::atomic<u32> msgIncome{0};
     std::atomic<u32> msgDropped{0};
+    alignas(64) std::atomic<u32> msgProcessed{0};
     std::atomic<u32> scrnLogNum{0};
     std::atomic<u32> fileLogNum{0};
     std::atomic<u32> errLogNum{0};
-    std::atomic<u32> logFileOpen{0};
+    std::atomic<u32> dwDelivered{0};
+    alignas(64) std::atomic<u32> logFileOpen{0};
     ULX_SEM_HANDLE hSem = nullptr;
 
     // Producers between their state check and their push; the task's end
     // waits for them before it frees the queue and the pool.
-    std::atomic<u32> dwInFlight{0};
-    std::atomic<bool> bAccepting{false};  // changed under hSem
-    std::atomic<u32> dwDelivered{0};
+    CUlxSpreadCount dwInFlight;
+    alignas(64) std::atomic<bool> bAccepting{false};  // changed under hSem
     std::atomic<u32> dwAllocFails{0};
     std::atomic<u32> bLogQuitting{0};  // the older revision's stop flag
 
@@ -92,6 +119,8 @@ public:
 private:
     static void *TaskMain(void *pParam);
     void LogQueOut();
+    static void Prefetch(const void *pRec);
+    static void FreeTaken(void **apRec, u32 dwNum);
     bool Deliver(void *pRec);
     void EndTask(void *pStopRec);
     // False for the stop request.
@@ -111,6 +140,8 @@ CUlxLog &UlxLogObj(void);
 // fails for lack of space and the stop request always gets in.
 const u32 kUlxLogQueueCapacity = ULX_LOG_QUEUE_DEPTH * 28 / 8;
 const u32 kUlxLogTaskStack = 40960;
+// Pointers the task takes from the ring at once.
+const u32 kUlxLogTakeAhead = 32;
 const u32 kUlxLogTaskPriority = 255;  // the lowest
 
 // "[time]" of a module line: to the second, or with milliseconds at level 255.

@@ -19,6 +19,14 @@
 
 std::atomic<int> g_bUlxPrint2Socket{0};
 
+// Each thread keeps the slot it was given first; threads take slots in turn.
+std::atomic<s32> &CUlxSpreadCount::Slot()
+{
+    static std::atomic<u32> s_dwNext{0};
+    static thread_local u32 t_dwSlot = s_dwNext.fetch_add(1) % kSlots;
+    return m_atSlot[t_dwSlot].nCount;
+}
+
 CUlxLog::CUlxLog()
 {
     if (!UlxSemBCreate(&hSem)) {
@@ -93,7 +101,7 @@ void CUlxLog::CloseIntake()
         bAccepting = false;
     }
     // Producers that passed their check still push; let them finish first.
-    while (dwInFlight.load() != 0) {
+    while (!dwInFlight.IsZero()) {
         UlxOsSleep(1);
     }
     pQueue->Close();
@@ -195,7 +203,7 @@ BOOL UlxLogWaitIdle(u32 dwMs)
 {
     CUlxLog &t = UlxLogObj();
     for (u32 i = 0; i <= dwMs; i++) {
-        if (t.State() == ULX_LOG_STATE_STOPPED || (t.dwInFlight == 0 && t.msgIncome == t.dwDelivered)) {
+        if (t.State() == ULX_LOG_STATE_STOPPED || (t.dwInFlight.IsZero() && t.msgIncome == t.dwDelivered)) {
             return TRUE;
         }
         UlxOsSleep(1);

@@ -30,7 +30,8 @@ CUlxLogQueue *CUlxLogQueue::Create(u32 dwCapacity)
 }
 
 CUlxLogQueue::CUlxLogQueue(TCell *ptCells, u64 qwMask)
-    : m_ptCells(ptCells), m_qwMask(qwMask), m_qwPushAt(0), m_qwPopAt(0), m_dwSleepers(0), m_bClosed(false)
+    : m_ptCells(ptCells), m_qwMask(qwMask), m_qwPushAt(0), m_qwPopAt(0), m_dwSleepers(0), m_bWaking(false),
+      m_bClosed(false)
 {
 }
 
@@ -62,9 +63,11 @@ bool CUlxLogQueue::Push(void *p)
     }
     ptCell->p = p;
     ptCell->qwSeq.store(qwAt + 1, std::memory_order_release);
-    // Either the reader, about to sleep, sees this pointer, or this sees the reader.
+    // Either the reader, about to sleep, sees this pointer, or this sees the
+    // reader. One wake is enough: a woken reader takes everything queued
+    // before it sleeps again.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (m_dwSleepers.load(std::memory_order_relaxed) != 0) {
+    if (m_dwSleepers.load(std::memory_order_relaxed) != 0 && !m_bWaking.exchange(true)) {
         { std::lock_guard<std::mutex> g(m_tLock); }
         m_tCond.notify_one();
     }
@@ -103,8 +106,13 @@ bool CUlxLogQueue::Pop(void **pp, u32 dwMs)
     bool bGot = false;
     std::unique_lock<std::mutex> g(m_tLock);
     m_dwSleepers.fetch_add(1);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The wake flag is cleared before every look at the ring: a producer that
+    // finds it still set (by a wake already spent, or meant for a pointer not
+    // yet published when the reader looked) published before the clearing,
+    // so this look sees its pointer.
     auto fnReady = [&] {
+        m_bWaking.store(false);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         bGot = TryPop(pp);
         return bGot || m_bClosed.load(std::memory_order_acquire);
     };

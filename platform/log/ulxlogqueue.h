@@ -41,6 +41,8 @@ private:
     alignas(64) std::atomic<u64> m_qwPushAt;
     alignas(64) std::atomic<u64> m_qwPopAt;
     alignas(64) std::atomic<u32> m_dwSleepers;
+    // Set by the producer that wakes the sleeping reader; the others need not.
+    std::atomic<bool> m_bWaking;
     std::atomic<bool> m_bClosed;
     std::mutex m_tLock;
     std::condition_variable m_tCond;

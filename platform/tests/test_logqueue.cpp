@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -115,4 +116,49 @@ TEST(LogQueue, ManyProducersLoseNothing)
     }
     EXPECT_EQ(nMissing, 0);
     EXPECT_TRUE(bOrdered);
+}
+
+// Producers that push in short bursts keep sending the reader to sleep; with
+// many of them a pointer is often claimed by one and published only after
+// another has woken the reader. Every wake still reaches it: no pop waits
+// out its time-out while a pointer is in the ring.
+TEST(LogQueue, SleepingReaderMissesNoWakeAmongBurstingProducers)
+{
+    const int kProducers = 8;
+    const int kEach = 20000;
+    std::unique_ptr<CUlxLogQueue> p(CUlxLogQueue::Create(1024));
+    ASSERT_NE(p, nullptr);
+    std::atomic<int> nGot{0};
+    std::atomic<int> nStalls{0};
+    std::thread tReader([&] {
+        void *pOut = nullptr;
+        while (nGot.load() < kProducers * kEach) {
+            // A missed wake shows as a pop that sleeps its whole time-out.
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool bGot = p->Pop(&pOut, 2000);
+            if (std::chrono::steady_clock::now() - t0 >= std::chrono::milliseconds(1900)) {
+                nStalls++;
+            }
+            nGot += bGot ? 1 : 0;
+        }
+    });
+    std::vector<std::thread> vProducers;
+    for (int t = 0; t < kProducers; t++) {
+        vProducers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; i++) {
+                while (!p->Push(Ptr(static_cast<uintptr_t>(t) * kEach + i + 1))) {
+                    std::this_thread::yield();
+                }
+                if (i % 8 == 7) {
+                    std::this_thread::yield();
+                }
+            }
+        });
+    }
+    for (std::thread &t : vProducers) {
+        t.join();
+    }
+    tReader.join();
+    EXPECT_EQ(nGot.load(), kProducers * kEach);
+    EXPECT_EQ(nStalls.load(), 0);
 }
