@@ -1,14 +1,17 @@
 #include "core/util/font2bmp.h"
 
+#include "core/util/glyphcache.h"
 #include "rdxlog.h"
 
 #include <fontconfig/fontconfig.h>
-#include FT_GLYPH_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -152,31 +155,24 @@ std::string GetFontsFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// A glyph at its place: its pen position and line top.
+struct CFont2Bmp::TPlaced {
+    const TCachedGlyph *pGlyph;
+    int x;
+    int y;
+};
+
 CFont2Bmp::~CFont2Bmp() {
     Release();
     free(m_resimg.pData);
 }
 
-void CFont2Bmp::Release() {
-    if (m_face)
-        FT_Done_Face(m_face);
-    if (m_library)
-        FT_Done_FreeType(m_library);
-    m_face = nullptr;
-    m_library = nullptr;
-}
+void CFont2Bmp::Release() { m_pFace.reset(); }
 
 int CFont2Bmp::Init(const char *szFontPath, const char *szText, unsigned dwColor, int nFontSize, int nRotation,
                     int nDpi) {
-    int err = FT_Init_FreeType(&m_library);
-    if (err)
-        return err;
-    err = FT_New_Face(m_library, szFontPath, 0, &m_face);
-    if (err)
-        return err;
-    FT_UInt dpi = nDpi == 0 ? 72 : static_cast<FT_UInt>(nDpi);
-    err = FT_Set_Char_Size(m_face, static_cast<FT_F26Dot6>(nFontSize) * 64, static_cast<FT_F26Dot6>(nFontSize) * 64,
-                           dpi, dpi);
+    int err = 0;
+    m_pFace = CGlyphCache::Instance().Take(szFontPath, nFontSize, nDpi == 0 ? 72u : static_cast<unsigned>(nDpi), &err);
     if (err)
         return err;
     m_color[0] = dwColor & 0xFF;
@@ -190,104 +186,111 @@ int CFont2Bmp::Init(const char *szFontPath, const char *szText, unsigned dwColor
     return 0;
 }
 
-unsigned char *CFont2Bmp::CharInsert2Bmp(int *pWidth, int *pHeight) {
-    *pWidth = 0;
-    *pHeight = 0;
+// Under the cache's lock: the glyphs stay as they are while they are placed and drawn.
+bool CFont2Bmp::Layout(std::vector<TPlaced> *pPlaced, int *pWidth, int *pHeight) {
     std::vector<std::string> lines = SplitString(m_text, "\n");
-    size_t canvasBytes = static_cast<size_t>(m_maxWidth) * m_maxHeight * 4;
-    unsigned char *canvas = static_cast<unsigned char *>(calloc(canvasBytes, 1));
-    if (!canvas) {
-        RdxPrintLog(RDX_LOG_ERROR, kModule, "<CFont2Bmp::CharInsert2Bmp> arrayColor malloc fail");
-        Release();
-        return nullptr;
-    }
-    const int lineHeight = static_cast<int>(m_face->size->metrics.height / 64);
-    const int ascender = static_cast<int>(m_face->size->metrics.ascender / 64);
+    const int lineHeight = m_pFace->LineHeight();
     int y = 0;
     int textWidth = 0;
-    bool fits = true;
     for (const std::string &line : lines) {
         int units = 0;
         std::vector<unsigned> chars = DecodeUtf8(line, &units);
-        if (units > kMaxLineChars || y + lineHeight > m_maxHeight) {
-            fits = false;
-            break;
-        }
+        if (units > kMaxLineChars || y + lineHeight > m_maxHeight)
+            return false;
         int x = 0;
         for (unsigned ch : chars) {
-            FT_UInt index = FT_Get_Char_Index(m_face, ch);
-            if (FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT))
+            const TCachedGlyph &g = m_pFace->Glyph(ch);
+            if (!g.bLoaded)
                 continue;
-            FT_Glyph glyph = nullptr;
-            if (FT_Get_Glyph(m_face->glyph, &glyph))
-                continue;
-            int advance = static_cast<int>(m_face->glyph->advance.x / 64);
-            if (x + advance > m_maxWidth) {
-                FT_Done_Glyph(glyph);
-                fits = false;
-                break;
-            }
-            if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
-                FT_BitmapGlyph bmp = reinterpret_cast<FT_BitmapGlyph>(glyph);
-                const FT_Bitmap &b = bmp->bitmap;
-                int top = y + ascender - bmp->top;
-                int left = x + bmp->left;
-                for (unsigned r = 0; r < b.rows; ++r) {
-                    int cy = top + static_cast<int>(r);
-                    if (cy < 0 || cy >= m_maxHeight)
-                        continue;
-                    const unsigned char *src = b.buffer + static_cast<long>(r) * b.pitch;
-                    for (unsigned c = 0; c < b.width; ++c) {
-                        int cx = left + static_cast<int>(c);
-                        if (!src[c] || cx < 0 || cx >= m_maxWidth)
-                            continue;
-                        unsigned char *px = canvas + (static_cast<size_t>(cy) * m_maxWidth + cx) * 4;
-                        px[0] = m_color[0];
-                        px[1] = m_color[1];
-                        px[2] = m_color[2];
-                        px[3] = m_alpha;
-                    }
-                }
-            }
-            FT_Done_Glyph(glyph);
-            x += advance;
+            if (x + g.nAdvance > m_maxWidth)
+                return false;
+            if (g.bRendered && pPlaced)
+                pPlaced->push_back({&g, x, y});
+            x += g.nAdvance;
         }
-        if (!fits)
-            break;
         y += lineHeight;
         if (x > textWidth)
             textWidth = x;
     }
-    Release();
-    unsigned char *image = nullptr;
-    if (!fits) {
-        *pWidth = -1;
-        *pHeight = -1;
-    } else {
-        size_t bytes = static_cast<size_t>(textWidth) * y * 4;
-        image = static_cast<unsigned char *>(malloc(bytes ? bytes : 1));
-        if (image) {
-            for (int r = 0; r < y; ++r)
-                memcpy(image + static_cast<size_t>(r) * textWidth * 4, canvas + static_cast<size_t>(r) * m_maxWidth * 4,
-                       static_cast<size_t>(textWidth) * 4);
-            *pWidth = textWidth;
-            *pHeight = y;
-        }
-    }
-    free(canvas);
-    return image;
+    *pWidth = textWidth;
+    *pHeight = y;
+    return true;
 }
 
-unsigned char *CFont2Bmp::RotationBmp(const unsigned char *pImage, int *pWidth, int *pHeight, int nDegrees) {
-    const int width = *pWidth;
-    const int height = *pHeight;
-    size_t inBytes = static_cast<size_t>(width) * height * 4;
-    unsigned char *in = static_cast<unsigned char *>(malloc(inBytes ? inBytes : 1));
-    if (!in) {
-        RdxPrintLog(RDX_LOG_ERROR, kModule, "<CFont2Bmp::RotationBmp> in_data malloc fail");
+bool CFont2Bmp::DrawText(std::vector<unsigned char> *pImage, int *pWidth, int *pHeight) {
+    *pWidth = 0;
+    *pHeight = 0;
+    if (!m_pFace)
+        return false;
+    auto lock = CGlyphCache::Instance().Lock();
+    std::vector<TPlaced> placed;
+    int textWidth = 0, textHeight = 0;
+    if (!Layout(&placed, &textWidth, &textHeight)) {
+        Release();
+        *pWidth = -1;
+        *pHeight = -1;
+        return false;
+    }
+    pImage->assign(static_cast<size_t>(textWidth) * textHeight * 4, 0);
+    uint32_t pixel;
+    const unsigned char abyPixel[4] = {m_color[0], m_color[1], m_color[2], m_alpha};
+    memcpy(&pixel, abyPixel, 4);
+    const int ascender = m_pFace->Ascender();
+    for (const TPlaced &p : placed) {
+        const TCachedGlyph &g = *p.pGlyph;
+        const int top = p.y + ascender - g.nTop;
+        const int left = p.x + g.nLeft;
+        // Pixels off the text's part of the canvas are the ones never copied out.
+        const int c0 = std::max(0, -left);
+        const int c1 = std::min(g.nWidth, textWidth - left);
+        for (int r = std::max(0, -top); r < g.nRows && top + r < textHeight; ++r) {
+            const uint8_t *ink = g.abyInk.data() + static_cast<size_t>(r) * g.nWidth;
+            unsigned char *row = pImage->data() + (static_cast<size_t>(top + r) * textWidth + left) * 4;
+            for (int c = c0; c < c1; ++c)
+                if (ink[c])
+                    memcpy(row + static_cast<size_t>(c) * 4, &pixel, 4);
+        }
+    }
+    Release();
+    *pWidth = textWidth;
+    *pHeight = textHeight;
+    return true;
+}
+
+unsigned char *CFont2Bmp::CharInsert2Bmp(int *pWidth, int *pHeight) {
+    std::vector<unsigned char> image;
+    if (!DrawText(&image, pWidth, pHeight))
+        return nullptr;
+    unsigned char *out = static_cast<unsigned char *>(malloc(image.empty() ? 1 : image.size()));
+    if (!out) {
+        *pWidth = 0;
+        *pHeight = 0;
         return nullptr;
     }
-    memcpy(in, pImage, inBytes);
+    memcpy(out, image.data(), image.size());
+    return out;
+}
+
+namespace {
+
+// Where the turned image takes its pixels: runs of pixels that come from one
+// run of a source row, found once per size and angle by the formula itself.
+struct TRotationRun {
+    size_t nDst; // first destination pixel
+    size_t nSrc; // its source pixel
+    size_t nLen;
+};
+struct TRotationMap {
+    int nWidth, nHeight, nDegrees; // the source's size and the angle
+    int nOutWidth, nOutHeight;
+    std::vector<TRotationRun> aRun;
+};
+
+std::shared_ptr<const TRotationMap> MakeRotationMap(int width, int height, int nDegrees) {
+    auto map = std::make_shared<TRotationMap>();
+    map->nWidth = width;
+    map->nHeight = height;
+    map->nDegrees = nDegrees;
     const double theta = nDegrees * kPi / 180;
     const double s = sin(theta), c = cos(theta);
     const int hw = width / 2, hh = height / 2;
@@ -296,19 +299,14 @@ unsigned char *CFont2Bmp::RotationBmp(const unsigned char *pImage, int *pWidth, 
                             std::abs(T(hw * c - hh * s) - T(hh * s - hw * c)));
     const int h2 = std::max(std::abs(T(hh * c - hw * s) - T(-hh * c + hw * s)),
                             std::abs(T(-hh * c - hw * s) - T(hh * c + hw * s)));
-    size_t outBytes = static_cast<size_t>(w2) * h2 * 4;
-    unsigned char *out = static_cast<unsigned char *>(calloc(outBytes ? outBytes : 1, 1));
-    if (!out) {
-        RdxPrintLog(RDX_LOG_ERROR, kModule, "<CFont2Bmp::RotationBmp> desBuf malloc fail");
-        free(in);
-        return nullptr;
-    }
+    map->nOutWidth = w2;
+    map->nOutHeight = h2;
     const double phi = (360 - nDegrees) * kPi / 180;
     const double S = sin(phi), C = cos(phi);
     auto TF = [](double v) { return static_cast<int>(static_cast<float>(v)); };
     for (int i = 0; i < h2; ++i) {
         const int D = h2 / 2 - i;
-        unsigned char *row = out + static_cast<size_t>(h2 - 1 - i) * w2 * 4;
+        const size_t rowStart = static_cast<size_t>(h2 - 1 - i) * w2;
         for (int j = 0; j < w2; ++j) {
             int u = TF(S * D + C * (j - w2 / 2));
             if (u < 1 - hw || u > hw - 1)
@@ -316,12 +314,61 @@ unsigned char *CFont2Bmp::RotationBmp(const unsigned char *pImage, int *pWidth, 
             int v = TF(C * D + S * (w2 / 2 - j));
             if (v < 1 - hh || v > hh - 1)
                 continue;
-            memcpy(row + static_cast<size_t>(j) * 4, in + (static_cast<size_t>(hh - v) * width + hw + u) * 4, 4);
+            const size_t dst = rowStart + j;
+            const size_t src = static_cast<size_t>(hh - v) * width + hw + u;
+            if (!map->aRun.empty()) {
+                TRotationRun &last = map->aRun.back();
+                if (last.nDst + last.nLen == dst && last.nSrc + last.nLen == src) {
+                    ++last.nLen;
+                    continue;
+                }
+            }
+            map->aRun.push_back({dst, src, 1});
         }
     }
-    free(in);
-    *pWidth = w2;
-    *pHeight = h2;
+    return map;
+}
+
+// The maps of the last sizes turned: an OSD text keeps its size while its
+// digits change.
+std::shared_ptr<const TRotationMap> RotationMap(int width, int height, int nDegrees) {
+    static std::mutex s_lock;
+    static std::vector<std::shared_ptr<const TRotationMap>> s_maps;
+    const size_t kMaps = 16;
+    {
+        std::lock_guard<std::mutex> g(s_lock);
+        for (size_t i = 0; i < s_maps.size(); ++i) {
+            const auto &m = s_maps[i];
+            if (m->nWidth == width && m->nHeight == height && m->nDegrees == nDegrees) {
+                auto found = m;
+                s_maps.erase(s_maps.begin() + static_cast<long>(i));
+                s_maps.push_back(found);
+                return found;
+            }
+        }
+    }
+    auto map = MakeRotationMap(width, height, nDegrees);
+    std::lock_guard<std::mutex> g(s_lock);
+    if (s_maps.size() >= kMaps)
+        s_maps.erase(s_maps.begin());
+    s_maps.push_back(map);
+    return map;
+}
+
+} // namespace
+
+unsigned char *CFont2Bmp::RotationBmp(const unsigned char *pImage, int *pWidth, int *pHeight, int nDegrees) {
+    const auto map = RotationMap(*pWidth, *pHeight, nDegrees);
+    const size_t outBytes = static_cast<size_t>(map->nOutWidth) * map->nOutHeight * 4;
+    unsigned char *out = static_cast<unsigned char *>(calloc(outBytes ? outBytes : 1, 1));
+    if (!out) {
+        RdxPrintLog(RDX_LOG_ERROR, kModule, "<CFont2Bmp::RotationBmp> desBuf malloc fail");
+        return nullptr;
+    }
+    for (const TRotationRun &r : map->aRun)
+        memcpy(out + r.nDst * 4, pImage + r.nSrc * 4, r.nLen * 4);
+    *pWidth = map->nOutWidth;
+    *pHeight = map->nOutHeight;
     return out;
 }
 
@@ -331,31 +378,59 @@ int CFont2Bmp::Process() {
         Release();
         return 1;
     }
+    // The text's image is drawn into a buffer this thread keeps, so that
+    // steady OSD texts reuse its memory rather than fault it in again.
+    static thread_local std::vector<unsigned char> t_image;
     int width = 0, height = 0;
-    unsigned char *image = CharInsert2Bmp(&width, &height);
-    if (!image) {
+    if (!DrawText(&t_image, &width, &height)) {
         RdxPrintLog(RDX_LOG_ERROR, kModule, "<CFont2Bmp::Process> CharInsert2Bmp malloc fail: %d %d", width, height);
         return width == -1 && height == -1 ? 46 : 6;
     }
-    unsigned char *rotated = RotationBmp(image, &width, &height, m_rotation);
-    free(image);
+    unsigned char *rotated = RotationBmp(t_image.data(), &width, &height, m_rotation);
+    // A large text's buffer is not kept.
+    if (t_image.capacity() > (4u << 20))
+        std::vector<unsigned char>().swap(t_image);
     if (!rotated) {
         RdxPrintLog(RDX_LOG_ERROR, kModule, "<CFont2Bmp::Process> RotationBmp malloc fail");
         return 6;
     }
-    size_t bytes = static_cast<size_t>(width) * height * 4;
-    m_resimg.pData = static_cast<unsigned char *>(malloc(bytes ? bytes : 1));
-    if (!m_resimg.pData) {
-        RdxPrintLog(RDX_LOG_ERROR, kModule, "<CFont2Bmp::Process> m_resimg.imgdata malloc fail");
-        free(rotated);
-        return 6;
-    }
-    memcpy(m_resimg.pData, rotated, bytes);
-    free(rotated);
+    // The rotated image is the result's pixels as they are.
+    m_resimg.pData = rotated;
     m_resimg.nWidth = width;
     m_resimg.nHeight = height;
-    m_resimg.nSize = static_cast<int32_t>(bytes);
+    m_resimg.nSize = static_cast<int32_t>(static_cast<size_t>(width) * height * 4);
     m_resimg.nBytes = 4;
+    return 0;
+}
+
+int CFont2Bmp::Measure(int *pWidth, int *pHeight) {
+    if (m_text.empty()) {
+        RdxPrintLog(RDX_LOG_ERROR, kModule, "error:没有有效字符!");
+        Release();
+        return 1;
+    }
+    int width = 0, height = 0;
+    bool fits = false;
+    if (m_pFace) {
+        auto lock = CGlyphCache::Instance().Lock();
+        fits = Layout(nullptr, &width, &height);
+    }
+    Release();
+    if (!fits) {
+        RdxPrintLog(RDX_LOG_ERROR, kModule, "<CFont2Bmp::Process> CharInsert2Bmp malloc fail: %d %d", -1, -1);
+        return 46;
+    }
+    // The size RotationBmp gives.
+    const double theta = m_rotation * kPi / 180;
+    const double s = sin(theta), c = cos(theta);
+    const int hw = width / 2, hh = height / 2;
+    auto T = [](double v) { return static_cast<int>(v); };
+    const int w = std::max(std::abs(T(hh * s + hw * c) - T(-hw * c - hh * s)),
+                           std::abs(T(hw * c - hh * s) - T(hh * s - hw * c)));
+    const int h = std::max(std::abs(T(hh * c - hw * s) - T(-hh * c + hw * s)),
+                           std::abs(T(-hh * c - hw * s) - T(hh * c + hw * s)));
+    *pWidth = w;
+    *pHeight = h;
     return 0;
 }
 
@@ -379,11 +454,23 @@ int RenderTextBitmap(const char *szText, TFont2BmpImage *pOut, const char *szFon
     return 0;
 }
 
+// RenderTextBitmap's steps and errors without the pixels: the size only.
+static int MeasureTextBitmap(const char *szText, TFont2BmpImage *pOut, const char *szFontPath, unsigned dwColor,
+                             int nFontSize, int nRotation, int nDpi) {
+    std::string path = szFontPath ? std::string(szFontPath) : FindSystemFont();
+    if (path.empty())
+        return 61;
+    CFont2Bmp font;
+    int err = font.Init(path.c_str(), szText, dwColor, nFontSize, nRotation, nDpi);
+    if (err)
+        return err;
+    return font.Measure(&pOut->nWidth, &pOut->nHeight);
+}
+
 RDX_API int Font2Bmp(const char *szFontPath, const char *szText, unsigned dwColor, int nFontSize, int nRotation,
                      int nDpi, TFont2BmpImage *pOut) {
     TFont2BmpImage probe = {};
-    int err = RenderTextBitmap("12", &probe, szFontPath, dwColor, nFontSize, 0, nDpi);
-    free(probe.pData);
+    int err = MeasureTextBitmap("12", &probe, szFontPath, dwColor, nFontSize, 0, nDpi);
     if (err)
         return err;
     RdxPrintLog(RDX_LOG_INFO, kModule, "<%s> %dx%d dpi: %d", "Font2Bmp", probe.nWidth, probe.nHeight, nDpi);

@@ -1,14 +1,15 @@
-/* The text renderer behind Font2Bmp: one object per rendering. */
+/* The text renderer behind Font2Bmp: one object per rendering, drawing
+ * with the faces and glyphs of the glyph cache. */
 #ifndef RENDIX_CORE_UTIL_FONT2BMP_H
 #define RENDIX_CORE_UTIL_FONT2BMP_H
 
 #include "rdxfont2bmp.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+class CCachedFace;
 
 class CFont2Bmp {
 public:
@@ -19,20 +20,28 @@ public:
 
     int Init(const char *szFontPath, const char *szText, unsigned dwColor, int nFontSize, int nRotation, int nDpi);
     int Process();
+    // Process without pixels: the size the result would have, or the same error.
+    int Measure(int *pWidth, int *pHeight);
     // Owned by the caller after a successful Process.
     const TFont2BmpImage &Result() const { return m_resimg; }
 
     // Gives a malloc'ed width x height image, or null with -1 x -1 when the
-    // text does not fit the canvas (0 x 0 when an allocation failed).
+    // text does not fit the canvas (0 x 0 when an allocation failed). Only
+    // the text's part of the canvas is ever made: what the canvas would hold
+    // beyond it is never copied out.
     unsigned char *CharInsert2Bmp(int *pWidth, int *pHeight);
     // Nearest-neighbour rotation; null when an allocation failed.
     static unsigned char *RotationBmp(const unsigned char *pImage, int *pWidth, int *pHeight, int nDegrees);
 
 private:
+    struct TPlaced;
+    // Lays the text out; false when it does not fit the canvas.
+    bool Layout(std::vector<TPlaced> *pPlaced, int *pWidth, int *pHeight);
+    // CharInsert2Bmp into a buffer of the caller's; false as it gives null.
+    bool DrawText(std::vector<unsigned char> *pImage, int *pWidth, int *pHeight);
     void Release();
 
-    FT_Library m_library = nullptr;
-    FT_Face m_face = nullptr;
+    std::shared_ptr<CCachedFace> m_pFace;
     unsigned char m_color[3] = {0, 0, 0};
     std::string m_text;
     int m_rotation = 0;

@@ -3,15 +3,21 @@
 // Pillow's own FreeType measurements.
 #include "core/util/font2bmp.h"
 
+#include "core/util/glyphcache.h"
 #include "testpaths.h"
 #include "toolrun.h"
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -105,6 +111,95 @@ std::string ArtefactDir() {
     std::string dir = env ? env : BinaryPath("test-artefacts");
     mkdir(dir.c_str(), 0755);
     return dir;
+}
+
+// Code points of valid UTF-8.
+std::vector<unsigned> CodePoints(const std::string &s) {
+    std::vector<unsigned> out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        unsigned v = n == 1 ? b : b & (0x7F >> n);
+        for (int k = 1; k < n; ++k)
+            v = v << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(v);
+        i += n;
+    }
+    return out;
+}
+
+// The rendering as it was before faces and glyphs were kept: FreeType
+// started for every text, each glyph loaded and rendered into a zeroed
+// 4096 x 1080 canvas, the text's part copied out, then turned by the direct
+// formula. Texts here fit the canvas.
+TRendered Reference(const char *font, const std::string &text, int size, int rotation, unsigned color) {
+    TRendered r;
+    FT_Library lib;
+    FT_Face face;
+    EXPECT_EQ(FT_Init_FreeType(&lib), 0);
+    EXPECT_EQ(FT_New_Face(lib, font, 0, &face), 0);
+    FT_Set_Char_Size(face, size * 64, size * 64, 72, 72);
+    const int cw = 4096, ch = 1080;
+    std::vector<unsigned char> canvas(static_cast<size_t>(cw) * ch * 4, 0);
+    const int lineHeight = static_cast<int>(face->size->metrics.height / 64);
+    const int ascender = static_cast<int>(face->size->metrics.ascender / 64);
+    int y = 0, width = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty())
+            continue;
+        int x = 0;
+        for (unsigned cp : CodePoints(line)) {
+            FT_Glyph glyph;
+            if (FT_Load_Glyph(face, FT_Get_Char_Index(face, cp), FT_LOAD_DEFAULT) || FT_Get_Glyph(face->glyph, &glyph))
+                continue;
+            int advance = static_cast<int>(face->glyph->advance.x / 64);
+            if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+                FT_BitmapGlyph bmp = reinterpret_cast<FT_BitmapGlyph>(glyph);
+                for (unsigned row = 0; row < bmp->bitmap.rows; ++row)
+                    for (unsigned col = 0; col < bmp->bitmap.width; ++col) {
+                        int cy = y + ascender - bmp->top + static_cast<int>(row);
+                        int cx = x + bmp->left + static_cast<int>(col);
+                        if (bmp->bitmap.buffer[row * bmp->bitmap.pitch + col] && cx >= 0 && cx < cw && cy >= 0 &&
+                            cy < ch)
+                            memcpy(&canvas[(static_cast<size_t>(cy) * cw + cx) * 4], &color, 4);
+                    }
+            }
+            FT_Done_Glyph(glyph);
+            x += advance;
+        }
+        y += lineHeight;
+        width = std::max(width, x);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    const int w = width, h = y;
+    const double pi = 3.1415926535;
+    double sn = std::sin(rotation * pi / 180), cs = std::cos(rotation * pi / 180);
+    int hw = w / 2, hh = h / 2;
+    auto t = [](double v) { return static_cast<int>(v); };
+    r.width = std::max(std::abs(t(hh * sn + hw * cs) - t(-hw * cs - hh * sn)),
+                       std::abs(t(hw * cs - hh * sn) - t(hh * sn - hw * cs)));
+    r.height = std::max(std::abs(t(hh * cs - hw * sn) - t(-hh * cs + hw * sn)),
+                        std::abs(t(-hh * cs - hw * sn) - t(hh * cs + hw * sn)));
+    double S = std::sin((360 - rotation) * pi / 180), C = std::cos((360 - rotation) * pi / 180);
+    r.pixels.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
+    for (int i = 0; i < r.height; ++i)
+        for (int j = 0; j < r.width; ++j) {
+            int D = r.height / 2 - i;
+            int u = static_cast<int>(static_cast<float>(S * D + C * (j - r.width / 2)));
+            int v = static_cast<int>(static_cast<float>(C * D + S * (r.width / 2 - j)));
+            if (u < 1 - hw || u > hw - 1 || v < 1 - hh || v > hh - 1)
+                continue;
+            memcpy(&r.pixels[((r.height - 1 - i) * static_cast<size_t>(r.width) + j) * 4],
+                   &canvas[((hh - v) * static_cast<size_t>(cw) + hw + u) * 4], 4);
+        }
+    r.rc = 0;
+    return r;
 }
 
 } // namespace
@@ -366,4 +461,74 @@ TEST(Font2BmpSystemFont, WidthsMatchPillowAndSampleIsKept) {
     remove(raw.c_str());
     if (!havePil)
         GTEST_SKIP() << "python3-pil missing: widths not compared with Pillow";
+}
+
+// Kept faces and glyphs give the very pixels of a rendering from scratch:
+// cold and warm, with sizes and rotations mixed, with bounds so small that
+// faces are dropped and glyphs rendered again between texts, and after the
+// font file was replaced on disk.
+TEST(Font2BmpCache, PixelsEqualARenderingFromScratch) {
+    std::string cjk = FindSystemFont();
+    ASSERT_FALSE(cjk.empty());
+    const std::string dir = ArtefactDir();
+    struct {
+        const char *font;
+        std::string text;
+        int size;
+        int rotation;
+    } cases[] = {
+        {kDejaVu, "Camera 01 2026-12-17 13:00:00", 32, 0},
+        {kDejaVu, "Camera 01\nGate north\n2026-12-17 13:00:00\nSpeed 42 km/h\nOperator A", 32, 0},
+        {kDejaVu, "jjj\nj Wq", 20, 0},
+        {kDejaVu, "Rotate me\nok", 20, 90},
+        {kDejaVu, "Rotate me\nok", 20, 45},
+        {kDejaVu, "Camera 01", 16, 180},
+        {cjk.c_str(), kCjkText, 24, 0},
+        {cjk.c_str(), std::string(kCjkText) + "\n" + kCjkText, 28, 270},
+    };
+    const unsigned color = 0xC0FF8020;
+    std::map<std::string, TRendered> references; // each made once, the canvas is large
+    auto check = [&](const char *font, const std::string &text, int size, int rotation) {
+        const std::string key =
+            std::string(font) + " / " + text + " / " + std::to_string(size) + " / " + std::to_string(rotation);
+        SCOPED_TRACE(key);
+        TRendered got = Font(font, text.c_str(), size, rotation, color);
+        if (!references.count(key))
+            references[key] = Reference(font, text, size, rotation, color);
+        const TRendered &want = references[key];
+        ASSERT_EQ(got.rc, 0);
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        EXPECT_TRUE(got.pixels == want.pixels);
+    };
+    CGlyphCache &cache = CGlyphCache::Instance();
+    for (int bounded = 0; bounded < 2; ++bounded) {
+        // One face kept, a few glyphs' worth of ink: every text crosses both bounds.
+        cache.SetBoundsForTest(bounded ? 1 : 0, bounded ? 200 : 0);
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto &c : cases)
+                check(c.font, c.text, c.size, c.rotation);
+    }
+    cache.SetBoundsForTest(0, 0);
+    // Warm texts open no face again.
+    const unsigned long opened = cache.FacesOpened();
+    check(kDejaVu, "Camera 01 2026-12-17 13:00:00", 32, 0);
+    EXPECT_EQ(cache.FacesOpened(), opened);
+
+    // A font replaced under the same path is read again.
+    const std::string swap = dir + "/font2bmp-swap.ttf";
+    auto copy = [&](const char *from) {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream(swap, std::ios::binary | std::ios::trunc) << in.rdbuf();
+    };
+    copy(kDejaVu);
+    check(swap.c_str(), "Swap Ab", 24, 0);
+    copy("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    references.clear();
+    check(swap.c_str(), "Swap Ab", 24, 0);
+    TRendered bold = Font(swap.c_str(), "Swap Ab", 24);
+    TRendered plain = Font(kDejaVu, "Swap Ab", 24);
+    EXPECT_NE(bold.pixels, plain.pixels);
+    remove(swap.c_str());
+    EXPECT_NE(Font(swap.c_str(), "Swap Ab", 24).rc, 0);
 }
