@@ -112,8 +112,12 @@ bool ReadTrack(CReaderAtom *pTrak, u64 qwDataEnd, TRepairTrack *pt)
      * first that the recording cannot hold (lost with the crash, or a table
      * that says more than there is). */
     std::vector<u8> abyStts = Payload(pStbl->FindChild(Mp4Type("stts")));
-    u32 dwRuns = abyStts.size() >= 8 ? Mp4ReadU32(&abyStts[4]) : 0;
-    dwRuns = (u64)dwRuns * 8 + 8 <= abyStts.size() ? dwRuns : (u32)((abyStts.size() - 8) / 8);
+    u32 dwRuns = 0;
+    if (abyStts.size() >= 8) {
+        u64 qwFit = (abyStts.size() - 8) / 8;
+        dwRuns = Mp4ReadU32(&abyStts[4]);
+        dwRuns = dwRuns <= qwFit ? dwRuns : (u32)qwFit;
+    }
     u32 dwRun = 0;
     u32 dwInRun = 0;
     u32 dwLastDelta = 0;
