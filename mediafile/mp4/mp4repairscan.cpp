@@ -514,7 +514,11 @@ private:
                     return AU_CUT;
                 }
                 *pqwLength = qwNext - qwPos;
-                Add(t, qwPos, *pqwLength, true);
+                /* Longer than any frame of the track: more than one frame,
+                 * whose bounds the data does not show; left out, not merged. */
+                if (*pqwLength <= t.dwMaxSize) {
+                    Add(t, qwPos, *pqwLength, true);
+                }
                 return AU_FOUND;
             }
         }
