@@ -20,6 +20,7 @@
 #include "instancegate.h"
 #include "localcfg.h"
 #include "mainwnd.h"
+#include "qtmsglog.h"
 #include "singleinstance.h"
 #include "webviewwidget.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     if (argc > 1 && strcmp(argv[1], "-b") != 0) {
         return 0;
     }
+    InstallQtMessageLog();
     // The settings store creates this folder; without it there is no report.
     const QString strCrashDir =
         CLocalCfgDataMgr::GetDocumentsPath() + QStringLiteral("/ScenaraPro/");

@@ -532,7 +532,10 @@ TEST_F(SystemRecorder, PlugInDownload)
         const std::string strLog = GetCapturedStdout();
         EXPECT_EQ(1u, tPlug.bSupport);
         EXPECT_EQ(1u, tPlug.bEnable);
-        EXPECT_STREQ("http://127.0.0.1/download/ScenaraProSetup.exe", tPlug.szUrl);
+        // The demo recorder names its own download folder, as reached.
+        const std::string strOwn = bHttps ? "https://127.0.0.1:" + std::to_string(s_pRec->HttpsPort())
+                                          : "http://127.0.0.1:" + std::to_string(s_pRec->Port());
+        EXPECT_EQ(strOwn + "/download", tPlug.szUrl);
         const nlohmann::json tReq = Only(kPlugPath);
         EXPECT_EQ("session", tReq["auth"]["result"]);
         EXPECT_EQ("", LoggedRequest(tReq));

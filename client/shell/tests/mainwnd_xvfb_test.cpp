@@ -6,7 +6,12 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -28,6 +33,10 @@
 #include "preview.h"
 #include "recsim_suite.h"
 #include "uicatchers.h"
+#include "simplehandler.h"
+#include "webpane.h"
+#include "webviewwidget.h"
+#include "cefwebwidget.h"
 #include "websocketserver.h"
 
 namespace {
@@ -380,6 +389,101 @@ TEST_F(MainWndTest, CloseHidesLogsOutAndKeepsRunning)
     s_pWnd->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(s_pWnd));
     EXPECT_EQ("false", IniGet("System", "background"));
+}
+
+// The page's title once the view shows one that passes fnDone, "" else.
+QString WaitForTitle(CWebPane *pPane, const std::function<bool(const QString &)> &fnDone)
+{
+    QString strTitle;
+    QElapsedTimer tTimer;
+    tTimer.start();
+    while (tTimer.elapsed() < 30000) {
+        SimpleHandler *pPage = pPane->WebView()->CefWidget()->Handler();
+        strTitle = pPage != nullptr ? pPage->title() : QString();
+        if (fnDone(strTitle)) {
+            return strTitle;
+        }
+        QTest::qWait(50);
+    }
+    return QString();
+}
+
+QVariant RunPageScript(CWebPane *pPane, const QString &strScript)
+{
+    auto pResult = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    pPane->WebView()->CefWidget()->Handler()->runJavaScript(strScript, [pResult](const QVariant &v) {
+        pResult->first = true;
+        pResult->second = v;
+    });
+    QElapsedTimer tTimer;
+    tTimer.start();
+    while (!pResult->first && tTimer.elapsed() < 10000) {
+        QTest::qWait(20);
+    }
+    return pResult->second;
+}
+
+TEST_F(MainWndTest, WebTabShowsTheRecordersPageLoggedIn)
+{
+    LogIn();
+    WaitFor([]() { return Button("btnPreview")->isChecked() && CDataMgr::GetInstance()->IsLogin(); });
+    ASSERT_TRUE(CDataMgr::GetInstance()->GetDevCap().bJumpWebCfg != 0) << "the demo recorder has its own pages";
+    CWebPane *pPane = s_pWnd->findChild<CWebPane *>();
+    ASSERT_NE(nullptr, pPane);
+    QTest::mouseClick(Button("m_btnCfg"), Qt::LeftButton);
+    EXPECT_EQ(MAINWND_TAB_WEBCFG, s_pWnd->CurTab());
+    // The hand-over logged the page in: the device's own page, not its login.
+    EXPECT_EQ("Demo recorder - 设备信息",
+              WaitForTitle(pPane, [](const QString &s) { return s.endsWith("设备信息"); }).toStdString());
+    EXPECT_EQ("1.0.0 demo", RunPageScript(pPane, "document.getElementById('version').textContent").toString());
+    EXPECT_TRUE(pPane->WebView()->isVisible());
+    // The engine draws a shown view a few frames later; until then the place
+    // shows what lay over it (the login dialog's black).
+    QImage tShot;
+    for (int i = 0; i < 20 && (tShot.isNull() || tShot.pixelColor(683, 400) != QColor("#F3F4F8")); i++) {
+        QTest::qWait(500);
+        tShot = KeepShot(s_pWnd, "mainwnd-web-tab.png");
+    }
+    EXPECT_EQ(QColor("#F3F4F8"), tShot.pixelColor(683, 400)) << "the page's background";
+    // Leaving the tab puts the recorder's index in its place.
+    QTest::mouseClick(Button("btnPreview"), Qt::LeftButton);
+    EXPECT_EQ("Demo recorder - 登录",
+              WaitForTitle(pPane, [](const QString &s) { return s.endsWith("登录"); }).toStdString());
+    const auto vecLogins = s_pRec->Requests("/cordecklogin.htm");
+    EXPECT_EQ(1u, vecLogins.size());
+}
+
+TEST_F(MainWndTest, RecordersIndexHandsItsLoginToTheClient)
+{
+    CWebPane *pPane = s_pWnd->findChild<CWebPane *>();
+    ASSERT_NE(nullptr, pPane);
+    ASSERT_FALSE(CDataMgr::GetInstance()->IsLogin());
+    QSignalSpy tFinish(CDataMgr::GetInstance(), SIGNAL(SignalLoginFinish()));
+    pPane->WebView()->SetUseCef(true);
+    pPane->WebView()->Navigate(QString("http://127.0.0.1:%1/index.html?bridge=%2")
+                                   .arg(s_pRec->Port())
+                                   .arg(CWebsocketServer::GetInstance()->ServerPort()));
+    ASSERT_FALSE(WaitForTitle(pPane, [](const QString &s) { return s.endsWith("登录"); }).isEmpty());
+    // The page found the client through its bridge.
+    WaitFor([&]() {
+        return RunPageScript(pPane, "document.getElementById('client').textContent").toString().contains("8.1.7");
+    });
+    EXPECT_TRUE(RunPageScript(pPane, "document.getElementById('client').textContent").toString().contains("8.1.7"));
+    RunPageScript(pPane, QString("document.getElementById('password').value = '%1';"
+                                 "document.getElementById('login').requestSubmit(); true")
+                             .arg(kMainPwd));
+    WaitFor([&]() { return tFinish.count() > 0; }, 30000);
+    EXPECT_EQ(1, tFinish.count());
+    EXPECT_TRUE(CDataMgr::GetInstance()->IsLogin());
+    QString strResult;
+    WaitFor([&]() {
+        strResult = RunPageScript(pPane, "document.getElementById('result').textContent").toString();
+        return strResult.startsWith("客户端已登录");
+    });
+    EXPECT_EQ(QString("客户端已登录 127.0.0.1:%1").arg(s_pRec->Port()), strResult);
+    const std::vector<std::string> vecPaths = SessionPaths(*s_pRec);
+    EXPECT_EQ(1, std::count(vecPaths.begin(), vecPaths.end(), "Login"));
+    EXPECT_EQ("Login", vecPaths.empty() ? "" : vecPaths.back());
 }
 
 } // namespace

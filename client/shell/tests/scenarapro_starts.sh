@@ -8,6 +8,12 @@ trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$docs" "$run"' E
 export XDG_DOCUMENTS_DIR="$docs" XDG_RUNTIME_DIR="$run"
 # Chromium's sandbox refuses to start as root; only tests turn it off.
 [ "$(id -u)" != 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+# The About dialog's licence folder beside the program holds the copyright
+# texts of what it links.
+licenses="$(dirname "$1")/Open Source Software Licenses"
+for f in libqt5core5a.txt libqt5webenginewidgets5.txt libssl3.txt librapidxml-dev.txt; do
+  [ -s "$licenses/$f" ] || { echo "no $f in $licenses: $(ls "$licenses" 2>&1)"; exit 1; }
+done
 # A start with another first argument is none of ours: it ends at once,
 # touching nothing.
 "$1" --type=renderer

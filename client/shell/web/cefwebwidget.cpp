@@ -66,7 +66,7 @@ void CCefWebWidget::ResizeBrowser()
 
 void CCefWebWidget::OnUrlChange(QString strUrl)
 {
-    qDebug() << "CCefWebWidget::OnUrlChange" << QUrl(strUrl).toString(QUrl::RemoveQuery);
+    qDebug() << "CCefWebWidget::OnUrlChange" << SimpleHandler::TraceUrl(QUrl(strUrl));
     emit SignalUrlChange(strUrl);
 }
 

@@ -34,6 +34,15 @@ public:
 
     // "data:" + mime type + ";base64," + the percent-encoded Base64 of the text.
     static QString GetDataURI(const QString &strData, const QString &strMimeType);
+    // An address as traces show it: without its query (the login address
+    // carries the session and its key there), a "data:" address cut short.
+    static QString TraceUrl(const QUrl &tUrl);
+
+    // The last finished load shows a page of the recorder (its answer, an
+    // error answer included), not the client's page for a failed load.
+    bool ShowsRecorderPage() const { return m_bRecorderPage; }
+    // The client's own page for a load that failed, in Chinese.
+    static QString FailurePage(const QUrl &tFailedUrl, const QString &strCode, const QString &strDetail);
 
 signals:
     void SignalUrlChange(QString strUrl);
@@ -52,13 +61,16 @@ private slots:
     void OnBeforeDownload(QWebEngineDownloadItem *pItem);
 
 private:
-    void OnLoadError(const QUrl &tFailedUrl);
+    void OnLoadError(const QUrl &tFailedUrl, const QString &strCode);
 
     bool m_bFullScreen = false;
     int m_nLoading = 0;
     QString m_strCertError;
     int m_nCertError = 0;
     QPointer<QWebEngineView> m_pDevTools;
+    bool m_bRecorderPage = false;
+    // Counts load ends, so a late look at a failed load can tell it is stale.
+    quint64 m_qwLoadEnds = 0;
 };
 
 #endif

@@ -52,7 +52,9 @@ void CWebPane::EnterPage()
 
 void CWebPane::LeavePage()
 {
-    if (m_bEntered) {
+    // The recorder's index replaces its pages; the client's own page for a
+    // failed load stays, so leaving never asks a failing address again.
+    if (m_bEntered && m_pWebView->ShowsRecorderPage()) {
         m_pWebView->SetUseCef(true);
         m_pWebView->Navigate("index.html");
     }

@@ -45,6 +45,11 @@ void CWebViewWidget::SetUseCef(bool bUse)
     m_bUseCef = bUse;
 }
 
+bool CWebViewWidget::ShowsRecorderPage() const
+{
+    return m_pCefWidget->Handler() != nullptr && m_pCefWidget->Handler()->ShowsRecorderPage();
+}
+
 void CWebViewWidget::Navigate(QString strUrl)
 {
     if (m_bUseCef) {

@@ -24,6 +24,8 @@ public:
 
     void SetUseCef(bool bUse);
     void Navigate(QString strUrl);
+    // The last finished load shows a page the recorder sent.
+    bool ShowsRecorderPage() const;
 
     CCefWebWidget *CefWidget() const { return m_pCefWidget; }
 

@@ -16,6 +16,16 @@ def mask(text):
     return _SECRET.sub(lambda m: m.group(1) + ("***" if m.group(4) else "") + m.group(5), text)
 
 
+# Query parameters that carry a secret: the web login's encrypted session and
+# the key text it is encrypted with.
+_SECRET_QUERY = re.compile(r"([?&](?:session|ki)=)[^&#\s]*")
+
+
+def mask_query(text):
+    """A request target (or line) with the secret query values as "***"."""
+    return _SECRET_QUERY.sub(lambda m: m.group(1) + "***", text)
+
+
 def mask_url(target):
     """A request target without what names a session: user and password of an absolute
     Url, the last path segment (the push channel's token), any query and fragment; as the
@@ -49,6 +59,9 @@ class RequestLog:
                 self.file.write(json.dumps(record, ensure_ascii=False) + "\n")
                 self.file.flush()
             return self.seq
+
+    def target_text(self, text):
+        return text if self.keep_secrets else mask_query(text)
 
     def body_fields(self, body):
         try:

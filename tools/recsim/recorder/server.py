@@ -24,7 +24,7 @@ def check_loopback(host):
 class Call:
     """One request on its way to an answer; what handlers and templates see."""
 
-    def __init__(self, server, request, env, auth_result, tls, local_host="127.0.0.1"):
+    def __init__(self, server, request, env, auth_result, tls, local_host="127.0.0.1", local_port=0):
         self.server = server
         self.recorder = server.recorder
         self.request = request
@@ -32,6 +32,7 @@ class Call:
         self.auth = auth_result
         self.tls = tls
         self.local_host = local_host     # the address the client reached the recorder at
+        self.local_port = local_port     # and the port
         self.vars = {}
         self.entry = {}                  # the answer entry being served
 
@@ -223,7 +224,8 @@ class Server:
             return
         self.reload_script()
         env = envelope.parse(request.body)
-        call = Call(self, request, env, auth.check(self.recorder, env), tls, conn.getsockname()[0])
+        local = conn.getsockname()
+        call = Call(self, request, env, auth.check(self.recorder, env), tls, local[0], local[1])
         misbehaviour = self.misbehaviours.take(request.method, request.path)
         error = None
         try:
@@ -233,8 +235,8 @@ class Server:
             answer = httpwire.Answer(500, b"")
         record = {
             "time": started, "listener": listener.name, "tls": tls,
-            "peer": "%s:%d" % peer[:2], "request_line": request.request_line,
-            "method": request.method, "path": request.target, "version": request.version,
+            "peer": "%s:%d" % peer[:2], "request_line": self.log.target_text(request.request_line),
+            "method": request.method, "path": self.log.target_text(request.target), "version": request.version,
             "headers": [[k, v if self.log.keep_secrets or k.lower() not in MASKED_HEADERS
                          else "***"] for k, v in request.headers],
             "length": len(request.body), "element": env.element_name,

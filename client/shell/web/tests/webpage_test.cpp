@@ -284,14 +284,32 @@ TEST_F(WebPageTest, LeavingGoesToTheIndexOnlyAfterEntering)
     EXPECT_EQ(0, tUrls.count());
     EXPECT_EQ(nullptr, Cef()->View()) << "no browser before the first navigation";
 
+    QSignalSpy tLoadEnd(m_pPane->WebView(), &CWebViewWidget::SignalLoadEnd);
     m_pPane->EnterPage();
     ASSERT_FALSE(WaitForRequest("/cordecklogin.htm?").isEmpty());
+    ASSERT_TRUE(WaitUntil([&]() { return tLoadEnd.count() > 0; }));
     m_pPane->LeavePage();
     EXPECT_EQ("/index.html", WaitForRequest("/index.html"));
     tUrls.clear();
     m_pPane->LeavePage();
     QTest::qWait(300);
     EXPECT_EQ(0, tUrls.count()) << "a second leave navigates again";
+
+    // A recorder that cannot be reached: its page failed, and leaving asks
+    // for nothing more.
+    QTcpServer tClosed;
+    ASSERT_TRUE(tClosed.listen(QHostAddress::LocalHost, 0));
+    SetSession(false, false, tClosed.serverPort());
+    tClosed.close();
+    tLoadEnd.clear();
+    m_pPane->EnterPage();
+    ASSERT_TRUE(WaitUntil([&]() { return tLoadEnd.count() > 0; }));
+    ASSERT_EQ("data", Page()->url().scheme());
+    tUrls.clear();
+    m_pPane->LeavePage();
+    QTest::qWait(500);
+    EXPECT_EQ(0, tUrls.count());
+    EXPECT_EQ("data", Page()->url().scheme()) << "the client's page stays";
 }
 
 TEST_F(WebPageTest, NewWindowsOpenInTheSameView)
@@ -341,7 +359,7 @@ TEST_F(WebPageTest, EscapeLeavesFullScreen)
     EXPECT_TRUE(WaitUntil([&]() { return RunScript(Page(), "document.webkitFullscreenElement === null").toBool(); }));
 }
 
-TEST_F(WebPageTest, FailedLoadShowsTheErrorPageWithoutTheQuery)
+TEST_F(WebPageTest, FailedLoadShowsTheClientsOwnPageWithoutTheQuery)
 {
     QTcpServer tClosed;
     ASSERT_TRUE(tClosed.listen(QHostAddress::LocalHost, 0));
@@ -350,12 +368,27 @@ TEST_F(WebPageTest, FailedLoadShowsTheErrorPageWithoutTheQuery)
     const QString strUrl = QString("http://127.0.0.1:%1/cordecklogin.htm?session=SECRET&ki=KEY").arg(wClosed);
     ASSERT_TRUE(Open(strUrl));
     ASSERT_TRUE(WaitUntil([&]() { return Page()->url().scheme() == "data"; }));
+    EXPECT_TRUE(WaitUntil([&]() { return Page()->title() == "无法打开设备的网页"; })) << Page()->title().toStdString();
+    EXPECT_EQ("设备拒绝了连接", RunScript(Page(), "document.getElementById('reason').textContent").toString());
+    EXPECT_EQ(QString("http://127.0.0.1:%1/cordecklogin.htm").arg(wClosed),
+              RunScript(Page(), "document.getElementById('url').textContent").toString());
+    EXPECT_EQ("net::ERR_CONNECTION_REFUSED", RunScript(Page(), "document.getElementById('code').textContent").toString());
     const QString strText = PageText();
-    EXPECT_TRUE(strText.startsWith(QString("Failed to load URL http://127.0.0.1:%1/cordecklogin.htm with error ")
-                                       .arg(wClosed)))
-        << strText.toStdString();
     EXPECT_FALSE(strText.contains("SECRET")) << strText.toStdString();
+    EXPECT_FALSE(m_pPane->WebView()->ShowsRecorderPage());
     Screenshot(m_pWindow, "webpage-error.png");
+}
+
+TEST_F(WebPageTest, ErrorAnswerOfTheRecorderIsShownAsSent)
+{
+    // The peer's own 404 page, as an HTTP server sends it.
+    ASSERT_TRUE(Open(PeerUrl("/no-such-page.htm")));
+    EXPECT_EQ("/no-such-page.htm", WaitForRequest("/no-such-page.htm"));
+    EXPECT_EQ(PeerUrl("/no-such-page.htm"), Page()->url().toString());
+    EXPECT_EQ("Error response", Page()->title());
+    EXPECT_TRUE(PageText().contains("404")) << PageText().toStdString();
+    EXPECT_TRUE(m_pPane->WebView()->ShowsRecorderPage());
+    Screenshot(m_pWindow, "webpage-recorder-404.png");
 }
 
 TEST_F(WebPageTest, UntrustedCertificateIsRefused)
@@ -375,9 +408,10 @@ TEST_F(WebPageTest, UntrustedCertificateIsRefused)
     ASSERT_TRUE(WaitUntil([&]() { return RunCommand(QString("ss -ltnH 'sport = :%1' | grep -q .").arg(wPort)) == 0; }));
     ASSERT_TRUE(Open(QString("https://127.0.0.1:%1/").arg(wPort)));
     ASSERT_TRUE(WaitUntil([&]() { return Page()->url().scheme() == "data"; }));
+    EXPECT_EQ("设备的证书不受信任", RunScript(Page(), "document.getElementById('reason').textContent").toString());
     const QString strText = PageText();
-    EXPECT_TRUE(strText.startsWith(QString("Failed to load URL https://127.0.0.1:%1/ with error ").arg(wPort)))
-        << strText.toStdString();
+    EXPECT_TRUE(strText.contains(QString("https://127.0.0.1:%1/").arg(wPort))) << strText.toStdString();
+    EXPECT_TRUE(strText.contains("net::ERR_CERT_")) << strText.toStdString();
     EXPECT_FALSE(strText.contains("s_server")) << "the server's page was shown";
     tServer.kill();
     tServer.waitForFinished(3000);

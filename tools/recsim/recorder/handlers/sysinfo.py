@@ -12,7 +12,7 @@ and "record_close" for an offline one).
 import copy
 import sys
 
-from . import handler
+from . import handler, web
 from .channels import BadRequest, flag, number
 
 SYSTEM = {
@@ -21,8 +21,8 @@ SYSTEM = {
                     "current": "5min"},
     "menu_tran": 20, "menu_tran_min": 0, "menu_tran_max": 100,
     "aud_listen": "chn1", "boot_guide": False, "opt_pwd": False,
-    "plug": {"support": True, "enable": True,
-             "url": "http://127.0.0.1/download/ScenaraProSetup.exe"},
+    # url None: the recorder's own download folder (handlers/web.py)
+    "plug": {"support": True, "enable": True, "url": None},
     "devinfo": {"hw": "V1.0", "make_date": "2024-01-15", "rom": "R1.0.0", "rom_opt": "true,false",
                 "cpu": 12, "mem": 35, "imei": "", "zelq": None},
     "power_orders": [],
@@ -124,7 +124,10 @@ def power(call):
 
 @handler("sysinfo.plug")
 def plug(call):
-    return {"plug": system(call.recorder)["plug"]}
+    out = system(call.recorder)["plug"]
+    if out.get("url") is None:
+        out["url"] = web.download_url(call)
+    return {"plug": out}
 
 
 @handler("sysinfo.devinfo")
