@@ -4,10 +4,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "api/analysis/anaread.h"
 #include "api/analysis/anawords.h"
 #include "api/frame/apianswer.h"
 #include "core/memory/memmgr.h"
+#include "core/text/netsdkcodec.h"
+#include "core/xml/netsdkmsg.h"
+#include "ulx/debuglog.h"
 
 namespace {
 
@@ -40,25 +46,71 @@ int BuildXmlCtrlLibImportPrepare(const char *pszAuthInfo, char *pszBuf, int nBuf
 
 int BuildXmlCtrlLibImportSend(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetCtrlLibImportData *pt)
 {
-    if (pt == nullptr || pt->nDataLen < 0 || pt->nDataLen > NET_MAX_IMPORT_PIECE_LEN) {
+    if (pt == nullptr || pt->nDataLen < 0 || pt->nDataLen > NET_MAX_IMPORT_PIECE_LEN || pszBuf == nullptr ||
+        nBufLen < 1 || pszAuthInfo == nullptr) {
         return 0;
     }
-    // The Base64 text gets its own block, freed once the document is printed.
-    char *pszWork = static_cast<char *>(ZeroMalloc(NET_IMPORT_SEND_BLOCK_SIZE));
-    if (pszWork == nullptr) {
+    // The request is composed once with a four-character stand-in for the
+    // Base64 text (three zero bytes), small; then head, text and tail go to
+    // the block with the piece encoded straight into its place: no work
+    // block, and the 1.4 MB text is neither copied nor printed a character at a time.
+    static const u8 kStandInBytes[3] = {0, 0, 0};
+    static const char kStandIn[] = "<DataBuf>AAAA</DataBuf>";
+    std::vector<char> achSmall(strlen(pszAuthInfo) + 4 * sizeof(pt->szFileName) + 8192);
+    char achWork[8];
+    const int nOk = ApiBuild(kOpImportSend, pszAuthInfo, achSmall.data(), static_cast<int>(achSmall.size()),
+                             [&](CApiReq &r) {
+                                 TXmlNode *ptRoot = r.Root();
+                                 r.Raw(ptRoot, "FileName", pt->szFileName, sizeof(pt->szFileName));
+                                 r.Int(ptRoot, "DataBeginPos", pt->nDataBeginPos);
+                                 r.Base64In(ptRoot, "DataBuf", kStandInBytes, sizeof(kStandInBytes), achWork,
+                                            sizeof(achWork));
+                                 r.Int(ptRoot, "DateLen", pt->nDataLen);
+                                 return true;
+                             });
+    if (!nOk) {
+        pszBuf[0] = '\0';
         return 0;
     }
-    const int nOk = ApiBuild(kOpImportSend, pszAuthInfo, pszBuf, nBufLen, [&](CApiReq &r) {
-        TXmlNode *ptRoot = r.Root();
-        r.Raw(ptRoot, "FileName", pt->szFileName, sizeof(pt->szFileName));
-        r.Int(ptRoot, "DataBeginPos", pt->nDataBeginPos);
-        r.Base64In(ptRoot, "DataBuf", pt->pData, static_cast<size_t>(pt->nDataLen), pszWork,
-                   NET_IMPORT_SEND_BLOCK_SIZE);
-        r.Int(ptRoot, "DateLen", pt->nDataLen);
-        return true;
-    });
-    free(pszWork);
-    return nOk;
+    const std::string strSmall(achSmall.data());
+    const size_t nHeadEnd = strSmall.find("\r\n\r\n");
+    // The last stand-in is the element's: only numbers and closing tags follow it.
+    const size_t nAt = strSmall.rfind(kStandIn);
+    if (nHeadEnd == std::string::npos || nAt == std::string::npos || nAt < nHeadEnd) {
+        pszBuf[0] = '\0';
+        return 0;
+    }
+    // No bytes print as an empty element.
+    const size_t nData = pt->pData != nullptr ? static_cast<size_t>(pt->nDataLen) : 0;
+    const size_t nText = 4 * ((nData + 2) / 3);
+    const char *pszOpen = nText > 0 ? "<DataBuf>" : "<DataBuf/>";
+    const size_t nTail = nAt + strlen(kStandIn);  // "</DateLen>..." after the element
+    const size_t nBody = nAt - (nHeadEnd + 4) + strlen(pszOpen) + (nText > 0 ? nText + strlen("</DataBuf>") : 0) +
+                         (strSmall.size() - nTail);
+    if (!BuildHttpHead(pszBuf, nBufLen, "POST", kOpImportSend.pszPath, static_cast<int>(nBody))) {
+        pszBuf[0] = '\0';
+        return 0;
+    }
+    const size_t nHead = strlen(pszBuf);
+    if (nHead + nBody >= static_cast<size_t>(nBufLen)) {
+        DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[%s] pszXmlOut too small, nBufLen=%d\n", "BuildMsg", nBufLen);
+        pszBuf[0] = '\0';
+        return 0;
+    }
+    char *pch = pszBuf + nHead;
+    memcpy(pch, strSmall.data() + nHeadEnd + 4, nAt - (nHeadEnd + 4));
+    pch += nAt - (nHeadEnd + 4);
+    memcpy(pch, pszOpen, strlen(pszOpen));
+    pch += strlen(pszOpen);
+    if (nText > 0) {
+        Base64Encode(pch, pt->pData, nData);
+        pch += nText;
+        memcpy(pch, "</DataBuf>", strlen("</DataBuf>"));
+        pch += strlen("</DataBuf>");
+    }
+    memcpy(pch, strSmall.data() + nTail, strSmall.size() - nTail);
+    pch[strSmall.size() - nTail] = '\0';
+    return 1;
 }
 
 int BuildXmlStartCtrlLibImport(const char *pszAuthInfo, char *pszBuf, int nBufLen, const TNetCtrlLibImportStart *pt)

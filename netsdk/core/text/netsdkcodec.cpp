@@ -90,17 +90,38 @@ void Base64Encode(char *pszDst, const u8 *pbySrc, size_t nSrcLen)
     if (pszDst == nullptr) {
         return;
     }
-    size_t nOut = 0;
-    for (size_t i = 0; pbySrc != nullptr && i < nSrcLen; i += 3) {
-        const size_t nLeft = nSrcLen - i;
-        const u32 dw = (static_cast<u32>(pbySrc[i]) << 16) | (nLeft > 1 ? static_cast<u32>(pbySrc[i + 1]) << 8 : 0) |
-                       (nLeft > 2 ? pbySrc[i + 2] : 0);
-        pszDst[nOut++] = kAlphabet[(dw >> 18) & 0x3F];
-        pszDst[nOut++] = kAlphabet[(dw >> 12) & 0x3F];
-        pszDst[nOut++] = nLeft > 1 ? kAlphabet[(dw >> 6) & 0x3F] : '=';
-        pszDst[nOut++] = nLeft > 2 ? kAlphabet[dw & 0x3F] : '=';
+    if (pbySrc == nullptr) {
+        nSrcLen = 0;
     }
-    pszDst[nOut] = '\0';
+    // Whole groups go out as two 12-bit halves, each through a table of the
+    // two characters it makes: large pieces (1 MB imports) encode at memory speed.
+    static const struct TPairs {
+        char ach[4096][2];
+        TPairs()
+        {
+            for (int i = 0; i < 4096; i++) {
+                ach[i][0] = kAlphabet[i >> 6];
+                ach[i][1] = kAlphabet[i & 0x3F];
+            }
+        }
+    } s_tPairs;
+    size_t i = 0;
+    char *pch = pszDst;
+    for (; nSrcLen - i >= 3 && i < nSrcLen; i += 3) {
+        const u32 dw = (static_cast<u32>(pbySrc[i]) << 16) | (static_cast<u32>(pbySrc[i + 1]) << 8) | pbySrc[i + 2];
+        memcpy(pch, s_tPairs.ach[dw >> 12], 2);
+        memcpy(pch + 2, s_tPairs.ach[dw & 0xFFF], 2);
+        pch += 4;
+    }
+    if (i < nSrcLen) {
+        const size_t nLeft = nSrcLen - i;
+        const u32 dw = (static_cast<u32>(pbySrc[i]) << 16) | (nLeft > 1 ? static_cast<u32>(pbySrc[i + 1]) << 8 : 0);
+        *pch++ = kAlphabet[(dw >> 18) & 0x3F];
+        *pch++ = kAlphabet[(dw >> 12) & 0x3F];
+        *pch++ = nLeft > 1 ? kAlphabet[(dw >> 6) & 0x3F] : '=';
+        *pch++ = '=';
+    }
+    *pch = '\0';
 }
 
 int Base64Decode(u8 *pbyDst, size_t nDstSize, const char *pszSrc, size_t nSrcLen)
