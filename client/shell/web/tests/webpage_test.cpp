@@ -261,8 +261,18 @@ TEST_F(WebPageTest, SchemeAndBracketsFollowTheSession)
         SetSession(t.bIpv6, t.bHttps, 1);  // nothing listens on port 1: only the address counts
         QSignalSpy tUrls(m_pPane->WebView(), &CWebViewWidget::SignalUrlChange);
         m_pPane->CallWebCfg();
-        ASSERT_TRUE(WaitUntil([&]() { return tUrls.count() > 0; })) << t.szBase;
-        const QString strUrl = tUrls.at(0).at(0).toString();
+        // The error page of the last case's failed load may navigate after the
+        // spy starts: only the login address asked for counts.
+        QString strUrl;
+        ASSERT_TRUE(WaitUntil([&]() {
+            for (const auto &listArgs : tUrls) {
+                if (listArgs.at(0).toString().contains("/cordecklogin.htm?")) {
+                    strUrl = listArgs.at(0).toString();
+                    return true;
+                }
+            }
+            return false;
+        })) << t.szBase;
         EXPECT_TRUE(strUrl.startsWith(QString(t.szBase).arg(1))) << strUrl.toStdString();
         EXPECT_TRUE(strUrl.endsWith("&type=scenara")) << strUrl.toStdString();
     }
