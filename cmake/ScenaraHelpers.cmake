@@ -88,6 +88,24 @@ function(scenara_add_test name)
   add_executable(${name} ${T_SOURCES})
   scenara_mark_test_code(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main scenara_testpaths)
+  # The plain tree of a CI run builds only the executables that may hold
+  # real-time cases (see scenara_define_ci_targets); a case the scan misses is
+  # caught when the suites are listed.
+  set(realtime 0)
+  foreach(src IN LISTS T_SOURCES)
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src "${CMAKE_CURRENT_SOURCE_DIR}/${src}")
+    endif()
+    if(EXISTS "${src}")
+      file(STRINGS "${src}" hits REGEX "RealTime" LIMIT_COUNT 1)
+      if(hits)
+        set(realtime 1)
+      endif()
+    endif()
+  endforeach()
+  if(realtime OR T_ISOLATED)
+    set_target_properties(${name} PROPERTIES SCENARA_REALTIME_TESTS ON)
+  endif()
   if(T_ISOLATED)
     set(props TIMEOUT 300 ENVIRONMENT "SCENARA_BINARY_DIR=${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${name}
@@ -110,11 +128,15 @@ function(scenara_add_test name)
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   set(launcher "$<TARGET_PROPERTY:${name},CROSSCOMPILING_EMULATOR>")
   file(GENERATE OUTPUT ${include_file} CONTENT
-"if(NOT EXISTS [==[${ctest_file}]==] OR [==[$<TARGET_FILE:${name}>]==] IS_NEWER_THAN [==[${ctest_file}]==]
+"if(NOT EXISTS [==[$<TARGET_FILE:${name}>]==])
+  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
+  return()
+endif()
+if(NOT EXISTS [==[${ctest_file}]==] OR [==[$<TARGET_FILE:${name}>]==] IS_NEWER_THAN [==[${ctest_file}]==]
    OR [==[${PROJECT_SOURCE_DIR}/cmake/ScenaraSuiteTests.cmake]==] IS_NEWER_THAN [==[${ctest_file}]==])
   include([==[${PROJECT_SOURCE_DIR}/cmake/ScenaraSuiteTests.cmake]==])
   scenara_register_suites(EXE [==[$<TARGET_FILE:${name}>]==] DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-    OUT [==[${ctest_file}]==] LAUNCHER \"${launcher}\"
+    OUT [==[${ctest_file}]==] LAUNCHER \"${launcher}\" REALTIME_FOUND ${realtime}
     PROPERTIES TIMEOUT 900 ENVIRONMENT [==[SCENARA_BINARY_DIR=${PROJECT_BINARY_DIR}]==])
 endif()
 include([==[${ctest_file}]==])
@@ -138,4 +160,112 @@ function(scenara_add_deliverable_library name)
     target_link_options(${name} PRIVATE -Wl,--version-script=${D_EXPORTS} -Wl,--no-undefined)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${D_EXPORTS})
   endif()
+endfunction()
+
+# The system's own code compiles in batches too (SCENARA_UNITY), as test code
+# does: most of a file's compile time goes to the headers it shares with its
+# neighbours (Qt, the platform, the standard library). A batch holds up to
+# eight files of one folder, in name order, so that a file added to a target
+# changes the batches of its own folder only, and names at file scope need to
+# differ only within a folder. A file that defines or undefines a macro
+# compiles alone, so that the macro cannot reach the next file of its batch;
+# so do generated files and the files named to scenara_compile_alone. A target
+# that sets UNITY_BUILD itself keeps its choice. Run once, at the end of the
+# top-level list file.
+
+# scenara_compile_alone(<files...>): files of the system's own code that keep
+# out of the batches, because a name at their file scope (an anonymous
+# namespace's too) repeats one of a neighbour's in the same folder.
+function(scenara_compile_alone)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property(GLOBAL APPEND PROPERTY SCENARA_COMPILE_ALONE "${path}")
+  endforeach()
+endfunction()
+
+function(scenara_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    scenara_targets_below(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(scenara_batch_system_code)
+  if(NOT SCENARA_UNITY)
+    return()
+  endif()
+  get_property(named_alone GLOBAL PROPERTY SCENARA_COMPILE_ALONE)
+  scenara_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(test_code ${target} SCENARA_TEST_CODE)
+    get_property(chosen TARGET ${target} PROPERTY UNITY_BUILD SET)
+    if(test_code OR chosen OR NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(paths "")
+    foreach(src IN LISTS sources)
+      if(NOT src MATCHES "\\.(c|cc|cpp|cxx)$")
+        continue()
+      endif()
+      get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${dir}")
+      set(defines "")
+      if(EXISTS "${path}" AND NOT "${path}" IN_LIST named_alone)
+        file(STRINGS "${path}" defines REGEX "^[ \t]*#[ \t]*(define|undef)[ \t]" LIMIT_COUNT 1)
+        if(NOT defines)
+          list(APPEND paths "${path}")
+        endif()
+      endif()
+    endforeach()
+    list(SORT paths)
+    set(folder "")
+    set(count 0)
+    set(batch 0)
+    foreach(path IN LISTS paths)
+      get_filename_component(here "${path}" DIRECTORY)
+      if(NOT here STREQUAL folder OR count EQUAL 8)
+        if(NOT here STREQUAL folder)
+          set(folder "${here}")
+          file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${here}")
+          string(MAKE_C_IDENTIFIER "${rel}" group_base)
+          set(batch 0)
+        else()
+          math(EXPR batch "${batch} + 1")
+        endif()
+        set(count 0)
+      endif()
+      math(EXPR count "${count} + 1")
+      set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group_base}_${batch}")
+    endforeach()
+    if(paths)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    endif()
+  endforeach()
+endfunction()
+
+# ci_plain: what the plain tree of a CI run builds when the sanitizer tree runs
+# the tests: the deliverables and every other target of the system's own code
+# (tools, benchmarks), and the test executables that may hold real-time cases.
+# The sanitizer tree builds and runs all the others. Run once, at the end of
+# the top-level list file.
+function(scenara_define_ci_targets)
+  scenara_targets_below(${PROJECT_SOURCE_DIR} targets)
+  add_custom_target(ci_plain)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(test_code ${target} SCENARA_TEST_CODE)
+    get_target_property(realtime ${target} SCENARA_REALTIME_TESTS)
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if(excluded OR NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    if(NOT test_code OR realtime)
+      add_dependencies(ci_plain ${target})
+    endif()
+  endforeach()
 endfunction()

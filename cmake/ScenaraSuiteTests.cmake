@@ -5,9 +5,14 @@
 # apart, as "<suite>.RealTime" with the label "realtime".
 #
 # scenara_register_suites(EXE <file> DIR <working dir> OUT <ctest file>
-#                         [LAUNCHER <cmd...>] [PROPERTIES <name value...>])
+#                         [LAUNCHER <cmd...>] [REALTIME_FOUND <0|1>]
+#                         [PROPERTIES <name value...>])
+# REALTIME_FOUND 0 says that the configure step found no real-time case in the
+# executable's sources; the plain tree of a CI run then does not build it, so
+# real-time cases found here after all register a failing test instead of
+# going unrun.
 function(scenara_register_suites)
-  cmake_parse_arguments(S "" "EXE;DIR;OUT" "LAUNCHER;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(S "" "EXE;DIR;OUT;REALTIME_FOUND" "LAUNCHER;PROPERTIES" ${ARGN})
   execute_process(COMMAND ${S_LAUNCHER} "${S_EXE}" --gtest_list_tests
     WORKING_DIRECTORY "${S_DIR}" TIMEOUT 60
     OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc)
@@ -47,6 +52,14 @@ function(scenara_register_suites)
     string(APPEND props " [==[${arg}]==]")
   endforeach()
   set(script "")
+  if(DEFINED S_REALTIME_FOUND AND NOT S_REALTIME_FOUND)
+    foreach(suite IN LISTS suites)
+      if(rt_${suite} GREATER 0)
+        string(APPEND script "add_test([==[${exe_name}.RealTimeUnseen]==] sh -c [==[echo '${suite} has real-time cases, but no source file of ${exe_name} names \"RealTime\" where the configure step looks'; exit 1]==])\n")
+        break()
+      endif()
+    endforeach()
+  endif()
   foreach(suite IN LISTS suites)
     if(plain_${suite} GREATER 0)
       string(APPEND script
