@@ -208,15 +208,18 @@ TEST_F(HttpTlsTest, StalledHandshakeIsBounded)
     Clock::time_point t0 = Clock::now();
     EXPECT_EQ(ERR_NET_CREATE_SSL_FAILED, tHttp.Post(tPeer.Target(true), vBuf.data(), 1024, nullptr, TRUE));
     long long llMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-    // Bounded at the scaled time-out, with room for a busy machine (the real-time case checks the margin).
+    // It waits for the time-out and then gives up instead of hanging. The upper
+    // bound only tells a stall from an end: on two busy cores under the
+    // sanitizers, setting up TLS alone was seen to take 9 s. The real-time case
+    // checks the margin.
     EXPECT_GE(llMs, 900);
-    EXPECT_LT(llMs, 8000);
+    EXPECT_LT(llMs, 60000);
     // The keep-alive of the state thread is bounded the same way.
     vBuf = RequestBuf(PostRequest(), 4096);
     t0 = Clock::now();
     EXPECT_EQ(ERR_NET_CREATE_SSL_FAILED, tHttp.HeartbeatPost(tPeer.Target(true), vBuf.data()));
     llMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-    EXPECT_LT(llMs, 8000);
+    EXPECT_LT(llMs, 60000);
 }
 
 TEST_F(HttpTlsTest, StalledHandshakeRealTime)
