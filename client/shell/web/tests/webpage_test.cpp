@@ -34,7 +34,10 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()> &fnDone, int nMs = 20000)
+// Every wait is for something that comes; the bound only ends a test that
+// went wrong, so it is sized for two busy cores (the browser, a TLS server
+// and the sanitizers all start slowly there).
+bool WaitUntil(const std::function<bool()> &fnDone, int nMs = 60000)
 {
     QElapsedTimer tTimer;
     tTimer.start();
