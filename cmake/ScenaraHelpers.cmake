@@ -244,6 +244,9 @@ function(scenara_batch_system_code)
     endforeach()
     if(paths)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+      # A file of a batch is included, and gcc then takes types in anonymous
+      # namespaces for header types.
+      target_compile_options(${target} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
     endif()
   endforeach()
 endfunction()
