@@ -1,22 +1,394 @@
+// The exported calls: argument checks, the trace line of each call, and the
+// hand-over to the play handles.
 #include "palvex.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "decplay.h"
+#include "decregistry.h"
+#include "dectrace.h"
+#include "urltext.h"
+#include "x11window.h"
+
+using namespace palvex;
 
 namespace {
-// How many DEC_Init calls are not yet matched by DEC_Cleanup.
+
 std::atomic<int> g_nInitCount{0};
+
+// The start calls look the window up on the caller's thread, through one
+// connection shared under a lock (a play thread opens its own).
+std::mutex &WindowCheckMutex()
+{
+    static std::mutex *s_p = new std::mutex;
+    return *s_p;
+}
+CPortDisplay *g_pWindowCheck = nullptr;
+
+bool WindowExists(uint32_t dwWnd)
+{
+    if (dwWnd == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(WindowCheckMutex());
+    if (g_pWindowCheck == nullptr) {
+        g_pWindowCheck = new CPortDisplay;
+    }
+    TPortRect rc;
+    if (g_pWindowCheck->GetClientRect(dwWnd, &rc)) {
+        return true;
+    }
+    // No server answered: try a new connection next time.
+    if (g_pWindowCheck->Connection() == nullptr) {
+        g_pWindowCheck->Close();
+    }
+    return false;
+}
+
+void CloseWindowCheck()
+{
+    std::lock_guard<std::mutex> lock(WindowCheckMutex());
+    delete g_pWindowCheck;
+    g_pWindowCheck = nullptr;
+}
+
+int Traced(int nRet, const std::string &strCall)
+{
+    if (TraceOn()) {
+        TraceLine(strCall + " = " + std::to_string(nRet));
+    }
+    return nRet;
+}
+
+std::string PasswordText(const char *pField, size_t nSize)
+{
+    return pField == nullptr || pField[0] == '\0' ? "\"\"" : TraceText("***", nSize);
+}
+
+// The cap keeps a caller's mistake from freezing a window for minutes.
+int StartDelay(int nMs)
+{
+    return nMs < 0 ? 0 : (nMs > 5000 ? 5000 : nMs);
+}
+
+int StartRtspTcp(const TDecRtspTcpPlayParam &t, bool bOut, uint32_t *pdwHandle)
+{
+    if (g_nInitCount.load() <= 0) {
+        return DEC_ERR_NOT_INIT;
+    }
+    std::string strUser;
+    std::string strPassword;
+    std::string strUrl;
+    if (!bOut || !FieldText(t.szUserName, sizeof(t.szUserName), &strUser) ||
+        !FieldText(t.szPassword, sizeof(t.szPassword), &strPassword) || !FieldText(t.szUrl, sizeof(t.szUrl), &strUrl) ||
+        !IsRtspUrl(strUrl)) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    if (!WindowExists(t.dwWnd)) {
+        return DEC_ERR_NO_WINDOW;
+    }
+    CDecRegistry &registry = CDecRegistry::Get();
+    const uint32_t dwHandle = registry.NewId();
+    if (dwHandle == 0) {
+        return DEC_ERR_NO_RESOURCE;
+    }
+    TPlaySpec tSpec;
+    tSpec.tSource.strUrl = UrlWithCredentials(strUrl, strUser, strPassword);
+    tSpec.tSource.strFormat = "rtsp";
+    // Audio comes with its own calls; until then only video is set up.
+    tSpec.tSource.vecOptions = {{"rtsp_transport", "tcp"}, {"allowed_media_types", "video"}};
+    tSpec.dwWnd = t.dwWnd;
+    tSpec.nDecodeMode = t.nDecodeMode;
+    tSpec.nStartDelay = StartDelay(t.nStartDelay);
+    tSpec.nDecodeThreads = t.nDecodeThreads;
+    tSpec.pfCallBack = t.pfCallBack;
+    tSpec.pUser = t.pUser;
+    std::shared_ptr<CDecPlay> pPlay;
+    try {
+        pPlay = std::make_shared<CDecPlay>(dwHandle, tSpec);
+    } catch (const std::bad_alloc &) {
+        return DEC_ERR_NO_RESOURCE;
+    }
+    // In the registry before the thread runs, so its callbacks may name it.
+    registry.Add(pPlay);
+    if (!pPlay->Start()) {
+        registry.Stop(dwHandle);
+        return DEC_ERR_NO_RESOURCE;
+    }
+    *pdwHandle = dwHandle;
+    return 0;
+}
+
+std::string HandleCall(const char *pszName, uint32_t dwHandle)
+{
+    return TraceFormat("%s(dwHandle=%u)", pszName, dwHandle);
+}
+
 }  // namespace
 
 int DEC_Init(void)
 {
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        InstallAvLog();
+        avformat_network_init();
+    });
+    TraceReopen();
     g_nInitCount++;
-    return 0;
+    return Traced(0, "DEC_Init()");
 }
 
 int DEC_Cleanup(void)
 {
+    int nRet = 0;
     int n = g_nInitCount.load();
     while (n > 0 && !g_nInitCount.compare_exchange_weak(n, n - 1)) {
     }
-    return 0;
+    if (n == 1) {
+        nRet = CDecRegistry::Get().StopAll();
+        if (nRet != 0) {
+            g_nInitCount++;  // refused: still started
+        } else {
+            CloseWindowCheck();
+        }
+    }
+    return Traced(nRet, "DEC_Cleanup()");
+}
+
+int DEC_StartPlayRtspTcp(TDecRtspTcpPlayParam tParam, uint32_t *pdwHandle)
+{
+    uint32_t dwHandle = 0;
+    const int nRet = StartRtspTcp(tParam, pdwHandle != nullptr, &dwHandle);
+    if (pdwHandle != nullptr) {
+        *pdwHandle = dwHandle;
+    }
+    if (TraceOn()) {
+        TraceLine(TraceFormat("DEC_StartPlayRtspTcp(nChnId=%d, nAudioNum=%d, szUserName=", tParam.nChnId,
+                              tParam.nAudioNum) +
+                  TraceText(tParam.szUserName, sizeof(tParam.szUserName)) +
+                  ", szPassword=" + PasswordText(tParam.szPassword, sizeof(tParam.szPassword)) +
+                  ", szUrl=" + TraceText(tParam.szUrl, sizeof(tParam.szUrl)) +
+                  TraceFormat(", dwWnd=0x%x, nVideoNum=%d, nDecodeMode=%d, nDecodeThreads=%d, nTransport=%d, "
+                              "nStartDelay=%d, pfCallBack=%p, pUser=%p, bLive=%d, bMp4Stream=%u, pdwHandle=%p) = %d, "
+                              "handle=%u",
+                              tParam.dwWnd, tParam.nVideoNum, tParam.nDecodeMode, tParam.nDecodeThreads,
+                              tParam.nTransport, tParam.nStartDelay, reinterpret_cast<void *>(tParam.pfCallBack),
+                              tParam.pUser, tParam.bLive, tParam.bMp4Stream, static_cast<void *>(pdwHandle), nRet,
+                              dwHandle));
+    }
+    return nRet;
+}
+
+int DEC_StartPlayRtspUdp(TDecRtspUdpPlayParam tParam, uint32_t *pdwHandle)
+{
+    if (pdwHandle != nullptr) {
+        *pdwHandle = 0;
+    }
+    return Traced(DEC_ERR_NOT_SUPPORTED,
+                  TraceFormat("DEC_StartPlayRtspUdp(nChnId=%d, szUrl=", tParam.nChnId) +
+                      TraceText(tParam.szUrl, sizeof(tParam.szUrl)) +
+                      TraceFormat(", dwWnd=0x%x, wVideoRtpPort=%u)", tParam.dwWnd, tParam.wVideoRtpPort));
+}
+
+int DEC_StartPlayRtp(TDecRtpPlayParam tParam, uint32_t *pdwHandle)
+{
+    if (pdwHandle != nullptr) {
+        *pdwHandle = 0;
+    }
+    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StartPlayRtp(nChnId=%d, dwWnd=0x%x, wLocalVideoRtpPort=%u)",
+                                                     tParam.nChnId, tParam.dwWnd, tParam.tAddr.wLocalVideoRtpPort));
+}
+
+int DEC_StopPlay(uint32_t dwHandle)
+{
+    const int nRet = dwHandle == 0 ? DEC_ERR_INVALID_HANDLE : CDecRegistry::Get().Stop(dwHandle);
+    return Traced(nRet, HandleCall("DEC_StopPlay", dwHandle));
+}
+
+int DEC_SetPlayCallBack(uint32_t dwHandle, PFDecPlayCallBack pfCallBack, void *pUser)
+{
+    std::shared_ptr<CDecPlay> pPlay = CDecRegistry::Get().Find(dwHandle);
+    if (pPlay) {
+        pPlay->SetPlayCallBack(pfCallBack, pUser);
+    }
+    return Traced(pPlay ? 0 : DEC_ERR_INVALID_HANDLE,
+                  TraceFormat("DEC_SetPlayCallBack(dwHandle=%u, pfCallBack=%p, pUser=%p)", dwHandle,
+                              reinterpret_cast<void *>(pfCallBack), pUser));
+}
+
+int DEC_SetIntellRuleInfoCallBack(uint32_t dwHandle, PFDecIntellRuleInfoCallBack pfCallBack, void *pUser)
+{
+    std::shared_ptr<CDecPlay> pPlay = CDecRegistry::Get().Find(dwHandle);
+    if (pPlay) {
+        pPlay->SetRuleCallBack(pfCallBack, pUser);
+    }
+    return Traced(pPlay ? 0 : DEC_ERR_INVALID_HANDLE,
+                  TraceFormat("DEC_SetIntellRuleInfoCallBack(dwHandle=%u, pfCallBack=%p, pUser=%p)", dwHandle,
+                              reinterpret_cast<void *>(pfCallBack), pUser));
+}
+
+int DEC_VerticalSyncEnable(uint32_t dwHandle, int bEnable)
+{
+    std::shared_ptr<CDecPlay> pPlay = CDecRegistry::Get().Find(dwHandle);
+    if (pPlay) {
+        pPlay->SetVerticalSync(bEnable != 0);
+    }
+    return Traced(pPlay ? 0 : DEC_ERR_INVALID_HANDLE,
+                  TraceFormat("DEC_VerticalSyncEnable(dwHandle=%u, bEnable=%d)", dwHandle, bEnable));
+}
+
+// Calls whose bodies come later: each says so with its own code.
+int DEC_PausePlay(uint32_t dwHandle)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, HandleCall("DEC_PausePlay", dwHandle));
+}
+
+int DEC_ResumePlay(uint32_t dwHandle)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, HandleCall("DEC_ResumePlay", dwHandle));
+}
+
+int DEC_ResetDecBuffer(uint32_t dwHandle, int nType)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_ResetDecBuffer(dwHandle=%u, nType=%d)", dwHandle, nType));
+}
+
+int DEC_RedrawLastFrame(uint32_t dwHandle)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, HandleCall("DEC_RedrawLastFrame", dwHandle));
+}
+
+int DEC_PlayAudio(uint32_t dwHandle, int eAudioType)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED,
+                  TraceFormat("DEC_PlayAudio(dwHandle=%u, eAudioType=%d)", dwHandle, eAudioType));
+}
+
+int DEC_SetAudioVolume(uint32_t dwHandle, uint32_t dwVol)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_SetAudioVolume(dwHandle=%u, dwVol=%u)", dwHandle, dwVol));
+}
+
+int DEC_LocalSnapshot(uint32_t dwHandle, const char *pszPath)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_LocalSnapshot(dwHandle=%u, pszPath=", dwHandle) +
+                                             TraceText(pszPath, 4096) + ")");
+}
+
+int DEC_StartLocalRecord(uint32_t dwHandle, const char *pszPath, int nSize)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StartLocalRecord(dwHandle=%u, pszPath=", dwHandle) +
+                                             TraceText(pszPath, 4096) + TraceFormat(", nSize=%d)", nSize));
+}
+
+int DEC_StopLocalRecord(uint32_t dwHandle)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, HandleCall("DEC_StopLocalRecord", dwHandle));
+}
+
+// A yes/no call: "no" until recording exists.
+int DEC_IsLocalRecording(uint32_t dwHandle)
+{
+    return Traced(0, HandleCall("DEC_IsLocalRecording", dwHandle));
+}
+
+int DEC_SetOsdParam(uint32_t dwHandle, TDecOsdParam tParam, int bDraw)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED,
+                  TraceFormat("DEC_SetOsdParam(dwHandle=%u, nX=%d, nY=%d, nWidth=%d, nHeight=%d, nOsdBuf=%d, "
+                              "pOsdBuf=%p, bDraw=%d)",
+                              dwHandle, tParam.nX, tParam.nY, tParam.nWidth, tParam.nHeight, tParam.nOsdBuf,
+                              static_cast<const void *>(tParam.pOsdBuf), bDraw));
+}
+
+int DEC_SetDisplayRegion(uint32_t dwHandle, TDecDisplayRegion tRegion)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED,
+                  TraceFormat("DEC_SetDisplayRegion(dwHandle=%u, nLeft=%d, nRight=%d, nTop=%d, nBottom=%d, "
+                              "dwWnd=0x%x, bEnable=%d)",
+                              dwHandle, tRegion.nLeft, tRegion.nRight, tRegion.nTop, tRegion.nBottom, tRegion.dwWnd,
+                              tRegion.bEnable));
+}
+
+int DEC_GetDecStatistics(uint32_t dwHandle, TDecStatistics *ptStatistics)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_GetDecStatistics(dwHandle=%u, ptStatistics=%p)", dwHandle,
+                                                     static_cast<void *>(ptStatistics)));
+}
+
+int DEC_GetDecStatisticsEx(uint32_t dwHandle, int nAudioType, void *pStatistics)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED,
+                  TraceFormat("DEC_GetDecStatisticsEx(dwHandle=%u, nAudioType=%d, pStatistics=%p)", dwHandle,
+                              nAudioType, pStatistics));
+}
+
+int DEC_StartAudioCaptureAndSend(TDecAudioCaptureParam tParam, uint32_t *pdwCapHandle)
+{
+    if (pdwCapHandle != nullptr) {
+        *pdwCapHandle = 0;
+    }
+    return Traced(DEC_ERR_NOT_SUPPORTED,
+                  TraceFormat("DEC_StartAudioCaptureAndSend(nAudioEncType=%d, nSampleRate=%d, wLocalRtpPort=%u, "
+                              "wRemoteRtpPort=%u)",
+                              tParam.nAudioEncType, tParam.nSampleRate, tParam.wLocalRtpPort, tParam.wRemoteRtpPort));
+}
+
+// A yes/no call: "no" until capture exists.
+int DEC_IsAudioCapture(uint32_t dwCapHandle)
+{
+    return Traced(0, TraceFormat("DEC_IsAudioCapture(dwCapHandle=%u)", dwCapHandle));
+}
+
+int DEC_StopAudioCaptureAndSend(uint32_t dwCapHandle)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StopAudioCaptureAndSend(dwCapHandle=%u)", dwCapHandle));
+}
+
+int DEC_StartRecDownloadTcp(TDecRecDownloadTcpParam tParam, uint32_t *pdwHandle)
+{
+    if (pdwHandle != nullptr) {
+        *pdwHandle = 0;
+    }
+    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StartRecDownloadTcp(nChnId=%d, szUrl=", tParam.nChnId) +
+                                             TraceText(tParam.szUrl, sizeof(tParam.szUrl)) + ")");
+}
+
+int DEC_StartRecDownloadRtp(TDecRecDownloadRtpParam tParam, uint32_t *pdwHandle)
+{
+    if (pdwHandle != nullptr) {
+        *pdwHandle = 0;
+    }
+    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StartRecDownloadRtp(nChnId=%d, wLocalVideoRtpPort=%u)",
+                                                     tParam.nChnId, tParam.tAddr.wLocalVideoRtpPort));
+}
+
+int DEC_StopRecDownload(uint32_t dwHandle)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, HandleCall("DEC_StopRecDownload", dwHandle));
+}
+
+int DEC_StartRecDownloadFtp(TDecRecDownloadFtpParam tParam)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED,
+                  TraceFormat("DEC_StartRecDownloadFtp(nChnId=%d, dwStartTime=%u, dwEndTime=%u, wPort=%u)",
+                              tParam.nChnId, tParam.dwStartTime, tParam.dwEndTime, tParam.tDecRemoteIpAddr.wPort));
+}
+
+int DEC_GetRecDownloadFtpState(uint32_t *pdwState)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED,
+                  TraceFormat("DEC_GetRecDownloadFtpState(pdwState=%p)", static_cast<void *>(pdwState)));
+}
+
+int DEC_StopRecDownloadFtp(void)
+{
+    return Traced(DEC_ERR_NOT_SUPPORTED, "DEC_StopRecDownloadFtp()");
 }

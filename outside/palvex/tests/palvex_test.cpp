@@ -1,4 +1,4 @@
-// The stand-in's export table and its start-up pair.
+// The library's export table and its start-up pair.
 #include <dlfcn.h>
 #include <stdio.h>
 
@@ -21,7 +21,7 @@ std::string LoadedLibraryPath()
 }
 }  // namespace
 
-TEST(PalvexTest, ExportsExactlyTheStartUpPair)
+TEST(PalvexTest, ExportsOnlyItsCalls)
 {
     std::string strLib = LoadedLibraryPath();
     ASSERT_NE(strLib.find("libpalvex.so"), std::string::npos) << strLib;
@@ -37,7 +37,17 @@ TEST(PalvexTest, ExportsExactlyTheStartUpPair)
         }
     }
     ASSERT_EQ(pclose(pPipe), 0) << strCmd;
-    EXPECT_EQ(setNames, (std::set<std::string>{"DEC_Cleanup", "DEC_Init"}));
+    // every call of the header, and nothing of what the library is built on
+    const std::set<std::string> setWant = {
+        "DEC_Init", "DEC_Cleanup", "DEC_StartPlayRtspTcp", "DEC_StartPlayRtspUdp", "DEC_StartPlayRtp",
+        "DEC_StopPlay", "DEC_SetPlayCallBack", "DEC_SetIntellRuleInfoCallBack", "DEC_PausePlay", "DEC_ResumePlay",
+        "DEC_ResetDecBuffer", "DEC_RedrawLastFrame", "DEC_VerticalSyncEnable", "DEC_PlayAudio", "DEC_SetAudioVolume",
+        "DEC_LocalSnapshot", "DEC_StartLocalRecord", "DEC_StopLocalRecord", "DEC_IsLocalRecording",
+        "DEC_SetOsdParam", "DEC_SetDisplayRegion", "DEC_GetDecStatistics", "DEC_GetDecStatisticsEx",
+        "DEC_StartAudioCaptureAndSend", "DEC_IsAudioCapture", "DEC_StopAudioCaptureAndSend",
+        "DEC_StartRecDownloadTcp", "DEC_StartRecDownloadRtp", "DEC_StopRecDownload", "DEC_StartRecDownloadFtp",
+        "DEC_GetRecDownloadFtpState", "DEC_StopRecDownloadFtp"};
+    EXPECT_EQ(setWant, setNames);
 }
 
 TEST(PalvexTest, StartAndStopAreRepeatable)

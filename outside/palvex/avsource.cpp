@@ -1,0 +1,145 @@
+#include "avsource.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include "palvex.h"
+
+namespace palvex {
+
+namespace {
+// A TEARDOWN that cannot go out within this is left unsent.
+const int kCloseMs = 500;
+// A stop that comes while the stream is being set up lets a server that
+// answers at once finish, so the session it made is torn down, not left
+// to expire at the server.
+const int kOpenGraceMs = 250;
+}  // namespace
+
+CAvSource::CAvSource(const TAvSourceSpec &tSpec, const std::atomic<bool> *pbStop)
+    : m_tSpec(tSpec),
+      m_pbStop(pbStop),
+      m_pCtx(nullptr),
+      m_pVideo(nullptr),
+      m_bOpening(false),
+      m_bClosing(false),
+      m_bTimedOut(false)
+{
+}
+
+CAvSource::~CAvSource()
+{
+    Close();
+}
+
+int CAvSource::Interrupt(void *pOpaque)
+{
+    CAvSource *p = static_cast<CAvSource *>(pOpaque);
+    const auto tNow = std::chrono::steady_clock::now();
+    if (!p->m_bClosing && p->m_pbStop->load(std::memory_order_relaxed)) {
+        if (!p->m_bOpening) {
+            return 1;
+        }
+        const auto tGraceEnd = tNow + std::chrono::milliseconds(kOpenGraceMs);
+        if (tGraceEnd < p->m_tDeadline) {
+            p->m_tDeadline = tGraceEnd;
+        }
+    }
+    if (tNow < p->m_tDeadline) {
+        return 0;
+    }
+    p->m_bTimedOut = true;
+    return 1;
+}
+
+int CAvSource::Reason(int nAvError) const
+{
+    if (m_pbStop->load()) {
+        return -1;
+    }
+    // libavformat may report the interrupt as some other failure
+    if (nAvError == AVERROR_EXIT || nAvError == AVERROR(ETIMEDOUT) ||
+        std::chrono::steady_clock::now() >= m_tDeadline) {
+        return DEC_TEARDOWN_TIMEOUT;
+    }
+    return nAvError == AVERROR_EOF ? DEC_TEARDOWN_ENDED : DEC_TEARDOWN_LOST;
+}
+
+int CAvSource::Open()
+{
+    m_pCtx = avformat_alloc_context();
+    if (m_pCtx == nullptr) {
+        return DEC_TEARDOWN_REFUSED;
+    }
+    m_pCtx->interrupt_callback.callback = &CAvSource::Interrupt;
+    m_pCtx->interrupt_callback.opaque = this;
+    AVDictionary *pOptions = nullptr;
+    for (const auto &t : m_tSpec.vecOptions) {
+        av_dict_set(&pOptions, t.first.c_str(), t.second.c_str(), 0);
+    }
+    const AVInputFormat *pFormat =
+        m_tSpec.strFormat.empty() ? nullptr : av_find_input_format(m_tSpec.strFormat.c_str());
+    m_tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_tSpec.nOpenTimeoutMs);
+    m_bOpening = true;
+    const int nRet = avformat_open_input(&m_pCtx, m_tSpec.strUrl.c_str(), pFormat, &pOptions);
+    m_bOpening = false;
+    av_dict_free(&pOptions);
+    if (nRet < 0) {
+        // avformat_open_input frees the context on failure
+        m_pCtx = nullptr;
+        if (m_pbStop->load()) {
+            return -1;
+        }
+        return nRet == AVERROR_EXIT || std::chrono::steady_clock::now() >= m_tDeadline ? DEC_TEARDOWN_TIMEOUT
+                                                                                      : DEC_TEARDOWN_REFUSED;
+    }
+    for (unsigned i = 0; i < m_pCtx->nb_streams; ++i) {
+        AVStream *pStream = m_pCtx->streams[i];
+        if (m_pVideo == nullptr && pStream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            m_pVideo = pStream;
+        } else {
+            pStream->discard = AVDISCARD_ALL;
+        }
+    }
+    return 0;
+}
+
+int CAvSource::Read(AVPacket *pPacket)
+{
+    if (m_pCtx == nullptr) {
+        return DEC_TEARDOWN_LOST;
+    }
+    // An interrupted read may still hand out what its parser held; the
+    // time-out counts from the call that timed out, not from that packet.
+    if (m_bTimedOut) {
+        return m_pbStop->load() ? -1 : DEC_TEARDOWN_TIMEOUT;
+    }
+    m_tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_tSpec.nReadTimeoutMs);
+    for (;;) {
+        const int nRet = av_read_frame(m_pCtx, pPacket);
+        if (nRet < 0) {
+            return Reason(nRet);
+        }
+        if (m_pVideo != nullptr && pPacket->stream_index == m_pVideo->index) {
+            return 0;
+        }
+        av_packet_unref(pPacket);
+    }
+}
+
+void CAvSource::Close()
+{
+    if (m_pCtx == nullptr) {
+        return;
+    }
+    m_bClosing = true;
+    m_bTimedOut = false;
+    m_tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseMs);
+    avformat_close_input(&m_pCtx);
+    m_pVideo = nullptr;
+    m_bClosing = false;
+}
+
+}  // namespace palvex

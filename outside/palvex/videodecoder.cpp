@@ -1,0 +1,53 @@
+#include "videodecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace palvex {
+
+CVideoDecoder::CVideoDecoder() : m_pCtx(nullptr) {}
+
+CVideoDecoder::~CVideoDecoder()
+{
+    avcodec_free_context(&m_pCtx);
+}
+
+bool CVideoDecoder::Open(const AVCodecParameters *pParams, int nThreads)
+{
+    avcodec_free_context(&m_pCtx);
+    const AVCodec *pCodec = pParams != nullptr ? avcodec_find_decoder(pParams->codec_id) : nullptr;
+    if (pCodec == nullptr) {
+        return false;
+    }
+    m_pCtx = avcodec_alloc_context3(pCodec);
+    if (m_pCtx == nullptr || avcodec_parameters_to_context(m_pCtx, pParams) < 0) {
+        avcodec_free_context(&m_pCtx);
+        return false;
+    }
+    m_pCtx->thread_count = nThreads > 0 ? nThreads : 1;
+    // Live pictures go out as soon as they are decoded.
+    m_pCtx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if (avcodec_open2(m_pCtx, pCodec, nullptr) < 0) {
+        avcodec_free_context(&m_pCtx);
+        return false;
+    }
+    return true;
+}
+
+bool CVideoDecoder::Send(const AVPacket *pPacket)
+{
+    if (m_pCtx == nullptr) {
+        return false;
+    }
+    const int nRet = avcodec_send_packet(m_pCtx, pPacket);
+    // A damaged packet is dropped; the next key frame mends the picture.
+    return nRet >= 0 || (nRet != AVERROR(ENOMEM) && nRet != AVERROR_EOF);
+}
+
+bool CVideoDecoder::Receive(AVFrame *pFrame)
+{
+    return m_pCtx != nullptr && avcodec_receive_frame(m_pCtx, pFrame) >= 0;
+}
+
+}  // namespace palvex

@@ -1,0 +1,134 @@
+#include "windowrender.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace palvex {
+
+namespace {
+
+// The full-range ("J") formats are the plain ones with the range set apart,
+// which is how the scaler wants them.
+AVPixelFormat PlainFormat(int nFormat, int *pnRange)
+{
+    switch (nFormat) {
+    case AV_PIX_FMT_YUVJ420P:
+        *pnRange = 1;
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        *pnRange = 1;
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        *pnRange = 1;
+        return AV_PIX_FMT_YUV444P;
+    default:
+        return static_cast<AVPixelFormat>(nFormat);
+    }
+}
+
+int SwsSpace(int nColorSpace)
+{
+    switch (nColorSpace) {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    default:
+        return SWS_CS_DEFAULT;
+    }
+}
+
+}  // namespace
+
+CWindowRender::CWindowRender(TPortWnd hWnd)
+    : m_hWnd(hWnd),
+      m_pSws(nullptr),
+      m_nSrcW(0),
+      m_nSrcH(0),
+      m_nSrcFmt(-1),
+      m_nSrcSpace(-1),
+      m_nSrcRange(-1),
+      m_nDstW(0),
+      m_nDstH(0),
+      m_bVerticalSync(false)
+{
+}
+
+CWindowRender::~CWindowRender()
+{
+    sws_freeContext(m_pSws);
+    m_image.Release();
+    m_display.Close();
+}
+
+bool CWindowRender::WindowExists()
+{
+    TPortRect rc;
+    return m_display.GetClientRect(m_hWnd, &rc);
+}
+
+bool CWindowRender::Scale(const AVFrame *pFrame)
+{
+    int nRange = pFrame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    const AVPixelFormat eFormat = PlainFormat(pFrame->format, &nRange);
+    const int nSpace = SwsSpace(pFrame->colorspace);
+    const int nDstW = m_image.Width();
+    const int nDstH = m_image.Height();
+    if (m_pSws == nullptr || pFrame->width != m_nSrcW || pFrame->height != m_nSrcH || eFormat != m_nSrcFmt ||
+        nSpace != m_nSrcSpace || nRange != m_nSrcRange || nDstW != m_nDstW || nDstH != m_nDstH) {
+        sws_freeContext(m_pSws);
+        m_pSws = sws_getContext(pFrame->width, pFrame->height, eFormat, nDstW, nDstH, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+                                nullptr, nullptr, nullptr);
+        if (m_pSws == nullptr) {
+            m_nSrcFmt = -1;
+            return false;
+        }
+        sws_setColorspaceDetails(m_pSws, sws_getCoefficients(nSpace), nRange, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 0, 1 << 16, 1 << 16);
+        m_nSrcW = pFrame->width;
+        m_nSrcH = pFrame->height;
+        m_nSrcFmt = eFormat;
+        m_nSrcSpace = nSpace;
+        m_nSrcRange = nRange;
+        m_nDstW = nDstW;
+        m_nDstH = nDstH;
+    }
+    uint8_t *apDst[4] = {m_image.Pixels(), nullptr, nullptr, nullptr};
+    int anDstStride[4] = {m_image.Stride(), 0, 0, 0};
+    return sws_scale(m_pSws, pFrame->data, pFrame->linesize, 0, pFrame->height, apDst, anDstStride) == nDstH;
+}
+
+CWindowRender::EDraw CWindowRender::Draw(const AVFrame *pFrame)
+{
+    TPortRect rc;
+    if (!m_display.GetClientRect(m_hWnd, &rc)) {
+        return GONE;
+    }
+    const int nW = rc.nRight - rc.nLeft;
+    const int nH = rc.nBottom - rc.nTop;
+    if (nW <= 0 || nH <= 0 || pFrame->width <= 0 || pFrame->height <= 0) {
+        return SKIPPED;
+    }
+    if (!m_image.Valid() || m_image.Width() != nW || m_image.Height() != nH) {
+        if (!m_image.Create(&m_display, m_hWnd, nW, nH)) {
+            return SKIPPED;
+        }
+    }
+    if (!Scale(pFrame)) {
+        return SKIPPED;
+    }
+    if (m_bVerticalSync) {
+        m_display.WaitVBlank(m_hWnd);
+    }
+    if (m_image.Put()) {
+        return DRAWN;
+    }
+    // A failed put is only final when the window is gone.
+    return m_display.GetClientRect(m_hWnd, &rc) ? SKIPPED : GONE;
+}
+
+}  // namespace palvex
