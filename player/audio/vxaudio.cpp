@@ -41,3 +41,8 @@ int APMgrGetPlayDelay(int nPort, int *)
 {
     return nPort < 0 || nPort > 255 ? VXAP_ERR_PORT : VXAP_ERR_NO_STREAM;
 }
+
+int APMgrGetAudioBufferValue(int, int *pnValue)
+{
+    return pnValue == nullptr ? VX_NULL_POINTER : VXAP_ERR_NOT_STARTED;
+}

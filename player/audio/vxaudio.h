@@ -34,5 +34,7 @@ int APMgrCreate(int *pnPort);
 int APStreamDelete(int nPort);
 int APMgrSetPlayDelay(int nPort, int nMs, int nLimit);
 int APMgrGetPlayDelay(int nPort, int *pnMs);
+/* What a play port holds for playing. */
+int APMgrGetAudioBufferValue(int nPort, int *pnValue);
 
 #endif

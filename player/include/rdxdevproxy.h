@@ -16,15 +16,7 @@
 #include <stdint.h>
 
 #include "rdxrawdata.h"
-
-/* A window: the X11 window id. */
-typedef unsigned long RDX_HWND;
-typedef struct RDX_RECT {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-} RDX_RECT;
+#include "rdxwindow.h"
 /* Callbacks cross this interface untyped; the exported call that registers one names its type. */
 typedef void (*RDX_CALLBACK)(void);
 

@@ -1,10 +1,24 @@
-/* The engine's life cycle and log configuration. Start the engine with
- * PLAYVX_Startup before opening ports and end every start with one
- * PLAYVX_Cleanup; the last clean-up stops everything that was started. */
+/* The play API: the engine's life cycle and log configuration, play ports,
+ * and the calls on a port. Start the engine with PLAYVX_Startup before
+ * opening ports and end every start with one PLAYVX_Cleanup; the last
+ * clean-up stops everything that was started.
+ *
+ * A port call takes the port number first. It returns 1 for success and 0
+ * for failure unless said otherwise (value queries -1), and leaves the code
+ * of a failure for PLAYVX_GetLastError. Calls on one port run one at a time;
+ * calls on different ports run in parallel. Callbacks come later on the
+ * engine's threads, never inside a call on the port, and a record handed to a
+ * callback is valid only during that call. */
 #ifndef RENDIX_RDXPLAY_H
 #define RENDIX_RDXPLAY_H
 
+#include <stdint.h>
+
+#include "rdxdrawctx.h"
 #include "rdxexport.h"
+#include "rdxframe.h"
+#include "rdxwindow.h"
+#include "vxosdconfig.h"
 
 /* The number PLAYVX_GetVersion returns: version 1.2, build 4293. */
 #define PLAYVX_VERSION 0x010210C5
@@ -38,7 +52,214 @@ RDX_API int PLAYVX_GetPort(const char *szCompany, int bHw, int *pPort);
 RDX_API int PLAYVX_RegisterCompany(const char *szCompany, const char *szPath);
 /* Closes the port and destroys its object; a free port number is ignored. */
 RDX_API void PLAYVX_FreePort(int nPort);
+
+/* ---- Calls on a port ---- */
+
+/* Codes of PLAYVX_GetLastError shared by every kind of port. */
+#define PLAYVX_ERR_BAD_VALUE 1
+#define PLAYVX_ERR_STATE 2
+#define PLAYVX_ERR_NO_STAGE 32
+#define PLAYVX_ERR_NOT_SUPPORTED 34
+#define PLAYVX_ERR_NULL 36
+#define PLAYVX_ERR_NO_PORT 37 /* the port is out of range or not open */
+#define PLAYVX_ERR_OSD_SIZE 54
+
+/* The limit of each start delay of PLAYVX_SetDecodeDelay, in ms. */
+#define PLAYVX_MAX_START_DELAY 1200
+
+/* Callbacks; pUser is the value given with the callback. */
+/* A decoded picture in memory (I420 unless its format says otherwise); also
+ * the shown pictures, the decode information (a copy without data) and the
+ * pictures the re-encoder takes. */
+typedef void (*PFPLAYVXYuvCallBack)(int nPort, __tVXFrameInfo *pFrame, void *pUser);
+typedef void (*PFPLAYVXDecInfoCallBack)(int nPort, __tVXFrameInfo *pFrame, void *pUser);
+typedef void (*PFPLAYVXReEncodeCallBack)(int nPort, __tVXFrameInfo *pFrame, void *pUser);
+/* Every picture of the decode stream: its integer and extra value as the stream gives them. */
+typedef void (*PFPLAYVXYuvExtCallBack)(int nPort, __tVXFrameInfo *pFrame, int nValue, void *pUser, void *pExtra);
+/* Decoded sound: PCM samples in pFrame->pData. */
+typedef void (*PFPLAYVXPcmCallBack)(int nPort, __tVXFrameInfo *pFrame, void *pUser);
+/* The picture size changed (also the first picture). */
+typedef void (*PFPLAYVXEncTypeCallBack)(void *pUser);
+/* A run-time report; pRecord points to a PLAYVX_RUNTIME_INFO. */
+typedef void (*PFPLAYVXRunTimeCallBack)(int nPort, void *pRecord, void *pUser);
+/* The end of the stream or file was shown. */
+typedef void (*PFPLAYVXFileEndCallBack)(int nPort, void *pUser);
+/* Each compressed frame as it comes in. */
+typedef void (*PFPLAYVXRawDataCallBack)(tagRawData *pFrame, void *pUser);
+/* Drawn over each picture before it goes to the window (rdxdrawctx.h). */
+typedef PFVXDrawCallBack PFPLAYVXDrawCallBack;
+/* Kept with the decode stream for hardware decoders that allocate through
+ * the caller; this engine never calls them. */
+typedef void (*PFPLAYVXAllocateMMCallBack)(void);
+typedef void (*PFPLAYVXSourceCallBack)(void);
+
+typedef struct PLAYVX_RUNTIME_INFO {
+    int32_t nMode;      /* 2 decode error, 3 display error, 4 re-encode error, 11 reverse play */
+    int32_t nCount;
+    int32_t nFrameID;
+    uint32_t dwTimeStamp;
+    int32_t nErrorCode; /* 6: the decoder cannot go on and stops at the next frame */
+    int32_t anReserved[3];
+} PLAYVX_RUNTIME_INFO;
+
+/* A bitmap OSD: where it goes and a BMP file image (40-byte info header, 32 bits a pixel). */
+typedef struct PLAYVX_OSD_PARAM {
+    int32_t anPos[4]; /* left, top, right, bottom */
+    int32_t nBmpLen;
+    uint8_t *pBmp;
+} PLAYVX_OSD_PARAM;
+
+/* Image processing modules (PLAYVX_SetModuConfig). */
+#define PLAYVX_MODU_DENOISE 0x1
+#define PLAYVX_MODU_FRC 0x2
+#define PLAYVX_MODU_STABILISE 0x4
+#define PLAYVX_MODU_SHARPEN 0x8
+#define PLAYVX_MODU_ADJUST 0x10
+typedef struct PLAYVX_MODU_CONFIG {
+    int32_t nDenoise;   /* 0..255 */
+    int32_t nSharpen;   /* 0..255 */
+    int32_t nFrc;       /* 1 processor, 2 graphics processor */
+    int32_t nStabilise; /* 1 upscale, 2 boxing */
+    int32_t anAdjust[4];
+} PLAYVX_MODU_CONFIG;
+
+/* The receiver state of the real-time transport. */
+typedef struct PLAYVX_MRTC_RECV_STATE {
+    uint32_t dwStrmBitrate;   /* bit/s */
+    uint32_t dwExpectedDelay; /* ms */
+    uint32_t adwOther[4];
+} PLAYVX_MRTC_RECV_STATE;
+
+/* Without a port. VXVP draw mode (0 GL, 1 shared memory, 2 software) for
+ * players opened later. */
+RDX_API int PLAYVX_SetDrawMode(int nMode);
+/* Does nothing; 1. */
+RDX_API int PLAYVX_EnableCapAEC(int nPort, int bEnable);
+
+/* The port's kind and state. */
+RDX_API int PLAYVX_GetLastError(int nPort); /* the code, once; 37 for a free port */
+RDX_API int PLAYVX_GetFileHeadLen(int nPort); /* -1 when the kind has none */
+
+/* Live streams: open with a compressed-frame buffer of nBufferLen bytes
+ * (52428..104857600, else 3072000), play into a window (0: none), stop,
+ * close. The stream mode (0 or 1) is set while stopped. */
+RDX_API int PLAYVX_OpenStream(int nPort, void *pHead, int nHeadLen, int nBufferLen);
+RDX_API int PLAYVX_SetStreamMode(int nPort, int nMode);
+RDX_API int PLAYVX_CloseStream(int nPort);
+RDX_API int PLAYVX_Play(int nPort, RDX_HWND hWnd);
+RDX_API int PLAYVX_Stop(int nPort);
+/* The pre-record cache: the last nTimeLen ms (1000..3600000; 0 frees it). */
+RDX_API int PLAYVX_CachedDataTime(int nPort, int nTimeLen, int nBufferLen);
+
+/* Input: a block of program stream (pFrame->byMediaType 96, dwFrameID a
+ * sequence number), single video or audio frames. InputVideoData and
+ * InputAudioData log nothing; InputVideoDataExt takes no lock and must not
+ * run while the port is freed. */
+RDX_API int PLAYVX_InputStreamData(int nPort, tagRawData *pFrame);
+RDX_API int PLAYVX_InputVideoData(int nPort, tagRawData *pFrame);
+RDX_API int PLAYVX_InputVideoDataExt(int nPort, void *pFrame, void *pExtra);
+RDX_API int PLAYVX_InputAudioData(int nPort, tagRawData *pFrame);
+/* nMediaType 0 first audio, 1 video, 2 second audio; before the first frame of that kind. */
+RDX_API int PLAYVX_SetTSSampleRate(int nPort, int nMediaType, int nSampleRate);
+/* nStreamId 1 video, 0 audio; llNtp: NTP seconds in the high 32 bits, the fraction in the low. */
+RDX_API int PLAYVX_NotifyRtpNTP(int nPort, int nStreamId, int nRtp, int64_t llNtp);
+RDX_API int PLAYVX_SetMrtcRecvState(int nPort, const PLAYVX_MRTC_RECV_STATE *pState);
+/* 0 or 1 the first audio stream, 2 the second. */
+RDX_API int PLAYVX_SetAudioStream(int nPort, int nStreamId);
+RDX_API int PLAYVX_SetDemuxAdpcm(int nPort, int nValue);
+RDX_API int PLAYVX_GetDemuxAdpcm(int nPort, int *pnValue);
+
+/* Decoding and its pace. Decode delays while stopped: video and audio start
+ * thresholds in ms, each at most PLAYVX_MAX_START_DELAY. */
+RDX_API int PLAYVX_SetDecodeDelay(int nPort, unsigned dwVideoStart, int nVideoFast, unsigned dwAudioStart);
+/* While stopped: 0 shows each picture as soon as it is decoded, 1 and 2
+ * pace a live stream by its timestamps (2 after OpenStream), 3 by the
+ * timestamps alone, 4 by the frame rate. */
+RDX_API int PLAYVX_SetDecoderMode(int nPort, int nMode);
 /* Hardware decoding for the port's next decoder start. 1, or 0 for a free port. */
 RDX_API int PLAYVX_EnableHwAcceleration(int nPort, int bEnable);
+RDX_API int PLAYVX_SetDecodeFrameType(int nPort, int nType);
+RDX_API int PLAYVX_GetDecodeFrameType(int nPort, int *pnType);
+/* pnValue: the setting's values (two for type 4, the decoder threads). */
+RDX_API int PLAYVX_SetDecodeState(int nPort, int nType, const int32_t *pnValue);
+/* Type 1 the compressed video, 2 the sound (the audio timestamps restart), 3 the decoder. */
+RDX_API int PLAYVX_ResetBuffer(int nPort, int nType);
+/* Speed code 0..8, 4 normal. */
+RDX_API int PLAYVX_SetPlaySpeed(int nPort, int nSpeed);
+RDX_API int PLAYVX_Fast(int nPort);
+RDX_API int PLAYVX_Slow(int nPort);
+RDX_API int PLAYVX_Pause(int nPort, int bPause);
+RDX_API int PLAYVX_OneByOne(int nPort);
+RDX_API int PLAYVX_PlayOneBack(int nPort);
+RDX_API int PLAYVX_ReversePlay(int nPort, int bSet, int nTimeStamp, int bAllFrames, int nStreamMode);
+RDX_API int PLAYVX_RevertPlay(int nPort);
+RDX_API int PLAYVX_Snapshot(int nPort, void *pArg);
+
+/* Figures: -1 for a free port or a failure. */
+RDX_API int PLAYVX_GetCurrentFrameRate(int nPort);
+RDX_API int PLAYVX_GetPlayTime(int nPort); /* ms */
+RDX_API int PLAYVX_GetPlayedFrames(int nPort);
+/* Bytes of compressed video the decode stream holds, 0 when the kind keeps none. */
+RDX_API int PLAYVX_GetSourceBufferRemain(int nPort);
+/* Type 0 frames and 2 bytes of the decode stream, 1 frames and 3 bytes of the
+ * port's video cache, 4 pictures held for reverse play, 5 ms of video held,
+ * 6 what the sound players hold. */
+RDX_API int PLAYVX_GetSourceBufferRemainEx(int nPort, int nType);
+
+/* Callbacks (null clears one). The YUV callbacks also decide where pictures
+ * go: with one set, the decode stream hands them to the caller. */
+RDX_API int PLAYVX_SetYUVDataCallback(int nPort, PFPLAYVXYuvCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetVisableCallback(int nPort, PFPLAYVXYuvCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetYUVDataCallbackExt(int nPort, PFPLAYVXYuvExtCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetDecInfoCallback(int nPort, PFPLAYVXDecInfoCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetPCMDataCallback(int nPort, PFPLAYVXPcmCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetAllocateMMCallback(int nPort, PFPLAYVXAllocateMMCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetRawDataCallback(int nPort, PFPLAYVXRawDataCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetReEncodeCallback(int nPort, PFPLAYVXReEncodeCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetEncTypeChangeCallBack(int nPort, PFPLAYVXEncTypeCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetSourceCallback(int nPort, int nFlag, PFPLAYVXSourceCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetFileEndCB(int nPort, PFPLAYVXFileEndCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetRunTimeInfoCallBack(int nPort, PFPLAYVXRunTimeCallBack pf, void *pUser);
+RDX_API int PLAYVX_SetDrawCallBack(int nPort, PFPLAYVXDrawCallBack pf, void *pUser);
+
+/* Display. Regions 0..5: 0 the window given to PLAYVX_Play, 1..5 further
+ * windows or parts of the picture. Colour values 0..128, 64 neutral; a
+ * value out of range sets all four to 64. */
+RDX_API int PLAYVX_SetColor(int nPort, int nRegion, int nBrightness, int nContrast, int nSaturation, int nHue);
+RDX_API int PLAYVX_GetColor(int nPort, int nRegion, int *pnBrightness, int *pnContrast, int *pnSaturation,
+                            int *pnHue);
+/* prcSource null: the whole picture; bEnable 1 shows, 0 hides. */
+RDX_API int PLAYVX_SetDisplayRegion(int nPort, int nRegion, RDX_RECT *prcSource, RDX_HWND hWnd, int bEnable);
+RDX_API int PLAYVX_RefreshPlay(int nPort, int nRegion);
+RDX_API int PLAYVX_VerticalSyncEnable(int nPort, int bEnable);
+/* 0..4; ports of other kinds answer 1 and do nothing. */
+RDX_API int PLAYVX_ClearWindow(int nPort, int nMode);
+/* The size of the last decoded picture (0 before the first). */
+RDX_API int PLAYVX_GetPictureSize(int nPort, int *pnWidth, int *pnHeight);
+/* 0, 90, 180 or 270 degrees, while stopped. */
+RDX_API int PLAYVX_SetRotateAngle(int nPort, int nAngle);
+/* The kind of renderer of region 0 (as PLAYVX_SetDrawMode); the engine's own ports only. */
+RDX_API int PLAYVX_GetDrawMode(int nPort, int *pnMode);
+/* Pictures queued for display, 1..15, while stopped. */
+RDX_API int PLAYVX_SetDisplayBuf(int nPort, int nCount);
+RDX_API int PLAYVX_GetDisplayBuf(int nPort, int *pnCount, int *pnSurfaces);
+/* Item 0 back-buffer size (0 window, 1 up to 1920x1080, 2 up to 1280x720),
+ * 1 smooth zoom, 2 forced linear filtering; the engine's own ports only. */
+RDX_API int PLAYVX_ConfigRenderState(int nPort, int nItem, int nState);
+RDX_API int rdxrndstate(int nPort, int nItem, int nState);
+/* A bitmap OSD on (bOsdOn 1) or off. */
+RDX_API int PLAYVX_SetOsdParam(int nPort, PLAYVX_OSD_PARAM *pParam, int bOsdOn);
+/* A text OSD. dwSize must be VX_OSD_MODECONFIG_SIZE. Layer 2 only measures:
+ * the text's width comes back in dwColor and its height in nFontSize. */
+RDX_API int PLAYVX_SetOsdParamEx(int nPort, VX_OSD_MODECONFIG *pConfig);
+/* Image processing: PLAYVX_MODU_* bits select the parts of pConfig used;
+ * bEnable 0 switches the selected modules off. */
+RDX_API int PLAYVX_SetModuConfig(int nPort, int nModules, PLAYVX_MODU_CONFIG *pConfig, int bEnable);
+RDX_API int PLAYVX_SetModuRegion(int nPort, int nRegion, void *pRegion);
+RDX_API int PLAYVX_GetModuConfig(int nPort, int *pnModules, PLAYVX_MODU_CONFIG *pConfig);
+/* Not supported by the engine's own ports: 34. */
+RDX_API int PLAYVX_DenoiseFilter(int nPort, int bEnable, int nType);
+/* Takes the port's turn and does nothing: 0. */
+RDX_API int PLAYVX_EnableAec(int nPort, int bSet);
 
 #endif

@@ -67,6 +67,29 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
           "VXVP_GetVersionEx", "vphelp", "vpgetref", "vpsave"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
+    // The calls on a port.
+    for (const char *sz :
+         {"PLAYVX_GetLastError", "PLAYVX_GetFileHeadLen", "PLAYVX_OpenStream", "PLAYVX_SetStreamMode",
+          "PLAYVX_CloseStream", "PLAYVX_Play", "PLAYVX_Stop", "PLAYVX_CachedDataTime", "PLAYVX_InputStreamData",
+          "PLAYVX_InputVideoData", "PLAYVX_InputVideoDataExt", "PLAYVX_InputAudioData", "PLAYVX_SetTSSampleRate",
+          "PLAYVX_NotifyRtpNTP", "PLAYVX_SetMrtcRecvState", "PLAYVX_SetAudioStream", "PLAYVX_SetDemuxAdpcm",
+          "PLAYVX_GetDemuxAdpcm", "PLAYVX_SetDecodeDelay", "PLAYVX_SetDecoderMode", "PLAYVX_SetDecodeFrameType",
+          "PLAYVX_GetDecodeFrameType", "PLAYVX_SetDecodeState", "PLAYVX_ResetBuffer", "PLAYVX_SetPlaySpeed",
+          "PLAYVX_Fast", "PLAYVX_Slow", "PLAYVX_Pause", "PLAYVX_OneByOne", "PLAYVX_PlayOneBack", "PLAYVX_ReversePlay",
+          "PLAYVX_RevertPlay", "PLAYVX_Snapshot", "PLAYVX_GetCurrentFrameRate", "PLAYVX_GetPlayTime",
+          "PLAYVX_GetPlayedFrames", "PLAYVX_GetSourceBufferRemain", "PLAYVX_GetSourceBufferRemainEx",
+          "PLAYVX_SetYUVDataCallback", "PLAYVX_SetVisableCallback", "PLAYVX_SetYUVDataCallbackExt",
+          "PLAYVX_SetDecInfoCallback", "PLAYVX_SetPCMDataCallback", "PLAYVX_SetAllocateMMCallback",
+          "PLAYVX_SetRawDataCallback", "PLAYVX_SetReEncodeCallback", "PLAYVX_SetEncTypeChangeCallBack",
+          "PLAYVX_SetSourceCallback", "PLAYVX_SetFileEndCB", "PLAYVX_SetRunTimeInfoCallBack", "PLAYVX_SetDrawCallBack",
+          "PLAYVX_SetColor", "PLAYVX_GetColor", "PLAYVX_SetDisplayRegion", "PLAYVX_RefreshPlay",
+          "PLAYVX_VerticalSyncEnable", "PLAYVX_ClearWindow", "PLAYVX_GetPictureSize", "PLAYVX_SetRotateAngle",
+          "PLAYVX_GetDrawMode", "PLAYVX_SetDisplayBuf", "PLAYVX_GetDisplayBuf", "PLAYVX_ConfigRenderState",
+          "rdxrndstate", "PLAYVX_SetOsdParam", "PLAYVX_SetOsdParamEx", "PLAYVX_SetModuConfig", "PLAYVX_SetModuRegion",
+          "PLAYVX_GetModuConfig", "PLAYVX_DenoiseFilter", "PLAYVX_SetDrawMode", "PLAYVX_EnableCapAEC",
+          "PLAYVX_EnableAec"}) {
+        EXPECT_TRUE(tPlain.count(sz)) << sz;
+    }
     for (const char *sz : {"CRdxLock::Lock()", "CRdxLock::Unlock()", "CAutoLock::CAutoLock(CRdxLock*)",
                            "CAutoLock::~CAutoLock()", "CMfxDecFrequency::GetInsertInter(int)",
                            "CMfxDecFrequency::dwPrintLevel", "CLoopBuf::Init(unsigned int, unsigned int)",
@@ -82,6 +105,8 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
         EXPECT_EQ(s.find("MoveReadPtr64"), std::string::npos) << s;
         EXPECT_EQ(s.find("std::"), std::string::npos) << s;
         EXPECT_EQ(s.find("PlayPortRegister"), std::string::npos) << s;
+        EXPECT_EQ(s.find("RdxPortCall"), std::string::npos) << s;
+        EXPECT_EQ(s.find("RdxOwnKind"), std::string::npos) << s;
         // The picture-conversion library's own names stay its own.
         for (const char *szYuv : {"I420ToARGB", "I420ToRGB24", "NV12ToARGB", "I420Scale", "NV12ToI420"}) {
             EXPECT_EQ(s.find(szYuv), std::string::npos) << s;

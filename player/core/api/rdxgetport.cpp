@@ -84,20 +84,6 @@ int PLAYVX_GetPort(const char *szCompany, int bHw, int *pPort)
     return 1;
 }
 
-int PLAYVX_EnableHwAcceleration(int nPort, int bEnable)
-{
-    RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d] enter PLAYVX_EnableHwAcceleration,enable:%d ", nPort, bEnable);
-    CFuncLock tLock(nPort);
-    IDevProxy *pProxy = nullptr;
-    if (!CheckDecoder(&pProxy, nPort)) {
-        return 0;
-    }
-    const int nRet = pProxy->EnableHwAcceleration(bEnable);
-    RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d] quit PLAYVX_EnableHwAcceleration,enable:%d,ret:%d ", nPort,
-                bEnable, nRet);
-    return nRet;
-}
-
 void PLAYVX_FreePort(int nPort)
 {
     RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d] enter PLAYVX_FreePort", nPort);

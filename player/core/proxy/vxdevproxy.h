@@ -16,6 +16,7 @@
 #include "rdxframe.h"
 #include "rdxlock.h"
 #include "rdxloopbuf.h"
+#include "vxosdconfig.h"
 
 /* ---- data input ---- */
 #include "core/proxy/vxtsconv.h"
@@ -24,6 +25,7 @@ class IVXProxyInputStages;
 /* ---- end of data input ---- */
 
 class IVXProxyStages;
+class IVXProxyDisplayStages;
 struct TVavaReader;
 
 #define VXPROXY_VERSION 0x01020000
@@ -342,8 +344,9 @@ private:
 
     /* Set by OneByOne, cleared by the decode callback with the stepped picture. */
     std::atomic<int> m_bOneFrame{0};
-    int m_nLastPicWidth = 0;
-    int m_nLastPicHeight = 0;
+    /* Written by the decode callback, read by the port's calls. */
+    std::atomic<int> m_nLastPicWidth{0};
+    std::atomic<int> m_nLastPicHeight{0};
     int m_nLastPicType = 0;
     int m_nPrevFrameId = -1;
     int m_nLastShownId = -1;
@@ -356,6 +359,55 @@ private:
     int m_nDecodeFrameType = 0;
     int m_nSnapDecodeState = 0;
     /* ---- end of decode callbacks and play control ---- */
+
+    /* ---- display controls (vxproxydisplay.cpp) ---- */
+public:
+    int SetOsdParam(void *pParam, int bOsdOn) override;
+    int SetOsdParamEx(void *pConfig) override;
+    /* (unused, path, RDX_HWND* window, int* on, unused) */
+    int GetOsdParam(void *, void *szPath, void *phWnd, void *pnOn, void *) override;
+    /* pConfig: a TVDModuConfig; nEnable 0 switches the selected modules off. */
+    int SetModuConfig(int nModules, void *pConfig, int nEnable) override;
+    int SetModuRegion(int nRegion, void *pRegion) override;
+    /* (int* modules, TVDModuConfig*) */
+    int GetModuConfig(void *pnModules, void *pConfig) override;
+    /* (int* count, int* surfaces) */
+    int GetDisplayBuf(void *pnCount, void *pnSurfaces) override;
+    int SetDisplayBuf(int nCount) override;
+    int ConfigRenderState(int nType, int nValue) override;
+    int GetSourceBufferRemain(int nType, int *pnValue) override;
+    /* Region 0's clear-window mode. */
+    int ClearWindow(int nMode);
+    /* The kind of region 0's renderer. */
+    int GetDrawMode(int *pnMode);
+    /* The statistics' vertical sync: the decoder's for codec kind 1 (its 2
+     * read as 0), else the player's (its 2 read as 1). */
+    int GetVerticalSync(int nCodecKind, int *pnValue);
+
+    /* null: the engine's modules. */
+    void SetDisplayStages(IVXProxyDisplayStages *pStages);
+    int OsdState() const { return m_nOsdState; }
+    int RotateAngle() const { return m_nAngle; }
+    int DecoderMode() const { return m_nDecodeMode; }
+    void Color(int anColor[4]) const;
+
+private:
+    IVXProxyDisplayStages *DispStages() const;
+    /* Not opened: the level-2 line (szText, or the common one), code 2, 0. */
+    int NotOpened(const char *szMethod, const char *szText);
+    int SetRotateAngleInter(int nAngle);
+    int SetOsdParamInter(void *pParam, int bOsdOn);
+    /* Renders a text OSD once: its checks, font scale and the layer-2 size. 0
+     * or a code; *pbMeasured when the record only asked for the size. */
+    int CheckOsdText(VX_OSD_MODECONFIG *pConfig, bool *pbMeasured);
+    /* The OSD burned into snapshots and re-encoded video: 0 or a code. */
+    int SetSnapshotOsd(const VX_OSD_MODECONFIG *pConfig);
+    int SetReEncodeOsd(const VX_OSD_MODECONFIG *pConfig);
+
+    IVXProxyDisplayStages *m_pDispStages = nullptr;
+    /* 0 none, 1 bitmap OSD, 2 text OSD */
+    int m_nOsdState = 0;
+    /* ---- end of display controls ---- */
 };
 
 /* The process-wide table of live proxies, walked by the mute rule and the

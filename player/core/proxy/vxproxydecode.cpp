@@ -9,6 +9,7 @@
 #include "core/proxy/vxdevproxy.h"
 #include "core/proxy/vxproxyinputstages.h"
 #include "core/proxy/vxproxystages.h"
+#include "rdxplay.h"
 
 #define VXPROXY_DECODE_FAIL(method, code) Fail(method, code, __FILE_NAME__, __LINE__)
 
@@ -34,11 +35,11 @@ const int kSnapDecodeState = 5;
 // Run-time report modes of the proxy's own
 const int kRunTimeDisplayError = 3;
 
-typedef void (*PFYuvCallBack)(int nPort, __tVXFrameInfo *pFrame, void *pUser);
-typedef void (*PFYuvExtCallBack)(int nPort, __tVXFrameInfo *pFrame, int nValue, void *pUser, int nExtra);
-typedef void (*PFEncTypeCallBack)(void *pUser);
-typedef void (*PFRunTimeCallBack)(int nPort, void *pRecord, void *pUser);
-typedef void (*PFFileEndCallBack)(int nPort, void *pUser);
+typedef PFPLAYVXYuvCallBack PFYuvCallBack;
+typedef PFPLAYVXYuvExtCallBack PFYuvExtCallBack;
+typedef PFPLAYVXEncTypeCallBack PFEncTypeCallBack;
+typedef PFPLAYVXRunTimeCallBack PFRunTimeCallBack;
+typedef PFPLAYVXFileEndCallBack PFFileEndCallBack;
 
 // The file reader's play rate for each speed code: direction (0 normal,
 // 1 fast, 2 slow) and factor.
@@ -174,7 +175,7 @@ void CVXDevProxy::pDecCallBackExt(int, __tVXFrameInfo *pFrame, int nValue, void 
     CVXDevProxy *p = static_cast<CVXDevProxy *>(pContext);
     if (p != nullptr && p->m_tYuvDataExt.pf != nullptr) {
         reinterpret_cast<PFYuvExtCallBack>(p->m_tYuvDataExt.pf)(p->m_nPort, pFrame, nValue, p->m_tYuvDataExt.pUser,
-                                                                nExtra);
+                                                                reinterpret_cast<void *>(static_cast<intptr_t>(nExtra)));
     }
 }
 

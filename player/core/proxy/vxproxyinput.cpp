@@ -9,6 +9,7 @@
 #include "core/proxy/vxmediatype.h"
 #include "core/proxy/vxproxyinputstages.h"
 #include "core/proxy/vxproxystages.h"
+#include "rdxplay.h"
 
 #define VXPROXY_INPUT_FAIL(method, code) Fail(method, code, __FILE_NAME__, __LINE__)
 
@@ -34,8 +35,8 @@ const uint32_t kFileRetrySleepUs = 10000;
 const int kNormalSpeed = 4;
 const uint16_t kTwoAudioSources = 240;
 
-typedef void (*PFRawDataCallBack)(tagRawData *pFrame, void *pUser);
-typedef void (*PFReEncodeCallBack)(int nPort, __tVXFrameInfo *pFrame, void *pUser);
+typedef PFPLAYVXRawDataCallBack PFRawDataCallBack;
+typedef PFPLAYVXReEncodeCallBack PFReEncodeCallBack;
 
 bool IsRawPicture(int nType)
 {

@@ -15,6 +15,8 @@ void CVXDevProxy::DestroyFileReader() {}
 int CVXDevProxy::StartFileReader() { return 0; }
 int CVXDevProxy::StopFileReader() { return 0; }
 int CVXDevProxy::FilePlayTime() { return 0; }
+int CVXDevProxy::SetSnapshotOsd(const VX_OSD_MODECONFIG *) { return 0; }
+int CVXDevProxy::SetReEncodeOsd(const VX_OSD_MODECONFIG *) { return 0; }
 
 int CVXDevProxy::SetPCMDataCallback(RDX_CALLBACK pf, void *pUser, int)
 {
@@ -49,13 +51,4 @@ int CVXDevProxy::AdjustWaveAudio(int) { return 1; }
 int CVXDevProxy::SaveSnapshot(const char *, int) { return 1; }
 int CVXDevProxy::GetBmp(void *, int, int *) { return 1; }
 int CVXDevProxy::CatchResizePic(const char *, int, int, int) { return 1; }
-int CVXDevProxy::SetColor(int, int, int, int, int) { return 1; }
-int CVXDevProxy::SetDisplayRegion(int, RDX_RECT *, RDX_HWND, int) { return 1; }
-int CVXDevProxy::RefreshPlay(int) { return 1; }
-int CVXDevProxy::VerticalSyncEnable(int) { return 1; }
-int CVXDevProxy::GetPictureSize(int *, int *) { return 1; }
-int CVXDevProxy::SetRotateAngle(int) { return 1; }
 int CVXDevProxy::GetDecoderStatis(void *) { return 1; }
-int CVXDevProxy::DenoiseFilter(int, int) { return 1; }
-int CVXDevProxy::ResetBuffer(int) { return 1; }
-int CVXDevProxy::SetDecoderMode(int) { return 1; }

@@ -272,6 +272,26 @@ int VXVD_SetModuRegion(int nPort)
     return OnPort(nPort, [&](CVDStream *p) { return p->SetModuRegion(); });
 }
 
+int VXVD_VerticalSyncEnable(int nPort, int nValue)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->VerticalSyncEnable(nValue); });
+}
+
+int VXVD_GetVerticalSync(int nPort, int *pnValue)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->GetVerticalSync(pnValue); });
+}
+
+int VXVD_SetBackBufferLimit(int nPort, int nValue)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->SetBackBufferLimit(nValue); });
+}
+
+int VXVD_GetReverseBuffered(int nPort, uint32_t *pdwValue)
+{
+    return OnPort(nPort, [&](CVDStream *p) { return p->GetReverseBuffered(pdwValue); });
+}
+
 int VXVD_SetDecodeState(int nPort, const int32_t *pnValue, int nType)
 {
     return OnPort(nPort, [&](CVDStream *p) { return p->SetDecodeState(pnValue, nType); });

@@ -922,6 +922,47 @@ void CVDStream::SetVSyncAfterClose()
     m_nVSync = 2;
 }
 
+int CVDStream::VerticalSyncEnable(int nValue)
+{
+    CAutoLock tGuard(&m_tLock);
+    m_nVSync = nValue;
+    return m_pCodec != nullptr ? m_pCodec->SetVSync(nValue) : 0;
+}
+
+int CVDStream::GetVerticalSync(int *pnValue)
+{
+    if (pnValue == nullptr) {
+        return 36;
+    }
+    CAutoLock tGuard(&m_tLock);
+    *pnValue = m_pCodec != nullptr ? m_pCodec->GetVSync() : m_nVSync;
+    return 0;
+}
+
+int CVDStream::SetBackBufferLimit(int nValue)
+{
+    if (nValue < 0 || nValue > 2) {
+        return 1;
+    }
+    CAutoLock tGuard(&m_tLock);
+    m_nBackBufferLimit = nValue;
+    if (m_pCodec != nullptr) {
+        int32_t nLimit = nValue;
+        m_pCodec->SetParam(4, &nLimit);
+    }
+    return 0;
+}
+
+int CVDStream::GetReverseBuffered(uint32_t *pdwValue)
+{
+    if (pdwValue == nullptr) {
+        return 36;
+    }
+    CAutoLock tGuard(&m_tLock);
+    *pdwValue = m_bReversePlay != 0 ? static_cast<uint32_t>(m_tYuvList.Held()) : 0u;
+    return 0;
+}
+
 int CVDStream::ShowSurfaceStatis()
 {
     CAutoLock tGuard(&m_tLock);

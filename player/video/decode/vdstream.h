@@ -212,6 +212,13 @@ public:
     int SetSourceCallback(PFVdOpaqueCallBack pf, void *pUser, int nFlag);
     /* Vertical sync: 2 after a close; the codec gets it through SetVSync. */
     void SetVSyncAfterClose();
+    /* The codec's vertical sync, and the one kept for the next codec. */
+    int VerticalSyncEnable(int nValue);
+    int GetVerticalSync(int *pnValue);
+    /* The codec's back-buffer setting, 0..2. */
+    int SetBackBufferLimit(int nValue);
+    /* Pictures held for reverse play, 0 while it is off. */
+    int GetReverseBuffered(uint32_t *pdwValue);
     int ShowSurfaceStatis();
 
     /* For tests: fields read under the lock. */

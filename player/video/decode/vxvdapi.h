@@ -32,6 +32,10 @@ int VXVD_SetTSSampleRate(int nPort, uint32_t dwRate);
 int VXVD_SetModuConfig(int nPort, const TVDModuConfig *pt, int nFlags, int nEnable);
 int VXVD_GetModuConfig(int nPort, TVDModuConfig *pt, int *pnFlags);
 int VXVD_SetModuRegion(int nPort);
+int VXVD_VerticalSyncEnable(int nPort, int nValue);
+int VXVD_GetVerticalSync(int nPort, int *pnValue);
+/* The codec's back-buffer setting 0..2 (else 1). */
+int VXVD_SetBackBufferLimit(int nPort, int nValue);
 int VXVD_SetDecodeState(int nPort, const int32_t *pnValue, int nType);
 /* The proxy passes its own callbacks with itself as the context. */
 int VXVD_SetDecCallBack(int nPort, PFVxDecCallBack pf, void *pContext);
@@ -42,6 +46,8 @@ int VXVD_SetSourceCallback(int nPort, PFVdOpaqueCallBack pf, void *pUser, int nF
 int VXVD_InputVideoData(int nPort, tagRawData *pFrame);
 int VXVD_ResetBuffer(int nPort, int nType);
 int VXVD_GetBufferState(int nPort, int nType, uint32_t *pdwValue);
+/* Pictures held for reverse play, 0 while it is off. */
+int VXVD_GetReverseBuffered(int nPort, uint32_t *pdwValue);
 int VXVD_QueryVideoDecStatis(int nPort, TVDDecStatis *pt);
 int VXVD_SetDecodeDelay(int nPort, int nMs);
 int VXVD_SetMrtcRecvState(int nPort, const TVDMrtcRecvState *pt);
