@@ -490,3 +490,54 @@ TEST_F(PortApi, OnePortSerialisesAndTwoPortsRunTogetherRealTime)
     EXPECT_EQ(1u, m_tSecond.Take().size());
 }
 }  // namespace
+
+namespace {
+// The own kind's display calls on the engine's decode and player modules.
+TEST_F(PortApi, OwnPortSettingsReachTheEngineModules)
+{
+    int nOwn = -1;
+    ASSERT_EQ(1, PLAYVX_GetPort(nullptr, 0, &nOwn));
+    ASSERT_EQ(1, PLAYVX_OpenStream(nOwn, nullptr, 0, 1 << 20));
+    struct TCase {
+        const char *szName;
+        std::function<int()> fn;
+        int nRet;
+        int nError;
+    } const atCase[] = {
+        {"decoder mode", [&] { return PLAYVX_SetDecoderMode(nOwn, 0); }, 1, 0},
+        {"decoder mode 5", [&] { return PLAYVX_SetDecoderMode(nOwn, 5); }, 0, 1},
+        {"rotation", [&] { return PLAYVX_SetRotateAngle(nOwn, 180); }, 1, 0},
+        {"back buffer", [&] { return PLAYVX_ConfigRenderState(nOwn, 0, 2); }, 1, 0},
+        {"back buffer 3", [&] { return rdxrndstate(nOwn, 0, 3); }, 0, 1},
+        {"vertical sync", [&] { return PLAYVX_VerticalSyncEnable(nOwn, 1); }, 1, 0},
+        {"colour", [&] { return PLAYVX_SetColor(nOwn, 0, 70, 64, 64, 64); }, 1, 0},
+        {"modules off", [&] {
+             PLAYVX_MODU_CONFIG t = {};
+             return PLAYVX_SetModuConfig(nOwn, PLAYVX_MODU_DENOISE, &t, 0);
+         }, 1, 0},
+        {"module region", [&] { return PLAYVX_SetModuRegion(nOwn, 0, nullptr); }, 0, 34},
+        {"frames held", [&] { return PLAYVX_GetSourceBufferRemainEx(nOwn, 0); }, 0, 0},
+        {"reverse held", [&] { return PLAYVX_GetSourceBufferRemainEx(nOwn, 4); }, 0, 0},
+        {"ms held", [&] { return PLAYVX_GetSourceBufferRemainEx(nOwn, 5); }, 0, 0},
+        {"sound held, sound not started", [&] { return PLAYVX_GetSourceBufferRemainEx(nOwn, 6); }, -1, 5003},
+        {"type 9", [&] { return PLAYVX_GetSourceBufferRemainEx(nOwn, 9); }, 0, 0},
+        {"denoise", [&] { return PLAYVX_DenoiseFilter(nOwn, 1, 2); }, 0, 34},
+        {"reset", [&] { return PLAYVX_ResetBuffer(nOwn, 1); }, 1, 0},
+    };
+    for (const TCase &c : atCase) {
+        SCOPED_TRACE(c.szName);
+        EXPECT_EQ(c.nRet, c.fn());
+        EXPECT_EQ(c.nError, PLAYVX_GetLastError(nOwn));
+    }
+    int nModules = -1;
+    PLAYVX_MODU_CONFIG tCfg = {};
+    EXPECT_EQ(1, PLAYVX_GetModuConfig(nOwn, &nModules, &tCfg));
+    EXPECT_EQ(0, nModules);
+    int nWidth = -1;
+    int nHeight = -1;
+    EXPECT_EQ(1, PLAYVX_GetPictureSize(nOwn, &nWidth, &nHeight));
+    EXPECT_EQ(0, nWidth + nHeight);
+    EXPECT_EQ(1, PLAYVX_CloseStream(nOwn));
+    PLAYVX_FreePort(nOwn);
+}
+}  // namespace
