@@ -3,9 +3,14 @@
 // a task whose play position follows the commands on the recorder's hand-moved
 // clock, the log lines, one task over HTTPS, the camera session's paths, and
 // an address played over RTSP by ffprobe.
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -609,6 +614,84 @@ TEST_F(PlaybackRecorder, AddressPlaysTheRecordingOverRtsp)
     const std::string strOther = "rtsp://admin:Demo%401234@127.0.0.1:" + std::to_string(nPort) + "/replay/task" +
                                  std::to_string(nTask) + "/chn2";
     EXPECT_EQ("", Probe(strOther, "-rtsp_transport tcp -timeout 30000000 "));
+    NET_DestroyPlaybackTaskEx(dwHandle, nTask);
+}
+
+// One RTSP request on a connection and the head of its answer (the DESCRIBE's body too), within 20 s.
+std::string RtspAsk(int s, const std::string &strRequest)
+{
+    send(s, strRequest.data(), strRequest.size(), MSG_NOSIGNAL);
+    std::string str;
+    size_t nWant = std::string::npos;
+    for (int i = 0; i < 200; i++) {
+        const size_t nHead = str.find("\r\n\r\n");
+        if (nHead != std::string::npos && nWant == std::string::npos) {
+            std::smatch m;
+            const std::string strHead = str.substr(0, nHead);
+            nWant = nHead + 4 + (std::regex_search(strHead, m, std::regex("Content-Length: *(\\d+)", std::regex::icase))
+                                     ? std::stoul(m[1].str())
+                                     : 0);
+        }
+        if (nWant != std::string::npos && str.size() >= nWant) {
+            return str.substr(0, nWant);
+        }
+        pollfd tFd{s, POLLIN, 0};
+        if (poll(&tFd, 1, 100) <= 0) {
+            continue;
+        }
+        char ach[4096];
+        const ssize_t n = recv(s, ach, sizeof(ach), 0);
+        if (n <= 0) {
+            break;
+        }
+        str.append(ach, static_cast<size_t>(n));
+    }
+    return str;
+}
+
+// A playback address starts at the time it was asked for, not at the start of the recording: the
+// answer to a player's PLAY (which asks for 0) names where it started, and only what lies after it
+// arrives. Recording 1 of channel 1 runs from 08:00:00 for 12 s, a key frame each second.
+TEST_F(PlaybackRecorder, AddressStartsAtTheAskedTime)
+{
+    const u32 dwHandle = Login();
+    s32 nTask = 0;
+    TNetPlaybackTaskInfo tInfo;
+    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwHandle, 6, 1, PbTask({}), &nTask, &tInfo));
+    TNetRtspPlaybackUrl tUrl;
+    ASSERT_EQ(NET_OK, NET_GetRtspPlaybackUrl(dwHandle, UrlParam(nTask, 1, "2023-07-03T08:00:09"), &tUrl));
+    ASSERT_GT(tUrl.nPort, 0) << "the recorder's RTSP service is off (GStreamer RTSP server missing?)";
+    const std::string strUrl = tUrl.szRtspUrl;
+    // the recorder's credential, as the client adds it
+    const std::string strAuth = "Authorization: Basic YWRtaW46RGVtb0AxMjM0\r\n";  // admin:Demo@1234
+
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in tAddr{};
+    tAddr.sin_family = AF_INET;
+    tAddr.sin_port = htons(static_cast<uint16_t>(tUrl.nPort));
+    tAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(s, reinterpret_cast<sockaddr *>(&tAddr), sizeof(tAddr)));
+    const std::string strSdp = RtspAsk(s, "DESCRIBE " + strUrl + " RTSP/1.0\r\nCSeq: 1\r\n" + strAuth +
+                                              "Accept: application/sdp\r\n\r\n");
+    ASSERT_THAT(strSdp, HasSubstr("RTSP/1.0 200")) << strSdp;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(strSdp, m, std::regex("a=control:(stream=\\d+)"))) << strSdp;
+    const std::string strSetup = RtspAsk(s, "SETUP " + strUrl + "/" + m[1].str() + " RTSP/1.0\r\nCSeq: 2\r\n" + strAuth +
+                                         "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n");
+    ASSERT_TRUE(std::regex_search(strSetup, m, std::regex("Session: *([^;\\r]+)"))) << strSetup;
+    const std::string strPlay = RtspAsk(s, "PLAY " + strUrl + " RTSP/1.0\r\nCSeq: 3\r\n" + strAuth +
+                                        "Session: " + m[1].str() + "\r\nRange: npt=0.000-\r\n\r\n");
+    close(s);
+    EXPECT_THAT(strPlay, HasSubstr("RTSP/1.0 200")) << strPlay;
+    ASSERT_TRUE(std::regex_search(strPlay, m, std::regex("Range: *npt=([0-9.]+)-"))) << strPlay;
+    EXPECT_NEAR(9.0, std::stod(m[1].str()), 0.05) << strPlay;
+
+    // a player gets the last three seconds: 75 pictures at 25 per second (bounded: the probe, its socket)
+    const std::string strCount = RunWithInput("timeout 90 ffprobe -v error -rtsp_transport tcp -timeout 30000000 "
+                                              "-select_streams v:0 -count_packets -show_entries stream=nb_read_packets "
+                                              "-of csv=p=0 'rtsp://admin:Demo%401234@" + strUrl.substr(7) + "' 2>/dev/null",
+                                              "");
+    EXPECT_EQ("75\n", strCount);
     NET_DestroyPlaybackTaskEx(dwHandle, nTask);
 }
 

@@ -1,6 +1,7 @@
 """The RTSP playback addresses: "rtsp://<host>:<port>/replay/task<T>/chn<C>" plays the catalogue
 recording that covers the position GetRtspUrlReplay kept for channel C of playback task T, its
-H.264 sent as it is in the file (no re-encoding), over RTP. Only addresses GetRtspUrlReplay
+H.264 sent as it is in the file (no re-encoding), over RTP, from that position on (the key frame
+at or before it; the PLAY answer's Range names where it started). Only addresses GetRtspUrlReplay
 handed out are served; any other path is unknown (404). The recorder's one RTSP service
 (rtspservice.py) serves them beside the live channels.
 """
@@ -21,11 +22,26 @@ def mount(server, task_id, chn):
     for service in server.services:
         if isinstance(service, RtspService):
             service.mount_replay("/replay/task%d/chn%d" % (task_id, chn),
-                                 lambda path: element_for(server, path))
+                                 lambda path: element_for(server, path),
+                                 lambda path: start_for(server, path))
+
+
+def start_for(server, path):
+    """Seconds into the recording of a playback address where its channel's kept position lies."""
+    m = PATH.match(path or "")
+    found = position_for(server, int(m.group(1)), int(m.group(2))) if m else None
+    return None if found is None else found[1]
 
 
 def recording_for(server, task_id, chn):
     """The file of the catalogue recording covering the channel's kept position, or None."""
+    found = position_for(server, task_id, chn)
+    return None if found is None else found[0]
+
+
+def position_for(server, task_id, chn):
+    """(file, seconds into it) of the catalogue recording covering the channel's kept position, or
+    None."""
     from .handlers import playback, record
     rec = server.recorder
     with playback._lock:
@@ -40,7 +56,8 @@ def recording_for(server, task_id, chn):
     if item is None:
         return None
     # media_dir wants a call only for the log's folder
-    return record.recording_file(record.media_dir(types.SimpleNamespace(server=server), sec), item)
+    return (record.recording_file(record.media_dir(types.SimpleNamespace(server=server), sec), item),
+            at - item["start"])
 
 
 def element_for(server, path):

@@ -117,6 +117,11 @@ def _gpointer(obj):
 if UNAVAILABLE is None:
     _LIB = ctypes.CDLL("libgstrtspserver-1.0.so.0")
     _LIB.gst_rtsp_auth_set_supported_methods.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    _LIB.gst_rtsp_context_get_current.restype = ctypes.c_void_p
+    _CONTEXT_REQUEST = 24   # the request is a context's fourth field, after three pointers
+    _RTSP_LIB = ctypes.CDLL("libgstrtsp-1.0.so.0")
+    _RTSP_LIB.gst_rtsp_message_remove_header.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+    _RTSP_LIB.gst_rtsp_message_add_header.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p]
 
     def _token(user):
         token = GstRtspServer.RTSPToken()
@@ -400,6 +405,7 @@ class RtspService:
         self.feeds = {}
         self.stopping = False
         self.mounted = set()
+        self.replay_starts = {}   # replay path -> where its first PLAY starts (seconds into the media)
         self.loops = livemedia.Loops()
         self.listening = False
         self.prepare = prepare
@@ -554,8 +560,12 @@ class RtspService:
         self.mounted.add(path)
         self.mounts.add_factory(path, self._factory_roles(_LiveFactory(self, path)))
 
-    def mount_replay(self, path, make):
-        """Serves a playback address handed out; make(path) builds its media's element."""
+    def mount_replay(self, path, make, start=None):
+        """Serves a playback address handed out; make(path) builds its media's element and
+        start(path) says where in it a session's first PLAY begins (None: at the start)."""
+        if start is not None:
+            with self.lock:
+                self.replay_starts[path] = start
         if self.thread is not None and path not in self.mounted:
             def add():
                 self.mounted.add(path)
@@ -642,6 +652,7 @@ class RtspService:
         client.connect("closed", self.on_closed)
         client.connect("pre-describe-request", self.check_path)
         client.connect("pre-setup-request", self.check_path)
+        client.connect("pre-play-request", self.replay_start)
         client.connect("play-request", self.on_play)
         client.connect("teardown-request", self.on_teardown)
         if not getattr(self, "pool_watched", False):
@@ -665,6 +676,24 @@ class RtspService:
         except Refused as exc:
             self.log_event("rtsp_refused", path=path, reason=str(exc), peer=_peer(client))
             return GstRtsp.RTSPStatusCode.SERVICE_UNAVAILABLE
+        return GstRtsp.RTSPStatusCode.OK
+
+    def replay_start(self, client, ctx):
+        """A playback session's first PLAY starts where its task stands, whatever range the
+        client asks for (a player asks for 0); the server then seeks there, to the key frame at
+        or before it, and its answer's Range says where it started."""
+        path = re.sub(r"(/stream=\d+)?/*$", "", _path(ctx) or "")
+        with self.lock:
+            start = self.replay_starts.get(path)
+            first = ctx.session is not None and ctx.session.get_sessionid() not in self.sessions
+        at = start(path) if start is not None and first else None
+        if at is not None:
+            # The bindings hand out a copy of the request: the server's own is changed through C.
+            request = ctypes.c_void_p.from_address(_LIB.gst_rtsp_context_get_current() + _CONTEXT_REQUEST).value
+            for field, value in ((GstRtsp.RTSPHeaderField.RANGE, "npt=%.3f-" % at),
+                                 (GstRtsp.RTSPHeaderField.SEEK_STYLE, "CoRAP")):
+                _RTSP_LIB.gst_rtsp_message_remove_header(request, int(field), -1)
+                _RTSP_LIB.gst_rtsp_message_add_header(request, int(field), value.encode())
         return GstRtsp.RTSPStatusCode.OK
 
     def on_play(self, client, ctx):
