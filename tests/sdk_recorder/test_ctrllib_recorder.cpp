@@ -240,7 +240,10 @@ TEST_F(CtrlLibRecorder, EditTaskEndsOnDestroyAndSurvivesADroppedPoll)
     EXPECT_EQ(EDITCTRLLIB_IDLE, tState.eState);
     EXPECT_EQ(77, tState.nCurEditIndex);
     EXPECT_EQ(78, tState.nTotalEditNum);
-    // The dropped poll moved the task on before its answer was lost.
+    // The dropped poll left the task where it was: the next two polls move it on.
+    ASSERT_EQ(NET_OK, NET_GetEditCtrlLibState(dwHandle, nSecond, &tState));
+    EXPECT_EQ(EDITCTRLLIB_PROCESSING, tState.eState);
+    EXPECT_EQ(1, tState.nCurEditIndex);
     ASSERT_EQ(NET_OK, NET_GetEditCtrlLibState(dwHandle, nSecond, &tState));
     EXPECT_EQ(EDITCTRLLIB_DONE_ERR, tState.eState);
     EXPECT_EQ(2, tState.nCurEditIndex);

@@ -252,7 +252,9 @@ TEST_F(CtrlTaskRecorder, CopyStatePollOverADroppedConnectionKeepsTheState)
     u32 dwState = EDITCTRLLIB_IDLE;
     EXPECT_EQ(ERR_NET_CONNECT_CLOSED, NET_GetCtrlLibCopyState(dwHandle, &dwState));
     EXPECT_EQ(u32{EDITCTRLLIB_IDLE}, dwState);
-    // The dropped poll moved the task on before its answer was lost.
+    // The dropped poll left the task where it was: the next two polls move it on.
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibCopyState(dwHandle, &dwState));
+    EXPECT_EQ(u32{EDITCTRLLIB_PROCESSING}, dwState);
     ASSERT_EQ(NET_OK, NET_GetCtrlLibCopyState(dwHandle, &dwState));
     EXPECT_EQ(u32{EDITCTRLLIB_DONE_ERR}, dwState);
 }
@@ -497,8 +499,11 @@ TEST_F(CtrlTaskRecorder, BatchStatePollOverADroppedConnectionKeepsTheRecord)
     EXPECT_EQ(CTRLLIBBATCH_IDLE, tState.eState);
     EXPECT_EQ(7u, tState.dwTotalNum);
     EXPECT_EQ(8u, tState.dwAddNum);
+    // the dropped poll left the task where it was: the next one takes its step
     ASSERT_EQ(NET_OK, NET_GetCtrlLibBatchState(dwHandle, &tState));
     EXPECT_EQ(CTRLLIBBATCH_IMPORTING, tState.eState);
+    EXPECT_EQ(60u, tState.dwAddNum);
+    ASSERT_EQ(NET_OK, NET_GetCtrlLibBatchState(dwHandle, &tState));
     EXPECT_EQ(120u, tState.dwAddNum);
 }
 

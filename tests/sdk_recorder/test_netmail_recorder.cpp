@@ -192,16 +192,18 @@ TEST_F(NetMailRecorder, MailTestRunsToDoneOrIsStopped)
         EXPECT_EQ(SMTPTEST_RUNNING, eStatus);
         EXPECT_EQ(-1, nResult);  // the recorder's TestRet counts only once done
     }
-    // a dropped poll (the recorder counts it): the transport's code, the caller's values untouched
+    // a dropped poll (the recorder keeps nothing of it): the transport's code, the caller's values untouched
     ASSERT_NE(0, s_pRec->Misbehave(strResult, "close_early", {{"times", 1}}));
     EXPECT_EQ(ERR_NET_CONNECT_CLOSED, NET_GetSmtpTestStatus(dwHandle, nTask, &eStatus, &nResult));
     EXPECT_EQ(SMTPTEST_RUNNING, eStatus);
     EXPECT_EQ(-1, nResult);
     ASSERT_EQ(NET_OK, NET_GetSmtpTestStatus(dwHandle, nTask, &eStatus, &nResult));
+    EXPECT_EQ(SMTPTEST_RUNNING, eStatus);
+    ASSERT_EQ(NET_OK, NET_GetSmtpTestStatus(dwHandle, nTask, &eStatus, &nResult));
     EXPECT_EQ(SMTPTEST_DONE, eStatus);
     EXPECT_EQ(535, nResult);
     EXPECT_EQ(201, NET_GetSmtpTestStatus(dwHandle, nTask, &eStatus, &nResult));  // ended
-    EXPECT_EQ(s_pRec->Requests(strResult).size(), 5u);
+    EXPECT_EQ(s_pRec->Requests(strResult).size(), 6u);
 
     // another run, stopped half-way
     s32 nSecond = 0;

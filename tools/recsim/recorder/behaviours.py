@@ -5,7 +5,8 @@ A misbehaviour is a JSON object: "path" (wildcards allowed), "method" (default a
 parameters, or the parameters alone (several combine):
   split       "split_at": [byte offsets] or "pieces": n, "pause_ms": pause between writes
   close_early "close_after": bytes sent before closing ("head" = the head only;
-              default: the head and half the body), "reset": true closes with a reset
+              default: the head and half the body), "reset": true closes with a reset;
+              what the request would change on the recorder is not kept
   no_answer   read the request and never answer ("hold_ms": close after that long)
   chunked     chunked transfer coding, no Content-Length
   redirect    302 with "location"

@@ -228,11 +228,16 @@ class Server:
         call = Call(self, request, env, auth.check(self.recorder, env), tls, local[0], local[1])
         misbehaviour = self.misbehaviours.take(request.method, request.path)
         error = None
+        # A connection dropped before its answer is whole leaves the recorder as it was: the answer
+        # whose bytes are cut is made, but nothing it would change is kept.
+        kept = self.recorder.keep() if misbehaviour and misbehaviour.get("close_after") is not None else None
         try:
             answer = self.answer(call, misbehaviour)
         except Exception as exc:  # a broken answer entry must not take the recorder down
             error = "%s: %s" % (type(exc).__name__, exc)
             answer = httpwire.Answer(500, b"")
+        if kept is not None:
+            self.recorder.restore(kept)
         record = {
             "time": started, "listener": listener.name, "tls": tls,
             "peer": "%s:%d" % peer[:2], "request_line": self.log.target_text(request.request_line),

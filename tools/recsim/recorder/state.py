@@ -69,6 +69,15 @@ class Recorder:
         with self.lock:
             merge(self.data, extra)
 
+    def keep(self):
+        """What a request may change (data, sessions, lock-outs), to be put back by restore."""
+        with self.lock:
+            return copy.deepcopy((self.data, self.sessions, self.failures))
+
+    def restore(self, kept):
+        with self.lock:
+            self.data, self.sessions, self.failures = kept
+
     def snapshot(self):
         with self.lock:
             return copy.deepcopy(self.data)

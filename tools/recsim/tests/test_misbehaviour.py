@@ -61,6 +61,28 @@ class MisbehaviourTest(SharedRecsimTest):
                     self.assertLess(len(reply.body), content_length(reply.head))
                     self.assertEqual(len(reply.body) == 0, name == "head")
 
+    def test_a_dropped_request_changes_nothing(self):
+        from test_login import Client, envelope
+        from test_time import GET_TIME, EX_MASK
+        client = Client(self.rec.port)
+        code, _, block = client.login("admin", "Demo@1234")
+        self.assertEqual(code, 0)
+        zone = lambda: client.post(GET_TIME, envelope(*block, EX_MASK))[1].split("<TimeZone>")[1][:6]
+        before = zone()
+        self.assertNotEqual(before, "-03:30")
+        write = envelope(*block, "<SetSysTimeInfoReq><TimeParam><TimeZone>-03:30</TimeZone>"
+                                "<Time>2024-02-29T23:59:58</Time></TimeParam></SetSysTimeInfoReq>")
+        for params in ({"close_after": "head"}, {}, {"close_after": 0, "reset": True}):
+            with self.subTest(params):
+                self.rec.control("misbehave/clear", {})
+                self.misbehave(kind="close_early", path="/nvrcgi/system/SetSysTimeInfo", times=1, **params)
+                with self.assertRaises(Exception):
+                    client.post("/nvrcgi/system/SetSysTimeInfo", write)
+                self.assertEqual(zone(), before)
+        # the same request whole is kept
+        client.post("/nvrcgi/system/SetSysTimeInfo", write)
+        self.assertEqual(zone(), "-03:30")
+
     def test_reset_instead_of_orderly_close(self):
         self.misbehave(kind="reset")
         self.assertTrue(self.cap().reset)
