@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "audio/processing/fixmath.h"
 #include "audio/processing/videomanage.h"
 
 struct TAudMix {
@@ -15,16 +16,6 @@ namespace {
 const int32_t kMixArenaSize = 18696;
 const char *const kszMixTag = "..\\source\\c\\mixer.c";
 const int32_t kMixTagLine = 60;
-
-int16_t MixClamp16(int64_t n)
-{
-    return static_cast<int16_t>(n > INT16_MAX ? INT16_MAX : n < INT16_MIN ? INT16_MIN : n);
-}
-
-int32_t MixClamp32(int64_t n)
-{
-    return static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : n);
-}
 
 int64_t MixWeight(const TAudMixBuf *pt)
 {
@@ -77,7 +68,7 @@ void MixWeighted(TAudMix *ptMix, const TAudMixParam *pt)
     }
     int16_t *psOut = static_cast<int16_t *>(pt->ptOutput->pSamples);
     for (uint32_t k = 0; k < n; ++k) {
-        psOut[k] = MixClamp16(pnAcc[k] >> 8);
+        psOut[k] = FxSat16(pnAcc[k] >> 8);
     }
     if (pt->nMode != AUDMIX_MODE_MINUS) {
         return;
@@ -90,7 +81,7 @@ void MixWeighted(TAudMix *ptMix, const TAudMixParam *pt)
         const int16_t *psIn = static_cast<const int16_t *>(pt->pptInputs[i]->pSamples);
         int16_t *psMinus = static_cast<int16_t *>(pt->pptMinus[i]->pSamples);
         for (uint32_t k = 0; k < n; ++k) {
-            psMinus[k] = MixClamp16((pnAcc[k] - nWeight * psIn[k]) >> 8);
+            psMinus[k] = FxSat16((pnAcc[k] - nWeight * psIn[k]) >> 8);
         }
     }
 }
@@ -110,7 +101,7 @@ void Mix32(TAudMix *ptMix, const TAudMixParam *pt)
     }
     int32_t *pnOut = static_cast<int32_t *>(pt->ptOutput->pSamples);
     for (uint32_t k = 0; k < n; ++k) {
-        pnOut[k] = MixClamp32(pnAcc[k]);
+        pnOut[k] = FxSat32(pnAcc[k]);
     }
     for (int i = 0; i < AUDMIX_MAX_INPUTS; ++i) {
         if (!MixSelected(pt->dwMask, i)) {
@@ -119,7 +110,7 @@ void Mix32(TAudMix *ptMix, const TAudMixParam *pt)
         const int32_t *pnIn = static_cast<const int32_t *>(pt->pptInputs[i]->pSamples);
         int32_t *pnMinus = static_cast<int32_t *>(pt->pptMinus[i]->pSamples);
         for (uint32_t k = 0; k < n; ++k) {
-            pnMinus[k] = MixClamp32(pnAcc[k] - pnIn[k]);
+            pnMinus[k] = FxSat32(pnAcc[k] - pnIn[k]);
         }
     }
 }
