@@ -6,6 +6,10 @@ extern "C" {
 
 namespace palvex {
 
+namespace {
+const int kMaxThreads = 8;
+}  // namespace
+
 CVideoDecoder::CVideoDecoder() : m_pCtx(nullptr) {}
 
 CVideoDecoder::~CVideoDecoder()
@@ -25,7 +29,7 @@ bool CVideoDecoder::Open(const AVCodecParameters *pParams, int nThreads)
         avcodec_free_context(&m_pCtx);
         return false;
     }
-    m_pCtx->thread_count = nThreads > 0 ? nThreads : 1;
+    m_pCtx->thread_count = nThreads > 0 ? (nThreads < kMaxThreads ? nThreads : kMaxThreads) : 1;
     // Live pictures go out as soon as they are decoded.
     m_pCtx->flags |= AV_CODEC_FLAG_LOW_DELAY;
     if (avcodec_open2(m_pCtx, pCodec, nullptr) < 0) {

@@ -121,8 +121,10 @@ CWindowRender::EDraw CWindowRender::Draw(const AVFrame *pFrame)
     if (!Scale(pFrame)) {
         return SKIPPED;
     }
-    if (m_bVerticalSync) {
-        m_display.WaitVBlank(m_hWnd);
+    // A display that gives no blank within the wait would hold every
+    // picture back; waiting stops there.
+    if (m_bVerticalSync && m_display.WaitVBlank(m_hWnd) < 0) {
+        m_bVerticalSync = false;
     }
     if (m_image.Put()) {
         return DRAWN;

@@ -1,17 +1,19 @@
 #include "palvextestkit.h"
 
+// Before Xlib, whose macros (None, Bool) collide with GoogleTest's names.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iostream>
-
-#include <gtest/gtest.h>
 
 #include "testpaths.h"
 
@@ -132,7 +134,8 @@ TShot Screenshot(uint32_t dwWnd, const std::string &strName)
 std::vector<std::vector<uint8_t>> FfmpegFrames(const std::string &strFile, int nWidth, int nHeight,
                                                const std::string &strScale)
 {
-    const std::string strOut = ArtefactDir() + "/frames.rgb";
+    // one name per process: test programs of this folder run side by side
+    const std::string strOut = ArtefactDir() + "/frames-" + std::to_string(getpid()) + ".rgb";
     const std::string strCmd = "ffmpeg -v error -y -i '" + strFile + "' " +
                                (strScale.empty() ? "" : "-vf " + strScale + " ") + "-f rawvideo -pix_fmt rgb24 '" +
                                strOut + "'";
