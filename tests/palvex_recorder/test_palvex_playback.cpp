@@ -69,7 +69,7 @@ TEST_F(PalvexPlayback, ARecordingPlaysToItsEnd)
     memset(&tUrlParam, 0, sizeof(tUrlParam));
     tUrlParam.nTaskId = nTask;
     tUrlParam.nChnId = 1;
-    snprintf(tUrlParam.szStartTime, sizeof(tUrlParam.szStartTime), "2023-07-03T08:00:01");
+    snprintf(tUrlParam.szStartTime, sizeof(tUrlParam.szStartTime), "2023-07-03T08:00:00");
     snprintf(tUrlParam.szEndTime, sizeof(tUrlParam.szEndTime), "2023-07-03T08:00:03");
     tUrlParam.nVideoNum = 1;
     tUrlParam.anEncId[0] = 1;
