@@ -1,5 +1,6 @@
-// libFuzzer target of the ASF packet parser: any bytes, any packet size; every
-// fragment it reports must lie inside the packet.
+// One ASF data packet of any bytes and any packet size (its first two input
+// bytes), to the packet parser alone; every fragment it reports must lie
+// inside the packet.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
