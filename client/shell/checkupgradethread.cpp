@@ -6,7 +6,6 @@
 #include <string>
 
 #include <QEventLoop>
-#include <QSettings>
 #include <QTimer>
 
 #include "clientlog.h"
@@ -147,9 +146,7 @@ void CCheckUpgradeThread::OnDownloadDone()
 
 void CCheckUpgradeThread::CheckVersion()
 {
-    QSettings tIni(m_strLocalIni, QSettings::IniFormat);
-    tIni.setIniCodec("GBK");
-    const QString strVer = tIni.value("FILE_VER/FILE_VER", "null").toString();
+    const QString strVer = UpdateIniValue(m_strLocalIni, "FILE_VER/FILE_VER");
     if (strVer == "null") {
         return;
     }

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <QSettings>
+
 namespace {
 void ParseVersion(const QString &strVer, int anOut[4])
 {
@@ -28,6 +30,13 @@ bool IsNewerVersion(const QString &strOwn, const QString &strOther)
         }
     }
     return false;
+}
+
+QString UpdateIniValue(const QString &strIni, const char *szKey)
+{
+    QSettings tIni(strIni, QSettings::IniFormat);
+    tIni.setIniCodec("GBK");
+    return tIni.value(szKey, "null").toString();
 }
 
 QString MakersDownloadUrl()

@@ -13,6 +13,10 @@
 // True when strOther, read as "%d.%d.%d.%d" (missing fields 0), is above strOwn.
 bool IsNewerVersion(const QString &strOwn, const QString &strOther);
 
+// A value of the update description file (an ini file in GBK), "null" when
+// the file or the key is missing.
+QString UpdateIniValue(const QString &strIni, const char *szKey);
+
 // The makers' base address of the description file and the installer: the
 // build setting unless a test set another.
 QString MakersDownloadUrl();

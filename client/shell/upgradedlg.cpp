@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
 #include <QTextCodec>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -24,13 +23,6 @@
 
 namespace {
 const char *const kInstallerName = "ScenaraProSetup.exe";
-
-QString IniValue(const QString &strIni, const char *szKey)
-{
-    QSettings tIni(strIni, QSettings::IniFormat);
-    tIni.setIniCodec("GBK");
-    return tIni.value(szKey, "null").toString();
-}
 }  // namespace
 
 CUpgradeDlg::CUpgradeDlg(QWidget *pParent, bool bAuto, QString strDownUrl)
@@ -243,7 +235,7 @@ void CUpgradeDlg::OnTimerOut()
 
 void CUpgradeDlg::CheckVersion()
 {
-    const QString strVer = IniValue(m_strLocalIni, "FILE_VER/FILE_VER");
+    const QString strVer = UpdateIniValue(m_strLocalIni, "FILE_VER/FILE_VER");
     SCENARA_LOG(4, "cur version:%s, server version:%s\n", SCENARA_CLIENT_VERSION, strVer.toUtf8().constData());
     if (strVer != "null" && IsNewerVersion(SCENARA_CLIENT_VERSION, strVer)) {
         m_labelVer->setText(tr("版本号:%1").arg(strVer));
@@ -258,7 +250,7 @@ void CUpgradeDlg::CheckVersion()
 
 void CUpgradeDlg::LoadReleaseNote()
 {
-    const QString strNote = IniValue(m_strLocalIni, "Log/Log_cn");
+    const QString strNote = UpdateIniValue(m_strLocalIni, "Log/Log_cn");
     m_textEditReleaseNote->setPlainText(tr("更新日志:\n%1").arg(strNote));
     m_textEditReleaseNote->setVisible(!strNote.isEmpty());
 }
@@ -336,7 +328,8 @@ bool CUpgradeDlg::StartInstaller()
 
 void CUpgradeDlg::OnBtnIgnoreClicked()
 {
-    CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_SYSTEM_IGNOREVER, IniValue(m_strLocalIni, "FILE_VER/FILE_VER"));
+    CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_SYSTEM_IGNOREVER,
+                                              UpdateIniValue(m_strLocalIni, "FILE_VER/FILE_VER"));
     m_tTimer.stop();
     reject();
 }
