@@ -10,6 +10,10 @@ namespace {
 /* Where the children of a sample entry start, after its fixed fields. */
 const u32 VISUAL_CHILDREN = 78;
 const u32 AUDIO_CHILDREN = 28;
+/* A stream property gives the length of its codec data in 16 bits, for video
+ * with the 40-byte bitmap header: a caller sizes its buffer by that length. */
+const u32 MAX_VIDEO_CONFIG = 0xFFFFu - 40;
+const u32 MAX_AUDIO_CONFIG = 0xFFFFu;
 
 struct TEntryKind {
     u32 dwEntry;
@@ -303,6 +307,11 @@ bool ParseElementType(TTrackMediaInfo *ptInfo, u64 qwAvgFrameDuration, CReaderAt
         }
     }
 
+    if (ptInfo->dwConfigLength > (IsVideoElementaryType(ptKind->nType) ? MAX_VIDEO_CONFIG : MAX_AUDIO_CONFIG)) {
+        MfPrint("[mp4lib] parse elementtype error: decoder configuration of %u bytes is too long\n",
+                ptInfo->dwConfigLength);
+        return false;
+    }
     FillCodecData(ptInfo, dwEntry);
     ptInfo->pHandler.Assign(CreateHandler(*ptInfo));
     return true;

@@ -220,6 +220,59 @@ TEST(Mp4FileReaderTest, CodecDataIsCopiedOnlyIntoACallersBuffer)
     }
 }
 
+// The property gives the codec data's length in 16 bits (with the bitmap
+// header for video), and a caller sizes its buffer by it: a configuration
+// longer than that refuses its track, the other tracks still play.
+TEST(Mp4FileReaderTest, ACodecConfigurationBeyondTheLengthFieldRefusesItsTrack)
+{
+    const TBytes abyAvcc = {1, 0x42, 0, 0x1E, 0xFF, 0xE1, 0, 4, 0x67, 0x42, 0, 0x1E, 1, 0, 2, 0x68, 0xCE};
+    const struct {
+        u32 dwConfig;
+        u16 wStreams;
+    } at[] = {{0xFFFF - 40, 2}, {0xFFFF - 40 + 1, 1}, {70000, 1}};
+    for (const auto &t : at) {
+        SCOPED_TRACE(t.dwConfig);
+        TSynMovie tMovie;
+        TSynTrack tAvc = SynVideo(3, {1});
+        tAvc.strEntry = "avc1";
+        for (size_t i = 0; i < tAvc.aSamples.size(); i++) {
+            // One length-prefixed slice each.
+            tAvc.aSamples[i] = Cat({{0, 0, 0, 20, (u8)(i == 0 ? 0x65 : 0x41)}, TBytes(19, (u8)i)});
+        }
+        TBytes abyConfig = abyAvcc;
+        abyConfig.resize(t.dwConfig, 0);
+        tAvc.abyEntryChildren = Box("avcC", abyConfig);
+        tMovie.aTracks = {tAvc, SynAudio(5, 20)};
+        TSynFile tFile(tMovie);
+        CVxmMp4FileReader tReader;
+        ASSERT_EQ(0, tReader.Open(tFile.strPath.c_str(), nullptr, nullptr, nullptr));
+        u16 wCount = 0;
+        ASSERT_EQ(0, tReader.GetStreamTotal(&wCount));
+        EXPECT_EQ(t.wStreams, wCount);
+        for (u8 n = 0; n < wCount; n++) {
+            u16 wType = 0;
+            u32 dwEcc = 0;
+            u16 wLength = 0;
+            ASSERT_EQ(0, tReader.GetStreamPropertyRelativeFieldLenth(n, &wType, &dwEcc, &wLength));
+            // Guard bytes behind the length the reader gave.
+            TBytes abyBuffer(wLength + 16u, 0xCC);
+            TStreamProperty tCopy = {};
+            tCopy.wStreamType = wType;
+            if (wType == VXM_STREAM_VIDEO) {
+                tCopy.tVideoMediaInfo.pbyCodecSpecificData = abyBuffer.data();
+            } else {
+                tCopy.tAudioMediaInfo.pbyCodecSpecificData = abyBuffer.data();
+            }
+            ASSERT_EQ(0, tReader.GetStreamPropertyByIndex(n, &tCopy));
+            EXPECT_EQ(TBytes(16, 0xCC), TBytes(abyBuffer.end() - 16, abyBuffer.end()));
+            if (wType == VXM_STREAM_VIDEO) {
+                EXPECT_EQ(abyConfig, TBytes(abyBuffer.begin(), abyBuffer.end() - 16));
+            }
+        }
+        EXPECT_EQ(t.wStreams == 2 ? 8u : 5u, PullAll(tReader).size());
+    }
+}
+
 TEST(Mp4FileReaderTest, OpenVariants)
 {
     TSynMovie tMovie = TenSeconds();
