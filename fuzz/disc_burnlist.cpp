@@ -108,9 +108,11 @@ void ReadAt(CZideFile &tFile, uint64_t qwPos, uint32_t dwLen)
     const TDiscState &t = tFile.DiscState();
     std::vector<uint8_t> v(dwLen);
     const u16 wRet = tFile.Read(v.data(), dwLen);
-    const uint64_t qwAbs = static_cast<uint64_t>(t.dwStartSector) * DISC_SECTOR_SIZE + qwPos;
-    const bool bInFile = qwPos + dwLen <= t.qwFileSize;
-    const bool bOnImage = qwAbs + dwLen <= kImageSize;
+    // Without wrapping: a place past the last 64-bit offset is not on the image.
+    const unsigned __int128 qAbs = static_cast<unsigned __int128>(t.dwStartSector) * DISC_SECTOR_SIZE + qwPos;
+    const uint64_t qwAbs = static_cast<uint64_t>(qAbs);
+    const bool bInFile = qwPos <= t.qwFileSize && dwLen <= t.qwFileSize - qwPos;
+    const bool bOnImage = qAbs + dwLen <= kImageSize;
     if (wRet == MF_OK) {
         if (!bInFile || !bOnImage) {
             abort();

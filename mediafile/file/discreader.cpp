@@ -1,6 +1,7 @@
 #include "file/discreader.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <openssl/evp.h>
 #include <string.h>
 
@@ -56,6 +57,19 @@ std::string DecryptRecord(EVP_CIPHER_CTX *pCtx, const u8 *pbyRecord, const u8 *p
     return strLine;
 }
 
+/* A number of the list, read as strtoull reads it; false when it does not
+ * fit or is above qwMax. */
+bool ListNumber(const std::string &str, u64 qwMax, u64 *pq)
+{
+    errno = 0;
+    unsigned long long ull = strtoull(str.c_str(), nullptr, 10);
+    if (errno == ERANGE || ull > qwMax) {
+        return false;
+    }
+    *pq = ull;
+    return true;
+}
+
 /* "<name>.mp4...:<start sector>:<size>:" for the wanted name. */
 bool MatchRecord(const std::string &strLine, const std::string &strName, u32 *pdwSector, u64 *pqwSize)
 {
@@ -79,8 +93,18 @@ bool MatchRecord(const std::string &strLine, const std::string &strName, u32 *pd
     if (c3 == std::string::npos) {
         return false;
     }
-    *pdwSector = (u32)strtoul(strLine.substr(c1 + 1, c2 - c1 - 1).c_str(), nullptr, 10);
-    *pqwSize = strtoull(strLine.substr(c2 + 1, c3 - c2 - 1).c_str(), nullptr, 10);
+    /* Numbers cut to their width, or a recording that ends past the last
+     * byte a disc offset can name, would read from another place of the disc. */
+    u64 qwSector = 0;
+    u64 qwSize = 0;
+    if (!ListNumber(strLine.substr(c1 + 1, c2 - c1 - 1), 0xFFFFFFFFull, &qwSector) ||
+        !ListNumber(strLine.substr(c2 + 1, c3 - c2 - 1), ~0ull, &qwSize) ||
+        qwSize > ~0ull - qwSector * DISC_SECTOR_SIZE) {
+        MfPrint("[Dvd]list record out of range:%s\n", strLine.c_str());
+        return false;
+    }
+    *pdwSector = (u32)qwSector;
+    *pqwSize = qwSize;
     return true;
 }
 

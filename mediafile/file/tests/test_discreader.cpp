@@ -91,6 +91,15 @@ TEST_F(DiscReaderTest, ListRules)
          {"some/very/long/folder/name/that/spans/blocks/clip-0001.mp4:12:34:"},
          "some/very/long/folder/name/that/spans/blocks/clip-0001.mp4", true, 12},
         {"not in the list", {"rec/b.mp4:1:10:"}, "rec/a.mp4", false, 0},
+        // Numbers that do not fit, or a recording that would end past the
+        // last 64-bit offset, read elsewhere on the disc: no record.
+        {"a size beyond 64 bits", {"rec/a.mp4:9:100000000000000000000000:"}, "rec/a.mp4", false, 0},
+        {"a sector beyond 32 bits", {"rec/a.mp4:4294967296:10:"}, "rec/a.mp4", false, 0},
+        {"an end past the last offset", {"rec/a.mp4:9:18446744073709533184:"}, "rec/a.mp4", false, 0},
+        {"a negative size", {"rec/a.mp4:9:-5:"}, "rec/a.mp4", false, 0},
+        {"the end at the last offset", {"rec/a.mp4:9:18446744073709533183:"}, "rec/a.mp4", true, 9},
+        {"a later record after one out of range",
+         {"rec/a.mp4:9:99999999999999999999999:", "rec/a.mp4:8:10:"}, "rec/a.mp4", true, 8},
     };
     for (const auto &t : atCase) {
         List(t.astr);
