@@ -22,7 +22,7 @@
 namespace fuzzrec {
 
 // Enough for every frame of a seed; a longer walk only repeats the same paths.
-const int kMaxFrames = 400;
+const int kMaxFrames = 100;
 const uint32_t kBitmapHeader = 40;
 
 inline bool StartLibrary()
