@@ -23,7 +23,6 @@
 #include "file/zidefile.h"
 #include "fuzzfile.h"
 #include "mediafile/mfcodes.h"
-#include "ulx/ulxcore.h"
 
 namespace {
 
@@ -54,7 +53,6 @@ void RemoveDisc()
 
 TDisc *MakeDisc()
 {
-    UlxInit(FALSE, 0, nullptr, ULX_DEFAULT_MAX_NODES, ULX_DEFAULT_MAX_DISPATCH);
     const char *szTmp = getenv("TMPDIR");
     std::string strTemplate = std::string(szTmp && *szTmp ? szTmp : "/tmp") + "/fuzzdisc.XXXXXX";
     std::vector<char> ach(strTemplate.begin(), strTemplate.end());
