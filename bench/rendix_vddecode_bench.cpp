@@ -17,6 +17,9 @@ extern "C" {
 }
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,12 +77,19 @@ TVdClip &VdClip()
 }
 
 std::atomic<int> s_nPictures{0};
+// The run's waiter sleeps until the last picture: no polling charged to the pipeline.
+std::mutex s_tDoneLock;
+std::condition_variable s_tDone;
+int s_nWanted = 0;
 
 void OnBenchPicture(int nPort, __tVXFrameInfo *pFrame, void *)
 {
     if (nPort >= 0 && pFrame != nullptr) {
         benchmark::DoNotOptimize(pFrame->pData[0]);
-        s_nPictures++;
+        if (++s_nPictures >= s_nWanted) {
+            std::lock_guard<std::mutex> g(s_tDoneLock);
+            s_tDone.notify_all();
+        }
     }
 }
 
@@ -111,6 +121,7 @@ void ThroughTheModule(const TVdClip &t)
 {
     const int nPort = BenchPort(t);
     s_nPictures = 0;
+    s_nWanted = static_cast<int>(t.at.size());
     VXVD_StartVideoDec(nPort);
     uint32_t dwID = 0;
     for (const TVdPacket &tp : t.at) {
@@ -130,8 +141,9 @@ void ThroughTheModule(const TVdClip &t)
     tEos.byMediaType = RDX_MEDIA_H264;
     tEos.byFrameType = RDX_FRAME_DRAIN;
     VXVD_InputVideoData(nPort, &tEos);
-    for (int i = 0; i < 60000 && s_nPictures.load() < static_cast<int>(t.at.size()); ++i) {
-        usleep(1000);
+    {
+        std::unique_lock<std::mutex> g(s_tDoneLock);
+        s_tDone.wait_for(g, std::chrono::seconds(60), [&] { return s_nPictures.load() >= s_nWanted; });
     }
     VXVD_StopVideoDec(nPort);
 }

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/util/ringbufpeek.h"
@@ -15,6 +17,17 @@ const uint32_t kHeader = sizeof(tagRawData);
 const uint32_t kPlayMaxData = 2097096u;
 
 bool IsKey(const tagRawData &t) { return (t.byFrameType & 0x7F) == 0; }
+
+// A ring about to receive the records of a smaller one: empty, but its
+// storage is not cleared, since only what is written into it is ever read.
+void EmptyForMove(TRingBuffer *pt)
+{
+    pt->dwReadPos = pt->dwWritePos = pt->dwCachePos = 0;
+    pt->bWriteWrap = pt->bCacheWrap = 0;
+}
+
+// A frame area for moving records, not cleared: each record is written before it is read.
+std::unique_ptr<uint8_t[]> MoveArea() { return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[VD_FRAME_AREA]); }
 }  // namespace
 
 CVDVideoLoopBuf::CVDVideoLoopBuf()
@@ -302,15 +315,18 @@ void CVDVideoLoopBuf::SetTimeMarks(uint64_t qwFirst, uint64_t qwLast, int nFrame
 
 int CVDVideoLoopBuf::MovePlayRecords(TRingBuffer *pFrom, TRingBuffer *pTo)
 {
-    std::vector<uint8_t> aby(VD_FRAME_AREA);
+    std::unique_ptr<uint8_t[]> pArea = MoveArea();
+    if (pArea == nullptr) {
+        return 6;
+    }
     while (AvailableRead(pFrom) >= kHeader) {
         tagRawData t;
         CopyBufferFrom(pFrom, 0, &t, kHeader);
         const uint32_t dwRecord = t.dwDataSize + kHeader;
-        if (dwRecord > VD_FRAME_AREA || ReadBuffer(pFrom, nullptr, aby.data(), dwRecord, 1) != dwRecord) {
+        if (dwRecord > VD_FRAME_AREA || ReadBuffer(pFrom, nullptr, pArea.get(), dwRecord, 1) != dwRecord) {
             return 1101;
         }
-        WriteBuffer(pTo, aby.data(), dwRecord);
+        WriteBuffer(pTo, pArea.get(), dwRecord);
     }
     return 0;
 }
@@ -359,7 +375,7 @@ int CVDVideoLoopBuf::WritePlayBuf(const tagRawData *pFrame)
                         m_nPort, dwSize);
             return 6;
         }
-        InitBuffer(pNew);
+        EmptyForMove(pNew);
         MovePlayRecords(m_pPlayBuf, pNew);
         FreeBuffer(m_pPlayBuf);
         m_pPlayBuf = pNew;

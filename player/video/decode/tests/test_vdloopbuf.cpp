@@ -222,3 +222,37 @@ TEST(VDLoopBuf, PlayBufferKeepsTheLastTwoGops)
     EXPECT_EQ(adwWant, adwRead);
     EXPECT_EQ(1105, t.ReadPlayBuf(&tOut));
 }
+
+// Frames large enough that the play buffer grows while it also drops older
+// GOPs and wraps around: after every growth each kept record still reads back
+// byte for byte, newer GOP first.
+TEST(VDLoopBuf, PlayBufferGrowsAndKeepsEveryByte)
+{
+    const uint32_t adwSize[] = {400000, 150000, 250000, 90000, 310000};
+    for (int nFrames : {3, 4, 5}) {
+        SCOPED_TRACE(nFrames);
+        CVDVideoLoopBuf t;
+        ASSERT_EQ(0, t.Init(0, 4000000, 0));
+        uint32_t dwID = 1;
+        std::vector<uint32_t> adwOlder, adwNewer;
+        for (int nGop = 1; nGop <= 6; ++nGop) {
+            adwOlder = adwNewer;
+            adwNewer.clear();
+            for (int i = 0; i < nFrames; ++i, ++dwID) {
+                adwNewer.push_back(dwID);
+                ASSERT_EQ(0, Put(t, MakeFrame(dwID, adwSize[(dwID + nGop) % 5] + dwID, i == 0)));
+                ASSERT_EQ(static_cast<int>(dwID), Got(t, VD_READ_TAKE));
+            }
+        }
+        std::vector<uint32_t> adwRead;
+        tagRawData tOut{};
+        while (t.ReadPlayBuf(&tOut) == 0) {
+            const TLoopFrame f = MakeFrame(tOut.dwFrameID, tOut.dwDataSize);
+            ASSERT_TRUE(std::equal(f.aby.begin(), f.aby.end(), tOut.pData)) << tOut.dwFrameID;
+            adwRead.push_back(tOut.dwFrameID);
+        }
+        std::vector<uint32_t> adwWant = adwNewer;
+        adwWant.insert(adwWant.end(), adwOlder.begin(), adwOlder.end());
+        EXPECT_EQ(adwWant, adwRead);
+    }
+}
