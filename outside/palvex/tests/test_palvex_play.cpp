@@ -131,7 +131,8 @@ TEST_F(PalvexPlay, PicturesOfTheChannelFillTheWindowAndFollowItsSize)
     CEventLog log1;
     CEventLog log2;
     CPlay play1(LiveParam(Url(1), wnd1.Id(), &CEventLog::CallBack, &log1));
-    CPlay play2(LiveParam(Url(2), wnd2.Id(), &CEventLog::CallBack, &log2));
+    // the form the live view asks for with audio: the video plays, the audio waits for its calls
+    CPlay play2(LiveParam(Url(2) + "/audio1", wnd2.Id(), &CEventLog::CallBack, &log2));
     ASSERT_EQ(0, play1.Ret());
     ASSERT_EQ(0, play2.Ret());
     EXPECT_NE(play1.Handle(), play2.Handle());
@@ -519,6 +520,8 @@ TEST_F(PalvexPlay, BadArgumentsGiveCodes)
          DEC_ERR_INVALID_PARAM},
         {"line break in the address",
          [](TDecRtspTcpPlayParam *p, uint32_t) { strcpy(p->szUrl, "rtsp://127.0.0.1/a\r\nX: 1"); },
+         DEC_ERR_INVALID_PARAM},
+        {"all-zero record", [](TDecRtspTcpPlayParam *p, uint32_t) { memset(p, 0, sizeof(*p)); },
          DEC_ERR_INVALID_PARAM},
         {"no window", [](TDecRtspTcpPlayParam *p, uint32_t) { p->dwWnd = 0; }, DEC_ERR_NO_WINDOW},
         {"destroyed window", [](TDecRtspTcpPlayParam *p, uint32_t dw) { p->dwWnd = dw; }, DEC_ERR_NO_WINDOW},
