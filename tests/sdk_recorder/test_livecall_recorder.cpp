@@ -4,8 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string.h>
+#include <unistd.h>
+
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "netsdkerrno.h"
@@ -13,6 +18,7 @@
 #include "sdkcallsuite.h"
 
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -93,8 +99,8 @@ TEST_F(LiveCallRecorder, StartRequestsPerCallMode)
                   CallSent([&] { return NET_StartCalleEx(dwHandle, CallParam(c.eMode, NET_CALLTYPE_CHN, 1), &tOut); }))
             << c.eMode;
         EXPECT_GT(tOut.nCallId, 0) << c.eMode;
-        EXPECT_EQ(40000, tOut.wRecvRtpPort) << c.eMode;
-        EXPECT_EQ(40001, tOut.wRecvRtcpPort) << c.eMode;
+        EXPECT_GT(tOut.wRecvRtpPort, 0) << c.eMode;
+        EXPECT_EQ(tOut.wRecvRtpPort + 1, tOut.wRecvRtcpPort) << c.eMode;
         EXPECT_EQ(NET_OK, NET_StopCall(dwHandle, tOut.nCallId)) << c.eMode;
     }
     // call type 1 and two encoding bits send neither element
@@ -107,6 +113,93 @@ TEST_F(LiveCallRecorder, StartRequestsPerCallMode)
     EXPECT_TRUE(s_pRec->ClearLog());
     EXPECT_EQ(201, NET_StopCall(dwHandle, -3));
     EXPECT_EQ("<AudCallStopReq>\n\t<CallID>-3</CallID>\n</AudCallStopReq>\n", Request(Only(kCallStop)));
+}
+
+// What the caller's SDK receives in the answer are the recorder's live ports: ffmpeg sends a tone
+// there as the client's talk would, the recorder logs every packet and keeps the payload, and the
+// stop closes the ports.
+std::string CommandOutput(const std::string &strCmd)
+{
+    std::string strOut;
+    FILE *pf = popen(strCmd.c_str(), "r");
+    if (pf == nullptr) {
+        return strOut;
+    }
+    char achBuf[4096];
+    size_t n;
+    while ((n = fread(achBuf, 1, sizeof(achBuf), pf)) > 0) {
+        strOut.append(achBuf, n);
+    }
+    pclose(pf);
+    return strOut;
+}
+
+nlohmann::json TalkCalls(CRecSim *pRec)
+{
+    std::string strAnswer;
+    if (pRec->Control("GET", "talk", "", &strAnswer) != 200) {
+        return nlohmann::json::object();
+    }
+    return nlohmann::json::parse(strAnswer, nullptr, false);
+}
+
+TEST_F(LiveCallRecorder, TalkArrivesOnTheAnsweredPorts)
+{
+    const u32 dwHandle = Login();
+    TNetCallOutParam tOut = {-1, 0, 0};
+    ASSERT_EQ(NET_OK, NET_StartCalleEx(dwHandle, CallParam(3, NET_CALLTYPE_CHN, 2), &tOut));
+    ASSERT_GT(tOut.wRecvRtpPort, 0);
+    const std::string strRtp = "127.0.0.1:" + std::to_string(tOut.wRecvRtpPort);
+    EXPECT_THAT(CommandOutput("ss -uanH"), HasSubstr(strRtp + " "));
+    ASSERT_EQ(0, system(("ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "
+                         "sine=frequency=1000:sample_rate=8000:samples_per_frame=160:duration=1 -ac 1 -c:a pcm_alaw "
+                         "-sdp_file /dev/null -f rtp 'rtp://" + strRtp + "?localaddr=127.0.0.1&pkt_size=172'")
+                            .c_str()));
+    nlohmann::json tCall;
+    for (int i = 0; i < 100 && tCall.is_null(); ++i) {
+        for (const auto &t : TalkCalls(s_pRec).value("calls", nlohmann::json::array())) {
+            if (t.value("call_id", -1) == tOut.nCallId && t.value("packets", 0) >= 50) {
+                tCall = t;
+            }
+        }
+        if (tCall.is_null()) {
+            usleep(50 * 1000);
+        }
+    }
+    ASSERT_FALSE(tCall.is_null()) << TalkCalls(s_pRec).dump();
+    EXPECT_EQ(0, tCall["gaps"]);
+    EXPECT_EQ(tOut.wRecvRtcpPort, tCall["rtcp_port"]);
+    // the caller's address is recorded, never sent to
+    EXPECT_EQ("192.168.1.10", tCall["remote"]["RemoteIP"].get<std::string>());
+    std::set<std::string> setKinds;
+    for (const auto &t : s_pRec->ReadLog()) {
+        if (t.value("event", "") == "talk_rtp" && t.value("call_id", -1) == tOut.nCallId) {
+            setKinds.insert(std::to_string(t["pt"].get<int>()) + "/" + std::to_string(t["length"].get<int>()));
+        }
+    }
+    EXPECT_EQ(std::set<std::string>{"8/160"}, setKinds);
+    // The payload file is the tone: its strongest frequency, as numpy's FFT finds it in the WAV ffmpeg makes.
+    const std::string strFile = tCall["payload_file"];
+    const std::string strWav = strFile + ".wav";
+    ASSERT_EQ(0, system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f alaw -ar 8000 -ac 1 -i '" + strFile +
+                         "' '" + strWav + "'").c_str()));
+    const std::string strHz = CommandOutput("/usr/bin/python3 -c 'import sys, wave, numpy; w = wave.open(sys.argv[1]); "
+                                  "s = numpy.frombuffer(w.readframes(w.getnframes()), \"<i2\"); "
+                                  "print(int(round(numpy.fft.rfftfreq(len(s), 1 / 8000)[numpy.argmax(abs(numpy.fft.rfft(s)))])))' '" +
+                                  strWav + "'");
+    EXPECT_NEAR(1000, atoi(strHz.c_str()), 10) << strHz;
+    remove(strWav.c_str());
+
+    ASSERT_EQ(NET_OK, NET_StopCall(dwHandle, tOut.nCallId));
+    EXPECT_THAT(CommandOutput("ss -uanH"), Not(HasSubstr(strRtp + " ")));
+    const int nPackets = tCall["packets"];
+    ASSERT_EQ(0, system(("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i sine=duration=0.2 -ac 1 -ar 8000 "
+                         "-c:a pcm_alaw -sdp_file /dev/null -f rtp 'rtp://" + strRtp + "?localaddr=127.0.0.1' 2>/dev/null")
+                            .c_str()));
+    const nlohmann::json tAfter = TalkCalls(s_pRec);
+    EXPECT_TRUE(tAfter["calls"].empty()) << tAfter.dump();
+    ASSERT_FALSE(tAfter["ended"].empty());
+    EXPECT_EQ(nPackets, tAfter["ended"].back()["packets"]);
 }
 
 TEST_F(LiveCallRecorder, StartAnswersNeedTheirElements)

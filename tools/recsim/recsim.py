@@ -17,7 +17,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from recorder import answers, reqlog, rtspservice, server, state, wspush  # noqa: E402
+from recorder import answers, reqlog, rtspservice, server, state, talk, wspush  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -110,6 +110,7 @@ def main(argv=None):
             srv.listen("control", args.host, args.control_port)
         srv.add_service(wspush.PushService(args.host, args.ws_port, args.wss_port, ctx))
         srv.add_service(rtspservice.RtspService(args.host, args.rtsp_port, prepare=args.prepare_live))
+        srv.add_service(talk.TalkService())
         ports = dict(srv.ports(), main=main_port)
         stop = srv.stop_event
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):

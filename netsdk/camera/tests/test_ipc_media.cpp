@@ -206,8 +206,9 @@ TEST_F(CameraLiveMedia, TalkPreparesThenStartsAndStops)
     TNetCallOutParam tOut{};
     ASSERT_EQ(NET_OK, IPC_StartCalleEx(tHandle, &tOut, tParam));
     EXPECT_EQ(7, tOut.nCallId);
-    EXPECT_EQ(9000, tOut.wRecvRtpPort);
-    EXPECT_EQ(9001, tOut.wRecvRtcpPort);
+    // the camera's own receiver, a free pair
+    EXPECT_GT(tOut.wRecvRtpPort, 0);
+    EXPECT_EQ(tOut.wRecvRtpPort + 1, tOut.wRecvRtcpPort);
     ASSERT_EQ(NET_OK, IPC_StopCall(tHandle, static_cast<u32>(tOut.nCallId)));
     auto vReqs = Take();
     ASSERT_EQ(3u, vReqs.size());

@@ -432,7 +432,7 @@ class Server:
             self.recorder.update(body)
             return {"ok": True}
         for service in self.services:
-            if what.startswith(service.name + "/") and hasattr(service, "control"):
+            if (what == service.name or what.startswith(service.name + "/")) and hasattr(service, "control"):
                 return service.control(method, what[len(service.name) + 1:], body)
         if what == "reset":
             for service in self.services:

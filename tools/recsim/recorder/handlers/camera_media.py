@@ -5,6 +5,7 @@ import re
 from . import handler
 from .camera import camera
 from .live import advertised_host
+from .. import talk
 
 
 @handler("camera.rtspinfo")
@@ -34,4 +35,31 @@ def setvolume(call):
     except ValueError:
         return call.recorder.code("bad_param")
     call.recorder.update({"camera": {"volume": {"enableaudio": enable, "volume": volume}}})
+    return 0
+
+
+@handler("camera.call_prepare")
+def call_prepare(call):
+    """A talk receiver under the next free id from "camera.call.id" on; its ports are answered."""
+    cam = camera(call.recorder)
+    svc = talk.service(call.server)
+    with svc.lock:
+        taken = {key[1] for key in svc.calls if key[0] == "camera"}
+    call_id = int(cam["call"]["id"])
+    while call_id in taken:
+        call_id += 1
+    try:
+        rtp, rtcp = svc.open(("camera", call_id), call_id, "camera", 1, None, call.local_host)
+    except OSError:
+        return call.recorder.code("bad_param")
+    return {"cam": cam, "call": dict(cam["call"], id=call_id, rtp=rtp, rtcp=rtcp)}
+
+
+@handler("camera.call_stop")
+def call_stop(call):
+    try:
+        call_id = int(call.envelope.text("id", default="") or "")
+    except ValueError:
+        return call.recorder.code("bad_param")
+    talk.service(call.server).close(("camera", call_id))
     return 0

@@ -12,6 +12,7 @@ import copy
 
 from . import handler
 from .. import state as state_mod
+from .. import talk
 from .time import BadRequest, number, word
 
 DEFAULTS = {"rtsp_port": 554}
@@ -244,7 +245,6 @@ CALL_TRANS = ("rtp_over_tcp", "rtp_over_udp", "rtp_over_rtsp_over_tcp", "rtp_ove
 CALL_PACK = ("PS", "ES")
 CALL_REMOTE = ["EncType", "SampleRate", "TransType", "PackType", "TCPConnType", "RemoteIP", "RemoteRtpPort",
                "RemoteRtcpPort"]
-CALL_RECV_PORTS = (40000, 40001)
 
 
 def remote_ip(text):
@@ -295,7 +295,18 @@ def call_start(call):
             calls = call.recorder.data.setdefault("live", {}).setdefault("calls", {})
             call_id = max([int(k) for k in calls] + [0]) + 1
             calls[str(call_id)] = entry
-        return {"call_id": call_id, "remote": remote is not None, "rtp": CALL_RECV_PORTS[0], "rtcp": CALL_RECV_PORTS[1]}
+        if remote is None:        # a local call: the recorder's own microphone, no ports to name
+            return {"call_id": call_id, "remote": False}
+        try:
+            rtp, rtcp = talk.service(call.server).open(("live", call_id), call_id, "recorder", chn, remote,
+                                                       call.local_host)
+        except OSError:
+            with call.recorder.lock:
+                call.recorder.data["live"]["calls"].pop(str(call_id), None)
+            return call.recorder.code("bad_param")
+        with call.recorder.lock:
+            entry["rtp"], entry["rtcp"] = rtp, rtcp
+        return {"call_id": call_id, "remote": True, "rtp": rtp, "rtcp": rtcp}
     return refused(call, run)
 
 
@@ -306,8 +317,10 @@ def call_stop(call):
             raise BadRequest("stop")
         with call.recorder.lock:
             calls = call.recorder.data.setdefault("live", {}).setdefault("calls", {})
-            if calls.pop(str(number(call.envelope.text("CallID"))), None) is None:
+            call_id = number(call.envelope.text("CallID"))
+            if calls.pop(str(call_id), None) is None:
                 raise BadRequest("no such call")
+        talk.service(call.server).close(("live", call_id))
         return 0
     return refused(call, run)
 
