@@ -33,15 +33,17 @@ public:
         atPictures.push_back(tPicture);
         return nSubmitResult;
     }
-    void OnSlice(const TH264SliceHeader &tSlice, const DXVA_Slice_H264_Long &) override
+    void OnSlice(const TH264SliceHeader &tSlice, const DXVA_Slice_H264_Long &tEntry) override
     {
         if (bKeepSlices) {
             atSlices.push_back(tSlice);
+            atEntries.push_back(tEntry);
         }
     }
 
     std::vector<TTestPicture> atPictures;
     std::vector<TH264SliceHeader> atSlices;
+    std::vector<DXVA_Slice_H264_Long> atEntries;
     bool bKeepSlices = true;
     int nSubmitResult = 0;
 };
