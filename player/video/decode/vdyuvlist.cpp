@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <new>
 
@@ -14,6 +15,7 @@ const int kMinFree = 5;
 const uint32_t kTestMallocUnit = 0x680000;
 const int kDropped = 1108;
 const int kNoMemory = 6;
+const size_t kHugePage = 2u << 20;
 
 bool IsKeyPicture(const __tVXFrameInfo *p)
 {
@@ -39,18 +41,26 @@ int CVDYuvList::MakeBuffers(CVxBaseCodec *pCodec, uint32_t dwBufSize)
             return kNoMemory;
         }
     }
-    for (int i = 0; i < 2 * m_nPerGop; ++i) {
-        uint8_t *p = static_cast<uint8_t *>(malloc(dwBufSize));
-        if (p == nullptr) {
-            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>VD:%p, malloc fail %d", m_nPort, __func__,
-                        static_cast<void *>(this), i);
-            for (uint8_t *q : m_apFree) {
-                free(q);
-            }
-            m_apFree.clear();
-            return kNoMemory;
-        }
-        m_apFree.push_back(p);
+    // One mapping for every buffer, in huge pages where the system gives them:
+    // a picture's first copy then costs two page faults rather than hundreds.
+    const size_t nStride = (static_cast<size_t>(dwBufSize) + 63) & ~static_cast<size_t>(63);
+    const size_t nBytes = nStride * static_cast<size_t>(2 * m_nPerGop) + kHugePage;
+    void *pMap = mmap(nullptr, nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pMap == MAP_FAILED) {
+        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>VD:%p, malloc fail %d", m_nPort, __func__,
+                    static_cast<void *>(this), 0);
+        return kNoMemory;
+    }
+    uint8_t *pFirst = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(pMap) + kHugePage - 1) &
+                                                  ~static_cast<uintptr_t>(kHugePage - 1));
+#ifdef MADV_HUGEPAGE
+    madvise(pFirst, nBytes - static_cast<size_t>(pFirst - static_cast<uint8_t *>(pMap)), MADV_HUGEPAGE);
+#endif
+    m_pRegion = pMap;
+    m_nRegionBytes = nBytes;
+    // Taken from the back: the first buffers of the mapping are used first.
+    for (int i = 2 * m_nPerGop - 1; i >= 0; --i) {
+        m_apFree.push_back(pFirst + nStride * static_cast<size_t>(i));
     }
     m_dwBufSize = dwBufSize;
     return 0;
@@ -74,6 +84,9 @@ int CVDYuvList::Store(const __tVXFrameInfo *pPicture, CVxBaseCodec *pCodec, int 
     const bool bKey = IsKeyPicture(pPicture);
     if (pPicture->pData == nullptr || pPicture->dwDataLen < dwPicture) {
         return kDropped;
+    }
+    if (m_apFree.empty() && m_pRegion != nullptr) {
+        return kDropped;  // every buffer is in use; the bound below keeps this from happening
     }
     if (m_apFree.empty()) {
         const int nMade = MakeBuffers(pCodec, dwPicture + VD_YUV_HEAD_SIZE);
@@ -214,13 +227,14 @@ int CVDYuvList::FreeAll(int bSearch, uint64_t *pqwKeyTs, uint32_t *pdwKeyID)
                 *pdwKeyID = tHead.dwFrameID;
             }
         }
-        free(p);
     }
     m_tUsed.clear();
-    for (uint8_t *p : m_apFree) {
-        free(p);
-    }
     m_apFree.clear();
+    if (m_pRegion != nullptr) {
+        munmap(m_pRegion, m_nRegionBytes);
+        m_pRegion = nullptr;
+        m_nRegionBytes = 0;
+    }
     m_dwBufSize = 0;
     m_nInsertMode = 0;
     m_nInGop = 0;

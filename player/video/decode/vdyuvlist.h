@@ -68,7 +68,9 @@ private:
     int Store(const __tVXFrameInfo *pPicture, CVxBaseCodec *pCodec, int bDecimate);
 
     int m_nPort;
-    std::vector<uint8_t *> m_apFree;
+    std::vector<uint8_t *> m_apFree;  /* buffers inside m_pRegion */
+    void *m_pRegion = nullptr;
+    size_t m_nRegionBytes = 0;
     std::list<uint8_t *> m_tUsed;
     std::list<uint8_t *>::iterator m_itAnchor;
     int m_nInsertMode = 0;
