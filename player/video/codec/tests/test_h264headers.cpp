@@ -297,6 +297,17 @@ TEST(H264Headers, ConsoleLinesOfRefusedAndOddUnits)
     aby.back() = 0x80;
     EXPECT_EQ(H264_BITSTREAM_ERROR, h.Feed(aby));
     EXPECT_NE(std::string::npos, tTap.Text().find("bitstream out of range"));
+    // A long-term list command, and a list shorter than its active count:
+    // lines, and the picture decodes.
+    TTestSlice tLong = TestFrame(5, 1, 2, 2);
+    tLong.abMod[0] = true;
+    tLong.atMod[0] = {{2, 0}};
+    tLong.bOverride = true;
+    tLong.anActiveMinus1[0] = 2;
+    EXPECT_EQ(H264_OK, h.Feed(sGood.Unit(tLong)));
+    const std::string sText = tTap.Text();
+    EXPECT_NE(std::string::npos, sText.find("Not surpot LongTerm RefFrame Reorder!"));
+    EXPECT_NE(std::string::npos, sText.find("Number of entries in list 0 smaller than num_ref_idx_l0_active_minus1"));
     UlxQuit();
 }
 
