@@ -18,8 +18,13 @@
     X(PwdShown, 0xEA89)            \
     X(PwdHidden, 0xEA8A)           \
     X(ArrowDown, 0xE816)           \
-    X(ArrowRight, 0xE817)          \
+    X(ArrowLeft, 0xE817)           \
+    X(ArrowRight, 0xE81A)          \
     X(ArrowUp, 0xE813)             \
+    X(DoubleArrowLeft, 0xE800)     \
+    X(DoubleArrowRight, 0xE7FF)    \
+    X(CaretLeft, 0xE901)           \
+    X(CaretRight, 0xE902)          \
     X(User, 0xE81B)                \
     X(Logout, 0xE814)              \
     X(Update, 0xE885)              \

@@ -32,3 +32,8 @@ convert -size 16x16 xc:none -fill '#2FA84F' -draw 'circle 7.5,7.5 7.5,0' \
   -stroke '#FFFFFF' -strokewidth 2 -fill none -draw 'polyline 4,8 7,11 12,5' pv_toolbar_tip_success.png
 convert -size 16x16 xc:none -fill '#D9363E' -draw 'circle 7.5,7.5 7.5,0' \
   -stroke '#FFFFFF' -strokewidth 2 -draw 'line 5,5 10,10' -draw 'line 10,5 5,10' pv_toolbar_tip_error.png
+
+# Drop-down arrow of the calendars' combo boxes: a grey chevron in a
+# 15-pixel square.
+convert -size 15x15 xc:none -stroke '#5A5B5D' -strokewidth 1.6 -fill none \
+  -draw 'polyline 3.5,5.5 7.5,9.5 11.5,5.5' -strip down_arrow.png

@@ -75,7 +75,26 @@ def chevron(direction):
         return bar(232, 544, 512, 264, w) + bar(512, 264, 792, 544, w)
     if direction == "up":
         return bar(232, 224, 512, 504, w) + bar(512, 504, 792, 224, w)
+    if direction == "left":
+        return bar(652, 104, 372, 384, w) + bar(372, 384, 652, 664, w)
     return bar(372, 104, 652, 384, w) + bar(652, 384, 372, 664, w)
+
+
+def double_chevron(direction):
+    """Two narrow chevrons side by side (year steps, pane collapse)."""
+    w, sign = 90, (1 if direction == "right" else -1)
+    tip = []
+    for x in (352, 612):
+        back, point = (x - 120, x + 120) if sign > 0 else (x + 120, x - 120)
+        tip += bar(back, 144, point, 384, w) + bar(point, 384, back, 624, w)
+    return tip
+
+
+def caret(direction):
+    """A solid triangle pointing sideways."""
+    if direction == "left":
+        return polygon((312, 384), (672, 104), (672, 664))
+    return polygon((712, 384), (352, 664), (352, 104))
 
 
 def eye():
@@ -107,7 +126,12 @@ SHAPES = {
     "PwdShown": eye,
     "PwdHidden": lambda: eye() + bar(192, 24, 832, 744, 80),
     "ArrowDown": lambda: chevron("down"),
+    "ArrowLeft": lambda: chevron("left"),
     "ArrowRight": lambda: chevron("right"),
+    "DoubleArrowLeft": lambda: double_chevron("left"),
+    "DoubleArrowRight": lambda: double_chevron("right"),
+    "CaretLeft": lambda: caret("left"),
+    "CaretRight": lambda: caret("right"),
     "ArrowUp": lambda: chevron("up"),
     # user: head and shoulders
     "User": lambda: circle(CX, 604, 200) + polygon((152, -56), (872, -56), (792, 240), (232, 240)),

@@ -30,7 +30,7 @@ CCollapsePane::CCollapsePane(QWidget *pParent) : QWidget(pParent)
     m_pScrollArea->setWidget(m_widgetContent);
     pLayout->addWidget(m_pScrollArea);
 
-    m_tCollapsed = CreateIconfontPixmap("#000000", ICONFONT_ArrowRight, 30, 30, 30);
+    m_tCollapsed = CreateIconfontPixmap("#000000", ICONFONT_ArrowLeft, 30, 30, 30);
     m_tExpanded = CreateIconfontPixmap("#000000", ICONFONT_ArrowDown, 30, 30, 30);
     RebuildLayout();
 }

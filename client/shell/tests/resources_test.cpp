@@ -1,6 +1,7 @@
 // The compiled-in resources: the icon font under the offscreen platform (with
 // a sheet of its glyphs kept as an artefact), the images and the style sheet.
 #include <set>
+#include <vector>
 
 #include <QApplication>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 #include "appstyle.h"
@@ -79,7 +81,7 @@ TEST_F(ResourcesTest, IconFontLoadsWithEveryNamedGlyph)
         setShapes.insert(QByteArray(reinterpret_cast<const char *>(tImage.constBits()), tImage.sizeInBytes()));
     }
     EXPECT_EQ(setShapes.size(), std::size(kGlyphs));  // each code point has its own shape
-    EXPECT_FALSE(tMetrics.inFontUcs4(0xE800));
+    EXPECT_FALSE(tMetrics.inFontUcs4(0xE801));
 
     // The sheet: each glyph large, with its name and code point beneath.
     const int nCols = 6, nCellW = 150, nCellH = 130;
@@ -100,6 +102,61 @@ TEST_F(ResourcesTest, IconFontLoadsWithEveryNamedGlyph)
     }
     tPainter.end();
     EXPECT_TRUE(tSheet.save(ArtefactPath("iconfont-sheet.png")));
+}
+
+namespace {
+// The first column (from the left) that holds ink in each row; -1 for none.
+std::vector<int> LeftEdges(const QImage &tImage)
+{
+    std::vector<int> vec(tImage.height(), -1);
+    for (int y = 0; y < tImage.height(); y++) {
+        for (int x = 0; x < tImage.width() && vec[y] < 0; x++) {
+            if (qGray(tImage.pixel(x, y)) < 128) {
+                vec[y] = x;
+            }
+        }
+    }
+    return vec;
+}
+}  // namespace
+
+// Arrows point where their names say: a left arrow's tip, at mid height, lies
+// left of its ends; mirrored for the right ones, turned for up and down.
+TEST_F(ResourcesTest, ArrowGlyphsPointTheirWay)
+{
+    ASSERT_TRUE(LoadIconFont());
+    enum EWay { LEFT, RIGHT, UP, DOWN };
+    const struct {
+        uint nCode;
+        EWay eWay;
+    } atArrows[] = {
+        {ICONFONT_ArrowLeft, LEFT},        {ICONFONT_ArrowRight, RIGHT},     {ICONFONT_DoubleArrowLeft, LEFT},
+        {ICONFONT_DoubleArrowRight, RIGHT}, {ICONFONT_CaretLeft, LEFT},        {ICONFONT_CaretRight, RIGHT},
+        {ICONFONT_ArrowUp, UP},            {ICONFONT_ArrowDown, DOWN},
+    };
+    for (const auto &t : atArrows) {
+        QImage tImage = DrawGlyph(t.nCode, 96);
+        QTransform tTurn;
+        if (t.eWay == RIGHT) {
+            tImage = tImage.mirrored(true, false);
+        } else if (t.eWay != LEFT) {
+            tImage = tImage.transformed(tTurn.rotate(t.eWay == UP ? -90 : 90));
+        }
+        // Now every arrow should point left.
+        std::vector<int> vecLeft = LeftEdges(tImage);
+        std::vector<int> vecRows;
+        for (int y = 0; y < static_cast<int>(vecLeft.size()); y++) {
+            if (vecLeft[y] >= 0) {
+                vecRows.push_back(y);
+            }
+        }
+        ASSERT_GT(vecRows.size(), 10u) << std::hex << t.nCode;
+        const int nTop = vecLeft[vecRows[vecRows.size() / 8]];
+        const int nMid = vecLeft[vecRows[vecRows.size() / 2]];
+        const int nBottom = vecLeft[vecRows[vecRows.size() * 7 / 8]];
+        EXPECT_LT(nMid + 8, nTop) << std::hex << t.nCode;
+        EXPECT_LT(nMid + 8, nBottom) << std::hex << t.nCode;
+    }
 }
 
 TEST_F(ResourcesTest, FcQueryListsExactlyTheNamedCodePoints)
@@ -129,11 +186,12 @@ TEST_F(ResourcesTest, FcQueryListsExactlyTheNamedCodePoints)
 TEST_F(ResourcesTest, ImagesLoad)
 {
     for (const char *sz : {":/image/image/scenara.png", ":/image/image/pv_toolbar_tip_success.png",
-                           ":/image/image/pv_toolbar_tip_error.png"}) {
+                           ":/image/image/pv_toolbar_tip_error.png", ":/image/image/down_arrow.png"}) {
         EXPECT_FALSE(QPixmap(sz).isNull()) << sz;
     }
     EXPECT_EQ(QPixmap(":/image/image/scenara.png").size(), QSize(64, 64));
     EXPECT_EQ(QPixmap(":/image/image/pv_toolbar_tip_success.png").size(), QSize(16, 16));
+    EXPECT_EQ(QPixmap(":/image/image/down_arrow.png").size(), QSize(15, 15));
     QIcon tIcon(":/image/image/scenarapro.ico");
     EXPECT_FALSE(tIcon.isNull());
     QMovie tMovie(":/image/image/wait.gif");
