@@ -4,6 +4,10 @@
 #include <string.h>
 
 #include <regex>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "datamgr.h"
 #include "netsdk.h"
@@ -69,6 +73,23 @@ int ClientLogin(uint16_t wPort, uint32_t *pdwHandle, const char *szUser, const c
     pMgr->OnLoginSuc();
     *pdwHandle = dwHandle;
     return 0;
+}
+
+bool ClientLogout(uint32_t dwHandle, int nTimeoutMs)
+{
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    QObject tContext;
+    int nLost = 0;
+    QObject::connect(pMgr, &CMsgQueue::SignalDisconnected, &tContext, [&nLost] { nLost++; }, Qt::QueuedConnection);
+    NET_Logout(dwHandle);
+    QElapsedTimer tTimer;
+    tTimer.start();
+    while (nLost == 0 && tTimer.elapsed() < nTimeoutMs) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pMgr->SetLoginHandle(0);
+    return nLost != 0;
 }
 
 nlohmann::json ChannelsState(int nCount)

@@ -18,6 +18,10 @@ void StopClientSdk();
 // Capabilities, login, device information and composite channels, then the
 // data manager's setters and OnLoginSuc. 0 and the handle, or the failing result.
 int ClientLogin(uint16_t wPort, uint32_t *pdwHandle, const char *szUser = "admin", const char *szPwd = "Demo@1234");
+// NET_Logout, then waits (at most nTimeoutMs) until the data manager has
+// reported the session lost, so that a late notice cannot end the next
+// session (the SDK gives the next login the same handle). True when it came.
+bool ClientLogout(uint32_t dwHandle, int nTimeoutMs = 5000);
 // A state of nCount channels named "Camera <id>" (ids from 1).
 nlohmann::json ChannelsState(int nCount);
 // The [ChnIDStart, ChnIDEnd] ranges, or "ids:<NvrChnIDs>", of the logged channel-list requests.
