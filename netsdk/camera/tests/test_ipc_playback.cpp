@@ -69,10 +69,13 @@ TEST_F(CameraPlayback, StartNamesTheFirstChannelAndGivesItsPorts)
     ASSERT_EQ(NET_OK, IPC_CreatePlaybackTaskEx(tHandle, Task(), &nTask, &tInfo));
     EXPECT_GT(nTask, 0);
     EXPECT_EQ(1, tInfo.atChn[0].nChnId);
-    EXPECT_EQ(5000, tInfo.atChn[0].atVideo[0].wSrcRtpPort);
-    EXPECT_EQ(5001, tInfo.atChn[0].atVideo[0].wSrcRtcpPort);
-    EXPECT_EQ(5002, tInfo.atChn[0].atAudio[0].wSrcRtpPort);
-    EXPECT_EQ(5003, tInfo.atChn[0].atAudio[0].wSrcRtcpPort);
+    // the camera names its RTCP source ports (its own free pairs); the RTP ports are one below
+    const TNetPlaybackChnInfo &tChnInfo = tInfo.atChn[0];
+    EXPECT_GT(tChnInfo.atVideo[0].wSrcRtpPort, 0);
+    EXPECT_EQ(tChnInfo.atVideo[0].wSrcRtpPort + 1, tChnInfo.atVideo[0].wSrcRtcpPort);
+    EXPECT_GT(tChnInfo.atAudio[0].wSrcRtpPort, 0);
+    EXPECT_EQ(tChnInfo.atAudio[0].wSrcRtpPort + 1, tChnInfo.atAudio[0].wSrcRtcpPort);
+    EXPECT_NE(tChnInfo.atVideo[0].wSrcRtcpPort, tChnInfo.atAudio[0].wSrcRtcpPort);
     EXPECT_EQ(0x5A5A5A5A, tInfo.nChnNum); // no counts are written
     EXPECT_EQ(0x5A5A5A5A, tInfo.atChn[0].nVideoNum);
     const auto vReqs = Take();

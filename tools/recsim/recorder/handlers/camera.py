@@ -37,14 +37,14 @@ DEFAULT_CAMERA = {
     "call": {"id": 7, "rtp": 9000, "rtcp": 9001, "streamtype": "rtp_udp"},
     "volume": {"enableaudio": True, "volume": 60},
     # Recordings (answers/camera_records.json): what the month view and the record search
-    # find, the ports of a playback, the stored pictures (bytes as Base64) and the chunk size
+    # find, the picture size a playback sends, the stored pictures (bytes as Base64) and the chunk size
     # of a picture download.
     "recordings": [
         {"begintime": "2014-08-08T09:51:12", "endtime": "2014-08-08T10:01:12", "rectype": "timer", "id": "0x1F"},
         {"begintime": "2014-08-08T10:01:12", "endtime": "2014-08-08T10:02:00", "rectype": "motivealarm", "id": "21"},
         {"begintime": "2014-08-20T23:59:00", "endtime": "2014-08-21T00:00:30", "rectype": "manual", "id": "017"},
     ],
-    "playback": {"rtcpvideoport": 5001, "rtcpaudioport": 5003},
+    "playback": {"size": "352x288"},
     "pictures": [
         {"id": 12, "snaptime": "2014-08-08T09:51:12", "data_b64": "iVBORw0KGgpkZW1vIHBpY3R1cmUgMTI="},
         {"id": 13, "snaptime": "2014-08-08T09:52:00", "data_b64": "aVBPVVJFIDEz"},

@@ -4,8 +4,10 @@ recorder's run-time data (gone with a reset)."""
 import base64
 import calendar
 import itertools
+import time
 
 from . import handler
+from .. import rtpsend
 from .camera import camera
 
 _IDS = itertools.count(100)
@@ -68,12 +70,49 @@ def getrecdata(call):
             "finished": start + len(page) >= len(found)}
 
 
+def clock(text):
+    """Unix seconds of a camera time text (its first 19 characters, taken as UTC: only differences
+    count), or None."""
+    try:
+        return calendar.timegm(time.strptime((text or "")[:19], "%Y-%m-%dT%H:%M:%S"))
+    except ValueError:
+        return None
+
+
+UNKNOWN_SECTION_S = 600
+
+
 @handler("camera.recstartplay")
 def recstartplay(call):
+    """A play that sends its section by RTP to the request's destination (rtpsend.py) once the
+    client asks for the stream. A destination off loopback (or without ports) gets a play that
+    sends nothing: the recorder never sends beyond this machine."""
+    env = call.envelope
+    desip = env.text("desip", default="")
+    dest = rtpsend.loopback_destination(desip)
+    ports = [number(env.text(name), -1) for name in ("rtpvideoport", "rtcpvideoport", "rtpaudioport", "rtcpaudioport")]
+    if not all(0 < p < 65536 for p in ports) or dest is None:
+        call.server.log.write({"time": time.time(), "event": "rtp_play_refused", "desip": desip, "ports": ports,
+                               "reason": "ports" if dest else "not loopback"})
+        dest, ports = None, [0, 0, 0, 0]
+    begin, end, at = (clock(env.text(name, default="")) for name in ("starttime", "endtime", "playtime"))
+    at = at if at is not None else begin
+    if at is None or end is None:
+        at, seconds = at or 0, UNKNOWN_SECTION_S
+    else:
+        seconds = max(0, end - at)
+    cam = camera(call.recorder)
     play = str(next(_IDS))
-    runtime(call.recorder)["plays"][play] = {"state": "running", "time": call.envelope.text("playtime", default=""),
+    try:
+        sender = rtpsend.service(call.server).open(play, call.local_host, dest, [ports[0:2], ports[2:4]], at,
+                                                   seconds, cam["playback"].get("size", "352x288"))
+    except (OSError, ValueError) as exc:
+        call.server.log.write({"time": time.time(), "event": "rtp_play_refused", "playid": play, "error": str(exc)})
+        return call.recorder.code("bad_param")
+    (_, rtcp_video), (_, rtcp_audio) = sender.source_ports
+    runtime(call.recorder)["plays"][play] = {"state": "running", "time": env.text("playtime", default=""),
                                              "rate": "rate1"}
-    return {"playid": play, "cam": camera(call.recorder)}
+    return {"playid": play, "cam": cam, "ports": {"rtcpvideo": rtcp_video, "rtcpaudio": rtcp_audio}}
 
 
 def play_of(call):
@@ -87,9 +126,12 @@ def recplayctrl(call):
         return call.recorder.code("bad_param")
     env = call.envelope
     ctrl = env.text("ctrltype", default="")
+    play_id = env.text("playid")
     if ctrl == "stop":
-        del runtime(call.recorder)["plays"][env.text("playid")]
-    elif ctrl == "pause":
+        del runtime(call.recorder)["plays"][play_id]
+        rtpsend.service(call.server).close(play_id)
+        return 0
+    if ctrl == "pause":
         play["state"] = "paused"
     elif ctrl in ("continue", "rate"):
         play["state"], play["rate"] = "running", env.text("rate", default="")
@@ -97,6 +139,9 @@ def recplayctrl(call):
         play["time"] = env.text("time", default="")
     else:
         return call.recorder.code("bad_param")
+    sender = rtpsend.service(call.server).get(play_id)
+    if sender is not None:
+        sender.control(ctrl, rate=env.text("rate", default=""), seek_to=clock(env.text("time", default="")))
     return 0
 
 
@@ -110,7 +155,13 @@ def recplaystate(call):
 
 @handler("camera.startstream")
 def startstream(call):
-    return 0 if play_of(call) is not None else call.recorder.code("bad_param")
+    """The client's decoder listens now: the play's sending starts."""
+    if play_of(call) is None:
+        return call.recorder.code("bad_param")
+    sender = rtpsend.service(call.server).get(call.envelope.text("playid", default=""))
+    if sender is not None:
+        sender.begin()
+    return 0
 
 
 @handler("camera.picquery")
