@@ -1,7 +1,11 @@
 // Playback on a camera against the demo recorder in camera mode: start, address, key frame,
 // control codes, progress and stop, with the requests as the camera received them.
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -299,6 +303,102 @@ TEST_F(CameraPlayback, KeyFrameThenStreamStartAndDownloadSpeed)
     EXPECT_EQ("POST //vxsapi//rec//1//downloadspeed HTTP/1.1", vReqs[0]["request_line"]);
     EXPECT_EQ("session", vReqs[0]["auth"]["result"]);
     EXPECT_EQ("", Param(vReqs[0]));
+}
+
+// A UDP socket on a free loopback port; closes with the test.
+struct CUdpPort {
+    int nFd = socket(AF_INET, SOCK_DGRAM, 0);
+    u16 wPort = 0;
+    CUdpPort()
+    {
+        sockaddr_in tAddr{};
+        tAddr.sin_family = AF_INET;
+        tAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t nLen = sizeof(tAddr);
+        if (bind(nFd, reinterpret_cast<sockaddr *>(&tAddr), sizeof(tAddr)) == 0 &&
+            getsockname(nFd, reinterpret_cast<sockaddr *>(&tAddr), &nLen) == 0) {
+            wPort = ntohs(tAddr.sin_port);
+        }
+    }
+    ~CUdpPort() { close(nFd); }
+    // The next datagram within nMs: its bytes and the sender's port; empty on none.
+    std::string Next(int nMs, u16 *pwFrom)
+    {
+        pollfd tPoll = {nFd, POLLIN, 0};
+        if (poll(&tPoll, 1, nMs) != 1) {
+            return std::string();
+        }
+        char achBuf[65536];
+        sockaddr_in tFrom{};
+        socklen_t nLen = sizeof(tFrom);
+        const ssize_t n = recvfrom(nFd, achBuf, sizeof(achBuf), 0, reinterpret_cast<sockaddr *>(&tFrom), &nLen);
+        *pwFrom = ntohs(tFrom.sin_port);
+        return n > 0 ? std::string(achBuf, static_cast<size_t>(n)) : std::string();
+    }
+};
+
+// Whether a compound RTCP datagram holds a BYE (packet type 203).
+bool HasRtcpBye(const std::string &str)
+{
+    for (size_t nAt = 0; nAt + 4 <= str.size();) {
+        if (static_cast<u8>(str[nAt + 1]) == 203) {
+            return true;
+        }
+        nAt += 4 + 4 * ((static_cast<u8>(str[nAt + 2]) << 8) | static_cast<u8>(str[nAt + 3]));
+    }
+    return false;
+}
+
+// What the camera sends comes from the source ports the task's answer gave the caller (the RTP port
+// is the one below the named RTCP port), to the ports the task asked for, once the stream is started;
+// the stop ends it with an RTCP BYE and nothing after it.
+TEST_F(CameraPlayback, MediaComesFromTheAnsweredSourcePorts)
+{
+    const TNetHandleInfo tHandle = Login();
+    CUdpPort atPort[4];
+    TNetPlaybackTaskParam tParam = Task();
+    TNetPlaybackChnParam &tChn = tParam.atChn[0];
+    tChn.dwDstIpv4 = htonl(INADDR_LOOPBACK);
+    tChn.atVideo[0] = {atPort[0].wPort, atPort[1].wPort, 96};
+    tChn.atAudio[0] = {atPort[2].wPort, atPort[3].wPort, 8};
+    s32 nTask = -1;
+    TNetPlaybackTaskInfo tInfo{};
+    ASSERT_EQ(NET_OK, IPC_CreatePlaybackTaskEx(tHandle, tParam, &nTask, &tInfo));
+    u16 wFrom = 0;
+    EXPECT_EQ("", atPort[0].Next(300, &wFrom)) << "nothing before the stream starts";
+    ASSERT_EQ(NET_OK, IPC_PlaybackForceKeyFrame(tHandle, nTask));
+    TNetPlaybackVcrCtrl tFast{};
+    tFast.nTaskId = nTask;
+    tFast.nChnId = 1;
+    tFast.eCtrlCmd = NET_PBCTRL_8XFAST;
+    EXPECT_EQ(NET_OK, IPC_PlaybackVcrCtrl(tHandle, tFast));
+    const struct {
+        int nPort;
+        u16 wSrc;
+        int nPayload;
+    } atWant[] = {{0, tInfo.atChn[0].atVideo[0].wSrcRtpPort, 96}, {2, tInfo.atChn[0].atAudio[0].wSrcRtpPort, 8}};
+    for (const auto &w : atWant) {
+        const std::string strPacket = atPort[w.nPort].Next(5000, &wFrom);
+        ASSERT_GE(strPacket.size(), 12u) << w.nPort;
+        EXPECT_EQ(w.wSrc, wFrom) << w.nPort;
+        EXPECT_EQ(w.nPayload, strPacket[1] & 0x7F) << w.nPort;
+    }
+    ASSERT_EQ(NET_OK, IPC_DestroyPlaybackTaskEx(tHandle, nTask));
+    // drain to the BYE on each RTCP port; it comes from the answered RTCP port
+    for (int nRtcp : {1, 3}) {
+        bool bBye = false;
+        for (std::string str = atPort[nRtcp].Next(2000, &wFrom); !str.empty() && !bBye;
+             str = atPort[nRtcp].Next(2000, &wFrom)) {
+            bBye = HasRtcpBye(str);
+        }
+        EXPECT_TRUE(bBye) << nRtcp;
+        EXPECT_EQ(nRtcp == 1 ? tInfo.atChn[0].atVideo[0].wSrcRtcpPort : tInfo.atChn[0].atAudio[0].wSrcRtcpPort, wFrom);
+    }
+    for (auto &tPort : atPort) {
+        while (!tPort.Next(0, &wFrom).empty()) {
+        }
+    }
+    EXPECT_EQ("", atPort[0].Next(1000, &wFrom)) << "nothing after the stop";
 }
 
 }  // namespace
