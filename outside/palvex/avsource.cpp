@@ -23,6 +23,7 @@ CAvSource::CAvSource(const TAvSourceSpec &tSpec, const std::atomic<bool> *pbStop
       m_pbStop(pbStop),
       m_pCtx(nullptr),
       m_pVideo(nullptr),
+      m_apAudio{nullptr, nullptr},
       m_bOpening(false),
       m_bClosing(false),
       m_bTimedOut(false)
@@ -95,15 +96,28 @@ int CAvSource::Open()
         return nRet == AVERROR_EXIT || std::chrono::steady_clock::now() >= m_tDeadline ? DEC_TEARDOWN_TIMEOUT
                                                                                       : DEC_TEARDOWN_REFUSED;
     }
+    int nAudio = 0;
     for (unsigned i = 0; i < m_pCtx->nb_streams; ++i) {
         AVStream *pStream = m_pCtx->streams[i];
         if (m_pVideo == nullptr && pStream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
             m_pVideo = pStream;
+        } else if (m_tSpec.bAudio && nAudio < kAudioMax && pStream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            m_apAudio[nAudio++] = pStream;
         } else {
             pStream->discard = AVDISCARD_ALL;
         }
     }
     return 0;
+}
+
+int CAvSource::AudioSource(int nStreamIndex) const
+{
+    for (int i = 0; i < kAudioMax; ++i) {
+        if (m_apAudio[i] != nullptr && m_apAudio[i]->index == nStreamIndex) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 int CAvSource::Read(AVPacket *pPacket)
@@ -122,7 +136,8 @@ int CAvSource::Read(AVPacket *pPacket)
         if (nRet < 0) {
             return Reason(nRet);
         }
-        if (m_pVideo != nullptr && pPacket->stream_index == m_pVideo->index) {
+        if ((m_pVideo != nullptr && pPacket->stream_index == m_pVideo->index) ||
+            AudioSource(pPacket->stream_index) >= 0) {
             return 0;
         }
         av_packet_unref(pPacket);
@@ -139,6 +154,7 @@ void CAvSource::Close()
     m_tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseMs);
     avformat_close_input(&m_pCtx);
     m_pVideo = nullptr;
+    m_apAudio[0] = m_apAudio[1] = nullptr;
     m_bClosing = false;
 }
 

@@ -21,6 +21,8 @@ struct TAvSourceSpec {
     std::string strUrl;     /* with credentials: never written anywhere */
     std::string strFormat;  /* the demuxer ("rtsp") */
     std::vector<std::pair<std::string, std::string>> vecOptions;
+    // Audio tracks read along with the video (their packets are counted, not played).
+    bool bAudio = false;
     int nOpenTimeoutMs = 10000;
     int nReadTimeoutMs = 10000;
 };
@@ -38,8 +40,11 @@ public:
     int Open();
     /* The video stream, or null when the stream has none. */
     AVStream *Video() const { return m_pVideo; }
-    /* The next packet of the video stream: 0, a DEC_TEARDOWN_ reason, or -1
-     * when the owner stopped. */
+    /* The audio source (0 or 1) that a packet's stream carries, or -1. */
+    int AudioSource(int nStreamIndex) const;
+    AVStream *Audio(int nSource) const { return nSource >= 0 && nSource < kAudioMax ? m_apAudio[nSource] : nullptr; }
+    /* The next packet of the video stream or of an audio source: 0, a
+     * DEC_TEARDOWN_ reason, or -1 when the owner stopped. */
     int Read(AVPacket *pPacket);
     /* Ends the stream politely (an RTSP TEARDOWN), waiting a moment at most. */
     void Close();
@@ -52,6 +57,8 @@ private:
     const std::atomic<bool> *m_pbStop;
     AVFormatContext *m_pCtx;
     AVStream *m_pVideo;
+    static const int kAudioMax = 2;
+    AVStream *m_apAudio[kAudioMax];
     // Read only on the handle's thread, where libavformat calls Interrupt.
     std::chrono::steady_clock::time_point m_tDeadline;
     bool m_bOpening;

@@ -1,6 +1,7 @@
 #include "decplay.h"
 
 #include <pthread.h>
+#include <ctype.h>
 #include <string.h>
 
 #include <system_error>
@@ -27,6 +28,8 @@ const std::chrono::milliseconds kShownEvery(250);
 // A paced picture further off its time than this starts a new time line.
 const std::chrono::milliseconds kPaceSlack(1000);
 const int kDecodeModeSmooth = 4;
+// Packets waiting for the decoder: 20 s of a live stream's pictures.
+const size_t kMaxQueued = 500;
 
 struct TPacketFree {
     void operator()(AVPacket *p) const { av_packet_free(&p); }
@@ -35,18 +38,46 @@ struct TFrameFree {
     void operator()(AVFrame *p) const { av_frame_free(&p); }
 };
 
+// The names the statistics give the codings.
+std::string FormatText(AVCodecID eId)
+{
+    switch (eId) {
+    case AV_CODEC_ID_H264:
+        return "H264";
+    case AV_CODEC_ID_HEVC:
+        return "H265";
+    case AV_CODEC_ID_PCM_ALAW:
+        return "PCMA";
+    case AV_CODEC_ID_PCM_MULAW:
+        return "PCMU";
+    default: {
+        std::string str = avcodec_get_name(eId);
+        for (char &c : str) {
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        }
+        return str;
+    }
+    }
+}
+
 }  // namespace
 
 CDecPlay::CDecPlay(uint32_t dwHandle, const TPlaySpec &tSpec)
     : m_dwHandle(dwHandle),
       m_tSpec(tSpec),
       m_bStop(false),
+      m_bReaderStop(false),
       m_pfPlay(tSpec.pfCallBack),
       m_pPlayUser(tSpec.pUser),
       m_pfRule(nullptr),
       m_pRuleUser(nullptr),
       m_bVerticalSync(false),
       m_bSettingsChanged(false),
+      m_bPaused(false),
+      m_bWantKey(false),
+      m_bWantFlush(false),
+      m_bWantRedraw(false),
+      m_nReadEnd(0),
       m_bReadyPending(false),
       m_nTeardownPending(0),
       m_dwShown(0),
@@ -86,6 +117,7 @@ bool CDecPlay::Start()
 void CDecPlay::RequestStop()
 {
     m_bStop = true;
+    m_bReaderStop = true;
     std::lock_guard<std::mutex> lock(m_mtx);
     m_cv.notify_all();
 }
@@ -117,6 +149,45 @@ void CDecPlay::SetVerticalSync(bool bOn)
     std::lock_guard<std::mutex> lock(m_mtx);
     m_bVerticalSync = bOn;
     m_bSettingsChanged = true;
+    m_cv.notify_all();
+}
+
+void CDecPlay::Pause()
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_bPaused = true;
+}
+
+void CDecPlay::Resume()
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    if (m_bPaused) {
+        m_bPaused = false;
+        // what follows the dropped data only decodes cleanly from a key frame
+        m_bWantKey = true;
+    }
+    m_cv.notify_all();
+}
+
+bool CDecPlay::ResetBuffer(int nType)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    if (nType == 3) {
+        m_bWantKey = true;
+    } else if (nType == 1) {
+        m_bWantFlush = true;
+    } else {
+        return false;
+    }
+    m_cv.notify_all();
+    return true;
+}
+
+void CDecPlay::Redraw()
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_bWantRedraw = true;
+    m_cv.notify_all();
 }
 
 void CDecPlay::Run()
@@ -218,13 +289,15 @@ void CDecPlay::DeliverRules(const AVFrame *pFrame)
 
 bool CDecPlay::WaitToShow(const AVFrame *pFrame, int64_t llTimeBaseNum, int64_t llTimeBaseDen)
 {
-    if (m_tSpec.nDecodeMode != kDecodeModeSmooth || pFrame->best_effort_timestamp == AV_NOPTS_VALUE ||
-        llTimeBaseDen <= 0) {
+    // An RTP stream's first picture may come without a time stamp: it is
+    // the start of the time line all the same.
+    const bool bNoPts = pFrame->best_effort_timestamp == AV_NOPTS_VALUE;
+    if (m_tSpec.nDecodeMode != kDecodeModeSmooth || (bNoPts && m_bPaceAnchored) || llTimeBaseDen <= 0) {
         return !m_bStop;
     }
     const auto tNow = std::chrono::steady_clock::now();
     const std::chrono::milliseconds tDelay(m_tSpec.nStartDelay);
-    const int64_t llPts = pFrame->best_effort_timestamp;
+    const int64_t llPts = bNoPts ? 0 : pFrame->best_effort_timestamp;
     auto tAt = m_tPaceStart + tDelay +
                std::chrono::milliseconds((llPts - m_llPaceFirstPts) * llTimeBaseNum * 1000 / llTimeBaseDen);
     if (!m_bPaceAnchored || tAt > tNow + tDelay + kPaceSlack || tNow > tAt + kPaceSlack) {
@@ -238,13 +311,61 @@ bool CDecPlay::WaitToShow(const AVFrame *pFrame, int64_t llTimeBaseNum, int64_t 
     return !m_bStop;
 }
 
+void CDecPlay::ReadLoop(CAvSource *pSource)
+{
+    for (;;) {
+        AVPacket *pPacket = av_packet_alloc();
+        const int nRet = pPacket == nullptr ? DEC_TEARDOWN_LOST : pSource->Read(pPacket);
+        if (nRet != 0) {
+            av_packet_free(&pPacket);
+            std::lock_guard<std::mutex> lock(m_mtx);
+            m_nReadEnd = nRet;
+            m_cv.notify_all();
+            return;
+        }
+        const int nAudio = pSource->AudioSource(pPacket->stream_index);
+        if (nAudio >= 0) {
+            m_stats.AudioFrame(nAudio, static_cast<size_t>(pPacket->size));
+            av_packet_free(&pPacket);
+            continue;
+        }
+        m_stats.VideoFrame(static_cast<size_t>(pPacket->size));
+        std::lock_guard<std::mutex> lock(m_mtx);
+        if (m_bPaused) {
+            av_packet_free(&pPacket);
+            continue;
+        }
+        if (m_dqPackets.size() >= kMaxQueued) {
+            // the decoder fell far behind: start again from a key frame
+            ClearQueue();
+            m_bWantKey = true;
+        }
+        m_dqPackets.push_back(pPacket);
+        m_cv.notify_all();
+    }
+}
+
+void CDecPlay::ClearQueue()
+{
+    for (AVPacket *p : m_dqPackets) {
+        av_packet_free(&p);
+    }
+    m_dqPackets.clear();
+}
+
+bool CDecPlay::WorkWaiting() const
+{
+    return m_bStop || (!m_dqPackets.empty() && !m_bPaused) || m_nReadEnd != 0 || m_bWantRedraw || m_bWantFlush || m_bWantKey ||
+           m_bSettingsChanged || (m_pfPlay != nullptr && (m_bReadyPending || m_nTeardownPending != 0));
+}
+
 int CDecPlay::Play()
 {
     CWindowRender render(m_tSpec.dwWnd);
     if (!render.WindowExists()) {
         return m_bStop ? 0 : DEC_TEARDOWN_NO_WINDOW;
     }
-    CAvSource source(m_tSpec.tSource, &m_bStop);
+    CAvSource source(m_tSpec.tSource, &m_bReaderStop);
     int nRet = source.Open();
     if (nRet != 0 || m_bStop) {
         return nRet <= 0 ? 0 : nRet;
@@ -255,37 +376,105 @@ int CDecPlay::Play()
     if (pVideo == nullptr || !decoder.Open(pVideo->codecpar, m_tSpec.nDecodeThreads)) {
         return DEC_TEARDOWN_NO_CODEC;
     }
-    std::unique_ptr<AVPacket, TPacketFree> pPacket(av_packet_alloc());
+    m_stats.SetVideoFormat(FormatText(pVideo->codecpar->codec_id), pVideo->codecpar->width,
+                           pVideo->codecpar->height);
+    for (int i = 0; i < CDecStats::kAudioSources; ++i) {
+        if (source.Audio(i) != nullptr) {
+            m_stats.SetAudioFormat(i, FormatText(source.Audio(i)->codecpar->codec_id));
+        }
+    }
+    const AVRational tTimeBase = pVideo->time_base;
+    // A reader of its own keeps every socket of the stream drained while
+    // pictures wait for their time here (the RTP reader serves the video
+    // socket first, and a held-back video would starve the audio).
+    std::thread reader;
+    try {
+        reader = std::thread(&CDecPlay::ReadLoop, this, &source);
+    } catch (const std::system_error &) {
+        return DEC_TEARDOWN_LOST;
+    }
+    nRet = Show(&render, &decoder, tTimeBase.num, tTimeBase.den);
+    m_bReaderStop = true;
+    reader.join();
+    std::lock_guard<std::mutex> lock(m_mtx);
+    ClearQueue();
+    return nRet;
+}
+
+int CDecPlay::Show(CWindowRender *pRender, CVideoDecoder *pDecoder, int64_t llTimeBaseNum, int64_t llTimeBaseDen)
+{
     std::unique_ptr<AVFrame, TFrameFree> pFrame(av_frame_alloc());
-    if (!pPacket || !pFrame) {
+    std::unique_ptr<AVFrame, TFrameFree> pLast(av_frame_alloc());
+    if (!pFrame || !pLast) {
         return DEC_TEARDOWN_NO_CODEC;
     }
-    while (!m_bStop) {
+    bool bWaitKey = false;
+    for (;;) {
+        std::unique_ptr<AVPacket, TPacketFree> pPacket;
+        bool bRedraw;
+        bool bFlush;
         {
-            std::lock_guard<std::mutex> lock(m_mtx);
+            std::unique_lock<std::mutex> lock(m_mtx);
+            m_cv.wait(lock, [this] { return WorkWaiting(); });
+            if (m_bStop) {
+                return 0;
+            }
             if (m_bSettingsChanged) {
                 m_bSettingsChanged = false;
-                render.SetVerticalSync(m_bVerticalSync);
+                pRender->SetVerticalSync(m_bVerticalSync);
+            }
+            if (m_bWantKey) {
+                m_bWantKey = false;
+                ClearQueue();
+                bWaitKey = true;
+            }
+            bFlush = m_bWantFlush;
+            m_bWantFlush = false;
+            bRedraw = m_bWantRedraw;
+            m_bWantRedraw = false;
+            // paused, what was queued stays for a resume to drop
+            if (!m_dqPackets.empty() && !m_bPaused) {
+                pPacket.reset(m_dqPackets.front());
+                m_dqPackets.pop_front();
+            } else if (m_nReadEnd != 0 && !bRedraw && !bFlush) {
+                return m_nReadEnd < 0 ? 0 : m_nReadEnd;
             }
         }
         DeliverPending();
-        nRet = source.Read(pPacket.get());
-        if (nRet != 0) {
-            return nRet < 0 ? 0 : nRet;
+        if (bFlush) {
+            pDecoder->Flush();
         }
-        const bool bSent = decoder.Send(pPacket.get());
-        av_packet_unref(pPacket.get());
-        if (!bSent) {
+        if (bRedraw && pLast->width > 0 && pRender->Draw(pLast.get()) == CWindowRender::GONE) {
+            return m_bStop ? 0 : DEC_TEARDOWN_NO_WINDOW;
+        }
+        if (!pPacket || (bWaitKey && (pPacket->flags & AV_PKT_FLAG_KEY) == 0)) {
+            continue;
+        }
+        bWaitKey = false;
+        const CVideoDecoder::ESend eSent = pDecoder->Send(pPacket.get());
+        if (eSent == CVideoDecoder::BROKEN) {
             return DEC_TEARDOWN_NO_CODEC;
         }
-        while (decoder.Receive(pFrame.get())) {
+        if (eSent == CVideoDecoder::DAMAGED) {
+            m_stats.VideoLost(1);
+        }
+        while (pDecoder->Receive(pFrame.get())) {
+            m_stats.Decoded(pFrame->width, pFrame->height);
             DeliverRules(pFrame.get());
-            if (!WaitToShow(pFrame.get(), pVideo->time_base.num, pVideo->time_base.den)) {
+            if (!WaitToShow(pFrame.get(), llTimeBaseNum, llTimeBaseDen)) {
                 return 0;
             }
-            if (render.Draw(pFrame.get()) == CWindowRender::GONE) {
+            const CWindowRender::EDraw eDraw = pRender->Draw(pFrame.get());
+            if (eDraw == CWindowRender::GONE) {
                 return m_bStop ? 0 : DEC_TEARDOWN_NO_WINDOW;
             }
+            if (eDraw == CWindowRender::SKIPPED) {
+                m_stats.Skipped();
+            } else {
+                m_stats.Drawn();
+            }
+            av_frame_unref(pLast.get());
+            av_frame_move_ref(pLast.get(), pFrame.get());
             ++m_dwShown;
             const auto tNow = std::chrono::steady_clock::now();
             if (m_dwShown == 1 || tNow - m_tLastShownEvent >= kShownEvery) {
@@ -294,7 +483,6 @@ int CDecPlay::Play()
             }
         }
     }
-    return 0;
 }
 
 }  // namespace palvex

@@ -10,17 +10,23 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "avsource.h"
+#include "decstats.h"
 #include "palvex.h"
 
 struct AVFrame;
+struct AVPacket;
 
 namespace palvex {
+
+class CVideoDecoder;
+class CWindowRender;
 
 /* What a start call asks for. */
 struct TPlaySpec {
@@ -51,6 +57,17 @@ public:
     void SetRuleCallBack(PFDecIntellRuleInfoCallBack pfCallBack, void *pUser);
     void SetVerticalSync(bool bOn);
 
+    /* Paused, the stream is still read (and dropped) and the last picture
+     * stays; after a resume pictures come again from the next key frame. */
+    void Pause();
+    void Resume();
+    /* 3: drop what was received up to the next key frame; 1: forget the
+     * decoder's pictures. False for any other type. */
+    bool ResetBuffer(int nType);
+    /* Draws the last picture again at the window's size of the moment. */
+    void Redraw();
+    void Statistics(int nAudioType, TDecStatistics *pt) { m_stats.Fill(nAudioType, pt); }
+
     /* The handle whose thread the caller runs on (0 outside play threads):
      * callbacks run there, so this tells whether a caller is inside one. */
     static uint32_t CurrentHandle();
@@ -59,6 +76,13 @@ private:
     void Run();
     // 0 when the caller stopped it, else the teardown reason.
     int Play();
+    // The reader's thread: packets of the stream into the queue.
+    void ReadLoop(CAvSource *pSource);
+    // Decodes and draws the queued packets until the stream or the handle ends.
+    int Show(CWindowRender *pRender, CVideoDecoder *pDecoder, int64_t llTimeBaseNum, int64_t llTimeBaseDen);
+    // Under m_mtx.
+    void ClearQueue();
+    bool WorkWaiting() const;
     void Emit(int nEvent, uint32_t dwParam);
     void DeliverRules(const AVFrame *pFrame);
     // Events that came while no play callback was set, once one is.
@@ -71,6 +95,8 @@ private:
     const TPlaySpec m_tSpec;
     std::thread m_thread;
     std::atomic<bool> m_bStop;
+    // Ends the reader: on a stop, or when the handle's thread is done.
+    std::atomic<bool> m_bReaderStop;
 
     std::mutex m_mtx;
     std::condition_variable m_cv;
@@ -80,9 +106,19 @@ private:
     void *m_pRuleUser;
     bool m_bVerticalSync;
     bool m_bSettingsChanged;
+    bool m_bPaused;
+    // Requests the thread picks up between two packets.
+    bool m_bWantKey;
+    bool m_bWantFlush;
+    bool m_bWantRedraw;
+    std::deque<AVPacket *> m_dqPackets;
+    // Why the reader ended (a DEC_TEARDOWN_ reason, -1 stopped), 0 while it reads.
+    int m_nReadEnd;
     // Events that found no play callback.
     bool m_bReadyPending;
     int m_nTeardownPending;
+
+    CDecStats m_stats;
 
     // Play thread only.
     uint32_t m_dwShown;

@@ -2,6 +2,12 @@
 // hand-over to the play handles.
 #include "palvex.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -78,38 +84,14 @@ int StartDelay(int nMs)
     return nMs < 0 ? 0 : (nMs > 5000 ? 5000 : nMs);
 }
 
-int StartRtspTcp(const TDecRtspTcpPlayParam &t, bool bOut, uint32_t *pdwHandle)
+// Hands a checked play to a new handle and its thread.
+int StartHandle(TPlaySpec &tSpec, uint32_t *pdwHandle)
 {
-    if (g_nInitCount.load() <= 0) {
-        return DEC_ERR_NOT_INIT;
-    }
-    std::string strUser;
-    std::string strPassword;
-    std::string strUrl;
-    if (!bOut || !FieldText(t.szUserName, sizeof(t.szUserName), &strUser) ||
-        !FieldText(t.szPassword, sizeof(t.szPassword), &strPassword) || !FieldText(t.szUrl, sizeof(t.szUrl), &strUrl) ||
-        !IsRtspUrl(strUrl)) {
-        return DEC_ERR_INVALID_PARAM;
-    }
-    if (!WindowExists(t.dwWnd)) {
-        return DEC_ERR_NO_WINDOW;
-    }
     CDecRegistry &registry = CDecRegistry::Get();
     const uint32_t dwHandle = registry.NewId();
     if (dwHandle == 0) {
         return DEC_ERR_NO_RESOURCE;
     }
-    TPlaySpec tSpec;
-    tSpec.tSource.strUrl = UrlWithCredentials(strUrl, strUser, strPassword);
-    tSpec.tSource.strFormat = "rtsp";
-    // Audio comes with its own calls; until then only video is set up.
-    tSpec.tSource.vecOptions = {{"rtsp_transport", "tcp"}, {"allowed_media_types", "video"}};
-    tSpec.dwWnd = t.dwWnd;
-    tSpec.nDecodeMode = t.nDecodeMode;
-    tSpec.nStartDelay = StartDelay(t.nStartDelay);
-    tSpec.nDecodeThreads = t.nDecodeThreads;
-    tSpec.pfCallBack = t.pfCallBack;
-    tSpec.pUser = t.pUser;
     std::shared_ptr<CDecPlay> pPlay;
     try {
         pPlay = std::make_shared<CDecPlay>(dwHandle, tSpec);
@@ -124,6 +106,93 @@ int StartRtspTcp(const TDecRtspTcpPlayParam &t, bool bOut, uint32_t *pdwHandle)
     }
     *pdwHandle = dwHandle;
     return 0;
+}
+
+// The fields every RTSP play record has, checked and put into the spec.
+template <typename T>
+int RtspSpec(const T &t, TPlaySpec *ptSpec)
+{
+    if (g_nInitCount.load() <= 0) {
+        return DEC_ERR_NOT_INIT;
+    }
+    std::string strUser;
+    std::string strPassword;
+    std::string strUrl;
+    if (!FieldText(t.szUserName, sizeof(t.szUserName), &strUser) ||
+        !FieldText(t.szPassword, sizeof(t.szPassword), &strPassword) || !FieldText(t.szUrl, sizeof(t.szUrl), &strUrl) ||
+        !IsRtspUrl(strUrl)) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    if (!WindowExists(t.dwWnd)) {
+        return DEC_ERR_NO_WINDOW;
+    }
+    ptSpec->tSource.strUrl = UrlWithCredentials(strUrl, strUser, strPassword);
+    ptSpec->tSource.strFormat = "rtsp";
+    // Audio that the caller asked for is read and counted; it plays with its own calls.
+    ptSpec->tSource.bAudio = t.nAudioNum > 0;
+    if (!ptSpec->tSource.bAudio) {
+        ptSpec->tSource.vecOptions.emplace_back("allowed_media_types", "video");
+    }
+    ptSpec->dwWnd = t.dwWnd;
+    ptSpec->nDecodeMode = t.nDecodeMode;
+    ptSpec->nStartDelay = StartDelay(t.nStartDelay);
+    ptSpec->nDecodeThreads = t.nDecodeThreads;
+    ptSpec->pfCallBack = t.pfCallBack;
+    ptSpec->pUser = t.pUser;
+    return 0;
+}
+
+int StartRtspTcp(const TDecRtspTcpPlayParam &t, uint32_t *pdwHandle)
+{
+    TPlaySpec tSpec;
+    tSpec.tSource.vecOptions = {{"rtsp_transport", "tcp"}};
+    const int nRet = RtspSpec(t, &tSpec);
+    return nRet != 0 ? nRet : StartHandle(tSpec, pdwHandle);
+}
+
+// Whether nothing holds a UDP port on any local address (where the RTP
+// receiver binds it).
+bool UdpPortFree(uint16_t wPort)
+{
+    const int nFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (nFd < 0) {
+        return false;
+    }
+    sockaddr_in sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(wPort);
+    const bool bFree = bind(nFd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) == 0;
+    close(nFd);
+    return bFree;
+}
+
+int StartRtspUdp(const TDecRtspUdpPlayParam &t, uint32_t *pdwHandle)
+{
+    // The RTSP client takes its ports in pairs from one range, video first:
+    // the record's ports must be such pairs, one after the other.
+    const uint16_t wV = t.wVideoRtpPort;
+    const int nAudio = t.nAudioNum <= 0 ? 0 : (t.nAudioNum == 1 ? 1 : 2);
+    if (g_nInitCount.load() > 0 &&
+        (wV == 0 || wV > 65535 - 5 || t.wVideoRtcpPort != wV + 1 ||
+         (nAudio >= 1 && (t.wAudioRtpPort != wV + 2 || t.wAudioRtcpPort != wV + 3)) ||
+         (nAudio >= 2 && (t.wAudio2RtpPort != wV + 4 || t.wAudio2RtcpPort != wV + 5)))) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    TPlaySpec tSpec;
+    const int nLast = wV + 1 + 2 * nAudio;
+    tSpec.tSource.vecOptions = {
+        {"rtsp_transport", "udp"}, {"min_port", std::to_string(wV)}, {"max_port", std::to_string(nLast)}};
+    int nRet = RtspSpec(t, &tSpec);
+    if (nRet != 0) {
+        return nRet;
+    }
+    for (int nPort = wV; nPort <= nLast; ++nPort) {
+        if (!UdpPortFree(static_cast<uint16_t>(nPort))) {
+            return DEC_ERR_PORT_IN_USE;
+        }
+    }
+    return StartHandle(tSpec, pdwHandle);
 }
 
 std::string HandleCall(const char *pszName, uint32_t dwHandle)
@@ -165,7 +234,7 @@ int DEC_Cleanup(void)
 int DEC_StartPlayRtspTcp(TDecRtspTcpPlayParam tParam, uint32_t *pdwHandle)
 {
     uint32_t dwHandle = 0;
-    const int nRet = StartRtspTcp(tParam, pdwHandle != nullptr, &dwHandle);
+    const int nRet = pdwHandle == nullptr ? DEC_ERR_INVALID_PARAM : StartRtspTcp(tParam, &dwHandle);
     if (pdwHandle != nullptr) {
         *pdwHandle = dwHandle;
     }
@@ -188,13 +257,30 @@ int DEC_StartPlayRtspTcp(TDecRtspTcpPlayParam tParam, uint32_t *pdwHandle)
 
 int DEC_StartPlayRtspUdp(TDecRtspUdpPlayParam tParam, uint32_t *pdwHandle)
 {
+    uint32_t dwHandle = 0;
+    const int nRet = pdwHandle == nullptr ? DEC_ERR_INVALID_PARAM : StartRtspUdp(tParam, &dwHandle);
     if (pdwHandle != nullptr) {
-        *pdwHandle = 0;
+        *pdwHandle = dwHandle;
     }
-    return Traced(DEC_ERR_NOT_SUPPORTED,
-                  TraceFormat("DEC_StartPlayRtspUdp(nChnId=%d, szUrl=", tParam.nChnId) +
-                      TraceText(tParam.szUrl, sizeof(tParam.szUrl)) +
-                      TraceFormat(", dwWnd=0x%x, wVideoRtpPort=%u)", tParam.dwWnd, tParam.wVideoRtpPort));
+    if (TraceOn()) {
+        TraceLine(TraceFormat("DEC_StartPlayRtspUdp(nChnId=%d, nAudioNum=%d, szUserName=", tParam.nChnId,
+                              tParam.nAudioNum) +
+                  TraceText(tParam.szUserName, sizeof(tParam.szUserName)) +
+                  ", szPassword=" + PasswordText(tParam.szPassword, sizeof(tParam.szPassword)) +
+                  ", szUrl=" + TraceText(tParam.szUrl, sizeof(tParam.szUrl)) +
+                  TraceFormat(", dwLocalIp=0x%08x, wVideoRtpPort=%u, wVideoRtcpPort=%u, wAudioRtpPort=%u, "
+                              "wAudioRtcpPort=%u, wAudio2RtpPort=%u, wAudio2RtcpPort=%u, dwRemoteIp=0x%08x, "
+                              "dwWnd=0x%x, nVideoNum=%d, nDecodeMode=%d, nDecodeThreads=%d, nTransport=%d, "
+                              "nStartDelay=%d, pfCallBack=%p, pUser=%p, bLive=%d, bMp4Stream=%u, pdwHandle=%p) = %d, "
+                              "handle=%u",
+                              ntohl(tParam.dwLocalIp), tParam.wVideoRtpPort, tParam.wVideoRtcpPort,
+                              tParam.wAudioRtpPort, tParam.wAudioRtcpPort, tParam.wAudio2RtpPort,
+                              tParam.wAudio2RtcpPort, ntohl(tParam.dwRemoteIp), tParam.dwWnd, tParam.nVideoNum,
+                              tParam.nDecodeMode, tParam.nDecodeThreads, tParam.nTransport, tParam.nStartDelay,
+                              reinterpret_cast<void *>(tParam.pfCallBack), tParam.pUser, tParam.bLive,
+                              tParam.bMp4Stream, static_cast<void *>(pdwHandle), nRet, dwHandle));
+    }
+    return nRet;
 }
 
 int DEC_StartPlayRtp(TDecRtpPlayParam tParam, uint32_t *pdwHandle)
@@ -244,25 +330,38 @@ int DEC_VerticalSyncEnable(uint32_t dwHandle, int bEnable)
                   TraceFormat("DEC_VerticalSyncEnable(dwHandle=%u, bEnable=%d)", dwHandle, bEnable));
 }
 
-// Calls whose bodies come later: each says so with its own code.
+// A call on a handle that plays: 0, or the code of a bad handle.
+template <typename F>
+int OnPlay(uint32_t dwHandle, F f)
+{
+    std::shared_ptr<CDecPlay> pPlay = CDecRegistry::Get().Find(dwHandle);
+    if (!pPlay) {
+        return DEC_ERR_INVALID_HANDLE;
+    }
+    return f(*pPlay);
+}
+
 int DEC_PausePlay(uint32_t dwHandle)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, HandleCall("DEC_PausePlay", dwHandle));
+    return Traced(OnPlay(dwHandle, [](CDecPlay &p) { return p.Pause(), 0; }), HandleCall("DEC_PausePlay", dwHandle));
 }
 
 int DEC_ResumePlay(uint32_t dwHandle)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, HandleCall("DEC_ResumePlay", dwHandle));
+    return Traced(OnPlay(dwHandle, [](CDecPlay &p) { return p.Resume(), 0; }), HandleCall("DEC_ResumePlay", dwHandle));
 }
 
 int DEC_ResetDecBuffer(uint32_t dwHandle, int nType)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_ResetDecBuffer(dwHandle=%u, nType=%d)", dwHandle, nType));
+    return Traced(OnPlay(dwHandle,
+                         [nType](CDecPlay &p) { return p.ResetBuffer(nType) ? 0 : DEC_ERR_INVALID_PARAM; }),
+                  TraceFormat("DEC_ResetDecBuffer(dwHandle=%u, nType=%d)", dwHandle, nType));
 }
 
 int DEC_RedrawLastFrame(uint32_t dwHandle)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, HandleCall("DEC_RedrawLastFrame", dwHandle));
+    return Traced(OnPlay(dwHandle, [](CDecPlay &p) { return p.Redraw(), 0; }),
+                  HandleCall("DEC_RedrawLastFrame", dwHandle));
 }
 
 int DEC_PlayAudio(uint32_t dwHandle, int eAudioType)
@@ -319,15 +418,23 @@ int DEC_SetDisplayRegion(uint32_t dwHandle, TDecDisplayRegion tRegion)
 
 int DEC_GetDecStatistics(uint32_t dwHandle, TDecStatistics *ptStatistics)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_GetDecStatistics(dwHandle=%u, ptStatistics=%p)", dwHandle,
-                                                     static_cast<void *>(ptStatistics)));
+    const int nRet = ptStatistics == nullptr ? DEC_ERR_INVALID_PARAM : OnPlay(dwHandle, [ptStatistics](CDecPlay &p) {
+        p.Statistics(2, ptStatistics);
+        return 0;
+    });
+    return Traced(nRet, TraceFormat("DEC_GetDecStatistics(dwHandle=%u, ptStatistics=%p)", dwHandle,
+                                    static_cast<void *>(ptStatistics)));
 }
 
 int DEC_GetDecStatisticsEx(uint32_t dwHandle, int nAudioType, void *pStatistics)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED,
-                  TraceFormat("DEC_GetDecStatisticsEx(dwHandle=%u, nAudioType=%d, pStatistics=%p)", dwHandle,
-                              nAudioType, pStatistics));
+    TDecStatistics *pt = static_cast<TDecStatistics *>(pStatistics);
+    const int nRet = pt == nullptr ? DEC_ERR_INVALID_PARAM : OnPlay(dwHandle, [pt, nAudioType](CDecPlay &p) {
+        p.Statistics(nAudioType, pt);
+        return 0;
+    });
+    return Traced(nRet, TraceFormat("DEC_GetDecStatisticsEx(dwHandle=%u, nAudioType=%d, pStatistics=%p)", dwHandle,
+                                    nAudioType, pStatistics));
 }
 
 int DEC_StartAudioCaptureAndSend(TDecAudioCaptureParam tParam, uint32_t *pdwCapHandle)

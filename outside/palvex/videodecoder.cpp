@@ -39,14 +39,23 @@ bool CVideoDecoder::Open(const AVCodecParameters *pParams, int nThreads)
     return true;
 }
 
-bool CVideoDecoder::Send(const AVPacket *pPacket)
+CVideoDecoder::ESend CVideoDecoder::Send(const AVPacket *pPacket)
 {
     if (m_pCtx == nullptr) {
-        return false;
+        return BROKEN;
     }
     const int nRet = avcodec_send_packet(m_pCtx, pPacket);
-    // A damaged packet is dropped; the next key frame mends the picture.
-    return nRet >= 0 || (nRet != AVERROR(ENOMEM) && nRet != AVERROR_EOF);
+    if (nRet >= 0) {
+        return SENT;
+    }
+    return nRet == AVERROR(ENOMEM) || nRet == AVERROR_EOF ? BROKEN : DAMAGED;
+}
+
+void CVideoDecoder::Flush()
+{
+    if (m_pCtx != nullptr) {
+        avcodec_flush_buffers(m_pCtx);
+    }
 }
 
 bool CVideoDecoder::Receive(AVFrame *pFrame)

@@ -18,8 +18,12 @@ public:
 
     /* nThreads 0: one thread, which costs least when many streams play. */
     bool Open(const AVCodecParameters *pParams, int nThreads);
-    /* Hands a packet in; false only when the decoder is broken for good. */
-    bool Send(const AVPacket *pPacket);
+    enum ESend { SENT, DAMAGED, BROKEN };
+    /* Hands a packet in. DAMAGED: dropped, the next key frame mends the
+     * picture; BROKEN: the decoder cannot go on. */
+    ESend Send(const AVPacket *pPacket);
+    /* Forgets every picture it holds (the next one must be a key frame). */
+    void Flush();
     /* The next picture into pFrame (replacing what it held); false when
      * none is ready yet. */
     bool Receive(AVFrame *pFrame);

@@ -37,6 +37,7 @@ extern "C" {
 #define DEC_ERR_NO_WINDOW 4006       /* the window does not exist (or no X server answers) */
 #define DEC_ERR_IN_CALLBACK 4007     /* would wait for a callback that is waiting for this caller */
 #define DEC_ERR_NO_RESOURCE 4008     /* no memory, no thread, or no handle left */
+#define DEC_ERR_PORT_IN_USE 4009     /* a local port of the record is taken */
 
 /* Events of the play callback (nEvent). */
 #define DEC_EVENT_READY 1     /* the stream plays: the server answered PLAY */
@@ -323,7 +324,11 @@ typedef struct {
     uint32_t dwAudioLoseFrame;
     uint16_t wVideoLoseRatio; /* percent */
     uint16_t wAudioLoseRatio;
-    uint8_t abyRes3[12];
+    /* The library's own counts since the start: pictures decoded, drawn,
+     * and not drawn (no window size, no memory). */
+    uint32_t dwDecodedFrames;
+    uint32_t dwDrawnFrames;
+    uint32_t dwSkippedFrames;
     uint32_t dwWidth;
     uint32_t dwHeight;
     char szVideoFormat[32];

@@ -91,6 +91,12 @@ void CTestWindow::Resize(int nWidth, int nHeight)
     XSync(m_pDisplay, False);
 }
 
+void CTestWindow::Clear()
+{
+    XClearArea(m_pDisplay, m_wnd, 0, 0, 0, 0, False);
+    XSync(m_pDisplay, False);
+}
+
 void CTestWindow::Destroy()
 {
     if (m_wnd != 0) {

@@ -30,6 +30,8 @@ public:
     bool Ok() const { return m_wnd != 0 && m_bMapped; }
     uint32_t Id() const { return static_cast<uint32_t>(m_wnd); }
     void Resize(int nWidth, int nHeight);
+    // Paints the whole window with its background, as an expose would.
+    void Clear();
     void Destroy();
 
 private:

@@ -550,17 +550,12 @@ TEST_F(PalvexPlay, BadArgumentsGiveCodes)
 
     // the calls still to come say so, and hand out no handle
     uint32_t dw = 0xdeadbeef;
-    EXPECT_EQ(DEC_ERR_NOT_SUPPORTED, DEC_StartPlayRtspUdp(TDecRtspUdpPlayParam(), &dw));
-    EXPECT_EQ(0u, dw);
-    dw = 0xdeadbeef;
     EXPECT_EQ(DEC_ERR_NOT_SUPPORTED, DEC_StartPlayRtp(TDecRtpPlayParam(), &dw));
     EXPECT_EQ(0u, dw);
     dw = 0xdeadbeef;
     EXPECT_EQ(DEC_ERR_NOT_SUPPORTED, DEC_StartAudioCaptureAndSend(TDecAudioCaptureParam(), &dw));
     EXPECT_EQ(0u, dw);
     EXPECT_EQ(0, DEC_IsAudioCapture(dw));
-    EXPECT_EQ(DEC_ERR_NOT_SUPPORTED, DEC_PausePlay(1));
-    EXPECT_EQ(DEC_ERR_NOT_SUPPORTED, DEC_GetDecStatistics(1, nullptr));
     EXPECT_EQ(DEC_ERR_NOT_SUPPORTED, DEC_LocalSnapshot(1, nullptr));
 
     // after the last clean-up nothing starts until the next start-up
