@@ -12,6 +12,7 @@ loopback sends nothing at all.
 import ipaddress
 import socket
 import struct
+import subprocess
 import threading
 import time
 
@@ -98,9 +99,9 @@ class Play:
         self.Gst = Gst
         self.service, self.play_id = service, play_id
         self.length = max(0, int(length_s * livemedia.FPS))      # ticks in the section
-        folder = service.media_folder()
-        self.video = service.loops.video(folder, 1, 1, size)
-        self.audio = service.loops.audio(folder, 1)
+        livemedia.parse_size(size)
+        self.size = size
+        self.video = self.audio = None      # loaded by the sending thread: a first loop takes ffmpeg seconds
         # async=false: each sink runs without waiting for the other stream's first buffer, so the
         # first picture goes out at once
         self.pipeline = Gst.parse_launch(
@@ -173,6 +174,14 @@ class Play:
 
     # ---- sending ---------------------------------------------------------------------------------
     def run(self):
+        try:
+            folder = self.service.media_folder()
+            self.video = self.service.loops.video(folder, 1, 1, self.size)
+            self.audio = self.service.loops.audio(folder, 1)
+        except (OSError, ValueError, subprocess.SubprocessError) as exc:
+            self.service.log_event("rtp_play_failed", playid=self.play_id, error=str(exc))
+            self.finish()
+            return
         base_wall = base_pos = base_rate = None
         next_report = 0.0
         while True:
@@ -280,10 +289,7 @@ class PlayService:
 
     def media_folder(self):
         from .handlers import record
-        import types
-        with self.server.recorder.lock:
-            sec = record.section(self.server.recorder)
-        return record.media_dir(types.SimpleNamespace(server=self.server), sec)
+        return record.server_media_dir(self.server)
 
     def open(self, play_id, host, dest, ports, start, length_s, size):
         play = Play(self, play_id, host, dest, ports, start, length_s, size)
@@ -312,11 +318,5 @@ class PlayService:
 
 
 def service(server):
-    """The server's play service, added the first time a play needs it."""
-    for svc in server.services:
-        if getattr(svc, "name", "") == NAME:
-            return svc
-    svc = PlayService()
-    svc.start(server)
-    server.services.append(svc)
-    return svc
+    """The server's play service, added the first time it is needed."""
+    return server.service_named(NAME, PlayService)

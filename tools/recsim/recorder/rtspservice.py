@@ -609,9 +609,7 @@ class RtspService:
 
     def media_folder(self):
         from .handlers import record
-        import types
-        sec = record.section(self.server.recorder)
-        return record.media_dir(types.SimpleNamespace(server=self.server), sec)
+        return record.server_media_dir(self.server)
 
     # ---- what the senders ask -------------------------------------------------------------------
     def stalled(self, source):

@@ -64,6 +64,7 @@ class Server:
         # further listeners (push channel, streams): start(server), stop(), name, port or
         # ports(); optional control(method, what, body) for /recsim/<name>/... and reset()
         self.services = []
+        self.services_lock = threading.Lock()
         self.script = script
         self.script_mtime = None
         load_all()
@@ -79,6 +80,17 @@ class Server:
     def add_service(self, service):
         """Another protocol beside HTTP that shares this recorder's state and log."""
         self.services.append(service)
+
+    def service_named(self, name, make):
+        """The service of that name; one made by make() and started when there is none yet."""
+        with self.services_lock:
+            for service in self.services:
+                if getattr(service, "name", "") == name:
+                    return service
+            service = make()
+            service.start(self)
+            self.services.append(service)
+            return service
 
     def ports(self):
         ports = {l.name: l.port for l in self.listeners}

@@ -156,10 +156,7 @@ class TalkService:
 
     def media_folder(self):
         from .handlers import record
-        import types
-        with self.server.recorder.lock:
-            sec = record.section(self.server.recorder)
-        return record.media_dir(types.SimpleNamespace(server=self.server), sec)
+        return record.server_media_dir(self.server)
 
     def open(self, key, call_id, kind, chn, remote, host):
         """Opens a call's receiver; answers (RTP port, RTCP port). Raises OSError."""
@@ -209,11 +206,5 @@ class TalkService:
 
 
 def service(server):
-    """The server's talk service, added the first time a call needs it."""
-    for svc in server.services:
-        if getattr(svc, "name", "") == NAME:
-            return svc
-    svc = TalkService()
-    svc.start(server)
-    server.services.append(svc)
-    return svc
+    """The server's talk service, added the first time it is needed."""
+    return server.service_named(NAME, TalkService)

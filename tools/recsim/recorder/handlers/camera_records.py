@@ -106,8 +106,8 @@ def recstartplay(call):
     try:
         sender = rtpsend.service(call.server).open(play, call.local_host, dest, [ports[0:2], ports[2:4]], at,
                                                    seconds, cam["playback"].get("size", "352x288"))
-    except (OSError, ValueError) as exc:
-        call.server.log.write({"time": time.time(), "event": "rtp_play_refused", "playid": play, "error": str(exc)})
+    except (OSError, ValueError) as exc:       # no free ports, or the state's picture size
+        call.server.log.write({"time": time.time(), "event": "rtp_play_failed", "playid": play, "error": str(exc)})
         return call.recorder.code("bad_param")
     (_, rtcp_video), (_, rtcp_audio) = sender.source_ports
     runtime(call.recorder)["plays"][play] = {"state": "running", "time": env.text("playtime", default=""),

@@ -27,6 +27,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import types
 import urllib.parse
 
 from . import handler
@@ -151,6 +152,13 @@ def media_dir(call, sec):
     log_path = getattr(call.server.log, "path", None)
     base = os.path.dirname(os.path.abspath(log_path)) if log_path else tempfile.gettempdir()
     return os.path.join(base, "media")
+
+
+def server_media_dir(server):
+    """The media folder for a service that has no call at hand."""
+    with server.recorder.lock:
+        sec = section(server.recorder)
+    return media_dir(types.SimpleNamespace(server=server), sec)
 
 
 def _make(target, args, finish=None):
