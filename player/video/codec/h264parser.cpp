@@ -77,12 +77,22 @@ int CH264DxvaParser::Open(uint32_t dwMaxWidth, uint32_t dwMaxHeight, IH264DxvaSi
         Close();
         return H264_ERR_SLICE_BUFFER;
     }
+    Reset();
+    return H264_OK;
+}
+
+void CH264DxvaParser::Reset()
+{
+    if (m_atSps == nullptr) {
+        return;
+    }
+    memset(static_cast<void *>(m_atSps), 0, sizeof(TH264Sps) * H264_MAX_SPS);
+    memset(static_cast<void *>(m_atPps), 0, sizeof(TH264Pps) * H264_MAX_PPS);
     m_tDpb.Reset();
     m_tPocState = TH264PocState();
     m_bInPicture = false;
     m_dwPictureCount = 0;
     m_wSliceId = 0;
-    return H264_OK;
 }
 
 void CH264DxvaParser::Close()

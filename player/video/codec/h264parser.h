@@ -64,6 +64,9 @@ public:
      * buffer that could not be had. */
     int Open(uint32_t dwMaxWidth, uint32_t dwMaxHeight, IH264DxvaSink *pSink);
     void Close();
+    /* Forgets the stream (parameter sets, pictures, order counts) and keeps
+     * the buffers, as for a new stream of the same size. */
+    void Reset();
 
     /* One access unit, byte-stream (first byte 0) or length-prefixed.
      * H264_OK with a picture in *ptOut, H264_NO_PICTURE, H264_BITSTREAM_ERROR

@@ -272,6 +272,10 @@ TEST(H264Headers, ARefusedSetKeepsTheOneBefore)
     EXPECT_EQ(H264_OK, h.Feed(s.Unit(TestFrame(5, 1, 2, 2))));
     ASSERT_EQ(2u, h.m_tSink.atPictures.size());
     EXPECT_EQ(3, h.m_tSink.atPictures[1].tPic.wFrameWidthInMbsMinus1);
+    // A reset forgets every set, as for a new stream.
+    h.m_tParser.Reset();
+    EXPECT_EQ(H264_ERR_SLICE_PPS_INVALID, h.Feed(s.Unit(TestFrame(5, 2, 2, 4))));
+    EXPECT_EQ(H264_NO_PICTURE, h.Feed(s.Unit(TestFrame(7, 0, 3, 0, true), true)));
 }
 
 TEST(H264Headers, ConsoleLinesOfRefusedAndOddUnits)
