@@ -27,8 +27,8 @@ const uint8_t *DefaultListOf(int i)
     return i == 6 ? kDefault8x8Intra : kDefault8x8Inter;
 }
 
-uint8_t *ListOf(DXVA_Qmatrix_H264 *pt, int i) { return i < 6 ? pt->bScalingLists4x4[i] : pt->bScalingLists8x8[i - 6]; }
-const uint8_t *ListOf(const DXVA_Qmatrix_H264 *pt, int i)
+uint8_t *QmListOf(DXVA_Qmatrix_H264 *pt, int i) { return i < 6 ? pt->bScalingLists4x4[i] : pt->bScalingLists8x8[i - 6]; }
+const uint8_t *QmListOf(const DXVA_Qmatrix_H264 *pt, int i)
 {
     return i < 6 ? pt->bScalingLists4x4[i] : pt->bScalingLists8x8[i - 6];
 }
@@ -45,16 +45,16 @@ void ResolveLists(const TH264ScalingLists &t, const DXVA_Qmatrix_H264 *ptFallBac
         const uint8_t *pbyFrom;
         if (t.abyListPresent[i] == 0) {
             if (!bFirstOfKind) {
-                pbyFrom = ListOf(ptOut, i - 1);
+                pbyFrom = QmListOf(ptOut, i - 1);
             } else {
-                pbyFrom = ptFallBack != nullptr ? ListOf(ptFallBack, i) : DefaultListOf(i);
+                pbyFrom = ptFallBack != nullptr ? QmListOf(ptFallBack, i) : DefaultListOf(i);
             }
         } else if (t.abyUseDefault[i] != 0) {
             pbyFrom = DefaultListOf(i);
         } else {
             pbyFrom = SentListOf(t, i);
         }
-        memmove(ListOf(ptOut, i), pbyFrom, nSize);
+        memmove(QmListOf(ptOut, i), pbyFrom, nSize);
     }
 }
 

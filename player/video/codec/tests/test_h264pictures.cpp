@@ -34,7 +34,7 @@ std::string RefSet(const CH264Dpb &tDpb)
 }
 
 // A list of the slice entry as frame_num and parity ("T0 B0 ..."; "F" for frames).
-std::string ListOf(const TTestPicture &p, int nList)
+std::string RefListOf(const TTestPicture &p, int nList)
 {
     std::string s;
     const DXVA_Slice_H264_Long &e = p.atSlices.at(0);
@@ -123,8 +123,8 @@ TEST(H264Pictures, LongTermModificationIsSkipped)
     aau.push_back(s.Unit(t));
     h.FeedAll(aau);
     ASSERT_EQ(5u, h.m_tSink.atPictures.size());
-    EXPECT_EQ("F2 F1 F0", ListOf(h.m_tSink.atPictures[3], 0)) << "by PicNum, newest first";
-    EXPECT_EQ("F1 F3 F2 F0", ListOf(h.m_tSink.atPictures[4], 0));
+    EXPECT_EQ("F2 F1 F0", RefListOf(h.m_tSink.atPictures[3], 0)) << "by PicNum, newest first";
+    EXPECT_EQ("F1 F3 F2 F0", RefListOf(h.m_tSink.atPictures[4], 0));
 }
 
 // Kind 1: the expected count from the cycle of offsets, the offset of
@@ -224,9 +224,9 @@ TEST(H264Pictures, FieldPairs)
     EXPECT_EQ(ap[0].tPic.CurrPic | DXVA_PIC_FLAG, ap[1].tPic.CurrPic) << "the pair's bottom field";
     EXPECT_EQ(ap[2].tPic.CurrPic | DXVA_PIC_FLAG, ap[3].tPic.CurrPic);
     EXPECT_NE(ap[0].tPic.CurrPic, ap[2].tPic.CurrPic);
-    EXPECT_EQ("T0", ListOf(ap[1], 0)) << "the first field of its own frame";
-    EXPECT_EQ("T0 B0", ListOf(ap[2], 0));
-    EXPECT_EQ("B0 T1 T0", ListOf(ap[3], 0)) << "same parity first, then turn about";
+    EXPECT_EQ("T0", RefListOf(ap[1], 0)) << "the first field of its own frame";
+    EXPECT_EQ("T0 B0", RefListOf(ap[2], 0));
+    EXPECT_EQ("B0 T1 T0", RefListOf(ap[3], 0)) << "same parity first, then turn about";
     EXPECT_EQ(0, ap[1].tPic.CurrFieldOrderCnt[0]);
     EXPECT_EQ(1, ap[1].tPic.CurrFieldOrderCnt[1]);
     EXPECT_EQ(ap[4].tPic.CurrPic & DXVA_PIC_INDEX_MASK, ap[4].tPic.CurrPic) << "a top field";
