@@ -1,8 +1,11 @@
 #include "avsource.h"
 
+#include <string.h>
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/mem.h>
 }
 
 #include "palvex.h"
@@ -22,11 +25,14 @@ CAvSource::CAvSource(const TAvSourceSpec &tSpec, const std::atomic<bool> *pbStop
     : m_tSpec(tSpec),
       m_pbStop(pbStop),
       m_pCtx(nullptr),
+      m_pSdpIo(nullptr),
+      m_nSdpRead(0),
       m_pVideo(nullptr),
       m_apAudio{nullptr, nullptr},
       m_bOpening(false),
       m_bClosing(false),
-      m_bTimedOut(false)
+      m_bTimedOut(false),
+      m_bEnded(false)
 {
 }
 
@@ -38,6 +44,10 @@ CAvSource::~CAvSource()
 int CAvSource::Interrupt(void *pOpaque)
 {
     CAvSource *p = static_cast<CAvSource *>(pOpaque);
+    if (!p->m_bClosing && p->m_tSpec.pbEnded != nullptr && p->m_tSpec.pbEnded->load(std::memory_order_relaxed)) {
+        p->m_bEnded = true;
+        return 1;
+    }
     const auto tNow = std::chrono::steady_clock::now();
     if (!p->m_bClosing && p->m_pbStop->load(std::memory_order_relaxed)) {
         if (!p->m_bOpening) {
@@ -59,6 +69,9 @@ int CAvSource::Reason(int nAvError) const
 {
     if (m_pbStop->load()) {
         return -1;
+    }
+    if (m_bEnded) {
+        return DEC_TEARDOWN_ENDED;
     }
     // libavformat may report the interrupt as some other failure
     if (nAvError == AVERROR_EXIT || nAvError == AVERROR(ETIMEDOUT) ||
@@ -82,9 +95,25 @@ int CAvSource::Open()
     }
     const AVInputFormat *pFormat =
         m_tSpec.strFormat.empty() ? nullptr : av_find_input_format(m_tSpec.strFormat.c_str());
+    if (!m_tSpec.strSdp.empty()) {
+        const int kIoSize = 4096;
+        uint8_t *pBuf = static_cast<uint8_t *>(av_malloc(kIoSize));
+        m_pSdpIo = pBuf == nullptr ? nullptr : avio_alloc_context(pBuf, kIoSize, 0, this, &CAvSource::ReadSdp, nullptr,
+                                                                   nullptr);
+        if (m_pSdpIo == nullptr) {
+            av_free(pBuf);
+            av_dict_free(&pOptions);
+            avformat_free_context(m_pCtx);
+            m_pCtx = nullptr;
+            return DEC_TEARDOWN_REFUSED;
+        }
+        m_pCtx->pb = m_pSdpIo;
+        m_pCtx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
     m_tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_tSpec.nOpenTimeoutMs);
     m_bOpening = true;
-    const int nRet = avformat_open_input(&m_pCtx, m_tSpec.strUrl.c_str(), pFormat, &pOptions);
+    const int nRet = avformat_open_input(&m_pCtx, m_tSpec.strSdp.empty() ? m_tSpec.strUrl.c_str() : "", pFormat,
+                                         &pOptions);
     m_bOpening = false;
     av_dict_free(&pOptions);
     if (nRet < 0) {
@@ -144,9 +173,24 @@ int CAvSource::Read(AVPacket *pPacket)
     }
 }
 
+int CAvSource::ReadSdp(void *pOpaque, uint8_t *pBuf, int nSize)
+{
+    CAvSource *p = static_cast<CAvSource *>(pOpaque);
+    const std::string &str = p->m_tSpec.strSdp;
+    const size_t nLeft = str.size() - p->m_nSdpRead;
+    if (nLeft == 0) {
+        return AVERROR_EOF;
+    }
+    const size_t n = nLeft < static_cast<size_t>(nSize) ? nLeft : static_cast<size_t>(nSize);
+    memcpy(pBuf, str.data() + p->m_nSdpRead, n);
+    p->m_nSdpRead += n;
+    return static_cast<int>(n);
+}
+
 void CAvSource::Close()
 {
     if (m_pCtx == nullptr) {
+        FreeSdpIo();
         return;
     }
     m_bClosing = true;
@@ -156,6 +200,15 @@ void CAvSource::Close()
     m_pVideo = nullptr;
     m_apAudio[0] = m_apAudio[1] = nullptr;
     m_bClosing = false;
+    FreeSdpIo();
+}
+
+void CAvSource::FreeSdpIo()
+{
+    if (m_pSdpIo != nullptr) {
+        av_freep(&m_pSdpIo->buffer);
+        avio_context_free(&m_pSdpIo);
+    }
 }
 
 }  // namespace palvex

@@ -5,6 +5,8 @@
 #ifndef PALVEX_AVSOURCE_H
 #define PALVEX_AVSOURCE_H
 
+#include <stdint.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVPacket;
 struct AVStream;
 
@@ -21,6 +24,10 @@ struct TAvSourceSpec {
     std::string strUrl;     /* with credentials: never written anywhere */
     std::string strFormat;  /* the demuxer ("rtsp") */
     std::vector<std::pair<std::string, std::string>> vecOptions;
+    // A session description read instead of an address (strUrl unused).
+    std::string strSdp;
+    // Set from outside when the stream has ended (an RTCP BYE); may be null.
+    const std::atomic<bool> *pbEnded = nullptr;
     // Audio tracks read along with the video (their packets are counted, not played).
     bool bAudio = false;
     int nOpenTimeoutMs = 10000;
@@ -56,6 +63,10 @@ private:
     TAvSourceSpec m_tSpec;
     const std::atomic<bool> *m_pbStop;
     AVFormatContext *m_pCtx;
+    AVIOContext *m_pSdpIo;
+    size_t m_nSdpRead;
+    static int ReadSdp(void *pOpaque, uint8_t *pBuf, int nSize);
+    void FreeSdpIo();
     AVStream *m_pVideo;
     static const int kAudioMax = 2;
     AVStream *m_apAudio[kAudioMax];
@@ -64,6 +75,7 @@ private:
     bool m_bOpening;
     bool m_bClosing;
     bool m_bTimedOut;
+    bool m_bEnded;
 };
 
 }  // namespace palvex

@@ -365,12 +365,17 @@ int CDecPlay::Play()
     if (!render.WindowExists()) {
         return m_bStop ? 0 : DEC_TEARDOWN_NO_WINDOW;
     }
+    if (m_tSpec.pRelay && !m_tSpec.pRelay->Start(&m_stats)) {
+        return DEC_TEARDOWN_LOST;
+    }
     CAvSource source(m_tSpec.tSource, &m_bReaderStop);
     int nRet = source.Open();
     if (nRet != 0 || m_bStop) {
         return nRet <= 0 ? 0 : nRet;
     }
-    Emit(DEC_EVENT_READY, 0);
+    if (!m_tSpec.pRelay) {
+        Emit(DEC_EVENT_READY, 0);
+    }
     AVStream *pVideo = source.Video();
     CVideoDecoder decoder;
     if (pVideo == nullptr || !decoder.Open(pVideo->codecpar, m_tSpec.nDecodeThreads)) {

@@ -18,6 +18,7 @@
 
 #include "avsource.h"
 #include "decstats.h"
+#include "rtprelay.h"
 #include "palvex.h"
 
 struct AVFrame;
@@ -37,6 +38,8 @@ struct TPlaySpec {
     int nDecodeThreads = 0;
     PFDecPlayCallBack pfCallBack = nullptr;
     void *pUser = nullptr;
+    // RTP without RTSP: received through the relay, and no event 1 (there is no set-up to report).
+    std::shared_ptr<CRtpRelay> pRelay;
 };
 
 class CDecPlay {

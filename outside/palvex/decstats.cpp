@@ -89,6 +89,12 @@ void CDecStats::VideoLost(uint32_t dwFrames)
     m_tVideo.dwLost += dwFrames;
 }
 
+void CDecStats::VideoPacket()
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    ++m_dwVideoPackets;
+}
+
 void CDecStats::AudioLost(int nSource, uint32_t dwFrames)
 {
     if (nSource >= 0 && nSource < kAudioSources) {
@@ -132,7 +138,7 @@ void CDecStats::Fill(int nAudioType, TDecStatistics *pt)
     t.wVideoBitRate = Kbps(qwBytes);
     t.dwVideoRecvFrame = m_tVideo.dwRecv;
     t.dwVideoLoseFrame = m_tVideo.dwLost;
-    t.wVideoLoseRatio = Percent(m_tVideo.dwLost, m_tVideo.dwRecv);
+    t.wVideoLoseRatio = Percent(m_tVideo.dwLost, m_dwVideoPackets > 0 ? m_dwVideoPackets : m_tVideo.dwRecv);
 
     const int nFirst = nAudioType == 3 ? 1 : 0;
     const int nLast = nAudioType == 4 ? 1 : nFirst;

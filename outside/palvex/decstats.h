@@ -26,6 +26,9 @@ public:
     void AudioFrame(int nSource, size_t nBytes);
     /* Frames that never arrived whole (sequence gaps) or could not be decoded. */
     void VideoLost(uint32_t dwFrames);
+    /* One RTP packet of video that palvex received itself: the loss percent
+     * then counts packets (gaps against packets), not pictures. */
+    void VideoPacket();
     void AudioLost(int nSource, uint32_t dwFrames);
     void Decoded(int nWidth, int nHeight);
     void Drawn();
@@ -53,6 +56,7 @@ private:
     TCounts m_tVideo;
     TCounts m_atAudio[kAudioSources];
     TRate m_tDecodedRate;
+    uint32_t m_dwVideoPackets = 0;
     uint32_t m_dwWidth = 0;
     uint32_t m_dwHeight = 0;
     uint32_t m_dwDecoded = 0;

@@ -195,6 +195,54 @@ int StartRtspUdp(const TDecRtspUdpPlayParam &t, uint32_t *pdwHandle)
     return StartHandle(tSpec, pdwHandle);
 }
 
+int StartRtp(const TDecRtpPlayParam &t, uint32_t *pdwHandle)
+{
+    if (g_nInitCount.load() <= 0) {
+        return DEC_ERR_NOT_INIT;
+    }
+    const TDecRtpAddr &a = t.tAddr;
+    const bool bAudio = a.wLocalAudioRtpPort != 0 || a.wLocalAudioRtcpPort != 0;
+    // The record names the sender: without its address and ports nothing could be taken.
+    if (a.wLocalVideoRtpPort == 0 || a.wLocalVideoRtcpPort == 0 || a.dwDeviceIp == 0 || a.wDeviceVideoRtpPort == 0 ||
+        a.wDeviceVideoRtcpPort == 0 ||
+        (bAudio && (a.wLocalAudioRtpPort == 0 || a.wLocalAudioRtcpPort == 0 || a.wDeviceAudioRtpPort == 0 ||
+                    a.wDeviceAudioRtcpPort == 0))) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    if (!WindowExists(t.dwWnd)) {
+        return DEC_ERR_NO_WINDOW;
+    }
+    TRtpEnds tEnds;
+    tEnds.dwLocalIp = a.dwLocalIp;
+    tEnds.dwDeviceIp = a.dwDeviceIp;
+    const uint16_t awLocal[4] = {a.wLocalVideoRtpPort, a.wLocalVideoRtcpPort, a.wLocalAudioRtpPort,
+                                 a.wLocalAudioRtcpPort};
+    const uint16_t awDevice[4] = {a.wDeviceVideoRtpPort, a.wDeviceVideoRtcpPort, a.wDeviceAudioRtpPort,
+                                  a.wDeviceAudioRtcpPort};
+    memcpy(tEnds.awLocal, awLocal, sizeof(awLocal));
+    memcpy(tEnds.awDevice, awDevice, sizeof(awDevice));
+    TPlaySpec tSpec;
+    try {
+        tSpec.pRelay = std::make_shared<CRtpRelay>();
+    } catch (const std::bad_alloc &) {
+        return DEC_ERR_NO_RESOURCE;
+    }
+    const int nRet = tSpec.pRelay->Open(tEnds);
+    if (nRet != 0) {
+        return nRet;
+    }
+    tSpec.tSource.strSdp = tSpec.pRelay->Sdp();
+    tSpec.tSource.strFormat = "sdp";
+    tSpec.tSource.vecOptions = {{"protocol_whitelist", "udp,rtp"}};
+    tSpec.tSource.pbEnded = tSpec.pRelay->Ended();
+    tSpec.tSource.bAudio = bAudio;
+    tSpec.dwWnd = t.dwWnd;
+    tSpec.nDecodeMode = t.nDecodeMode;
+    tSpec.nStartDelay = StartDelay(t.nStartDelay);
+    tSpec.nDecodeThreads = t.nDecodeThreads;
+    return StartHandle(tSpec, pdwHandle);
+}
+
 std::string HandleCall(const char *pszName, uint32_t dwHandle)
 {
     return TraceFormat("%s(dwHandle=%u)", pszName, dwHandle);
@@ -285,11 +333,27 @@ int DEC_StartPlayRtspUdp(TDecRtspUdpPlayParam tParam, uint32_t *pdwHandle)
 
 int DEC_StartPlayRtp(TDecRtpPlayParam tParam, uint32_t *pdwHandle)
 {
+    uint32_t dwHandle = 0;
+    const int nRet = pdwHandle == nullptr ? DEC_ERR_INVALID_PARAM : StartRtp(tParam, &dwHandle);
     if (pdwHandle != nullptr) {
-        *pdwHandle = 0;
+        *pdwHandle = dwHandle;
     }
-    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StartPlayRtp(nChnId=%d, dwWnd=0x%x, wLocalVideoRtpPort=%u)",
-                                                     tParam.nChnId, tParam.dwWnd, tParam.tAddr.wLocalVideoRtpPort));
+    if (TraceOn()) {
+        const TDecRtpAddr &a = tParam.tAddr;
+        TraceLine(TraceFormat("DEC_StartPlayRtp(nChnId=%d, nAudioNum=%d, dwLocalIp=0x%08x, wLocalVideoRtpPort=%u, "
+                              "wLocalVideoRtcpPort=%u, wLocalAudioRtpPort=%u, wLocalAudioRtcpPort=%u, "
+                              "dwDeviceIp=0x%08x, wDeviceVideoRtpPort=%u, wDeviceVideoRtcpPort=%u, "
+                              "wDeviceAudioRtpPort=%u, wDeviceAudioRtcpPort=%u, dwWnd=0x%x, nVideoNum=%d, "
+                              "nDecodeMode=%d, nDecodeThreads=%d, nTransport=%d, nStartDelay=%d, bMp4Stream=%u, "
+                              "pdwHandle=%p) = %d, handle=%u",
+                              tParam.nChnId, tParam.nAudioNum, ntohl(a.dwLocalIp), a.wLocalVideoRtpPort,
+                              a.wLocalVideoRtcpPort, a.wLocalAudioRtpPort, a.wLocalAudioRtcpPort, ntohl(a.dwDeviceIp),
+                              a.wDeviceVideoRtpPort, a.wDeviceVideoRtcpPort, a.wDeviceAudioRtpPort,
+                              a.wDeviceAudioRtcpPort, tParam.dwWnd, tParam.nVideoNum, tParam.nDecodeMode,
+                              tParam.nDecodeThreads, tParam.nTransport, tParam.nStartDelay, tParam.bMp4Stream,
+                              static_cast<void *>(pdwHandle), nRet, dwHandle));
+    }
+    return nRet;
 }
 
 int DEC_StopPlay(uint32_t dwHandle)

@@ -3,12 +3,17 @@
 // seen in screenshots, the statistics beside ffprobe of the same address,
 // decode mode and start delay, and RTSP over UDP on the record's own ports.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -55,10 +60,17 @@ protected:
     }
 
     static std::string Url(int nChn) { return LiveUrl(s_pRec->RtspPort(), nChn); }
-    static std::vector<std::vector<uint8_t>> Loop(int nChn)
+    // The recorder's loop file of a channel, made by its first reader when there was none yet.
+    static std::string LoopFile(int nChn)
     {
-        return FfmpegFrames(s_pRec->Dir() + "/media/live-v1-ch" + std::to_string(nChn) + "-s1-352x288.h264", kW, kH);
+        const std::string strFile = s_pRec->Dir() + "/media/live-v1-ch" + std::to_string(nChn) + "-s1-352x288.h264";
+        if (access(strFile.c_str(), R_OK) != 0) {
+            RunOutput("ffprobe -v error -rtsp_transport tcp -show_entries stream=codec_name 'rtsp://admin:Demo%401234@" +
+                      Url(nChn).substr(7) + "'");
+        }
+        return strFile;
     }
+    static std::vector<std::vector<uint8_t>> Loop(int nChn) { return FfmpegFrames(LoopFile(nChn), kW, kH); }
 
     static inline std::string s_strStateFile;
 };
@@ -170,6 +182,101 @@ TDecRtspUdpPlayParam UdpParam(const std::string &strUrl, uint32_t dwWnd, uint16_
     t.pUser = pUser;
     t.bLive = 1;
     return t;
+}
+
+// A UDP socket on 127.0.0.1 at a port (0: any).
+int UdpSocket(uint16_t wPort)
+{
+    const int nFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = inet_addr("127.0.0.1");
+    sa.sin_port = htons(wPort);
+    if (bind(nFd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0) {
+        close(nFd);
+        return -1;
+    }
+    return nFd;
+}
+
+void SendTo(int nFd, uint16_t wPort, const void *p, size_t n)
+{
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = inet_addr("127.0.0.1");
+    sa.sin_port = htons(wPort);
+    sendto(nFd, p, n, 0, reinterpret_cast<sockaddr *>(&sa), sizeof(sa));
+}
+
+// A device sending a channel's loop as RTP (H.264, payload 96, small
+// datagrams) from fixed source ports (RTP, RTP + 1) to a pair of ports on
+// 127.0.0.1, over and over.
+class CRtpDevice {
+public:
+    CRtpDevice(const std::string &strLoop, uint16_t wFrom, uint16_t wTo)
+    {
+        // the raw loop has no time stamps to loop by: a copy in a container has
+        const std::string strFile = ArtefactDir() + "/rtp-device-" + std::to_string(getpid()) + ".mkv";
+        RunOutput("ffmpeg -v error -y -framerate 25 -i '" + strLoop + "' -c copy '" + strFile + "'");
+        const std::string strUrl = "rtp://127.0.0.1:" + std::to_string(wTo) + "?localrtpport=" +
+                                   std::to_string(wFrom) + "&localrtcpport=" + std::to_string(wFrom + 1);
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int nNull = open("/dev/null", O_WRONLY);
+            dup2(nNull, 1);
+            execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-re", "-stream_loop", "-1", "-i", strFile.c_str(),
+                   "-c", "copy", "-f", "rtp", "-pkt_size", "300", "-payload_type", "96", strUrl.c_str(),
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+    ~CRtpDevice() { Stop(); }
+    void Stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// The playback window's RTP record: local ports wLocal.. +3, the device at
+// 127.0.0.1 sending from wDevice.. +3.
+TDecRtpPlayParam RtpParam(uint32_t dwWnd, uint16_t wLocal, uint16_t wDevice)
+{
+    TDecRtpPlayParam t;
+    memset(&t, 0, sizeof(t));
+    t.nChnId = 1;
+    t.nAudioNum = 1;
+    t.tAddr.dwLocalIp = inet_addr("127.0.0.1");
+    t.tAddr.wLocalVideoRtpPort = wLocal;
+    t.tAddr.wLocalVideoRtcpPort = static_cast<uint16_t>(wLocal + 1);
+    t.tAddr.wLocalAudioRtpPort = static_cast<uint16_t>(wLocal + 2);
+    t.tAddr.wLocalAudioRtcpPort = static_cast<uint16_t>(wLocal + 3);
+    t.tAddr.dwDeviceIp = inet_addr("127.0.0.1");
+    t.tAddr.wDeviceVideoRtpPort = wDevice;
+    t.tAddr.wDeviceVideoRtcpPort = static_cast<uint16_t>(wDevice + 1);
+    t.tAddr.wDeviceAudioRtpPort = static_cast<uint16_t>(wDevice + 2);
+    t.tAddr.wDeviceAudioRtcpPort = static_cast<uint16_t>(wDevice + 3);
+    t.dwWnd = dwWnd;
+    t.nVideoNum = 1;
+    t.nTransport = 1;
+    t.bMp4Stream = 0;
+    return t;
+}
+
+// An RTCP BYE (with the sender report it follows) for one source.
+std::vector<uint8_t> RtcpBye()
+{
+    std::vector<uint8_t> v = {0x80, 200, 0, 6, 1, 2, 3, 4};  // SR, no reports
+    v.resize(28, 0);
+    const uint8_t abyBye[] = {0x81, 203, 0, 1, 1, 2, 3, 4};
+    v.insert(v.end(), abyBye, abyBye + sizeof(abyBye));
+    return v;
 }
 
 }  // namespace
@@ -453,4 +560,149 @@ TEST_F(PalvexControl, UdpPortsTakenOrOutOfLineGiveCodes)
     }
     EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_StartPlayRtspUdp(UdpParam(Url(1), wnd.Id(), wBase, 0, &log), nullptr));
     EXPECT_EQ(0, log.Count(DEC_EVENT_READY));
+}
+
+TEST_F(PalvexControl, RtpPlaysFromTheNamedSenderOnlyAndEndsAtBye)
+{
+    // ours, the device's, another sender's
+    const uint16_t wLocal = FreeUdpPorts(16);
+    ASSERT_NE(0, wLocal);
+    const uint16_t wDevice = static_cast<uint16_t>(wLocal + 8);
+    CTestWindow wnd(kW, kH);
+    ASSERT_TRUE(wnd.Ok());
+    CEventLog log;
+    THandle h;
+    ASSERT_EQ(0, DEC_StartPlayRtp(RtpParam(wnd.Id(), wLocal, wDevice), &h.dw));
+    ASSERT_EQ(0, DEC_SetPlayCallBack(h.dw, &CEventLog::CallBack, &log));
+    CRtpDevice device(LoopFile(1), wDevice, wLocal);
+    ASSERT_TRUE(log.WaitFor(DEC_EVENT_SHOWN, 3, 20000)) << "no pictures";
+    EXPECT_EQ(0, log.Count(DEC_EVENT_READY)) << "RTP has no set-up to report";
+    const auto vLoop = Loop(1);
+    EXPECT_GT(BestMatch(Screenshot(wnd.Id(), "rtp-ch1").vRgb, vLoop).second, 30);
+
+    // someone else sends to the same ports from another source port: RTP with
+    // sequence jumps, a picture's worth of noise, and a BYE
+    const TDecStatistics tBefore = Stats(h.dw);
+    EXPECT_EQ(0u, tBefore.dwVideoLoseFrame);
+    const int nIntruder = UdpSocket(static_cast<uint16_t>(wLocal + 12));
+    ASSERT_GE(nIntruder, 0);
+    for (int i = 0; i < 100; ++i) {
+        uint8_t aby[1200];
+        memset(aby, 0x5a, sizeof(aby));
+        aby[0] = 0x80;
+        aby[1] = 0x80 | 96;
+        aby[2] = static_cast<uint8_t>(i * 37 >> 8);
+        aby[3] = static_cast<uint8_t>(i * 37);
+        aby[12] = 0x65;  // a key slice of garbage
+        SendTo(nIntruder, wLocal, aby, sizeof(aby));
+        if (i % 10 == 0) {
+            const std::vector<uint8_t> vBye = RtcpBye();
+            SendTo(nIntruder, static_cast<uint16_t>(wLocal + 1), vBye.data(), vBye.size());
+        }
+        usleep(20 * 1000);
+    }
+    close(nIntruder);
+    usleep(300 * 1000);
+    const TDecStatistics tAfter = Stats(h.dw);
+    EXPECT_EQ(0u, tAfter.dwVideoLoseFrame);
+    EXPECT_GT(tAfter.dwVideoRecvFrame, tBefore.dwVideoRecvFrame);
+    EXPECT_GT(BestMatch(Screenshot(wnd.Id(), "rtp-ch1-intruder").vRgb, vLoop).second, 30);
+    EXPECT_EQ(0, log.Count(DEC_EVENT_TEARDOWN));
+
+    // the device's own BYE, from its RTCP port, ends the play
+    device.Stop();
+    const int nRtcp = UdpSocket(static_cast<uint16_t>(wDevice + 1));
+    ASSERT_GE(nRtcp, 0);
+    const std::vector<uint8_t> vBye = RtcpBye();
+    SendTo(nRtcp, static_cast<uint16_t>(wLocal + 1), vBye.data(), vBye.size());
+    close(nRtcp);
+    ASSERT_TRUE(log.WaitFor(DEC_EVENT_TEARDOWN, 1, 5000));
+    const std::vector<TEvent> v = log.Events();
+    EXPECT_EQ(static_cast<uint32_t>(DEC_TEARDOWN_ENDED), v.back().dwParam);
+    usleep(300 * 1000);
+    EXPECT_EQ(DEC_EVENT_TEARDOWN, log.Events().back().nEvent) << "events after the teardown";
+}
+
+TEST_F(PalvexControl, RtpLossOfEveryFiftiethDatagramShowsNearTwoPercent)
+{
+    const uint16_t wLocal = FreeUdpPorts(16);
+    ASSERT_NE(0, wLocal);
+    const uint16_t wRelay = static_cast<uint16_t>(wLocal + 8);
+    // the relay is the device the record names: it passes the stream on and drops every 50th datagram
+    const int nIn = UdpSocket(wRelay);
+    ASSERT_GE(nIn, 0);
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nDropped{0};
+    std::thread relay([&] {
+        uint8_t aby[65536];
+        int n = 0;
+        while (!bStop) {
+            pollfd pfd = {nIn, POLLIN, 0};
+            if (poll(&pfd, 1, 100) <= 0) {
+                continue;
+            }
+            const ssize_t nLen = recv(nIn, aby, sizeof(aby), 0);
+            if (nLen > 0 && ++n % 50 != 0) {
+                SendTo(nIn, wLocal, aby, static_cast<size_t>(nLen));
+            } else if (nLen > 0) {
+                ++nDropped;
+            }
+        }
+    });
+    CTestWindow wnd(kW, kH);
+    ASSERT_TRUE(wnd.Ok());
+    CEventLog log;
+    THandle h;
+    ASSERT_EQ(0, DEC_StartPlayRtp(RtpParam(wnd.Id(), wLocal, wRelay), &h.dw));
+    ASSERT_EQ(0, DEC_SetPlayCallBack(h.dw, &CEventLog::CallBack, &log));
+    {
+        CRtpDevice device(LoopFile(1), static_cast<uint16_t>(wRelay + 2), wRelay);
+        EXPECT_TRUE(log.WaitFor(DEC_EVENT_SHOWN, 1, 20000)) << "no pictures";
+        usleep(5000 * 1000);
+        device.Stop();
+    }
+    bStop = true;
+    relay.join();
+    close(nIn);
+    const TDecStatistics t = Stats(h.dw);
+    std::cout << "dropped " << nDropped << ", lost " << t.dwVideoLoseFrame << ", loss " << t.wVideoLoseRatio << " %\n";
+    EXPECT_GT(nDropped.load(), 5);
+    EXPECT_GE(t.dwVideoLoseFrame, static_cast<uint32_t>(nDropped.load() - 1));
+    EXPECT_GE(t.wVideoLoseRatio, 1);
+    EXPECT_LE(t.wVideoLoseRatio, 3);
+}
+
+TEST_F(PalvexControl, RtpRecordsThatCannotPlayGiveCodes)
+{
+    const uint16_t wLocal = FreeUdpPorts(4);
+    ASSERT_NE(0, wLocal);
+    CTestWindow wnd(kW, kH);
+    ASSERT_TRUE(wnd.Ok());
+    const int nTaken = UdpSocket(static_cast<uint16_t>(wLocal + 2));
+    ASSERT_GE(nTaken, 0);
+    uint32_t dw = 77;
+    EXPECT_EQ(DEC_ERR_PORT_IN_USE, DEC_StartPlayRtp(RtpParam(wnd.Id(), wLocal, 5000), &dw));
+    EXPECT_EQ(0u, dw);
+    EXPECT_EQ(std::set<int>{wLocal + 2}, OwnUdpPorts()) << "a refused start keeps no socket";
+    close(nTaken);
+
+    const struct {
+        const char *pszName;
+        void (*pfChange)(TDecRtpPlayParam *);
+        int nCode;
+    } atCase[] = {
+        {"no sender address", [](TDecRtpPlayParam *p) { p->tAddr.dwDeviceIp = 0; }, DEC_ERR_INVALID_PARAM},
+        {"no sender port", [](TDecRtpPlayParam *p) { p->tAddr.wDeviceVideoRtpPort = 0; }, DEC_ERR_INVALID_PARAM},
+        {"no video port", [](TDecRtpPlayParam *p) { p->tAddr.wLocalVideoRtpPort = 0; }, DEC_ERR_INVALID_PARAM},
+        {"half an audio pair", [](TDecRtpPlayParam *p) { p->tAddr.wLocalAudioRtcpPort = 0; }, DEC_ERR_INVALID_PARAM},
+        {"no window", [](TDecRtpPlayParam *p) { p->dwWnd = 0; }, DEC_ERR_NO_WINDOW},
+    };
+    for (const auto &c : atCase) {
+        TDecRtpPlayParam t = RtpParam(wnd.Id(), wLocal, 5000);
+        c.pfChange(&t);
+        dw = 77;
+        EXPECT_EQ(c.nCode, DEC_StartPlayRtp(t, &dw)) << c.pszName;
+        EXPECT_EQ(0u, dw) << c.pszName;
+    }
+    EXPECT_TRUE(OwnUdpPorts().empty());
 }

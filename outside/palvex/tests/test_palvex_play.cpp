@@ -548,10 +548,11 @@ TEST_F(PalvexPlay, BadArgumentsGiveCodes)
         EXPECT_EQ(0, DEC_IsLocalRecording(t.dwHandle)) << t.pszName;
     }
 
-    // the calls still to come say so, and hand out no handle
+    // an empty RTP record names no sender
     uint32_t dw = 0xdeadbeef;
-    EXPECT_EQ(DEC_ERR_NOT_SUPPORTED, DEC_StartPlayRtp(TDecRtpPlayParam(), &dw));
+    EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_StartPlayRtp(TDecRtpPlayParam(), &dw));
     EXPECT_EQ(0u, dw);
+    // the calls still to come say so, and hand out no handle
     dw = 0xdeadbeef;
     EXPECT_EQ(DEC_ERR_NOT_SUPPORTED, DEC_StartAudioCaptureAndSend(TDecAudioCaptureParam(), &dw));
     EXPECT_EQ(0u, dw);
