@@ -159,7 +159,14 @@ CReaderAtom *CReaderAtom::FindChild(u32 dwType)
     return nullptr;
 }
 
-CReaderFile::CReaderFile() : m_pFile(new CZideFile()), m_qwPos(0), m_bPosKnown(false)
+namespace {
+/* Reads up to this size go through the window; it holds this much ahead. */
+const u32 READ_WINDOW_MAX_READ = 64 * 1024;
+const u32 READ_WINDOW_SIZE = 256 * 1024;
+} // namespace
+
+CReaderFile::CReaderFile()
+    : m_pFile(new CZideFile()), m_qwPos(0), m_bPosKnown(false), m_qwWindowStart(0), m_dwWindow(0), m_qwSizeSeen(0)
 {
 }
 
@@ -172,11 +179,57 @@ CReaderFile::~CReaderFile()
 u16 CReaderFile::Open(const char *szPath)
 {
     m_bPosKnown = false;
+    m_dwWindow = 0;
+    m_qwSizeSeen = 0;
     m_pFile->Close();
     return m_pFile->Open(ZIDE_OPEN_READ, szPath);
 }
 
 u16 CReaderFile::Read(u64 qwOffset, u32 dwLength, void *pDest)
+{
+    if (dwLength > 0 && dwLength <= READ_WINDOW_MAX_READ) {
+        bool bHeld = m_dwWindow > 0 && qwOffset >= m_qwWindowStart && qwOffset - m_qwWindowStart <= m_dwWindow &&
+                     dwLength <= m_dwWindow - (qwOffset - m_qwWindowStart);
+        if (bHeld || FillWindow(qwOffset, dwLength)) {
+            memcpy(pDest, m_pbyWindow.get() + (qwOffset - m_qwWindowStart), dwLength);
+            return MF_OK;
+        }
+    }
+    /* Large reads, and whatever the window cannot serve, fail or succeed as
+     * a plain read of the file would. */
+    return ReadFromFile(qwOffset, dwLength, pDest);
+}
+
+bool CReaderFile::FillWindow(u64 qwOffset, u32 dwLength)
+{
+    m_dwWindow = 0;
+    if (!m_pFile->IsOpen()) {
+        return false;
+    }
+    if (qwOffset + dwLength > m_qwSizeSeen) {
+        /* The file may have grown since it was last sized. */
+        m_qwSizeSeen = GetSize();
+        if (qwOffset + dwLength > m_qwSizeSeen) {
+            return false;
+        }
+    }
+    if (!m_pbyWindow) {
+        m_pbyWindow.reset(new (std::nothrow) u8[READ_WINDOW_SIZE]);
+        if (!m_pbyWindow) {
+            return false;
+        }
+    }
+    u64 qwLeft = m_qwSizeSeen - qwOffset;
+    u32 dwFill = qwLeft < READ_WINDOW_SIZE ? (u32)qwLeft : READ_WINDOW_SIZE;
+    if (ReadFromFile(qwOffset, dwFill, m_pbyWindow.get()) != MF_OK) {
+        return false;
+    }
+    m_qwWindowStart = qwOffset;
+    m_dwWindow = dwFill;
+    return true;
+}
+
+u16 CReaderFile::ReadFromFile(u64 qwOffset, u32 dwLength, void *pDest)
 {
     /* Reading on from wherever a failed move left the file would hand out
      * the wrong bytes. */

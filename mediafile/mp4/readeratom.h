@@ -8,6 +8,7 @@
 #ifndef MEDIAFILE_READERATOM_H
 #define MEDIAFILE_READERATOM_H
 
+#include <memory>
 #include <vector>
 
 #include "file/zidefile.h"
@@ -82,17 +83,28 @@ public:
     u8 *Load() override { return nullptr; }
     void Unload() override {}
 
-    /* Whoever uses the file directly may move it. */
+    /* Whoever uses the file directly may move or change it. */
     CZideFile &File()
     {
         m_bPosKnown = false;
+        m_dwWindow = 0;
+        m_qwSizeSeen = 0;
         return *m_pFile;
     }
 
 private:
+    u16 ReadFromFile(u64 qwOffset, u32 dwLength, void *pDest);
+    bool FillWindow(u64 qwOffset, u32 dwLength);
+
     CZideFile *m_pFile;
     u64 m_qwPos;      /* where the file stands after the last read */
     bool m_bPosKnown;
+    /* Small reads (box headers, sample pieces) come from a window of the
+     * file read ahead, so that hopping between tracks costs no system call. */
+    std::unique_ptr<u8[]> m_pbyWindow;
+    u64 m_qwWindowStart;
+    u32 m_dwWindow;   /* bytes the window holds; 0 when it holds none */
+    u64 m_qwSizeSeen; /* the file's size when last asked */
 };
 
 /* The fixed fields of a box: loaded while the view lives. */

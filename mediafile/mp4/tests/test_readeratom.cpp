@@ -226,3 +226,53 @@ TEST_F(ReaderAtomTest, LoadLimit)
 }
 
 } // namespace
+
+// Small reads come from a window read ahead; every read, across the window's
+// edges, past the end of the file, large or after the file grew, answers the
+// same code and bytes as a plain seek and read of the file.
+TEST_F(ReaderAtomTest, WindowedReadsMatchPlainReads)
+{
+    const u32 dwSize = 700000;
+    TBytes aby(dwSize);
+    for (u32 i = 0; i < dwSize; i++) {
+        aby[i] = (u8)(i * 2654435761u >> 13);
+    }
+    m_strPath = m_tDir / "w.bin";
+    WriteBytes(m_strPath, aby);
+    CReaderFile tFile;
+    ASSERT_EQ(MF_OK, tFile.Open(m_strPath.c_str()));
+    CZideFile tPlain;
+    ASSERT_EQ(MF_OK, tPlain.Open(ZIDE_OPEN_READ, m_strPath.c_str()));
+    auto Check = [&](u64 qwOffset, u32 dwLength) {
+        SCOPED_TRACE(std::to_string(qwOffset) + "+" + std::to_string(dwLength));
+        std::vector<u8> abyOurs(dwLength + 1, 0xEE), abyPlain(dwLength + 1, 0xEE);
+        u16 wPlain = tPlain.SeekToBegin(qwOffset) ? tPlain.Read(abyPlain.data(), dwLength) : (u16)MF_ERR_READ;
+        u16 wOurs = tFile.Read(qwOffset, dwLength, abyOurs.data());
+        EXPECT_EQ(wPlain, wOurs);
+        if (wPlain == MF_OK) {
+            EXPECT_EQ(abyPlain, abyOurs);
+        }
+    };
+    const u32 W = 256 * 1024;
+    const struct {
+        u64 qwOffset;
+        u32 dwLength;
+    } atCase[] = {
+        {0, 8},           {8, 100},         {W - 4, 4},       {W - 4, 8},       {W, 16},
+        {10, 8},          {W + 10, 65536},  {W + 10, 65537},  {2 * W + 5, 3},   {300000, 200000},
+        {dwSize - 10, 10}, {dwSize - 5, 10}, {dwSize, 1},      {dwSize + 50, 4}, {dwSize - 1, 1},
+        {123457, 1},      {5, 70000},       {W * 2 - 1, 2},   {0, 1},
+    };
+    for (const auto &t : atCase) {
+        Check(t.qwOffset, t.dwLength);
+    }
+    // Bytes added after the window saw the end are read too.
+    TBytes abyMore(5000, 0x5A);
+    FILE *pf = fopen(m_strPath.c_str(), "ab");
+    ASSERT_NE(nullptr, pf);
+    ASSERT_EQ(abyMore.size(), fwrite(abyMore.data(), 1, abyMore.size(), pf));
+    fclose(pf);
+    Check(dwSize - 8, 16);
+    Check(dwSize + 4000, 1000);
+    Check(dwSize + 4000, 1001);
+}
