@@ -12,22 +12,29 @@ bool FindStartCode(const u8 **ppData, u32 *pdwRemain, const u8 **ppStart)
 {
     *ppStart = nullptr;
     const u8 *p = *ppData;
-    u32 dwLeft = *pdwRemain;
-    while (dwLeft >= 3) {
-        u32 dwCode = 0;
-        if (p[0] == 0 && dwLeft >= 4 && p[1] == 0 && p[2] == 0 && p[3] == 1) {
-            dwCode = 4;
-        } else if (p[0] == 0 && p[1] == 0 && p[2] == 1) {
-            dwCode = 3;
+    const u8 *pEnd = p + *pdwRemain;
+    if (*pdwRemain < 3) {
+        return false;
+    }
+    /* The first code ends in the first 01 byte after two zeros; a third zero
+     * before them makes it a four-byte code. memchr skips the bytes between. */
+    const u8 *q = p + 2;
+    while (q < pEnd) {
+        q = (const u8 *)memchr(q, 1, (size_t)(pEnd - q));
+        if (!q) {
+            return false;
         }
-        if (dwCode) {
-            *ppStart = p;
-            *ppData = p + dwCode;
-            *pdwRemain = dwLeft - dwCode;
+        if (q[-1] == 0 && q[-2] == 0) {
+            const u8 *pCode = q - 2;
+            if (pCode > p && pCode[-1] == 0) {
+                pCode--;
+            }
+            *ppStart = pCode;
+            *ppData = q + 1;
+            *pdwRemain = (u32)(pEnd - (q + 1));
             return true;
         }
-        p++;
-        dwLeft--;
+        q++;
     }
     return false;
 }

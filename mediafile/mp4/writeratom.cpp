@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <new>
+
 #include "common/mfdebug.h"
 #include "mediafile/mfcodes.h"
 #include "mp4/mp4bytes.h"
@@ -233,5 +235,76 @@ s32 CWriterFile::Flush()
 s32 CWriterFile::ResetLength()
 {
     m_qwLength = 0;
+    return 0;
+}
+
+bool CWriterImage::Reserve(u64 qwNeed)
+{
+    if (qwNeed <= m_qwCapacity) {
+        return true;
+    }
+    u64 qwCapacity = m_qwCapacity ? m_qwCapacity : 65536;
+    while (qwCapacity < qwNeed) {
+        qwCapacity *= 2;
+    }
+    u8 *pby = new (std::nothrow) u8[qwCapacity];
+    if (!pby) {
+        return false;
+    }
+    if (m_qwLength) {
+        memcpy(pby, m_pbyImage.get(), (size_t)m_qwLength);
+    }
+    m_pbyImage.reset(pby);
+    m_qwCapacity = qwCapacity;
+    return true;
+}
+
+void CWriterImage::SetLength(u64 qwValue)
+{
+    if (qwValue > m_qwLength && Reserve(qwValue)) {
+        memset(m_pbyImage.get() + m_qwLength, 0, (size_t)(qwValue - m_qwLength));
+        m_qwLength = qwValue;
+    }
+}
+
+s32 CWriterImage::Replace(u64 qwPosition, const u8 *pbyData, u32 dwCount)
+{
+    u64 qwEnd = qwPosition + dwCount;
+    if (!Reserve(qwEnd)) {
+        return MF_ERR_NO_MEMORY;
+    }
+    if (qwPosition > m_qwLength) {
+        memset(m_pbyImage.get() + m_qwLength, 0, (size_t)(qwPosition - m_qwLength));
+    }
+    if (dwCount) {
+        memcpy(m_pbyImage.get() + qwPosition, pbyData, dwCount);
+    }
+    if (qwEnd > m_qwLength) {
+        m_qwLength = qwEnd;
+    }
+    return 0;
+}
+
+s32 CWriterImage::Write(const u8 *pbyData, u32 dwCount)
+{
+    return Replace(m_qwLength, pbyData, dwCount);
+}
+
+void CWriterImage::Release()
+{
+    m_pbyImage.reset();
+    m_qwLength = m_qwCapacity = 0;
+}
+
+s32 CWriterImage::WriteTo(IWriterAtom *pTarget) const
+{
+    const u64 qwPiece = 0x40000000u;
+    for (u64 q = 0; q < m_qwLength; q += qwPiece) {
+        u64 qwLeft = m_qwLength - q;
+        s32 nRet = pTarget->Write(m_pbyImage.get() + q, (u32)(qwLeft < qwPiece ? qwLeft : qwPiece));
+        if (nRet != 0) {
+            return nRet;
+        }
+    }
     return 0;
 }

@@ -8,6 +8,8 @@
 #ifndef MEDIAFILE_WRITERATOM_H
 #define MEDIAFILE_WRITERATOM_H
 
+#include <memory>
+
 #include "file/zidefile.h"
 #include "mp4/refptr.h"
 
@@ -115,6 +117,38 @@ private:
     /* Where the stream stands after our last write (~0: not known); a write
      * there needs no seek, and a seek would flush the stream's buffer. */
     u64 m_qwStreamPos;
+};
+
+/* A box tree assembled in memory: sizes written at close patch the image
+ * rather than moving a file back and forth, and the whole image then goes
+ * out in one write. Its storage is kept from one image to the next. */
+class CWriterImage : public IWriterAtom {
+public:
+    CWriterImage() : m_qwLength(0), m_qwCapacity(0) {}
+    CWriterImage(const CWriterImage &) = delete;
+    CWriterImage &operator=(const CWriterImage &) = delete;
+
+    u64 GetLength() override { return m_qwLength; }
+    void SetLength(u64 qwValue) override;
+    u64 GetBaseOffset() override { return 0; }
+    s32 Replace(u64 qwPosition, const u8 *pbyData, u32 dwCount) override;
+    s32 Write(const u8 *pbyData, u32 dwCount) override;
+    s32 ResetLength() override
+    {
+        m_qwLength = 0;
+        return 0;
+    }
+    /* Gives the storage back. */
+    void Release();
+    /* Writes the image at pTarget's end: its first failure, or 0. */
+    s32 WriteTo(IWriterAtom *pTarget) const;
+
+private:
+    bool Reserve(u64 qwNeed);
+
+    std::unique_ptr<u8[]> m_pbyImage;
+    u64 m_qwLength;
+    u64 m_qwCapacity;
 };
 
 #endif

@@ -113,6 +113,7 @@ s32 CWriterMovie::Close()
     m_pMoovFile.Release();
     m_pMoovbakFile.Release();
     m_apTracks.clear();
+    m_tMoovImage.Release();
     if (!m_strMoovName.empty()) {
         unlink(m_strMoovName.c_str());
     }
@@ -375,7 +376,11 @@ s32 CWriterMovie::UpdateIndex()
         return nRet;
     }
     pTarget->ClearError();
-    nRet = WriteMoov(pTarget, false);
+    m_tMoovImage.ResetLength();
+    nRet = WriteMoov(&m_tMoovImage, false);
+    if (nRet == 0) {
+        nRet = m_tMoovImage.WriteTo(pTarget);
+    }
     nFlush = pTarget->Flush();
     if (nRet != 0) {
         return nRet;

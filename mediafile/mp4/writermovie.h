@@ -118,6 +118,7 @@ private:
     CRefPtr<CWriterFile> m_pFile;
     CRefPtr<CWriterFile> m_pMoovFile;
     CRefPtr<CWriterFile> m_pMoovbakFile;
+    CWriterImage m_tMoovImage; /* a side copy's movie box, assembled before it is written */
     bool m_bHeaderWritten;
     CRefPtr<CWriterAtom> m_pMdat;
     std::vector<CRefPtr<CWriterTrack>> m_apTracks;

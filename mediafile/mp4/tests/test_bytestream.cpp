@@ -41,6 +41,56 @@ TEST(ByteStreamTest, FindStartCodeCases)
     }
 }
 
+// The search, byte by byte: a four-byte code at a position before a three-byte one.
+bool PlainStartCode(const u8 **ppData, u32 *pdwRemain, const u8 **ppStart)
+{
+    *ppStart = nullptr;
+    for (u32 i = 0; i + 3 <= *pdwRemain; i++) {
+        const u8 *p = *ppData + i;
+        u32 dwCode = 0;
+        if (i + 4 <= *pdwRemain && p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 1) {
+            dwCode = 4;
+        } else if (p[0] == 0 && p[1] == 0 && p[2] == 1) {
+            dwCode = 3;
+        }
+        if (dwCode) {
+            *ppStart = p;
+            *ppData = p + dwCode;
+            *pdwRemain -= i + dwCode;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Streams dense in zeros and ones, searched again from each code to the end,
+// give the same codes as the plain search.
+TEST(ByteStreamTest, FindStartCodeMatchesThePlainSearch)
+{
+    u32 dwSeed = 12345;
+    for (int nRun = 0; nRun < 400; nRun++) {
+        TBytes aby((size_t)(nRun % 97));
+        for (u8 &b : aby) {
+            dwSeed = dwSeed * 1103515245u + 12345u;
+            u32 r = (dwSeed >> 16) % 8;
+            b = r < 4 ? 0 : r < 6 ? 1 : (u8)(dwSeed >> 8);
+        }
+        const u8 *p = aby.data(), *q = aby.data();
+        u32 dwP = (u32)aby.size(), dwQ = dwP;
+        for (;;) {
+            const u8 *pStart = nullptr, *qStart = nullptr;
+            bool bFound = FindStartCode(&p, &dwP, &pStart);
+            ASSERT_EQ(PlainStartCode(&q, &dwQ, &qStart), bFound) << nRun;
+            ASSERT_EQ(qStart, pStart) << nRun;
+            ASSERT_EQ(q, p) << nRun;
+            ASSERT_EQ(dwQ, dwP) << nRun;
+            if (!bFound) {
+                break;
+            }
+        }
+    }
+}
+
 std::vector<TBytes> Cut(const TBytes &aby)
 {
     std::vector<TBytes> aUnits;

@@ -208,3 +208,46 @@ TEST(Mp4TimedLogTest, LineIsPrintedAsData)
 }
 
 } // namespace
+
+// A tree assembled in memory and written at once gives the bytes the same
+// tree gives written straight to a file, sizes patched after later siblings
+// and a buffered box included; the image is reused for a second, shorter tree.
+TEST(WriterAtomTest, ImageGivesTheFileBytes)
+{
+    auto Build = [](IWriterAtom *pRoot, int nEntries) {
+        CRefPtr<CWriterAtom> pMoov = CreateAtom(pRoot, Mp4Type("moov"));
+        CRefPtr<CWriterAtom> pFirst = CreateAtom(pMoov.Get(), Mp4Type("mvhd"));
+        pFirst->WriteU32(0x11223344);
+        CRefPtr<CWriterAtom> pStbl(new CWriterAtom(pMoov.Get(), pMoov->GetLength(), 0, Mp4Type("stbl"), 64));
+        pStbl->Write(TBytes(8, 0).data(), 8);
+        for (int i = 0; i < nEntries; i++) {
+            pStbl->WriteU32((u32)i * 77u);
+        }
+        EXPECT_EQ(0, pStbl->Close());
+        EXPECT_EQ(0, pFirst->Close());
+        EXPECT_EQ(0, pMoov->Close());
+    };
+    CTempDir tDir;
+    CWriterImage tImage;
+    for (int nEntries : {1000, 10}) {
+        SCOPED_TRACE(nEntries);
+        std::string strDirect = tDir / "direct.bin", strImage = tDir / "image.bin";
+        {
+            CWriterFile tDirect;
+            ASSERT_EQ(0, tDirect.Open(strDirect.c_str()));
+            Build(&tDirect, nEntries);
+            ASSERT_EQ(0, tDirect.Flush());
+        }
+        tImage.ResetLength();
+        Build(&tImage, nEntries);
+        {
+            CWriterFile tOut;
+            ASSERT_EQ(0, tOut.Open(strImage.c_str()));
+            ASSERT_EQ(0, tImage.WriteTo(&tOut));
+            ASSERT_EQ(0, tOut.Flush());
+        }
+        TBytes aby = ReadBytes(strDirect);
+        EXPECT_EQ(8u + 12u + 8u + 8u + 4u * nEntries, aby.size());
+        EXPECT_EQ(aby, ReadBytes(strImage));
+    }
+}
