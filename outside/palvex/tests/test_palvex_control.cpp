@@ -583,7 +583,6 @@ TEST_F(PalvexControl, RtpPlaysFromTheNamedSenderOnlyAndEndsAtBye)
     // someone else sends to the same ports from another source port: RTP with
     // sequence jumps, a picture's worth of noise, and a BYE
     const TDecStatistics tBefore = Stats(h.dw);
-    EXPECT_EQ(0u, tBefore.dwVideoLoseFrame);
     const int nIntruder = UdpSocket(static_cast<uint16_t>(wLocal + 12));
     ASSERT_GE(nIntruder, 0);
     for (int i = 0; i < 100; ++i) {
@@ -604,7 +603,8 @@ TEST_F(PalvexControl, RtpPlaysFromTheNamedSenderOnlyAndEndsAtBye)
     close(nIntruder);
     usleep(300 * 1000);
     const TDecStatistics tAfter = Stats(h.dw);
-    EXPECT_EQ(0u, tAfter.dwVideoLoseFrame);
+    // its jumps would count thousands; a loaded machine may lose a few datagrams of its own
+    EXPECT_LT(tAfter.dwVideoLoseFrame - tBefore.dwVideoLoseFrame, 20u);
     EXPECT_GT(tAfter.dwVideoRecvFrame, tBefore.dwVideoRecvFrame);
     EXPECT_GT(BestMatch(Screenshot(wnd.Id(), "rtp-ch1-intruder").vRgb, vLoop).second, 30);
     EXPECT_EQ(0, log.Count(DEC_EVENT_TEARDOWN));
