@@ -91,6 +91,12 @@ uint32_t CSummerTimeMgr::GetSummerEndTime(int nYear)
     return Find(nYear, &tInfo) ? tInfo.tEnd.dwTimeStamp : 0;
 }
 
+bool CSummerTimeMgr::IsSummerEnabled(int nYear)
+{
+    TNetSummerInfo tInfo;
+    return FindEnabled(nYear, &tInfo);
+}
+
 bool CSummerTimeMgr::IsInLastSummerHour(int nYear, uint32_t dwTime)
 {
     TNetSummerInfo tInfo;

@@ -27,6 +27,8 @@ public:
     // Begin and end of the year's summer time (seconds), 0 for an unknown year.
     uint32_t GetSummerStartTime(int nYear);
     uint32_t GetSummerEndTime(int nYear);
+    // Summer time is in force in a known year.
+    bool IsSummerEnabled(int nYear);
     // dwTime lies in the last offset's worth of seconds before summer time ends.
     bool IsInLastSummerHour(int nYear, uint32_t dwTime);
     // The local time text lies in the hour that repeats after summer time ends.

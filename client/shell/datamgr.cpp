@@ -148,9 +148,14 @@ bool CDataMgr::IsTessel()
     return achVer[0] == '7';
 }
 
+bool CDataMgr::IsCameraSession()
+{
+    return GetDevCap().eConnDevType == 1;
+}
+
 bool CDataMgr::IsUdpPlayback()
 {
-    if (GetDevCap().eConnDevType != 1) {
+    if (!IsCameraSession()) {
         return false;
     }
     QString strProto;

@@ -47,6 +47,8 @@ public:
     bool IsCompositeChn(int nChnId);
     bool IsTessel();
     bool IsUdpPlayback();
+    // The login is a direct session with a camera, not with a recorder.
+    bool IsCameraSession();
     // Network byte order; 0 until learned.
     uint32_t GetLocalIp();
     // Four free ports from 60000 (+ 6 when bMark is set), audio two above

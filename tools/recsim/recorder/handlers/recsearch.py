@@ -4,13 +4,17 @@ State "recsearch" over the defaults below:
   "pace"  items a search task adds to its results per page request (0: all at once), so a
           first page may come back short with IsFinished false;
   "cut"   the analysis unit's cut recordings: catalogue id, event word ("breakrule" or
-          "manual") and whether it was reported.
+          "manual") and whether it was reported;
+  "synthetic"  runs of made-up recordings searched beside the catalogue: each {"chn", "count",
+          "start" (UTC seconds), "duration" (s), "step" (s, default the duration), "kind"
+          (default "timer")}; they have no media, so a search reports their own duration and a
+          size of a kilobyte a second at once (thousands of items in a test).
 
 Times are the recorder's local time texts (record.local_text); a found recording's Beg carries
 ".000" and, in the hour that repeats, " DST". A search's Dur and Size are the served file's own
 (ffprobe, stat): a task makes its files in the background and hands out only the items whose file
-is there (IsFinished false until all are). A task keeps its results until destroyed: a page asked
-again gives the same items. Cut recordings report the catalogue's duration. Unknown
+is there (IsFinished false until all are, and on a page before the last). A task keeps its results
+until destroyed: a page asked again gives the same items. Cut recordings report the catalogue's duration. Unknown
 task ids and malformed requests (children out of order, unknown Event words, bad flags) get
 codes.bad_param.
 """
@@ -37,6 +41,7 @@ KINDS = ("record", "all_event", "all_smart_evt") + ALL_EVENT + SMART[12:] + tupl
     "usrdef_%d" % n for n in range(1, 17))
 DEFAULTS = {
     "pace": 0,
+    "synthetic": [],
     "cut": [{"rec": 4, "event": "breakrule", "reported": False},
             {"rec": 3, "event": "manual", "reported": True},
             {"rec": 2, "event": "breakrule", "reported": True}],
@@ -102,9 +107,23 @@ def found(call, item):
             "uri": rec_uri(item), "thumb": "/thumbnail/rec-%d-ch%d.jpg" % (item["id"], item["chn"])}
 
 
+def synthetic(sec):
+    """The made-up recordings of "synthetic", as catalogue items (ids from 1000000)."""
+    out = []
+    for run in sec["synthetic"]:
+        step = int(run.get("step", run["duration"]))
+        for i in range(int(run["count"])):
+            out.append({"id": 1000000 + len(out), "chn": int(run["chn"]), "start": int(run["start"]) + i * step,
+                        "duration": int(run["duration"]), "kind": run.get("kind", "timer"), "locked": False,
+                        "synthetic": True})
+    return out
+
+
 def measure(directory, hits):
     """Makes the hits' files one after the other (a task's results become ready as they are)."""
     for f in hits:
+        if f["size"] is not None:
+            continue
         try:
             dur, size = probe(record.recording_file(directory, f["item"]))
         except (OSError, subprocess.SubprocessError, ValueError, KeyError):
@@ -184,8 +203,11 @@ def create(call):
         if any(w not in KINDS + ("locked", "unlocked") for w in words):
             raise BadRequest(by["Event"])
         sec = settings(call.recorder)
-        hits = [found(call, item) for item in sec["record"]["recordings"]
+        hits = [found(call, item) for item in sec["record"]["recordings"] + synthetic(sec)
                 if item["chn"] == chn and in_range(call.recorder, item, start, end) and matches(words, item)]
+        for f in hits:
+            if f["item"].get("synthetic"):
+                f["dur"], f["size"] = f["item"]["duration"] * 1000, f["item"]["duration"] * 1024
         hits.sort(key=lambda f: f["item"]["start"])
         task_id = next(_ids)
         with _tasks_lock:
@@ -212,7 +234,9 @@ def result(call):
             ready = [dict(f) for f in task["hits"][:task["shown"]]]
         page = ready[max(begin, 1) - 1:][:max(need, 0)]
         out = ET.Element("GetQueryResultResp")
-        ET.SubElement(out, "IsFinished").text = "true" if len(ready) == total else "false"
+        # Finished once every result is there and this page reaches the last of them.
+        finished = len(ready) == total and max(begin, 1) - 1 + len(page) >= total
+        ET.SubElement(out, "IsFinished").text = "true" if finished else "false"
         ET.SubElement(out, "TotalNum").text = str(len(ready))
         ET.SubElement(out, "RealNum").text = str(len(page))
         lst = ET.SubElement(out, "RecList", num=str(len(page)))

@@ -3,7 +3,8 @@
 State "rectag" over the defaults below:
   "tags"     the kept tags: chn, time ("yyyy-MM-ddThh:mm:ss", local), name, uri;
   "recent"   the names used recently, newest first;
-  "fill_ms"  how long a tag search runs before it reports Finished (its pages are empty until then);
+  "fill_ms"  how long a tag search runs before it reports Finished (its pages are empty until then;
+             after it, Finished comes with the page that reaches the last tag);
   "missing"  the status code for a tag that is not there (delete, rename) or a time no recording covers (add).
 
 A tag is added only at a time a recording of its channel covers (its Uri is that recording's);
@@ -165,8 +166,10 @@ def result(call):
                 raise BadRequest(task_id)
             done = time.monotonic() >= task["ready"]
             page = task["hits"][max(begin, 0):][:max(need, 0)] if done else []
+            # Finished on the page that reaches the last tag.
+            finished = done and max(begin, 0) + len(page) >= len(task["hits"])
         out = ET.Element("GetLabelSearchResultResp")
-        ET.SubElement(out, "Finished").text = "true" if done else "false"
+        ET.SubElement(out, "Finished").text = "true" if finished else "false"
         lst = ET.SubElement(out, "LabelList", num=str(len(page)))
         for t in page:
             label = ET.SubElement(lst, "Label")
