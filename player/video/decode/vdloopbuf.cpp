@@ -18,8 +18,9 @@ const uint32_t kPlayMaxData = 2097096u;
 
 bool IsKey(const tagRawData &t) { return (t.byFrameType & 0x7F) == 0; }
 
-// A ring about to receive the records of a smaller one: empty, but its
-// storage is not cleared, since only what is written into it is ever read.
+// A new play ring, or one about to receive the records of a smaller one:
+// empty, but its storage is not cleared, since only what is written into it
+// is ever read.
 void EmptyForMove(TRingBuffer *pt)
 {
     pt->dwReadPos = pt->dwWritePos = pt->dwCachePos = 0;
@@ -345,7 +346,7 @@ int CVDVideoLoopBuf::WritePlayBuf(const tagRawData *pFrame)
             RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d] WritePlayBuf malloc PlayBuffer failed", m_nPort);
             return 6;
         }
-        InitBuffer(m_pPlayBuf);
+        EmptyForMove(m_pPlayBuf);
     }
     const uint32_t dwNeed = pFrame->dwDataSize + kHeader;
     RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]WritePlayBuf frm ID %d,size %d,can write %d", m_nPort,
