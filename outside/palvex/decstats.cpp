@@ -11,7 +11,7 @@ const std::chrono::seconds kWindow(1);
 uint16_t Percent(uint32_t dwLost, uint32_t dwRecv)
 {
     const uint64_t qwAll = static_cast<uint64_t>(dwLost) + dwRecv;
-    return qwAll == 0 ? 0 : static_cast<uint16_t>((dwLost * 100 + qwAll / 2) / qwAll);
+    return qwAll == 0 ? 0 : static_cast<uint16_t>((static_cast<uint64_t>(dwLost) * 100 + qwAll / 2) / qwAll);
 }
 
 uint16_t Kbps(uint64_t qwBytes)
