@@ -26,12 +26,14 @@ CQueryRecTagThread::~CQueryRecTagThread()
 
 void CQueryRecTagThread::SetQueryCond(QVector<TNetQueryRecTagCond> vecCond)
 {
+    AfterLastRun();
     m_vecQueryCond = vecCond;
     m_bStop = false;
 }
 
 void CQueryRecTagThread::run()
 {
+    const CRunEnd tRunEnd(this);
     m_nCount = 0;
     std::unique_ptr<TNetRecTagList> ptList(new TNetRecTagList);
     for (const TNetQueryRecTagCond &tCond : qAsConst(m_vecQueryCond)) {

@@ -53,6 +53,7 @@ CQueryRecThread::~CQueryRecThread()
 
 void CQueryRecThread::SetQueryCond(QVector<TNetQueryRecCond> vecCond, bool bClipToRange)
 {
+    AfterLastRun();
     m_vecQueryCond = vecCond;
     m_bClipToRange = bClipToRange;
     m_bStop = false;
@@ -85,6 +86,7 @@ void CQueryRecThread::PrepareSummerTime()
 
 void CQueryRecThread::run()
 {
+    const CRunEnd tRunEnd(this);
     m_nCount = 0;
     m_bCameraSession = CDataMgr::GetInstance()->IsCameraSession();
     if (!m_bCameraSession) {

@@ -10,6 +10,7 @@ void CQueryThreadBase::Stop()
     m_bStop = true;
     quit();
     wait();
+    AfterLastRun();
 }
 
 void CQueryThreadBase::SetStallBound(uint32_t dwBoundMs, TTickSource fnTick)

@@ -32,6 +32,20 @@ public:
     std::atomic<bool> m_bStop{false};
 
 protected:
+    // Marks the end of a run on leaving the scope (every return of run).
+    // Qt's wait() orders the owner after the run, but a race checker does
+    // not see into Qt: the owner's next SetQueryCond pairs with this mark.
+    class CRunEnd {
+    public:
+        explicit CRunEnd(CQueryThreadBase *pThread) : m_pThread(pThread) {}
+        ~CRunEnd() { m_pThread->m_nRunsEnded.fetch_add(1, std::memory_order_release); }
+
+    private:
+        CQueryThreadBase *m_pThread;
+    };
+    // For SetQueryCond and Stop: after the last run's end.
+    void AfterLastRun() { (void)m_nRunsEnded.load(std::memory_order_acquire); }
+
     // A channel begins: its patience starts now.
     void BeginChannelPages();
     // A page brought items.
@@ -42,6 +56,7 @@ protected:
     bool WaitAfterEmptyPage(int nChnId);
 
 private:
+    std::atomic<int> m_nRunsEnded{0};
     TTickSource m_fnTick;
     uint32_t m_dwStallBoundMs = STALL_BOUND_MS;
     uint32_t m_dwLastProgress = 0;

@@ -1,4 +1,4 @@
-// The record and tag query threads against the demo recorder, on a computer
+// The record, picture and tag query threads against the demo recorder, on a computer
 // in Europe/Berlin as the recorder's summer rule is (the test's TZ): paging,
 // the item limit, clipping to the searched range, the split at a summer-time
 // change, failures, pages that never finish and the stop flag. Their signals
@@ -18,6 +18,7 @@
 #include "datamgr.h"
 #include "localtimetext.h"
 #include "queryrecthread.h"
+#include "querypicthread.h"
 #include "queryrectagthread.h"
 #include "recsim_suite.h"
 #include "summertimemgr.h"
@@ -27,6 +28,7 @@ namespace {
 const char kCreatePath[] = "/nvrcgi/record/CreateQueryTask";
 const char kPagePath[] = "/nvrcgi/record/GetQueryResult";
 const char kDestroyPath[] = "/nvrcgi/record/DestroyQueryTask";
+const char kPicPath[] = "/nvrcgi/record/Image/Query";
 const char kTagCreatePath[] = "/nvrcgi/record/Label/CreateSearchTask";
 const char kTagPagePath[] = "/nvrcgi/record/Label/GetSearchResult";
 const char kTagDestroyPath[] = "/nvrcgi/record/Label/DestorySearchTask";
@@ -84,6 +86,21 @@ struct TRunResult {
     QStringList listEvents;  // "IsDone", "MaxNum", "Chn <id>"
     QMap<int, QVector<TItem>> mapItems;
 };
+
+TNetQuerySnapPicCond PicCond(int nChnId, int nNeedNum = 300)
+{
+    TNetQuerySnapPicCond tCond;
+    memset(&tCond, 0, sizeof(tCond));
+    tCond.nChnId = nChnId;
+    snprintf(tCond.szStartTime, sizeof(tCond.szStartTime), "2023-07-01T00:00:00");
+    snprintf(tCond.szEndTime, sizeof(tCond.szEndTime), "2023-07-31T23:59:59");
+    tCond.nBegin = 1;
+    tCond.nNeedNum = nNeedNum;
+    return tCond;
+}
+
+// Made-up pictures of a channel, a second apart from kJuly2023.
+nlohmann::json Pictures(int nChn, int nCount);
 
 TNetQueryRecTagCond TagCond(int nChnId, const char *szStart, const char *szEnd)
 {
@@ -175,6 +192,25 @@ protected:
         return RunThread<CQueryRecThread, TNetChnRecItem>(tThread, fnWhileRunning);
     }
 
+    static TRunResult<TNetSnapPicInfo> RunPics(CQueryPicThread &tThread,
+                                               const QVector<TNetQuerySnapPicCond> &vecCond)
+    {
+        TRunResult<TNetSnapPicInfo> tResult;
+        QObject tSink;
+        QObject::connect(&tThread, &CQueryPicThread::SignalIsDone, &tSink, [&] { tResult.listEvents << "IsDone"; });
+        QObject::connect(&tThread, &CQueryPicThread::SignalMaxNum, &tSink, [&] { tResult.listEvents << "MaxNum"; });
+        QObject::connect(&tThread, &CQueryPicThread::SignalAddChnPic, &tSink,
+                         [&](int nChnId, QVector<TNetSnapPicInfo> vecItems) {
+                             tResult.listEvents << QString("Chn %1").arg(nChnId);
+                             tResult.mapItems[nChnId] = vecItems;
+                         });
+        tThread.SetQueryCond(vecCond);
+        tThread.start();
+        EXPECT_TRUE(tThread.wait(120000)) << "the search did not end";
+        QCoreApplication::sendPostedEvents();
+        return tResult;
+    }
+
     static TRunResult<TNetRecTagInfo> RunTags(CQueryRecTagThread &tThread, const QVector<TNetQueryRecTagCond> &vecCond,
                                               const std::function<void()> &fnWhileRunning = {})
     {
@@ -186,6 +222,11 @@ protected:
 };
 
 const uint32_t kJuly2023 = 1688371200;  // 2023-07-03 08:00 UTC, 10:00 CEST
+
+nlohmann::json Pictures(int nChn, int nCount)
+{
+    return {{"chn", nChn}, {"count", nCount}, {"start", kJuly2023}};
+}
 
 TEST_F(QueryThreadsTest, EmptyListNegativeChannelAndChannelWithoutRecordings)
 {
@@ -566,6 +607,54 @@ TEST_F(QueryThreadsTest, TagSearchStillFillingIsWaitedForCalmly)
     });
     EXPECT_EQ(QStringList({"IsDone"}), tRun.listEvents);
     EXPECT_EQ(1u, s_pRec->Requests(kTagDestroyPath).size());
+}
+
+TEST_F(QueryThreadsTest, PicturesPageByTheAskedCountUpToTheLimit)
+{
+    CQueryPicThread tThread(nullptr);
+    // No pictures: nothing for the channel, and no pictures at all for a negative one.
+    TRunResult<TNetSnapPicInfo> tRun = RunPics(tThread, {PicCond(-1), PicCond(3)});
+    EXPECT_EQ(QStringList({"IsDone"}), tRun.listEvents);
+    EXPECT_EQ(Numbers({3}), Logged(*s_pRec, kPicPath, "NvrChnID"));
+
+    ASSERT_TRUE(s_pRec->SetState({{"snappic", {{"synthetic", std::vector<nlohmann::json>{Pictures(5, 700)}}}}}));
+    ASSERT_TRUE(s_pRec->ClearLog());
+    tRun = RunPics(tThread, {PicCond(5, 200)});
+    EXPECT_EQ(QStringList({"Chn 5", "IsDone"}), tRun.listEvents);
+    EXPECT_EQ(Numbers({1, 201, 401, 601}), Logged(*s_pRec, kPicPath, "Begin"));
+    ASSERT_EQ(700, tRun.mapItems[5].size());
+    EXPECT_STREQ("/snap/pic-1000699-ch5.jpg", tRun.mapItems[5].last().szUri);
+
+    // The limit always holds: channel 6 is not searched.
+    ASSERT_TRUE(s_pRec->SetState(
+        {{"snappic", {{"synthetic", std::vector<nlohmann::json>{Pictures(5, 3900), Pictures(6, 10), Pictures(7, 300)}}}}}));
+    ASSERT_TRUE(s_pRec->ClearLog());
+    tRun = RunPics(tThread, {PicCond(5, 200), PicCond(7, 200), PicCond(6, 200)});
+    EXPECT_EQ(QStringList({"Chn 5", "Chn 7", "MaxNum", "IsDone"}), tRun.listEvents);
+    EXPECT_EQ(3900, tRun.mapItems[5].size());
+    EXPECT_EQ(100, tRun.mapItems[7].size());
+    const std::vector<std::string> vecChns = Logged(*s_pRec, kPicPath, "NvrChnID");
+    EXPECT_EQ(vecChns.end(), std::find(vecChns.begin(), vecChns.end(), "6"));
+}
+
+TEST_F(QueryThreadsTest, PictureAnswersTooLongAreAskedForFewer)
+{
+    CQueryPicThread tThread(nullptr);
+    // Filler that lets 50 pictures fit the answer buffer but not 100.
+    ASSERT_TRUE(s_pRec->SetState(
+        {{"snappic", {{"synthetic", std::vector<nlohmann::json>{Pictures(5, 120)}}, {"pad", 400}}}}));
+    TRunResult<TNetSnapPicInfo> tRun = RunPics(tThread, {PicCond(5)});
+    EXPECT_EQ(QStringList({"Chn 5", "IsDone"}), tRun.listEvents);
+    EXPECT_EQ(Numbers({300, 250, 200, 150, 100, 50, 50, 50}), Logged(*s_pRec, kPicPath, "NeedNum"));
+    EXPECT_EQ(Numbers({1, 1, 1, 1, 1, 1, 51, 101}), Logged(*s_pRec, kPicPath, "Begin"));
+    EXPECT_EQ(120, tRun.mapItems[5].size());
+
+    // Not even one fits: given up before asking for none.
+    ASSERT_TRUE(s_pRec->SetState({{"snappic", {{"pad", 42000}}}}));
+    ASSERT_TRUE(s_pRec->ClearLog());
+    tRun = RunPics(tThread, {PicCond(5)});
+    EXPECT_EQ(QStringList({"IsDone"}), tRun.listEvents);
+    EXPECT_EQ(Numbers({300, 250, 200, 150, 100, 50}), Logged(*s_pRec, kPicPath, "NeedNum"));
 }
 
 }  // namespace

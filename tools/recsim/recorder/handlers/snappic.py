@@ -9,6 +9,11 @@ order. Times are the recorder's local time ("yyyy-MM-ddThh:mm:ss"); Event is "al
 lists the matching pictures of the channel in time order with their Uri ("/snap/pic-<id>-ch<chn>.jpg"),
 local Time, Event (the kind), the file's Size and its Width and Height (read from the JPEG).
 
+State "snappic" (default none): "synthetic", runs of made-up pictures searched beside the catalogue,
+each {"chn", "count", "start" (UTC seconds), "step" (s, default 1), "kind" (default "timer")}, ids
+from 1000000, answered without files (20480 bytes, 640x360: thousands in a test); "pad", bytes of
+filler added to each listed picture (a Pad element), so that a page outgrows a client's buffer.
+
 Image/Download takes NvrChnID and Uri and answers the picture's bytes (image/jpeg); a Uri the channel
 does not hold: codes.bad_param. Malformed requests get codes.bad_param.
 """
@@ -79,6 +84,19 @@ def catalogue(rec):
         return record.section(rec)
 
 
+def extras(rec):
+    """The "snappic" state: the made-up pictures and the filler size."""
+    with rec.lock:
+        given = dict(rec.data.get("snappic", {}))
+    pics = []
+    for run in given.get("synthetic", []):
+        for i in range(int(run["count"])):
+            pics.append({"id": 1000000 + len(pics), "chn": int(run["chn"]),
+                         "time": int(run["start"]) + i * int(run.get("step", 1)),
+                         "kind": run.get("kind", "timer"), "synthetic": True})
+    return pics, int(given.get("pad", 0))
+
+
 @handler("snappic.query")
 def query(call):
     def run():
@@ -95,18 +113,24 @@ def query(call):
             raise BadRequest("%d %d" % (begin, need))
         rec = call.recorder
         sec = catalogue(rec)
+        made_up, pad = extras(rec)
+        filler = "\t\t\t<Pad>%s</Pad>\n" % ("x" * pad) if pad > 0 else ""
         found = []
-        for pic in sorted(sec["pictures"], key=lambda p: (p["time"], p["id"])):
+        for pic in sorted(sec["pictures"] + made_up, key=lambda p: (p["time"], p["id"])):
             local = record.local_text(rec, pic["time"])
             if int(pic["chn"]) == chn and start <= local[:19] <= end and wanted(pic["kind"].split(",")):
                 found.append((pic, local))
         page = found[begin - 1:begin - 1 + need]
         imgs = []
         for pic, local in page:
-            path = record.picture_file(record.media_dir(call, sec), pic)
-            width, height = jpeg_size(path)
+            if pic.get("synthetic"):
+                size, width, height = 20480, 640, 360
+            else:
+                path = record.picture_file(record.media_dir(call, sec), pic)
+                width, height = jpeg_size(path)
+                size = os.path.getsize(path)
             imgs.append({"uri": uri_of(pic), "time": local.replace(" ", "T", 1), "event": pic["kind"],
-                         "size": os.path.getsize(path), "width": width, "height": height})
+                         "size": size, "width": width, "height": height, "pad": filler})
         return {"finished": "true" if begin - 1 + len(page) >= len(found) else "false", "total": len(found),
                 "num": len(imgs), "imgs": imgs}
     return refused(call, run)
