@@ -16,6 +16,9 @@ extern "C" {
 #include "audcommon.h"
 #include "vxaudcodec.h"
 
+// The records without pointers keep the callers' sizes.
+static_assert(sizeof(TAudDecOpusExtra) == 12 && sizeof(TAudDecOutput) == 16, "decoder record sizes");
+
 namespace {
 const int kAacRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
 

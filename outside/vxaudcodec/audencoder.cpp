@@ -15,6 +15,10 @@ extern "C" {
 #include "audcommon.h"
 #include "vxaudcodec.h"
 
+// The records without pointers keep the callers' sizes.
+static_assert(sizeof(TAudEncOpusExtra) == 40 && sizeof(TAudEncAmrExtra) == 12 && sizeof(TAudEncOutput) == 16,
+              "encoder record sizes");
+
 namespace {
 // PCM a handle may hold back: a caller's largest frame and one codec frame.
 const size_t kEncHeldMax = 32768 + 8192;

@@ -15,6 +15,9 @@ extern "C" {
 
 #define VXPROC_API extern "C" __attribute__((visibility("default")))
 
+// The records without pointers keep the callers' sizes.
+static_assert(sizeof(TAudProcParam) == 40 && sizeof(TAudProcResult) == 16, "record sizes");
+
 namespace {
 // Converted sample frames a handle may keep beyond what it was asked for.
 const size_t kProcHeldFrames = 16;
