@@ -192,8 +192,8 @@ protected:
         return RunThread<CQueryRecThread, TNetChnRecItem>(tThread, fnWhileRunning);
     }
 
-    static TRunResult<TNetSnapPicInfo> RunPics(CQueryPicThread &tThread,
-                                               const QVector<TNetQuerySnapPicCond> &vecCond)
+    static TRunResult<TNetSnapPicInfo> RunPics(CQueryPicThread &tThread, const QVector<TNetQuerySnapPicCond> &vecCond,
+                                               const std::function<void()> &fnWhileRunning = {})
     {
         TRunResult<TNetSnapPicInfo> tResult;
         QObject tSink;
@@ -206,6 +206,9 @@ protected:
                          });
         tThread.SetQueryCond(vecCond);
         tThread.start();
+        if (fnWhileRunning) {
+            fnWhileRunning();
+        }
         EXPECT_TRUE(tThread.wait(120000)) << "the search did not end";
         QCoreApplication::sendPostedEvents();
         return tResult;
@@ -655,6 +658,26 @@ TEST_F(QueryThreadsTest, PictureAnswersTooLongAreAskedForFewer)
     tRun = RunPics(tThread, {PicCond(5)});
     EXPECT_EQ(QStringList({"IsDone"}), tRun.listEvents);
     EXPECT_EQ(Numbers({300, 250, 200, 150, 100, 50}), Logged(*s_pRec, kPicPath, "NeedNum"));
+}
+
+// A picture search stopped between pages ends at once, without any signal.
+TEST_F(QueryThreadsTest, PictureSearchStoppedBetweenPagesEndsSilently)
+{
+    ASSERT_TRUE(s_pRec->AddAnswer({{"method", "POST"},
+                                   {"path", kPicPath},
+                                   {"auth", "session"},
+                                   {"body", "<ImageQueryResp><IsFinished>false</IsFinished><TotalNum>9</TotalNum>"
+                                            "<ImgList num=\"0\"></ImgList></ImageQueryResp>"}}));
+    CQueryPicThread tThread(nullptr);
+    const TRunResult<TNetSnapPicInfo> tRun = RunPics(tThread, {PicCond(1), PicCond(2)}, [&] {
+        EXPECT_FALSE(s_pRec->WaitForRequests(2, kPicPath, 30000).empty());
+        tThread.Stop();
+    });
+    EXPECT_TRUE(tRun.listEvents.isEmpty());
+    // Channel 2 is never begun.
+    for (const std::string &strChn : Logged(*s_pRec, kPicPath, "NvrChnID")) {
+        EXPECT_EQ("1", strChn);
+    }
 }
 
 }  // namespace
