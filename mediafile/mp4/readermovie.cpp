@@ -194,12 +194,15 @@ u16 CReaderMovie::SeekToTime(u64 qwTime)
     if (!bVideo) {
         return MF_OK;
     }
+    // Audio starts with the video's key frame, but never after the asked time: what lies between the asked
+    // time and a later first video frame (the start of a recording, say) is delivered, not passed over.
+    const u64 qwAlign = qwTime < qwVideoTime ? qwTime : qwVideoTime;
     for (auto &p : m_apTracks) {
         if (p->IsVideo()) {
             continue;
         }
-        p->SeekToTime(qwVideoTime);
-        if (p->HasSampleLeft() && p->TimeOf(p->GetCurrentSample()) < qwVideoTime) {
+        p->SeekToTime(qwAlign);
+        if (p->HasSampleLeft() && p->TimeOf(p->GetCurrentSample()) < qwAlign) {
             p->SetCurrentSample(p->GetCurrentSample() + 1);
         }
         break;

@@ -200,15 +200,8 @@ TEST(MediastowDll, CProgramWritesAndReadsBothFormats)
         return set;
     };
     EXPECT_EQ(std::multiset<int>(anIn.begin(), anIn.end()), PerStream(strAsf)) << strOut;
-    // MP4 playback starts with the audio aligned to the first video frame: the
-    // audio frames before it are passed over.
-    std::multiset<int> setMp4 = PerStream(strMp4);
-    ASSERT_EQ(2u, setMp4.size()) << strOut;
-    int nVideo = anIn[0] < anIn[1] ? anIn[0] : anIn[1], nAudio = anIn[0] + anIn[1] - nVideo;
-    EXPECT_EQ(1u, setMp4.count(nVideo)) << strOut;
-    int nAudioBack = *setMp4.begin() == nVideo ? *setMp4.rbegin() : *setMp4.begin();
-    EXPECT_LE(nAudioBack, nAudio);
-    EXPECT_GE(nAudioBack, nAudio - 3) << strOut;
+    // Every frame comes back, the audio before the first video frame too.
+    EXPECT_EQ(std::multiset<int>(anIn.begin(), anIn.end()), PerStream(strMp4)) << strOut;
     for (const std::string &strPath : {strMp4, strAsf}) {
         SCOPED_TRACE(strPath);
         nlohmann::json j = nlohmann::json::parse(

@@ -357,6 +357,84 @@ TEST(Mp4FileReaderTest, AFailedOpenAnswersAsAnEmptyFile)
     EXPECT_EQ(19, tReader.GetNextFrameData());
 }
 
+/* A video frame of the codec that the writer takes as one sample. */
+TBytes RoundTripVideoFrame(const char *szFourCC, int i)
+{
+    const u8 bySeed = (u8)(i + 1);
+    const std::string str = szFourCC;
+    if (str == "H264") {
+        return i % 10 == 0 ? H264KeyFrame() : H264Frame(bySeed);
+    }
+    if (str == "H265") {
+        return {0, 0, 0, 1, (u8)(i % 10 == 0 ? 0x26 : 0x02), 0x01, 0xAF, bySeed};
+    }
+    if (str == "SVAC") {
+        return {0, 0, 0, 1, (u8)(i % 10 == 0 ? 5 << 2 : 1 << 2), 0x22, bySeed};
+    }
+    if (str == "xvid") {
+        return {0, 0, 1, 0xB6, (u8)(i % 10 == 0 ? 0x00 : 0x40), bySeed, 0x30};
+    }
+    return {0xFF, 0xD8, bySeed, 0x01, 0xFF, 0xD9};  // MJPG
+}
+
+// Every frame the writer takes comes back from the reader, whatever the codecs, also the audio frames that
+// start before the first video frame (a recording's audio often does).
+TEST(Mp4FileReaderTest, EveryFrameWrittenIsReadBack)
+{
+    const u16 awAudio[] = {255, 0xA106, 0x7A22, 240, 1, 6, 7, 0x1014};
+    std::vector<std::pair<const char *, u16>> aCases;
+    for (const char *sz : {"H264", "H265", "SVAC", "MJPG", "xvid"}) {
+        aCases.push_back({sz, 255});
+    }
+    for (u16 w : awAudio) {
+        aCases.push_back({"H264", w});
+    }
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(std::string(c.first) + " with audio tag " + std::to_string(c.second));
+        CTempDir tDir;
+        const std::string strPath = tDir / "rec.mp4";
+        std::vector<TBytes> aAudio;
+        {
+            CVxmMp4FileWriter tWriter;
+            ASSERT_EQ(0, tWriter.Open(strPath.c_str(), nullptr, 1600000000));
+            const u8 *pby = (const u8 *)c.first;
+            TStreamProperty tVideo = VideoProperty(pby[0] | (u32)pby[1] << 8 | (u32)pby[2] << 16 | (u32)pby[3] << 24, 320, 240);
+            tVideo.byStreamNumber = 2;
+            TStreamProperty tAudio = AudioStreamProperty(1, c.second, 8000, 1, c.second == 255 ? TBytes{0x15, 0x88} : TBytes{});
+            ASSERT_EQ(0, tWriter.AddStream(&tVideo));
+            ASSERT_EQ(0, tWriter.AddStream(&tAudio));
+            ASSERT_EQ(0, tWriter.BeginWriting());
+            // Audio every 20 ms from 0; video every 40 ms from 100 ms, a key frame every tenth.
+            int nVideo = 0;
+            for (u32 dwMs = 0; dwMs < 1300; dwMs += 20) {
+                if (dwMs >= 100 && (dwMs - 100) % 40 == 0) {
+                    TBytes aby = RoundTripVideoFrame(c.first, nVideo);
+                    ASSERT_EQ(0, tWriter.WriteSample(2, aby.data(), (u32)aby.size(), nVideo % 10 == 0, dwMs, 0, nullptr));
+                    nVideo++;
+                }
+                TBytes aby = SynSamples(1, 12, (u8)aAudio.size())[0];
+                ASSERT_EQ(0, tWriter.WriteSample(1, aby.data(), (u32)aby.size(), 1, dwMs, 0, nullptr));
+                aAudio.push_back(aby);
+            }
+            ASSERT_EQ(0, tWriter.EndWriting());
+            ASSERT_EQ(0, tWriter.Close());
+        }
+        CVxmMp4FileReader tReader;
+        ASSERT_EQ(0, tReader.Open(strPath.c_str(), nullptr, nullptr, nullptr));
+        std::vector<TBytes> aAudioBack;
+        int nVideoBack = 0;
+        for (TFrame &f : PullAll(tReader)) {
+            if (f.byStream == 1) {
+                aAudioBack.push_back(f.aby);
+            } else {
+                nVideoBack++;
+            }
+        }
+        EXPECT_EQ(30, nVideoBack);
+        EXPECT_EQ(aAudio, aAudioBack);
+    }
+}
+
 TEST(Mp4FileReaderTest, StartPositionsAndTheEnd)
 {
     TSynFile tFile(TenSeconds());
@@ -557,28 +635,12 @@ protected:
 
         std::vector<TFrame> aFrames = PullAll(tReader);
         std::vector<size_t> anNext(aStreams.size(), 0);
-        // A start puts the first audio track at the first video frame's
-        // time, which composition offsets can move past the audio's start.
-        auto itVideo = std::find(abVideo.begin(), abVideo.end(), true);
-        auto itAudio = std::find(abVideo.begin(), abVideo.end(), false);
-        if (itVideo != abVideo.end() && itAudio != abVideo.end()) {
-            const TProbeStream &v = aStreams[itVideo - abVideo.begin()];
-            const TProbeStream &a = aStreams[itAudio - abVideo.begin()];
-            size_t &n = anNext[itAudio - abVideo.begin()];
-            while (n < a.aPackets.size() && (__int128)a.aPackets[n].llPts * v.dwTimeScale <
-                                                (__int128)v.aPackets[0].llPts * a.dwTimeScale) {
-                n++;
-            }
-        }
-        size_t nSkipped = 0;
-        for (size_t n : anNext) {
-            nSkipped += n;
-        }
+        // A start from 0 delivers every packet, also audio before the first video frame's time.
         size_t nTotal = 0;
         for (const auto &s : aStreams) {
             nTotal += s.aPackets.size();
         }
-        ASSERT_EQ(nTotal - nSkipped, aFrames.size());
+        ASSERT_EQ(nTotal, aFrames.size());
         for (size_t i = 0; i < aFrames.size(); i++) {
             // The reference's next packet.
             size_t nBest = aStreams.size();

@@ -637,6 +637,27 @@ TEST(ReaderMovieTest, SeekAlignsTheFirstAudioTrackToTheVideo)
     EXPECT_EQ((std::array<u32, 3>{3, 390, 13}), aFrames[3]);
 }
 
+// Video that starts after the audio (its first frame at 80 ms): a seek to a time before it keeps the audio
+// from that time on; a seek past it still aligns the audio to the video's key frame.
+TEST(ReaderMovieTest, AudioBeforeTheFirstVideoFrameIsNotPassedOver)
+{
+    TSynMovie t;
+    TSynTrack tVideo = Video(10, {1, 6});
+    tVideo.aCtts = {{10, 80}};
+    t.aTracks = {tVideo, Audio(20, 30, 2)};
+    COpenMovie tMovie(t);
+    ASSERT_EQ(2u, tMovie->GetTrackCount());
+    EXPECT_EQ(0, tMovie->SeekToTime(0));
+    EXPECT_EQ(0u, tMovie->GetTrack(1)->GetCurrentSample());
+    EXPECT_EQ(30u, tMovie.Drain().size());
+    EXPECT_EQ(0, tMovie->SeekToTime(50 * MS));
+    EXPECT_EQ(2u, tMovie->GetTrack(1)->GetCurrentSample());  // from 60 ms, the first audio at or after 50 ms
+    // 290 ms: the key frame at 200 + 80 ms, and the audio from 300 ms (the first at or after it)
+    EXPECT_EQ(0, tMovie->SeekToTime(290 * MS));
+    EXPECT_EQ(5u, tMovie->GetTrack(0)->GetCurrentSample());
+    EXPECT_EQ(10u, tMovie->GetTrack(1)->GetCurrentSample());
+}
+
 TEST(ReaderMovieTest, LastFrameQueries)
 {
     TSynMovie t;
