@@ -105,7 +105,7 @@ void asflibhelp(void)
             "5 是否生成索引; 6 播放或写入时的ASF头对象\n");
 }
 
-void VxmFileRegistDebugCmds(const char *szModule)
+void VxmFileRegistDebugCmds(const char *szModule, bool bRegistModule)
 {
     static std::atomic<bool> s_bDone{false};
     if (s_bDone.exchange(true)) {
@@ -134,5 +134,7 @@ void VxmFileRegistDebugCmds(const char *szModule)
     for (const auto &t : at) {
         UlxCmdRegister(szModule, t.szName, t.pfCmd, t.szHelp);
     }
-    UlxRegistModule(szModule);
+    if (bRegistModule) {
+        UlxRegistModule(szModule);
+    }
 }

@@ -19,7 +19,9 @@ ULX_API void asflibversion(void);
 ULX_API void asflibhelp(void);
 
 /* Registers the commands (with mp4libversion) under szModule in the console's
- * table and adds the module to the console's list; later calls change nothing. */
-void VxmFileRegistDebugCmds(const char *szModule);
+ * table and, with bRegistModule, adds the module to the console's list (a
+ * module that registered itself already passes false); later calls change
+ * nothing. */
+void VxmFileRegistDebugCmds(const char *szModule, bool bRegistModule = true);
 
 #endif

@@ -1,10 +1,18 @@
 // librendix.so from the outside: the engine's calls and class members are
 // exported under their names and work through the shared library, while the
 // engine's internals stay hidden.
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
 
 #include <set>
 #include <string>
@@ -64,7 +72,9 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
           "MFXVideoDECODE_DecodeFrameAsync", "MFXLoad_EncPlugin", "LoadFisheyedll", "IsWindows7OrLater",
           "VXVP_Startup", "VXVP_Cleanup", "VXVP_Open", "VXVP_InputVideoData", "VXVP_SetDisplayRegion",
           "VXVP_FECOpen", "VXVP_GetRefState", "VXVP_OsdCreate", "VXVP_OsdShow", "VXVP_OsdHide",
-          "VXVP_GetVersionEx", "vphelp", "vpgetref", "vpsave"}) {
+          "VXVP_GetVersionEx", "vphelp", "vpgetref", "vpsave", "vxmfilehelp", "vxmfiledebugon", "vxmfiledebugoff",
+          "vxmfiletimeron", "vxmfiletimeroff", "vxmfiledebug", "asferrdebug", "asfmem", "setasfprint", "asffileinfo",
+          "asfdebuginfo", "asflibversion", "asflibhelp", "mp4libversion"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
     // The calls on a port.
@@ -156,6 +166,106 @@ TEST(RendixLibraryTest, ClassesAndCallsWorkThroughTheLibrary)
     }
     EXPECT_EQ(rfind("a.b.c", "."), 3);
     EXPECT_GT(VDMilliseconds(), 11644473600000ULL);
+}
+
+// Ports listening on 127.0.0.1 (IPv4), from the kernel's table.
+std::set<int> LoopbackListeners()
+{
+    std::set<int> tPorts;
+    std::ifstream tIn("/proc/net/tcp");
+    std::string sLine;
+    std::getline(tIn, sLine);
+    while (std::getline(tIn, sLine)) {
+        unsigned int dwAddr = 0, dwPort = 0, dwState = 0;
+        if (sscanf(sLine.c_str(), " %*d: %8X:%4X %*8X:%*4X %2X", &dwAddr, &dwPort, &dwState) == 3 &&
+            dwState == 0x0A && dwAddr == htonl(INADDR_LOOPBACK)) {
+            tPorts.insert(static_cast<int>(dwPort));
+        }
+    }
+    return tPorts;
+}
+
+// A console session over a plain socket: what arrives until sEnd shows, within a bound.
+class CConsoleSession {
+public:
+    explicit CConsoleSession(int nPort) : m_s(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in t{};
+        t.sin_family = AF_INET;
+        t.sin_port = htons(static_cast<uint16_t>(nPort));
+        t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_bConnected = connect(m_s, reinterpret_cast<sockaddr *>(&t), sizeof(t)) == 0;
+    }
+    ~CConsoleSession() { close(m_s); }
+    bool Connected() const { return m_bConnected; }
+    void Send(const std::string &s) { send(m_s, s.data(), s.size(), MSG_NOSIGNAL); }
+    std::string ReadUntil(const std::string &sEnd, int nMs = 10000)
+    {
+        const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+        while (m_sPending.find(sEnd) == std::string::npos && std::chrono::steady_clock::now() < tDeadline) {
+            pollfd tFd{m_s, POLLIN, 0};
+            if (poll(&tFd, 1, 100) <= 0) {
+                continue;
+            }
+            char ach[4096];
+            const ssize_t n = recv(m_s, ach, sizeof(ach), 0);
+            if (n <= 0) {
+                break;
+            }
+            m_sPending.append(ach, static_cast<size_t>(n));
+        }
+        const size_t nEnd = m_sPending.find(sEnd);
+        const size_t nTake = nEnd == std::string::npos ? m_sPending.size() : nEnd + sEnd.size();
+        std::string s = m_sPending.substr(0, nTake);
+        m_sPending.erase(0, nTake);
+        return s;
+    }
+
+private:
+    int m_s;
+    bool m_bConnected = false;
+    std::string m_sPending;
+};
+
+// The engine's copy of the media file library answers the library's commands on the engine's console.
+TEST(RendixLibraryTest, ConsoleRunsTheMediaFileCommands)
+{
+    const std::set<int> tBefore = LoopbackListeners();
+    ASSERT_EQ(1, PLAYVX_Startup());
+    // 2520 unless another process holds it; then the first free one from 2500
+    int nPort = 0;
+    for (int n : LoopbackListeners()) {
+        if (!tBefore.count(n) && n >= 2500 && n <= 7999 && (nPort == 0 || n == 2520)) {
+            nPort = n;
+        }
+    }
+    ASSERT_NE(0, nPort);
+    {
+        CConsoleSession tSession(nPort);
+        ASSERT_TRUE(tSession.Connected());
+        // the engine's console user by default: "admin", no password
+        tSession.ReadUntil("Username:");
+        tSession.Send("admin\r\n");
+        tSession.ReadUntil("Password:");
+        tSession.Send("\r\n");
+        ASSERT_NE(std::string::npos, tSession.ReadUntil("->").find("->"));
+        const struct {
+            const char *szCommand;
+            const char *szShows;
+        } atCases[] = {
+            {"mp4libversion", "MP4 LIB Version: mp4lib 50.10.00.00.131231"},
+            {"asflibversion", "ASF LIB Version: asflib 50.10.00.00.150615"},
+            {"vxmfilehelp", "command2: vxmfiletimeroff"},
+        };
+        for (const auto &c : atCases) {
+            tSession.Send(std::string(c.szCommand) + "\r\n");
+            const std::string s = tSession.ReadUntil(c.szShows);
+            EXPECT_NE(std::string::npos, s.find(c.szShows)) << c.szCommand << ": " << s;
+            tSession.ReadUntil("->");
+        }
+        tSession.Send("bye\r\n");
+    }
+    PLAYVX_Cleanup();
 }
 
 // The SDK and the engine in one process: each starts and stops its own
