@@ -175,7 +175,7 @@ BOOL InitSteps(CUndo &tUndo, BOOL bTelNetEnable, u16 wTelnetPort, const char *sz
     if (!UlxHookDispatchInit(dwMaxDispatchMsg)) {
         return FALSE;
     }
-    tUndo.Add(UlxHookDispatchQuit);
+    tUndo.Add(UlxHookDispatchStop);
     printf("[UlxInit]init DispatchPool success\n");
     ULX_INIT_MODLOG(4, ULX_TXT_DISPATCH_LINE);
 

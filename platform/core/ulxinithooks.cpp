@@ -124,6 +124,12 @@ void UlxHookDispatchQuit(void)
     DispatchPoolQuit();
 }
 
+void UlxHookDispatchStop(void)
+{
+    DispatchPoolQuit();
+    DispatchPoolStopped(g_dwUlxTaskWaitMs);
+}
+
 void UlxHookTelClose(void)
 {
     UlxLogSetScreenOut(nullptr, nullptr);

@@ -31,6 +31,9 @@ BOOL UlxHookNodeInit(void);
 /* Posts ULX_QUIT to instance 0 of every application. */
 void UlxHookAppsQuit(void);
 void UlxHookDispatchQuit(void);
+/* The same, and waits until the dispatch task has ended (a failed start frees the pool its quit message is
+ * in right after). */
+void UlxHookDispatchStop(void);
 /* Closes the console's sockets and its terminal. */
 void UlxHookTelClose(void);
 /* Waits (g_dwUlxTaskWaitMs in all) until the task of every application asked
