@@ -87,9 +87,7 @@ void SendToNode(CMessage *pMsg)
     BOOL bOk = SendBuf(tSock, g_tPool.abySend, dwTotal, &nErr);
     NodeSockRelease(dwNode);
     u32 dwMs = static_cast<u32>(TickCount64() - qwStart);
-    if (dwMs > g_tNodePool.dwMaxSendTime) {
-        g_tNodePool.dwMaxSendTime = dwMs;
-    }
+    NodeNoteSlowest(&g_tNodePool.dwMaxSendTime, dwMs);
     if (!bOk) {
         MsgFree(pMsg);
         UlxLog(1, "Ulx:  Dispatchtask send message to node %d (%u.%u.%u.%u) fail.\n", dwNode, ULX_IPQUAD(dwAddr));

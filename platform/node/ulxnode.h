@@ -67,6 +67,15 @@ struct TUlxNodePool {
 
 extern TUlxNodePool g_tNodePool;
 
+/* Raises a slowest-time figure of the pool to dwMs when that is slower; any thread, no lock. */
+inline void NodeNoteSlowest(u32 *pdwSlowest, u32 dwMs)
+{
+    u32 dwSeen = __atomic_load_n(pdwSlowest, __ATOMIC_RELAXED);
+    while (dwMs > dwSeen &&
+           !__atomic_compare_exchange_n(pdwSlowest, &dwSeen, dwMs, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+    }
+}
+
 /* Allocates the table once (both numbers 1 to 10240); later calls change nothing. */
 BOOL NodeTableAlloc(u32 dwMaxNode, u32 dwMaxDispatch);
 /* Registers a connected socket; 1 and the node number, 0 when the table is full. */

@@ -30,24 +30,21 @@ BOOL RecvSome(u32 dwNode, TUlxNode *pNode, void *pBuf, u32 dwWant, u32 *pdwGot, 
     } while (n < 0 && bInUse && errno == EINTR);
     int nErrno = n < 0 ? errno : 0;
     int nErr = n < 0 && bInUse ? UlxOsSockLastError() : 0;
-    UlxSemGive(g_tNodePool.hSem);
-    u32 dwMs = static_cast<u32>(TickCount64() - qwStart);
-    if (dwMs > g_tNodePool.dwMaxRecvTime) {
-        g_tNodePool.dwMaxRecvTime = dwMs;
-    }
-    if (!bInUse) {
-        // Deleted since the daemon looked: nothing more comes for this message.
+    const bool bWaiting = n < 0 && bInUse && (nErrno == EAGAIN || nErrno == EWOULDBLOCK);
+    if (n <= 0 && !bWaiting) {
+        // Deleted since the daemon looked, or the peer is gone: nothing more comes for this message. Cleared
+        // under the lock, so a registration that takes the number again meanwhile finds it clean.
         NodeClearRcvState(pNode);
         pNode->dwSkip = 0;
-        return FALSE;
     }
-    if (n < 0 && (nErrno == EAGAIN || nErrno == EWOULDBLOCK)) {
-        return FALSE;  // nothing there after all; the next poll says when
+    const u32 dwAddr = pNode->dwAddr;
+    UlxSemGive(g_tNodePool.hSem);
+    NodeNoteSlowest(&g_tNodePool.dwMaxRecvTime, static_cast<u32>(TickCount64() - qwStart));
+    if (!bInUse || bWaiting) {
+        return FALSE;  // gone, or nothing there after all (the next poll says when)
     }
     if (n <= 0) {
-        NodeClearRcvState(pNode);
-        pNode->dwSkip = 0;
-        UlxPrintf(TRUE, FALSE, szFail, dwNode, ULX_IPQUAD(pNode->dwAddr), nErr);
+        UlxPrintf(TRUE, FALSE, szFail, dwNode, ULX_IPQUAD(dwAddr), nErr);
         NodeDelete(dwNode, ULX_NODE_DISC_RECV);
         return FALSE;
     }
@@ -129,7 +126,10 @@ void MessageDone(u32 dwNode, TUlxNode *pNode)
     CMessage *pMsg = pNode->pRcvMsg;
     pNode->pRcvMsg = nullptr;
     pNode->dwRcvLen = 0;
+    // The count is read and reset under the table lock.
+    UlxSemTakeByTime(g_tNodePool.hSem);
     pNode->msgRecv++;
+    UlxSemGive(g_tNodePool.hSem);
     Deliver(dwNode, pNode, pMsg);
 }
 }  // namespace

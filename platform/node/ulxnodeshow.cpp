@@ -1,6 +1,7 @@
 // The node show of the console.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <string.h>
 #include <sys/socket.h>
 
 #include "core/ulxglobal.h"
@@ -39,8 +40,10 @@ void UlxNodeShow(void)
     UlxPrintf(TRUE, TRUE, "----------------------------------------\n");
     UlxPrintf(TRUE, TRUE, "Ulx MSG compression supported\n");
     UlxPrintf(TRUE, TRUE, "current max message waiting %d\n", __atomic_load_n(&g_tUlx.dwMaxMsgWaiting, __ATOMIC_RELAXED));
-    UlxPrintf(TRUE, TRUE, "current max send interval %d\n", g_tNodePool.dwMaxSendTime);
-    UlxPrintf(TRUE, TRUE, "current max recv interval %d\n", g_tNodePool.dwMaxRecvTime);
+    UlxPrintf(TRUE, TRUE, "current max send interval %d\n",
+              __atomic_load_n(&g_tNodePool.dwMaxSendTime, __ATOMIC_RELAXED));
+    UlxPrintf(TRUE, TRUE, "current max recv interval %d\n",
+              __atomic_load_n(&g_tNodePool.dwMaxRecvTime, __ATOMIC_RELAXED));
     UlxPrintf(TRUE, TRUE, "current max instance interval %d\n", __atomic_load_n(&g_tUlx.dwMaxInstTime, __ATOMIC_RELAXED));
 #ifdef ULX_VARIANT_RENDIX
     // No node registration is ever cleaned here: nothing registers one.
@@ -61,8 +64,23 @@ void UlxNodeShow(void)
     u32 dwListed = 0;
     u32 dwLines = 0;
     for (u32 dwNode = 1; g_tNodePool.patNode != nullptr && dwNode <= g_tNodePool.dwMaxNode; dwNode++) {
+        // The fields shown, under the table lock (the receive state belongs to the post daemon alone).
+        TUlxNode tNode{};
         UlxSemTakeByTime(g_tNodePool.hSem);
-        TUlxNode tNode = g_tNodePool.patNode[dwNode];
+        const TUlxNode &tLive = g_tNodePool.patNode[dwNode];
+        tNode.dwInUse = tLive.dwInUse;
+        tNode.tSock = tLive.tSock;
+        tNode.dwCompress = tLive.dwCompress;
+        tNode.msgSend = tLive.msgSend;
+        tNode.msgRecv = tLive.msgRecv;
+        tNode.discCBNum = tLive.discCBNum;
+        tNode.discTime = tLive.discTime;
+        tNode.discHBs = tLive.discHBs;
+        tNode.MaxSendTime = tLive.MaxSendTime;
+        tNode.MaxSendEvent = tLive.MaxSendEvent;
+        tNode.MaxSendMsgLength = tLive.MaxSendMsgLength;
+        memcpy(tNode.awDiscApp, tLive.awDiscApp, sizeof(tNode.awDiscApp));
+        memcpy(tNode.awDiscIns, tLive.awDiscIns, sizeof(tNode.awDiscIns));
         UlxSemGive(g_tNodePool.hSem);
         if (tNode.dwInUse == 0) {
             continue;

@@ -2,8 +2,10 @@
 // may. An object destroyed after every other static one, the platform's
 // included, then hands the node manager two messages and waits until its
 // task has taken the second: by then it has handled the first, on an
-// object that must still be whole. Exit status 0 and a last line when it
-// has.
+// object that must still be whole. It then has the log task write lines and
+// lets the timer task fire once more, all on objects that must still be
+// whole (a thread sanitizer run sees no race). Exit status 0 and a last line
+// for each when they have.
 #include <stdio.h>
 #include <unistd.h>
 
@@ -13,6 +15,8 @@
 #include "app/ulxapp.h"
 #include "node/ulxnode.h"
 #include "ulx/ulxcore.h"
+#include "ulx/ulxlog.h"
+#include "ulx/ulxlogtap.h"
 #include "ulx/ulxmsg.h"
 
 namespace {
@@ -43,6 +47,17 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         printf("late message handled\n");
+        // The log task too takes lines after the exit-time destructors.
+        for (int i = 0; i < 50; i++) {
+            UlxLog(1, "late log line %d\n", i);
+            UlxPrintf(TRUE, FALSE, "late screen line %d\n", i);
+        }
+        if (!UlxLogWaitIdle(20000)) {
+            _exit(5);
+        }
+        printf("late log written\n");
+        // and the timer task fires the node manager's second timer once more
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         fflush(stdout);
     }
     bool m_bArmed = false;

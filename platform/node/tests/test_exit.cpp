@@ -30,4 +30,5 @@ TEST(NodeManExit, TaskHandlesAMessageAfterExitTimeDestructors)
     ASSERT_TRUE(WIFEXITED(nStatus)) << sOut;
     EXPECT_EQ(WEXITSTATUS(nStatus), 0) << sOut;
     EXPECT_NE(sOut.find("late message handled\n"), std::string::npos) << sOut;
+    EXPECT_NE(sOut.find("late log written\n"), std::string::npos) << sOut;
 }

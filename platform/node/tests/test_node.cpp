@@ -20,6 +20,7 @@
 #include "app_fixture.h"
 #include "node/ulxnodeman.h"
 #include "timer/ulxtimer.h"
+#include "ulx/ulxcore.h"
 #include "ulx/ulxlogtap.h"
 #include "ulx/ulxnode.h"
 #include "testpaths.h"
@@ -286,6 +287,65 @@ TEST_F(NodeTest, StreamIsAssembledWhateverTheSegments)
     EXPECT_EQ(PoolCount(&TUlxNodePool::wDiscRecv), dwDiscRecv0 + 1u);
 }
 
+// The figures the shows read come while messages arrive: the node's receive count is kept under the
+// table lock, the slowest receive and send as atomic maxima (a thread sanitizer run sees no race).
+TEST_F(NodeTest, FiguresAreReadWhileMessagesArrive)
+{
+    u16 wPort = FreePort();
+    ASSERT_NE(UlxCreateTcpNode(wPort), ULX_NODE_INVALID_SOCK);
+    int s = ConnectTo(wPort);
+    ASSERT_GE(s, 0);
+    ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 1; }));
+    const u32 dwNode = FirstUsedNode();
+    std::atomic<bool> bStop{false};
+    std::thread tReader([&] {
+        CUlxScreenTap tTap;  // the shows' lines are not wanted here
+        while (!bStop) {
+            NodeField(dwNode, &TUlxNode::msgRecv);
+            UlxNodeShow();
+        }
+    });
+    const int nMessages = 200;
+    for (int i = 0; i < nMessages; i++) {
+        std::string sMsg = Wire(ULX_MAKEID(kApp, 1), 600, "figures");
+        ASSERT_EQ(send(s, sMsg.data(), sMsg.size(), 0), static_cast<ssize_t>(sMsg.size()));
+    }
+    EXPECT_TRUE(WaitFor([&] { return NodeField(dwNode, &TUlxNode::msgRecv) == static_cast<u32>(nMessages); }));
+    bStop = true;
+    tReader.join();
+    close(s);
+    ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 0; }));
+}
+
+// A node deleted while its peer is half-way through a message: the half received goes, and the number
+// taken again by the next connection starts clean; its messages arrive whole (run under the thread
+// sanitizer, the deletes meet the post daemon at every point of a message).
+TEST_F(NodeTest, NodeDeletedMidMessageLeavesItsNumberClean)
+{
+    u16 wPort = FreePort();
+    ASSERT_NE(UlxCreateTcpNode(wPort), ULX_NODE_INVALID_SOCK);
+    const std::string sMsg = Wire(ULX_MAKEID(kApp, 1), 601, std::string(200, 'h'));
+    for (int i = 0; i < 40; i++) {
+        int s = ConnectTo(wPort);
+        ASSERT_GE(s, 0);
+        ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 1; })) << i;
+        const size_t nPart = 1 + static_cast<size_t>(i * 37) % (sMsg.size() - 1);
+        ASSERT_EQ(send(s, sMsg.data(), nPart, 0), static_cast<ssize_t>(nPart));
+        UlxOsSleep(static_cast<u32>(i % 3));
+        NodeDelete(FirstUsedNode(), ULX_NODE_DISC_APP);
+        close(s);
+    }
+    const size_t nBefore = Rec().All().size();
+    int s = ConnectTo(wPort);
+    ASSERT_GE(s, 0);
+    ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 1; }));
+    ASSERT_EQ(send(s, sMsg.data(), sMsg.size(), 0), static_cast<ssize_t>(sMsg.size()));
+    ASSERT_TRUE(Rec().WaitCount(nBefore + 1));
+    EXPECT_EQ(Rec().All().back().sContent, std::string(200, 'h'));
+    close(s);
+    ASSERT_TRUE(WaitFor([] { return UsedNodeCount() == 0; }));
+}
+
 TEST_F(NodeTest, DisconnectReceiverOnUnusedNodeIsToldAtOnce)
 {
     EXPECT_EQ(UlxNodeDiscCBReg(0, kApp, 1), 8u);
@@ -471,8 +531,14 @@ TEST_F(NodeTest, NodeShowListsNodesAndDisconnects)
 
 TEST_F(NodeTest, AgentAnswersStartWithItsIdAndAlias)
 {
+    // The agent serves on the copy's server node; only without one does it open its own at 20000, which
+    // two runs of these tests at once would both ask for. The platform is up first, as the agent would
+    // bring it up, so the server node made here is the one it finds.
+    ASSERT_TRUE(IsUlxInitd() || UlxInit(FALSE, 0, nullptr, 512, 1024));
+    const u16 wServer = FreePort();
+    ASSERT_NE(UlxCreateTcpNode(wServer), ULX_NODE_INVALID_SOCK);
     u16 wPort = UlxAgentStart();
-    EXPECT_EQ(wPort, 20000);
+    EXPECT_EQ(wPort, wServer);
     ASSERT_NE(UlxGetApp(120), nullptr);
     ASSERT_NE(UlxGetApp(121), nullptr);
     EXPECT_STREQ(UlxGetApp(121)->Name(), "UlxTestClient");
