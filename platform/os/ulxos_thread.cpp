@@ -6,6 +6,10 @@
 // and error queue, for one) in key destructors after the thread's function has
 // returned. An owner told any earlier could end the process before that, and
 // the state would be lost.
+// After that the thread still frees its thread-local blocks in the C library
+// before it is gone; a wait returns only once it is gone (within the wait's
+// bound), so an owner that then ends the process never meets it half-way (the
+// leak checker at exit reads every thread's thread-local blocks).
 #include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -15,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -164,19 +169,36 @@ void UlxOsThreadSetPriority(ULX_TASK_HANDLE hThread, int nPriority)
     }
 }
 
+// Until the finished thread has left the process, at most until the deadline.
+static void WaitGone(u32 dwTid, std::chrono::steady_clock::time_point tDeadline)
+{
+    char achTask[64];
+    snprintf(achTask, sizeof(achTask), "/proc/self/task/%u", dwTid);
+    while (access(achTask, F_OK) == 0 && std::chrono::steady_clock::now() < tDeadline) {
+        usleep(200);
+    }
+}
+
 BOOL UlxOsThreadWait(ULX_TASK_HANDLE hThread, u32 dwMs)
 {
     if (hThread == nullptr) {
         return TRUE;
     }
-    std::unique_lock<std::mutex> g(hThread->tLock);
-    if (dwMs == ULX_WAIT_FOREVER) {
-        hThread->tCond.wait(g, [hThread] { return hThread->bFinished; });
-        return TRUE;
+    auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMs);
+    {
+        std::unique_lock<std::mutex> g(hThread->tLock);
+        if (dwMs == ULX_WAIT_FOREVER) {
+            hThread->tCond.wait(g, [hThread] { return hThread->bFinished; });
+            // a finished thread leaves within moments: a wait without a bound gives it a second
+            tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        } else if (!hThread->tCond.wait_until(g, tDeadline, [hThread] { return hThread->bFinished; })) {
+            return FALSE;
+        }
     }
-    return hThread->tCond.wait_for(g, std::chrono::milliseconds(dwMs), [hThread] { return hThread->bFinished; })
-               ? TRUE
-               : FALSE;
+    if (hThread->dwTid.load() != static_cast<u32>(syscall(SYS_gettid))) {
+        WaitGone(hThread->dwTid.load(), tDeadline);
+    }
+    return TRUE;
 }
 
 void UlxOsThreadClose(ULX_TASK_HANDLE hThread)

@@ -270,6 +270,36 @@ TEST(OsThread, WaitReturnsAfterTheThreadsOwnCleanUp)
     pthread_key_delete(s_tKey);
 }
 
+// After its last key destructor the thread still frees its thread-local blocks before it is gone; a
+// wait returns only once it has left the process, so an owner that goes on to end the process (and
+// the leak checker at exit, which reads every thread's blocks) never meets it half-way. Here the
+// thread lingers 300 ms in the round of key destructors after the one that counts it finished.
+TEST(OsThread, WaitReturnsOnceTheThreadHasLeftTheProcess)
+{
+    static pthread_key_t s_tKey;
+    static std::atomic<int> s_nRounds{0};
+    ASSERT_EQ(0, pthread_key_create(&s_tKey, [](void *) {
+        if (++s_nRounds < 3) {
+            pthread_setspecific(s_tKey, &s_tKey);  // once more in the next round
+            return;
+        }
+        UlxOsSleep(300);
+    }));
+    u32 dwTid = 0;
+    ULX_TASK_HANDLE h = UlxOsThreadCreate(
+        [](void *) -> void * {
+            pthread_setspecific(s_tKey, &s_tKey);
+            return nullptr;
+        },
+        nullptr, 0, &dwTid);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(UlxOsThreadWait(h, 5000));
+    EXPECT_NE(0, access(("/proc/self/task/" + std::to_string(dwTid)).c_str(), F_OK));
+    EXPECT_EQ(3, s_nRounds.load());
+    UlxOsThreadClose(h);
+    pthread_key_delete(s_tKey);
+}
+
 TEST(OsThread, TimedWaitAndCloseBeforeTheEnd)
 {
     std::atomic<bool> bStop{false};

@@ -161,11 +161,7 @@ TEST(MediastowDll, CProgramWritesAndReadsBothFormats)
     // writer takes them from the frames.
     ASSERT_TRUE(MakeAsfWithFfmpeg(strIn, FfmpegH264AacArgs(2.0) + " -bsf:v dump_extra=freq=keyframe"));
     int nStatus = -1;
-    // The leak check of the sanitizer build stops on the thread-local data of a
-    // library loaded by dlopen (its run-time, not the library, faults); the
-    // library's own leaks are checked by the tests that link it.
-    std::string strOut = RunCapture("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " +
-                                        BinaryPath("mediafile/api/tests/mediastow_c_client") + " '" + LibraryPath() +
+    std::string strOut = RunCapture(BinaryPath("mediafile/api/tests/mediastow_c_client") + " '" + LibraryPath() +
                                         "' '" + strIn + "' '" + strMp4 + "' '" + strAsf + "' 2>&1",
                                     &nStatus);
     ASSERT_EQ(0, nStatus) << strOut;
