@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "telnet/ulxtelpriv.h"
+#include "telnet/ulxtelwin.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -119,5 +120,6 @@ TEST(ConsoleWindow, ReportsATerminalThatCannotBeStarted)
     std::string strOut = GetCapturedStdout();
     setenv("PATH", strPath.c_str(), 1);
     EXPECT_NE(std::string::npos, strOut.find("Ulx: create process for shell failed 2.\n")) << strOut;
-    UlxTelClose();  // no window to end: returns at once
+    // No window to end: returns at once. The console itself stays open for the other tests of this process.
+    UlxTelCloseWindow();
 }
