@@ -53,6 +53,7 @@ CRecSim *Recorder()
 struct TProcessFigures {
     long long llRssKb = 0;
     long long llHeapKb = 0;  // bytes the allocator has handed out and not got back
+    long long llHeapBytes = 0;
     long long llFds = 0;
     long long llThreads = 0;
 };
@@ -60,7 +61,8 @@ struct TProcessFigures {
 TProcessFigures Measure()
 {
     TProcessFigures t;
-    t.llHeapKb = static_cast<long long>(mallinfo2().uordblks / 1024);
+    t.llHeapBytes = static_cast<long long>(mallinfo2().uordblks);
+    t.llHeapKb = t.llHeapBytes / 1024;
     FILE *pf = fopen("/proc/self/status", "r");
     char achLine[256];
     while (pf != nullptr && fgets(achLine, sizeof(achLine), pf) != nullptr) {
@@ -143,6 +145,9 @@ void Cycles(benchmark::State &state, bool bPush)
     state.counters["rss_kb_at_end"] = static_cast<double>(tEnd.llRssKb);
     state.counters["heap_kb_at_100"] = static_cast<double>(tAfterWarmUp.llHeapKb);
     state.counters["heap_kb_at_end"] = static_cast<double>(tEnd.llHeapKb);
+    // What each cycle after the warm-up left on the heap: 0 when sessions that end leave nothing behind.
+    state.counters["heap_bytes_per_cycle"] =
+        static_cast<double>(tEnd.llHeapBytes - tAfterWarmUp.llHeapBytes) / static_cast<double>(nCycles - kWarmUp);
     state.counters["fds_at_100"] = static_cast<double>(tAfterWarmUp.llFds);
     state.counters["fds_at_end"] = static_cast<double>(tEnd.llFds);
     state.counters["threads_at_100"] = static_cast<double>(tAfterWarmUp.llThreads);
@@ -161,6 +166,8 @@ void BM_LoginLogoutCyclesWithPushChannel(benchmark::State &state)
     Cycles(state, true);
 }
 BENCHMARK(BM_LoginLogoutCyclesWithPushChannel)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// A shorter run for looking into what a cycle leaves behind (with a heap profiler, say).
+BENCHMARK(BM_LoginLogoutCyclesWithPushChannel)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

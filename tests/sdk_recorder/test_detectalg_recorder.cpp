@@ -80,7 +80,7 @@ TEST_F(DetectAlgRecorder, AnalysisChannelListRoundTrips)
     EXPECT_EQ(201, NET_SetIntellChnList(dwHandle, *pList));
 }
 
-TEST_F(DetectAlgRecorder, NamesTravelAsUtf8AndAListTooLongSendsNothing)
+TEST_F(DetectAlgRecorder, NamesTravelAsUtf8AndALongListGoesOutWhole)
 {
     const u32 dwHandle = Login();
     std::string strUtf8;
@@ -102,15 +102,43 @@ TEST_F(DetectAlgRecorder, NamesTravelAsUtf8AndAListTooLongSendsNothing)
     ASSERT_EQ(1, pList->nNum);
     EXPECT_EQ(strGbk, pList->atIntellChn[0].szChnAlias);
 
-    // 128 channels with long names do not fit the request's 8 KB: refused before anything is sent.
+    // 128 channels with long names outgrow the request's 8 KB class: a valid list goes out whole in the next.
     pList->nNum = NET_MAX_INTELL_CHN_NUM;
     for (TNetIntellChnInfo &t : pList->atIntellChn) {
         t = {1, 1, 1, "", 0, "192.0.2.11", 0};
         memset(t.szChnAlias, 'a', sizeof(t.szChnAlias) - 1);
     }
     s_pRec->ClearLog();
-    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_SetIntellChnList(dwHandle, *pList));
-    EXPECT_TRUE(s_pRec->Requests().empty());
+    EXPECT_NE(ERR_NET_SEND_OUT_MEM, NET_SetIntellChnList(dwHandle, *pList));
+    const std::string strBody = Body(Only("/nvrcgi/ais/SetIntellChnList"));
+    EXPECT_GT(strBody.size(), 8192u);
+    size_t nEntries = 0;
+    for (size_t n = strBody.find("<DevParam>"); n != std::string::npos; n = strBody.find("<DevParam>", n + 1)) {
+        nEntries++;
+    }
+    EXPECT_EQ(static_cast<size_t>(NET_MAX_INTELL_CHN_NUM), nEntries);
+}
+
+// An answer listing more channels than the record holds (200, well past the 8 KB class) is read whole: the
+// record takes as many as it holds.
+TEST_F(DetectAlgRecorder, AnAnswerBeyondItsClassIsReadWhole)
+{
+    const u32 dwHandle = Login();
+    std::string strList = "<DevParamList num=\"200\">";
+    for (int i = 1; i <= 200; i++) {
+        strList += "<DevParam><IpAddr>192.0.2." + std::to_string(i) + "</IpAddr><ChnInfo><ChnID>" + std::to_string(i) +
+                   "</ChnID><DevId>" + std::to_string(i) + "</DevId><DevSrcID>1</DevSrcID><ChnAlias>channel-" +
+                   std::to_string(i) + "</ChnAlias></ChnInfo></DevParam>";
+    }
+    strList += "</DevParamList>";
+    Answer(kIntellGetPath, "<?xml version=\"1.0\"?>\n<GetIntellChnListResp>" + strList + "</GetIntellChnListResp>\n",
+           "GetIntellChnListReq");
+    std::unique_ptr<TNetIntellChnList> pList(new TNetIntellChnList);
+    memset(pList.get(), 0, sizeof(*pList));
+    ASSERT_EQ(NET_OK, NET_GetIntellChnList(dwHandle, 1, 200, pList.get()));
+    ASSERT_EQ(NET_MAX_INTELL_CHN_NUM, pList->nNum);
+    EXPECT_EQ(128, pList->atIntellChn[127].nChnId);
+    EXPECT_STREQ("channel-128", pList->atIntellChn[127].szChnAlias);
 }
 
 std::unique_ptr<TNetChnDetectAlgParam> PersonParam(s32 nChnId)

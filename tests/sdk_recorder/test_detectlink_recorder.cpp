@@ -229,7 +229,32 @@ TEST_F(DetectLinkRecorder, SpokenTextTravelsAsUtf8AndComesBackInGbk)
     EXPECT_EQ(strGbk, pGot->szText);
 }
 
-TEST_F(DetectLinkRecorder, LinkageTooBigForItsBufferSendsNothing)
+// A full schedule, eight days of eight segments, outgrows the setter's 4 KB class: it is valid, so it
+// goes out whole in the next class and reads back the same.
+TEST_F(DetectLinkRecorder, AFullScheduleIsSentWhole)
+{
+    const u32 dwHandle = Login();
+    std::unique_ptr<TNetDetectTimeList> pFull = Schedule();
+    pFull->nNum = NET_MAX_DETECT_DAY_NUM;
+    for (int d = 0; d < NET_MAX_DETECT_DAY_NUM; d++) {
+        TNetDetectDayTime &t = pFull->atDayTime[d];
+        t.nWeekDay = d + 1;
+        t.nSegNum = NET_MAX_DETECT_SEG_NUM;
+        for (int i = 0; i < NET_MAX_DETECT_SEG_NUM; i++) {
+            t.atSeg[i] = {static_cast<u32>(i * 10800), static_cast<u32>(i * 10800 + 3600 + d)};
+        }
+    }
+    ASSERT_EQ(NET_OK, NET_SetPersonDetectTime(dwHandle, 1, *pFull));
+    EXPECT_GT(Body(Only(kPersonTimePath)).size(), 4096u);
+    std::unique_ptr<TNetDetectTimeList> pGot(new TNetDetectTimeList);
+    memset(pGot.get(), 0, sizeof(*pGot));
+    ASSERT_EQ(NET_OK, NET_GetPersonDetectTime(dwHandle, 1, pGot.get()));
+    ExpectSameSchedule(*pFull, *pGot);
+}
+
+// A linkage with a hundred long-named outputs outgrows the setter's 4 KB class: valid, it goes out whole
+// in a larger one.
+TEST_F(DetectLinkRecorder, ALinkageBeyondItsClassGoesOutWhole)
 {
     const u32 dwHandle = Login();
     std::unique_ptr<TNetDetectLinkMode> pSet = Linkage();
@@ -240,9 +265,10 @@ TEST_F(DetectLinkRecorder, LinkageTooBigForItsBufferSendsNothing)
     }
     memset(pSet->szRec, 'r', sizeof(pSet->szRec) - 1);
     memset(pSet->szSnap, 's', sizeof(pSet->szSnap) - 1);
-    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_SetPersonDetectLinkMode(dwHandle, 1, *pSet));
-    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_SetCompareRuleLinkMode(dwHandle, *pSet));
-    EXPECT_TRUE(s_pRec->Requests().empty());
+    EXPECT_NE(ERR_NET_SEND_OUT_MEM, NET_SetPersonDetectLinkMode(dwHandle, 1, *pSet));
+    EXPECT_NE(ERR_NET_SEND_OUT_MEM, NET_SetCompareRuleLinkMode(dwHandle, *pSet));
+    EXPECT_GT(Body(Only("/nvrcgi/ais/SetPersonDetectLinkMode")).size(), 4096u);
+    EXPECT_GT(Body(Only("/nvrcgi/ais/SetRuleLinkMode")).size(), 4096u);
 }
 
 TEST_F(DetectLinkRecorder, MalformedAnswersFailTheCall)

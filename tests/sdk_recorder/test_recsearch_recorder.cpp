@@ -291,15 +291,18 @@ TEST_F(RecSearchRecorder, EventTextFollowsTheConditionAndTheProbe)
     EXPECT_EQ(5u, dwTask);
     EXPECT_TRUE(s_pRec->Requests(kCreatePath).empty());
 
-    // every word spelled out with 16 user events and long times outgrows the 1 KB block: refused, never cut
+    // every word spelled out with 16 user events and long times outgrows the 1 KB class: the valid condition
+    // goes out whole in the next, never cut
     TNetQueryRecCond tLong = SearchCond(1, "2023-07-01T00:00:00.0000000000", "2023-07-31T23:59:59.0000000000",
                                         0x7FFFFFFFu & ~0x10000000u);
     for (u32 &b : tLong.abUsrDefEvent) {
         b = 1;
     }
-    ASSERT_TRUE(s_pRec->ClearLog());
-    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_CreatQueryRecTask(dwHandle, tLong, &dwTask));
-    EXPECT_TRUE(s_pRec->Requests(kCreatePath).empty());
+    const std::string strLong = EventOf(dwHandle, tLong);
+    EXPECT_EQ(0u, strLong.find("pin,motive,manual,timer,")) << strLong;
+    EXPECT_NE(std::string::npos, strLong.find(",usrdef_1,")) << strLong;
+    const std::string strEnd = ",usrdef_16,locked,unlocked";
+    EXPECT_EQ(strLong.size() - strEnd.size(), strLong.rfind(strEnd)) << strLong;
 }
 
 TEST_F(RecSearchRecorder, CreateRequestChildrenInOrder)

@@ -11,6 +11,7 @@ int NET_GetIntellChnList(uint32_t dwHandle, int32_t nChnIdStart, int32_t nMaxNum
 {
     return CApiCall("NET_GetIntellChnList", dwHandle)
         .Check(ptIntellChnList != nullptr)
+        .GrowBuffer()
         .Get(
             kOpGetIntellChnList,
             [&](const char *pszAuth, char *pszBuf, int nLen) {
@@ -22,6 +23,7 @@ int NET_GetIntellChnList(uint32_t dwHandle, int32_t nChnIdStart, int32_t nMaxNum
 int NET_SetIntellChnList(uint32_t dwHandle, TNetIntellChnList tIntellChnList)
 {
     return CApiCall("NET_SetIntellChnList", dwHandle)
+        .GrowBuffer()
         .Set(kOpSetIntellChnList, [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlSetIntellChnList(pszAuth, pszBuf, nLen, tIntellChnList);
         });

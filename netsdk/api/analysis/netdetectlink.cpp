@@ -14,6 +14,7 @@ int GetTime(const char *pszCall, uint32_t dwHandle, bool bRule, s32 nId, TNetDet
     const TApiOp &tOp = kOpGetDetectTime[bRule ? 1 : 0];
     return CApiCall(pszCall, dwHandle)
         .Check(ptList != nullptr)
+        .GrowBuffer()
         .Get(
             tOp,
             [&](const char *pszAuth, char *pszBuf, int nLen) {
@@ -27,6 +28,7 @@ int SetTime(const char *pszCall, uint32_t dwHandle, bool bRule, s32 nId, const T
     return CApiCall(pszCall, dwHandle)
         .LogLevel(4)
         .Logged()
+        .GrowBuffer()
         .Set(kOpSetDetectTime[bRule ? 1 : 0], [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlSetDetectTime(pszAuth, pszBuf, nLen, bRule, nId, tList);
         });
@@ -37,6 +39,7 @@ int GetLink(const char *pszCall, uint32_t dwHandle, bool bRule, s32 nId, TNetDet
     const TApiOp &tOp = kOpGetLinkMode[bRule ? 1 : 0];
     return CApiCall(pszCall, dwHandle)
         .Check(ptLink != nullptr)
+        .GrowBuffer()
         .Get(
             tOp,
             [&](const char *pszAuth, char *pszBuf, int nLen) {
@@ -50,6 +53,7 @@ int SetLink(const char *pszCall, uint32_t dwHandle, bool bRule, s32 nId, const T
     return CApiCall(pszCall, dwHandle)
         .LogLevel(4)
         .Logged()
+        .GrowBuffer()
         .Set(kOpSetLinkMode[bRule ? 1 : 0], [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlSetLinkMode(pszAuth, pszBuf, nLen, bRule, nId, tLink);
         });

@@ -15,6 +15,29 @@
 #include "core/xml/netsdkmsg.h"
 #include "netsdkerrno.h"
 
+namespace {
+
+// The pool's next size class above dwSize; 0 above the largest (or for a size that is no class).
+u32 NextSizeClass(u32 dwSize)
+{
+    const u32 adwClasses[] = {MEMTYPE_1K, MEMTYPE_4K, MEMTYPE_8K, MEMTYPE_40K, MEMTYPE_5M};
+    for (size_t i = 0; i + 1 < sizeof(adwClasses) / sizeof(adwClasses[0]); i++) {
+        if (adwClasses[i] == dwSize) {
+            return adwClasses[i + 1];
+        }
+    }
+    return 0;
+}
+
+// An operation that only reads: the recorder names its reads "Get...".
+bool OnlyReads(const TApiOp &tOp)
+{
+    const char *pszLast = tOp.pszPath != nullptr ? strrchr(tOp.pszPath, '/') : nullptr;
+    return pszLast != nullptr && strncmp(pszLast + 1, "Get", 3) == 0;
+}
+
+}  // namespace
+
 CApiCall::CApiCall(const char *pszName, u32 dwHandle)
     : m_cLog(pszName), m_dwHandle(dwHandle), m_bArgsOk(true), m_bCameraOnly(false), m_bDump(false), m_bHeap(false),
       m_bWipe(false), m_bQuietParseFailure(false)
@@ -133,6 +156,12 @@ CApiCall &CApiCall::DumpFailedPost()
 CApiCall &CApiCall::HeapBuffer()
 {
     m_bHeap = true;
+    return *this;
+}
+
+CApiCall &CApiCall::GrowBuffer()
+{
+    m_bGrow = true;
     return *this;
 }
 
@@ -339,14 +368,19 @@ s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn
             }
         }
     } tWipe{m_bWipe ? pszBuf : nullptr, static_cast<size_t>(nBufLen)};
+    TApiOp tBigger = tOp;
+    tBigger.dwBufSize = m_bGrow && !bCallerBuf && !bHeap ? NextSizeClass(tOp.dwBufSize) : 0;
     int bBuilt = 0;
+    NetSdkMsgTakeOutOfRoom();
     try {
         bBuilt = fnBuild(tInfo.szAuthInfo, pszBuf, nBufLen);
     } catch (...) {
         bBuilt = 0;
     }
     if (!bBuilt) {
-        return ERR_NET_SEND_OUT_MEM;
+        return NetSdkMsgTakeOutOfRoom() && tBigger.dwBufSize != 0
+                   ? Exchange(tBigger, fnBuild, pfnParse, pfnTake, tInfo)
+                   : ERR_NET_SEND_OUT_MEM;
     }
     if (m_fnBefore) {
         m_fnBefore(tInfo);
@@ -356,6 +390,12 @@ s32 CApiCall::Exchange(const TApiOp &tOp, TApiBuildFn fnBuild, const TApiParseFn
     const BOOL bCheckStatus = m_bAnyStatus ? FALSE : TRUE;
     s32 nRet = pfnTake != nullptr ? tHttp.PostData(tInfo.tConnectParm, pszBuf, nBufLen, &nBodyLen)
                                   : tHttp.Post(tInfo.tConnectParm, pszBuf, nBufLen, nullptr, bCheckStatus);
+    // An answer too large for the buffer is asked for again with the next class, by a call that only reads:
+    // asking twice changes nothing on the device or the session.
+    if (nRet == ERR_NET_RECV_OUT_MEM && tBigger.dwBufSize != 0 && pfnParse != nullptr && !m_fnBefore &&
+        !m_fnAfter && OnlyReads(tOp)) {
+        return Exchange(tBigger, fnBuild, pfnParse, pfnTake, tInfo);
+    }
     bool bParseFailed = false;
     if (nRet != NET_OK && m_bDump) {
         ApiDumpPacket(pszBuf, nBufLen, m_cLog.Name());

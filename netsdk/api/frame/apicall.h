@@ -101,6 +101,11 @@ public:
      * built in it and a Fetch's answer body arrives at its start, NUL-terminated (no copy); a null buffer
      * or a size below 1: ERR_NET_SEND_OUT_MEM. */
     CApiCall &InCallerBuffer(char *pszBuf, int nBufLen);
+    /* The operation's size class is a minimum (a call whose valid content can outgrow it): a request whose
+     * complete message does not fit is built in the next class, and an answer too large for it to a call that
+     * only reads (a "Get..." operation, asked again) is taken in the next, up to the largest (5 MB); only
+     * what does not fit that fails (ERR_NET_SEND_OUT_MEM, ERR_NET_RECV_OUT_MEM). */
+    CApiCall &GrowBuffer();
     /* The buffer is cleared before it goes back (a request or answer that holds a secret of its own). */
     CApiCall &WipeBuffer();
     /* Runs once the session is found (not on the camera path), before the buffer is taken; a non-zero
@@ -156,6 +161,7 @@ private:
     bool m_bWipe;
     bool m_bQuietParseFailure;
     bool m_bAnyStatus = false;
+    bool m_bGrow = false;
     char *m_pszCallerBuf = nullptr;
     int m_nCallerBufLen = 0;
     const s32 *m_pnResult = nullptr;

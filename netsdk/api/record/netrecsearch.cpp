@@ -29,6 +29,7 @@ int NET_CreatQueryRecTask(uint32_t dwHandle, TNetQueryRecCond tCond, uint32_t *p
             bCollective = nProbe == NET_OK;
             return nProbe == ERR_NET_NOT_FOUND ? NET_OK : nProbe;
         })
+        .GrowBuffer()
         .Get(kOpRecCreateTask,
              [&](const char *pszAuth, char *pszBuf, int nLen) {
                  return BuildXmlRecCreateTask(pszAuth, pszBuf, nLen, tCond, bCollective);

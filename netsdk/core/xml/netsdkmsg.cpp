@@ -92,6 +92,8 @@ void WriteEnvelope(char *pszDst, size_t nPos, size_t nBufLen, const TEnvelope &t
     pszDst[nPos] = '\0';
 }
 
+thread_local bool t_bOutOfRoom = false;
+
 // Head (when pszMethod is given) and envelope into pszDst; 1 or 0.
 int Compose(const char *pszFunc, char *pszDst, int nBufLen, const char *pszPath, const char *pszMethod,
             const TEnvelope &t, bool bClear)
@@ -115,12 +117,14 @@ int Compose(const char *pszFunc, char *pszDst, int nBufLen, const char *pszPath,
         if (n == -2) {
             pszDst[0] = '\0';
             DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[%s] pszXmlOut too small, nBufLen=%d\n", pszFunc, nBufLen);
+            t_bOutOfRoom = true;
             return 0;
         }
         nHead = static_cast<size_t>(n);
     }
     if (nPrinted < 0 || nHead + nBody >= static_cast<size_t>(nBufLen)) {
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[%s] pszXmlOut too small, nBufLen=%d\n", pszFunc, nBufLen);
+        t_bOutOfRoom = nPrinted >= 0;
         return 0;
     }
     WriteEnvelope(pszDst, nHead, static_cast<size_t>(nBufLen), t);
@@ -128,6 +132,13 @@ int Compose(const char *pszFunc, char *pszDst, int nBufLen, const char *pszPath,
 }
 
 }  // namespace
+
+bool NetSdkMsgTakeOutOfRoom(void)
+{
+    const bool b = t_bOutOfRoom;
+    t_bOutOfRoom = false;
+    return b;
+}
 
 int NetSdkSetHttpHost(const char *pszHost)
 {

@@ -34,6 +34,9 @@ int BuildMsgXml(char *pszDst, int nBufLen, const char *pszPath, const char *pszM
 /* The same; a message that does not fit is logged as "[pszBuilder] pszXmlOut too small, nBufLen=%d". */
 int BuildMsgXmlAs(const char *pszBuilder, char *pszDst, int nBufLen, const char *pszPath, const char *pszMethod,
                   const char *pszAuthInfo, const TXmlNode *ptRequest);
+/* Whether a message build of this thread failed only because the message did not fit its buffer, since the
+ * last call; the answer is cleared. */
+bool NetSdkMsgTakeOutOfRoom(void);
 /* A POST envelope without clearing the buffer first. */
 int BuildPostMsg(char *pszDst, int nBufLen, const char *pszPath, const char *pszAuthInfo, const char *pszRequest);
 /* "<WsMsg>" block message "</WsMsg>" (no HTTP head) into a cleared buffer. */
