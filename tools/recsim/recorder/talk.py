@@ -17,6 +17,8 @@ from .server import check_loopback
 
 NAME = "talk"
 PAIR_TRIES = 64
+# calls nobody stops (a camera's prepare needs no login) must not use up the machine's ports
+MAX_CALLS = 128
 
 
 def open_pair(host):
@@ -73,8 +75,13 @@ class Receiver:
                      "payload_file": os.path.join(folder, "talk-%d-call%d.payload"
                                                   % (next(service.serial), call_id)),
                      "since": time.time()}
-        os.makedirs(folder, exist_ok=True)
-        self.file = open(self.info["payload_file"], "wb")
+        try:
+            os.makedirs(folder, exist_ok=True)
+            self.file = open(self.info["payload_file"], "wb")
+        except OSError:
+            self.rtp.close()
+            self.rtcp.close()
+            raise
         self.last_seq = None
         self.stop_r, self.stop_w = os.pipe()
         self.thread = threading.Thread(target=self.run, daemon=True)
@@ -160,6 +167,9 @@ class TalkService:
 
     def open(self, key, call_id, kind, chn, remote, host):
         """Opens a call's receiver; answers (RTP port, RTCP port). Raises OSError."""
+        with self.lock:
+            if len(self.calls) >= MAX_CALLS and key not in self.calls:
+                raise OSError("%d talk receivers open" % MAX_CALLS)
         receiver = Receiver(self, call_id, kind, chn, remote, host, self.media_folder())
         with self.lock:
             old = self.calls.pop(key, None)
