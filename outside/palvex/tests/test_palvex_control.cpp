@@ -45,6 +45,7 @@ protected:
           ]})";
         TRecSimOptions tOptions;
         tOptions.strStateFile = s_strStateFile;
+        tOptions.bPrepareLive = true;
         StartRecorder(tOptions);
         DEC_Init();
     }

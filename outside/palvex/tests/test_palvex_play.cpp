@@ -53,6 +53,7 @@ protected:
           ]})";
         TRecSimOptions tOptions;
         tOptions.strStateFile = s_strStateFile;
+        tOptions.bPrepareLive = true;
         StartRecorder(tOptions);
         DEC_Init();
     }
@@ -480,9 +481,9 @@ TEST_F(PalvexPlay, FiftyStartsAndStopsLeaveNoThreadOrSocket)
         RunOutput("ss -tnp 'dport = :" + std::to_string(s_pRec->RtspPort()) + "' | grep 'pid=" +
                   std::to_string(getpid()) + ",' ; true");
     EXPECT_EQ("", strSs);
-    // every session ended at the recorder too
+    // every session ended at the recorder too (a busy recorder drops a closed client's late)
     std::vector<nlohmann::json> vSessions;
-    for (int n = 0; n < 100; ++n) {
+    for (int n = 0; n < 600; ++n) {
         vSessions = s_pRec->RtspSessions();
         if (vSessions.empty()) {
             break;
