@@ -4,9 +4,7 @@
 #include <string.h>
 #include <sys/mman.h>
 
-#include <mutex>
 #include <new>
-#include <utility>
 
 #include "rdxlog.h"
 #include "video/codec/vxbasecodec.h"
@@ -18,43 +16,6 @@ const uint32_t kTestMallocUnit = 0x680000;
 const int kDropped = 1108;
 const int kNoMemory = 6;
 const size_t kHugePage = 2u << 20;
-
-// The last list's mapping, its pages given back lazily: the next reverse play
-// of the same picture size takes it while the system has not yet reclaimed
-// them, and so writes its pictures without a fault per page.
-std::mutex s_tYuvSpareLock;
-void *s_pYuvSpareRegion = nullptr;
-size_t s_nYuvSpareRegion = 0;
-
-void *TakeYuvRegion(size_t nBytes)
-{
-    {
-        std::lock_guard<std::mutex> g(s_tYuvSpareLock);
-        if (s_pYuvSpareRegion != nullptr && s_nYuvSpareRegion == nBytes) {
-            void *p = s_pYuvSpareRegion;
-            s_pYuvSpareRegion = nullptr;
-            return p;
-        }
-    }
-    return mmap(nullptr, nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-}
-
-void GiveYuvRegion(void *p, size_t nBytes)
-{
-#ifdef MADV_FREE
-    const bool bLazy = madvise(p, nBytes, MADV_FREE) == 0;
-#else
-    const bool bLazy = false;
-#endif
-    if (bLazy) {
-        std::lock_guard<std::mutex> g(s_tYuvSpareLock);
-        std::swap(p, s_pYuvSpareRegion);
-        std::swap(nBytes, s_nYuvSpareRegion);
-    }
-    if (p != nullptr) {
-        munmap(p, nBytes);
-    }
-}
 
 bool IsKeyPicture(const __tVXFrameInfo *p)
 {
@@ -84,7 +45,7 @@ int CVDYuvList::MakeBuffers(CVxBaseCodec *pCodec, uint32_t dwBufSize)
     // a picture's first copy then costs two page faults rather than hundreds.
     const size_t nStride = (static_cast<size_t>(dwBufSize) + 63) & ~static_cast<size_t>(63);
     const size_t nBytes = nStride * static_cast<size_t>(2 * m_nPerGop) + kHugePage;
-    void *pMap = TakeYuvRegion(nBytes);
+    void *pMap = mmap(nullptr, nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pMap == MAP_FAILED) {
         RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>VD:%p, malloc fail %d", m_nPort, __func__,
                     static_cast<void *>(this), 0);
@@ -270,7 +231,7 @@ int CVDYuvList::FreeAll(int bSearch, uint64_t *pqwKeyTs, uint32_t *pdwKeyID)
     m_tUsed.clear();
     m_apFree.clear();
     if (m_pRegion != nullptr) {
-        GiveYuvRegion(m_pRegion, m_nRegionBytes);
+        munmap(m_pRegion, m_nRegionBytes);
         m_pRegion = nullptr;
         m_nRegionBytes = 0;
     }
