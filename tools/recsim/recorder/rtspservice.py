@@ -405,6 +405,7 @@ class RtspService:
         self.feeds = {}
         self.stopping = False
         self.mounted = set()
+        self.mount_lock = threading.Lock()
         self.replay_starts = {}   # replay path -> where its first PLAY starts (seconds into the media)
         self.loops = livemedia.Loops()
         self.listening = False
@@ -549,16 +550,21 @@ class RtspService:
         return factory
 
     def mount_live(self, path):
-        if path in self.mounted or not (LIVE_PATH.match(path) or CAMERA_PATH.match(path)):
+        if not (LIVE_PATH.match(path) or CAMERA_PATH.match(path)):
             return
-        try:
-            live_source(self.server.recorder, path)
-        except NotServed:
-            return
-        except Refused:
-            pass                       # mounted, so the client hears why it cannot play
-        self.mounted.add(path)
-        self.mounts.add_factory(path, self._factory_roles(_LiveFactory(self, path)))
+        # Two clients may name a new path at once: the second must find it mounted, not merely
+        # claimed, or the server answers it 404.
+        with self.mount_lock:
+            if path in self.mounted:
+                return
+            try:
+                live_source(self.server.recorder, path)
+            except NotServed:
+                return
+            except Refused:
+                pass                       # mounted, so the client hears why it cannot play
+            self.mounts.add_factory(path, self._factory_roles(_LiveFactory(self, path)))
+            self.mounted.add(path)
 
     def mount_replay(self, path, make, start=None):
         """Serves a playback address handed out; make(path) builds its media's element and
@@ -568,8 +574,9 @@ class RtspService:
                 self.replay_starts[path] = start
         if self.thread is not None and path not in self.mounted:
             def add():
-                self.mounted.add(path)
-                self.mounts.add_factory(path, self._factory_roles(_ReplayFactory(self, make)))
+                with self.mount_lock:
+                    self.mounts.add_factory(path, self._factory_roles(_ReplayFactory(self, make)))
+                    self.mounted.add(path)
             self.in_loop(add)
 
     def live_element(self, path):
