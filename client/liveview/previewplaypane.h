@@ -15,6 +15,10 @@ public:
     explicit CPreviewPlayPane(QWidget *pParent = nullptr);
     // One line on the console screen.
     void PrintInfo();
+    // The selected window's grid index; the grid comes with the pane's work.
+    int GetSelIndex() const { return m_nSelIndex; }
+
+    int m_nSelIndex = 0;
 
     std::atomic<int> m_nListed{0};     // channels the page lists
     std::atomic<int> m_nPrintCalls{0};

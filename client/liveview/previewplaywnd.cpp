@@ -1,0 +1,528 @@
+#include "previewplaywnd.h"
+
+#include <arpa/inet.h>
+#include <string.h>
+
+#include <chrono>
+
+#include <QPainter>
+#include <QTimer>
+
+#include "clientlog.h"
+#include "commonfunc.h"
+#include "datamgr.h"
+#include "errcodemgr.h"
+#include "localcfg.h"
+#include "netsdkchn.h"
+#include "netsdklive.h"
+#include "netsdklogin.h"
+#include "previewplaypane.h"
+#include "rtspurl.h"
+
+namespace {
+
+const int kMaxAudioSrc = 4;
+const int kTimeOutMs = 10000;
+const int kStaleMs = 1000;
+const int kQuickReconnects = 3;
+const int kQuickReconnectMs = 2000;
+const int kSlowReconnectMs = 180000;
+const int kChnBackReconnectMs = 50;
+const int kRedrawDelayMs = 100;
+
+int64_t SteadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void PreviewRuleCallBack(TDecIntellRuleInfo tInfo, void *pUser)
+{
+    auto *pWnd = static_cast<CPreviewPlayWnd *>(pUser);
+    if (pWnd == nullptr || pWnd->m_dwDecHandle.load() == 0) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pWnd->m_mtxIntellRule);
+        pWnd->m_tIntellRuleInfo = tInfo;
+    }
+    emit pWnd->SignalRepaintOsd();
+}
+
+}  // namespace
+
+CPreviewPlayWnd::CPreviewPlayWnd(CPreviewPlayPane *pPane) : QLabel(nullptr), m_pPane(pPane), m_pfnNow(SteadyNowMs)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    // the decoder draws into this window's own X window
+    setAttribute(Qt::WA_NativeWindow);
+    setProperty("form", "previewplaywnd");
+    setAcceptDrops(true);
+    qRegisterMetaType<TDecCallBackInfo>("TDecCallBackInfo");
+    qRegisterMetaType<TDecIntellRuleInfo>("TDecIntellRuleInfo");
+
+    m_pReconnectTimer = new QTimer(this);
+    m_pReconnectTimer->setInterval(1000);
+    connect(m_pReconnectTimer, &QTimer::timeout, this, &CPreviewPlayWnd::OnTimerReconnectTimeOut);
+    connect(this, &CPreviewPlayWnd::SignalDecCallBackInfo, this, &CPreviewPlayWnd::OnDecCallBackInfo);
+    connect(this, &CPreviewPlayWnd::SignalRepaintOsd, this, &CPreviewPlayWnd::OnDecIntellRuleInfoCallBack);
+    connect(CDataMgr::GetInstance(), &CDataMgr::SignalChnListChange, this, &CPreviewPlayWnd::OnChnListChange);
+}
+
+CPreviewPlayWnd::~CPreviewPlayWnd()
+{
+    if (m_nChnId > 0 || m_dwDecHandle.load() != 0) {
+        StopPlay(false);
+        m_nVolume = 50;
+        m_nChnId = 0;
+        m_nBitstreamId = 0;
+        m_ePlayErrInfo = PLAYERRINFO_NONE;
+    }
+}
+
+void CPreviewPlayWnd::SetGridId(int nGridId)
+{
+    m_nGridId = nGridId;
+    setObjectName(QString("PlayWnd%1").arg(nGridId + 1));
+}
+
+bool CPreviewPlayWnd::SetBindInfo(int nChnId, int nBitstreamId)
+{
+    m_bSameBind = nChnId == m_nChnId && nBitstreamId == m_nBitstreamId;
+    m_nChnId = nChnId;
+    m_nBitstreamId = nBitstreamId;
+    return true;
+}
+
+bool CPreviewPlayWnd::Unbind()
+{
+    if (m_nChnId > 0) {
+        StopPlay(false);
+        m_nVolume = 50;
+        m_nChnId = 0;
+        m_nBitstreamId = 0;
+        m_ePlayErrInfo = PLAYERRINFO_NONE;
+        update();
+    }
+    return true;
+}
+
+bool CPreviewPlayWnd::IsBindValid() const
+{
+    return m_nChnId > 0 && m_ePlayErrInfo != PLAYERRINFO_STARTPLAY_ERR;
+}
+
+void CPreviewPlayWnd::SetClock(TClock pfnNow)
+{
+    m_pfnNow = pfnNow ? pfnNow : TClock(SteadyNowMs);
+}
+
+int64_t CPreviewPlayWnd::Now() const
+{
+    return m_pfnNow();
+}
+
+bool CPreviewPlayWnd::StartFail(int nErrCode)
+{
+    m_nErrCode = nErrCode;
+    m_ePlayErrInfo = PLAYERRINFO_STARTPLAY_ERR;
+    update();
+    return false;
+}
+
+void CPreviewPlayWnd::PutCredentials(char *szUser, char *szPassword, const QString &strUrl,
+                                     const QString &strLoginHost)
+{
+    // the login's secret goes to the recorder it belongs to and nowhere else
+    if (!UrlHostIs(strUrl, strLoginHost)) {
+        SCENARA_LOG(2, "m_nChnId=%d, the address names another host than the login's, no credentials sent\n",
+                    m_nChnId);
+        return;
+    }
+    TNetLoginInfo tLogin;
+    memset(&tLogin, 0, sizeof(tLogin));
+    CDataMgr::GetInstance()->GetLoginInfo(&tLogin);
+    tLogin.szUserName[sizeof(tLogin.szUserName) - 1] = '\0';
+    tLogin.szPassword[sizeof(tLogin.szPassword) - 1] = '\0';
+    StrCopyN(szUser, 65, tLogin.szUserName);
+    StrCopyN(szPassword, 65, tLogin.szPassword);
+    memset(tLogin.szPassword, 0, sizeof(tLogin.szPassword));
+}
+
+bool CPreviewPlayWnd::StartPlay()
+{
+    SCENARA_LOG(2, "m_nChnId=%d, m_bPlaying=%d, m_bSameBind=%d\n", m_nChnId, m_bPlaying, m_bSameBind);
+    m_nErrCode = 0;
+    if (m_nChnId == 0) {
+        return true;
+    }
+    if (m_dwDecHandle.load() != 0) {
+        if (m_bSameBind) {
+            return true;
+        }
+        StopPlay(false);
+    }
+    if (!isVisible()) {
+        SCENARA_LOG(2, "m_nChnId=%d, PlayWnd not Visible\n", m_nChnId);
+        return false;
+    }
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    TNetNvrChnInfo tChn;
+    memset(&tChn, 0, sizeof(tChn));
+    pMgr->GetChnInfo(m_nChnId, &tChn);
+    if (tChn.bOnline == 0) {
+        m_ePlayErrInfo = PLAYERRINFO_NOSTREAM_ERR;
+        update();
+        SCENARA_LOG(2, "m_nChnId=%d not online\n", m_nChnId);
+        return false;
+    }
+
+    m_bPlaying = false;
+    m_tLastDataTime = Now();
+    CLocalCfgDataMgr *pCfg = CLocalCfgDataMgr::GetInstance();
+    QString strProType;
+    QString strPerformance;
+    pCfg->GetValue(LOCALCFG_PLAYPARM_PROTYPE, strProType);
+    pCfg->GetValue(LOCALCFG_PLAYPARM_PERFORMANCE, strPerformance);
+    int nDecodeMode = 0;
+    int nStartDelay = 0;
+    if (strPerformance == "2") {
+        nDecodeMode = 4;
+        nStartDelay = 200;
+    } else if (strPerformance == "3") {
+        nDecodeMode = 2;
+    }
+
+    m_nAudioNum = qMin<int>(tChn.wAudEncNum, kMaxAudioSrc);
+    if (m_nAudioNum > 0 && !pMgr->UserChnPermCheck(m_nChnId, 2)) {
+        m_nAudioNum = 0;
+        SCENARA_LOG(2, "user not CHNPERMTYPE_LT Perm, m_nChnId=%d\n", m_nChnId);
+    }
+
+    const bool bTcp = strProType == "tcp";
+    TNetRtspRealStreamParam tParam;
+    memset(&tParam, 0, sizeof(tParam));
+    tParam.nChnId = m_nChnId;
+    tParam.eTransType = bTcp ? 3 : 1;
+    tParam.nVideoEncNum = 1;
+    tParam.anVideoEncId[0] = m_nBitstreamId;
+    tParam.nAudioSrcNum = m_nAudioNum;
+    for (int i = 0; i < m_nAudioNum; i++) {
+        tParam.anAudioSrcId[i] = i + 1;
+    }
+    TNetRtspRealStreamUrl tUrl;
+    memset(&tUrl, 0, sizeof(tUrl));
+    const int nUrlRet = NET_GetRtspRealStreamUrl(pMgr->GetLoginHandle(), tParam, &tUrl);
+    if (nUrlRet != 0) {
+        SCENARA_LOG(2, "NET_GetRtspRealStreamUrl, errcode=%d\n", nUrlRet);
+        return StartFail(nUrlRet);
+    }
+    tUrl.szRtspUrl[sizeof(tUrl.szRtspUrl) - 1] = '\0';
+
+    TNetLoginInfo tLogin;
+    memset(&tLogin, 0, sizeof(tLogin));
+    pMgr->GetLoginInfo(&tLogin);
+    memset(tLogin.szPassword, 0, sizeof(tLogin.szPassword));
+    const QString strHost = LoginHostText(tLogin);
+    if (strHost.isEmpty()) {
+        SCENARA_LOG(2, "inet_ntop_ex AF_INET6 fail!");
+        return false;
+    }
+    // the recorder may name an address the client cannot reach; the one it
+    // logged in at is known to work
+    QString strUrl = ReplaceUrlHost(QString::fromUtf8(tUrl.szRtspUrl), strHost);
+    QString strOverride;
+    if (pCfg->GetGroupValue("PlayParm", "rtspurl", strOverride) && !strOverride.isEmpty()) {
+        strUrl = strOverride;
+        SCENARA_LOG(3, "the PlayParm/rtspurl setting is in force\n");
+    }
+    SCENARA_LOG(2, "strUrl=%s\n", UrlForLog(strUrl).toUtf8().constData());
+    const QByteArray baUrl = strUrl.toUtf8();
+
+    const WId wid = winId();
+    if (wid > 0xffffffffu) {
+        SCENARA_LOG(2, "m_nChnId=%d, window id %llu does not fit\n", m_nChnId, static_cast<unsigned long long>(wid));
+        return StartFail(DEC_ERR_NO_WINDOW);
+    }
+    uint32_t dwHandle = 0;
+    if (bTcp) {
+        TDecRtspTcpPlayParam tPlay;
+        memset(&tPlay, 0, sizeof(tPlay));
+        tPlay.nChnId = m_nChnId;
+        tPlay.nAudioNum = m_nAudioNum;
+        PutCredentials(tPlay.szUserName, tPlay.szPassword, strUrl, strHost);
+        StrCopyN(tPlay.szUrl, sizeof(tPlay.szUrl), baUrl.constData());
+        tPlay.dwWnd = static_cast<uint32_t>(wid);
+        tPlay.nVideoNum = 1;
+        tPlay.nDecodeMode = nDecodeMode;
+        tPlay.nDecodeThreads = 0;
+        tPlay.nTransport = 2;
+        tPlay.nStartDelay = nStartDelay;
+        tPlay.pfCallBack = &CPreviewPlayWnd::DecCallBack;
+        tPlay.pUser = this;
+        tPlay.bLive = 1;
+        const int nRet = DEC_StartPlayRtspTcp(tPlay, &dwHandle);
+        memset(tPlay.szPassword, 0, sizeof(tPlay.szPassword));
+        if (nRet != 0) {
+            SCENARA_LOG(2, "DEC_StartPlayRtspTcp, errcode=%d\n", nRet);
+            return StartFail(nRet);
+        }
+    } else {
+        uint16_t wVideoPort = 0;
+        uint16_t wAudioPort = 0;
+        uint32_t dwLocalIp = 0;
+        pMgr->GetVideoPlayPort(&wVideoPort, &wAudioPort, &dwLocalIp, ntohl(tLogin.dwIPv4), ntohs(tLogin.wPort), 1);
+        SCENARA_LOG(3, "GetVideoPlayPort, wVideoPort=%d, wAudioPort=%d, dwLocalIp=%u\n", wVideoPort, wAudioPort,
+                    dwLocalIp);
+        TDecRtspUdpPlayParam tPlay;
+        memset(&tPlay, 0, sizeof(tPlay));
+        tPlay.nChnId = m_nChnId;
+        tPlay.nAudioNum = m_nAudioNum;
+        PutCredentials(tPlay.szUserName, tPlay.szPassword, strUrl, strHost);
+        StrCopyN(tPlay.szUrl, sizeof(tPlay.szUrl) - 1, baUrl.constData());
+        tPlay.dwLocalIp = dwLocalIp;
+        tPlay.wVideoRtpPort = wVideoPort;
+        tPlay.wVideoRtcpPort = static_cast<uint16_t>(wVideoPort + 1);
+        tPlay.wAudioRtpPort = wAudioPort;
+        tPlay.wAudioRtcpPort = static_cast<uint16_t>(wAudioPort + 1);
+        if (m_nAudioNum > 1) {
+            tPlay.wAudio2RtpPort = static_cast<uint16_t>(wAudioPort + 2);
+            tPlay.wAudio2RtcpPort = static_cast<uint16_t>(wAudioPort + 3);
+        }
+        tPlay.dwRemoteIp = tLogin.dwIPv4;
+        tPlay.dwWnd = static_cast<uint32_t>(wid);
+        tPlay.nVideoNum = 1;
+        tPlay.nDecodeMode = nDecodeMode;
+        tPlay.nDecodeThreads = 0;
+        tPlay.nTransport = 1;
+        tPlay.nStartDelay = nStartDelay;
+        tPlay.pfCallBack = &CPreviewPlayWnd::DecCallBack;
+        tPlay.pUser = this;
+        tPlay.bLive = 1;
+        const int nRet = DEC_StartPlayRtspUdp(tPlay, &dwHandle);
+        memset(tPlay.szPassword, 0, sizeof(tPlay.szPassword));
+        if (nRet != 0) {
+            SCENARA_LOG(2, "DEC_StartPlayRtspUdp, errcode=%d\n", nRet);
+            return StartFail(nRet);
+        }
+    }
+    m_dwDecHandle = dwHandle;
+
+    if (pCfg->IsShowIntellRule()) {
+        const int nRet = DEC_SetIntellRuleInfoCallBack(dwHandle, PreviewRuleCallBack, this);
+        if (nRet != 0) {
+            SCENARA_LOG(2, "DEC_SetIntellRuleInfoCallBack, nRet=%d\n", nRet);
+        }
+    }
+    m_bSameBind = true;
+    m_ePlayErrInfo = PLAYERRINFO_NONE;
+    update();
+    return true;
+}
+
+void CPreviewPlayWnd::DecCallBack(TDecCallBackInfo tInfo)
+{
+    auto *pWnd = static_cast<CPreviewPlayWnd *>(tInfo.pUser);
+    if (pWnd != nullptr && pWnd->m_dwDecHandle.load() != 0) {
+        emit pWnd->SignalDecCallBackInfo(tInfo);
+    }
+}
+
+void CPreviewPlayWnd::OnDecCallBackInfo(TDecCallBackInfo tCallBackInfo)
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (dwHandle == 0 || tCallBackInfo.dwHandle != dwHandle) {
+        return;
+    }
+    switch (tCallBackInfo.nEvent) {
+    case DEC_EVENT_READY: {
+        m_bPlaying = true;
+        DEC_VerticalSyncEnable(dwHandle, 1);
+        CDataMgr *pMgr = CDataMgr::GetInstance();
+        NET_RealStreamForceKeyFrame(pMgr->GetLoginHandle(), m_nChnId, m_nBitstreamId);
+        if (pMgr->m_pPreviewPlayPane != nullptr && pMgr->m_pPreviewPlayPane->GetSelIndex() == m_nGridId) {
+            StartPlayAudio();
+        }
+        emit SignalPlayStateChange();
+        break;
+    }
+    case DEC_EVENT_SHOWN:
+        m_dwReconnectCount = 0;
+        m_tLastDataTime = Now();
+        // the decoder owns the picture; a Qt paint would only flicker over it
+        setUpdatesEnabled(false);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CPreviewPlayWnd::StopPlay(bool bKeepReconnectCount)
+{
+    // cleared first, so that events still on their way are dropped
+    const uint32_t dwHandle = m_dwDecHandle.exchange(0);
+    if (dwHandle != 0) {
+        StopPlayAudio();
+        StopCall();
+        StopLocalRec();
+        SetDigitalZoom(true);
+        m_bDigitalZoom = false;
+        setCursor(Qt::ArrowCursor);
+        emit SignalPlayStateChange();
+        m_bPtz = false;
+        setCursor(Qt::ArrowCursor);
+        emit SignalPlayStateChange();
+        SCENARA_LOG(4, "DEC_StopPlay start m_dwDecHandle=%u\n", dwHandle);
+        const int nRet = DEC_StopPlay(dwHandle);
+        SCENARA_LOG(4, "DEC_StopPlay end nRet=%d, m_dwDecHandle=%u\n", nRet, dwHandle);
+    }
+    m_bPause = false;
+    m_bPlaying = false;
+    m_nAudioNum = 0;
+    if (!bKeepReconnectCount) {
+        m_dwReconnectCount = 0;
+    }
+    m_rcZoom = QRect();
+    setUpdatesEnabled(true);
+    update();
+    emit SignalPlayStateChange();
+    {
+        std::lock_guard<std::mutex> lock(m_mtxIntellRule);
+        memset(&m_tIntellRuleInfo, 0, sizeof(m_tIntellRuleInfo));
+    }
+    return true;
+}
+
+void CPreviewPlayWnd::CheckDecTimeOut()
+{
+    if (!isVisible() || m_nChnId <= 0) {
+        return;
+    }
+    if (m_pReconnectTimer->isActive()) {
+        SCENARA_LOG(5, "Reconnect ing...,m_dwDecHandle=%u,m_nGridId=%d,m_nChnId=%d\n", m_dwDecHandle.load(),
+                    m_nGridId, m_nChnId);
+        return;
+    }
+    if (m_ePlayErrInfo == PLAYERRINFO_STARTPLAY_ERR && m_nErrCode != 0) {
+        SCENARA_LOG(5, "PLAYERRINFO_STARTPLAY_ERR,m_nErrCode=%d,m_nChnId=%d\n", m_nErrCode, m_nChnId);
+        return;
+    }
+    if (m_bPause) {
+        m_tLastDataTime = Now();
+        SCENARA_LOG(5, "%d is pause\n", m_nChnId);
+        return;
+    }
+    const int64_t nElapsed = Now() - m_tLastDataTime;
+    if (nElapsed > kStaleMs) {
+        SCENARA_LOG(2, "m_nChnId=%d, nElapsed=%lld\n", m_nChnId, static_cast<long long>(nElapsed));
+        setUpdatesEnabled(true);
+        update();
+    }
+    if (nElapsed >= 0 && nElapsed <= kTimeOutMs) {
+        return;
+    }
+    SCENARA_LOG(4, "outtime, m_nChnId=%d, nElapsed=%lld\n", m_nChnId, static_cast<long long>(nElapsed));
+    StopPlay(true);
+    m_ePlayErrInfo = PLAYERRINFO_NOSTREAM_ERR;
+    update();
+    TNetNvrChnInfo tChn;
+    memset(&tChn, 0, sizeof(tChn));
+    CDataMgr::GetInstance()->GetChnInfo(m_nChnId, &tChn);
+    if (tChn.bOnline == 0) {
+        return;
+    }
+    m_pReconnectTimer->start(m_dwReconnectCount < kQuickReconnects ? kQuickReconnectMs : kSlowReconnectMs);
+    m_dwReconnectCount++;
+    SCENARA_LOG(4, "m_dwDecHandle=%u, m_nGridId=%d, m_nChnId=%d\n", m_dwDecHandle.load(), m_nGridId, m_nChnId);
+    SCENARA_LOG(4, "m_nChnId=%d, m_dwReconnectCount=%u\n", m_nChnId, m_dwReconnectCount);
+}
+
+void CPreviewPlayWnd::OnTimerReconnectTimeOut()
+{
+    m_pReconnectTimer->stop();
+    if (m_nChnId >= 1 && !m_bPlaying && isVisible()) {
+        StartPlay();
+    }
+}
+
+void CPreviewPlayWnd::OnChnListChange(QString strChnId)
+{
+    if (m_nChnId < 1 || m_bPlaying || !isVisible()) {
+        return;
+    }
+    if (!strChnId.split(",").contains(QString::number(m_nChnId))) {
+        return;
+    }
+    TNetNvrChnInfo tChn;
+    memset(&tChn, 0, sizeof(tChn));
+    CDataMgr::GetInstance()->GetChnInfo(m_nChnId, &tChn);
+    if (tChn.bOnline != 0) {
+        m_pReconnectTimer->start(kChnBackReconnectMs);
+    }
+}
+
+void CPreviewPlayWnd::paintEvent(QPaintEvent *pEvent)
+{
+    QLabel::paintEvent(pEvent);
+    if (m_ePlayErrInfo == PLAYERRINFO_NONE) {
+        return;
+    }
+    QString strText;
+    if (m_ePlayErrInfo == PLAYERRINFO_NOSTREAM_ERR) {
+        strText = tr("设备可能已断开,或因资源限制已停止发送码流");
+    } else {
+        strText = QString::fromUtf8(CErrCodeMgr::ErrCodeToString(m_nErrCode, "CPreviewPlayWnd::paintEvent", __LINE__));
+    }
+    QPainter tPainter(this);
+    QFont tFont("Microsoft YaHei");
+    tFont.setPointSize(10);
+    tFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    tPainter.setFont(tFont);
+    tPainter.setPen(QColor("#3D77DA"));
+    tPainter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, strText);
+}
+
+void CPreviewPlayWnd::resizeEvent(QResizeEvent *pEvent)
+{
+    QLabel::resizeEvent(pEvent);
+    QTimer::singleShot(kRedrawDelayMs, this, &CPreviewPlayWnd::OnRedrawLastFrame);
+    QTimer::singleShot(kRedrawDelayMs, this, [this]() { emit SignalRepaintOsd(); });
+}
+
+void CPreviewPlayWnd::showEvent(QShowEvent *pEvent)
+{
+    QLabel::showEvent(pEvent);
+    QTimer::singleShot(kRedrawDelayMs, this, &CPreviewPlayWnd::OnRedrawLastFrame);
+}
+
+void CPreviewPlayWnd::OnRedrawLastFrame()
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (m_bPlaying && m_bPause && dwHandle != 0) {
+        DEC_RedrawLastFrame(dwHandle);
+    }
+}
+
+void CPreviewPlayWnd::OnDecIntellRuleInfoCallBack() {}
+
+bool CPreviewPlayWnd::StartPlayAudio()
+{
+    return false;
+}
+
+bool CPreviewPlayWnd::StopPlayAudio()
+{
+    return true;
+}
+
+bool CPreviewPlayWnd::StopLocalRec()
+{
+    return true;
+}
+
+int CPreviewPlayWnd::StopCall()
+{
+    return 0;
+}
+
+void CPreviewPlayWnd::SetDigitalZoom(bool) {}

@@ -1,0 +1,126 @@
+/*
+ * One window of the live-view grid: bound to a channel and stream of the
+ * recorder, it asks for the stream's address, has the decoding library show
+ * the stream in its own X window, watches that data keeps coming, stops and
+ * reconnects when it does not, and paints its error text.
+ */
+#ifndef SCENARA_PREVIEWPLAYWND_H
+#define SCENARA_PREVIEWPLAYWND_H
+
+#include <stdint.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include <QLabel>
+#include <QMetaType>
+#include <QPoint>
+#include <QRect>
+
+#include "palvex.h"
+
+class CPreviewPlayPane;
+class QTimer;
+
+Q_DECLARE_METATYPE(TDecCallBackInfo)
+Q_DECLARE_METATYPE(TDecIntellRuleInfo)
+
+enum EPlayErrInfo {
+    PLAYERRINFO_NONE = 0,
+    PLAYERRINFO_NOSTREAM_ERR = 1,
+    PLAYERRINFO_STARTPLAY_ERR = 2,
+};
+
+class CPreviewPlayWnd : public QLabel {
+    Q_OBJECT
+public:
+    explicit CPreviewPlayWnd(CPreviewPlayPane *pPane);
+    ~CPreviewPlayWnd() override;
+
+    void SetGridId(int nGridId);
+    bool SetBindInfo(int nChnId, int nBitstreamId);
+    bool Unbind();
+    bool StartPlay();
+    bool StopPlay(bool bKeepReconnectCount);
+    void CheckDecTimeOut();
+
+    // Operations the later window work fills in; StopPlay calls them.
+    bool StartPlayAudio();
+    bool StopPlayAudio();
+    bool StopLocalRec();
+    int StopCall();
+    void SetDigitalZoom(bool bEnable);
+
+    bool IsBindValid() const;
+
+    // Milliseconds on a monotonic clock; tests put their own in place.
+    using TClock = std::function<int64_t()>;
+    void SetClock(TClock pfnNow);
+    QTimer *ReconnectTimer() const { return m_pReconnectTimer; }
+
+    static void DecCallBack(TDecCallBackInfo tInfo);
+
+signals:
+    void SignalPlayStateChange();
+    void SignalDecCallBackInfo(TDecCallBackInfo tCallBackInfo);
+    void SignalRepaintOsd();
+
+public slots:
+    void OnTimerReconnectTimeOut();
+    void OnChnListChange(QString strChnId);
+    void OnDecCallBackInfo(TDecCallBackInfo tCallBackInfo);
+    void OnRedrawLastFrame();
+    void OnDecIntellRuleInfoCallBack();
+
+protected:
+    void paintEvent(QPaintEvent *pEvent) override;
+    void resizeEvent(QResizeEvent *pEvent) override;
+    void showEvent(QShowEvent *pEvent) override;
+
+private:
+    bool StartFail(int nErrCode);
+    bool FillUdpPorts(TDecRtspUdpPlayParam *ptParam, uint32_t dwDevIp, uint16_t wDevPort);
+    void PutCredentials(char *szUser, char *szPassword, const QString &strUrl, const QString &strLoginHost);
+    int64_t Now() const;
+
+public:
+    int m_nGridId = 0;
+    int m_nChnId = 0;
+    int m_nBitstreamId = 0;
+    int m_nAudioNum = 0;
+    bool m_bPlaying = false;
+    bool m_bSameBind = true;
+    // Read by the decoder's thread in DecCallBack.
+    std::atomic<uint32_t> m_dwDecHandle{0};
+    int m_eAudioType = 2;
+    int m_nVolume = 50;
+    uint32_t m_dwAudCapHandle = 0;
+    int m_nCallId = -1;
+    bool m_bAudioPlay = false;
+    // Monotonic milliseconds of the last data event, so that midnight or a
+    // clock change times out no window.
+    int64_t m_tLastDataTime = 0;
+    EPlayErrInfo m_ePlayErrInfo = PLAYERRINFO_NONE;
+    bool m_bDigitalZoom = false;
+    QRect m_rcZoom;
+    bool m_bPtz = false;
+    bool m_bRubberBand = false;
+    bool m_bMoved = false;
+    QPoint m_ptStart;
+    QPoint m_ptEnd;
+    bool m_bPause = false;
+    QTimer *m_pReconnectTimer = nullptr;
+    uint32_t m_dwReconnectCount = 0;
+    TDecStatistics m_tDecStatistics{};
+    int m_nErrCode = 0;
+    bool m_bDragReady = false;
+    std::mutex m_mtxIntellRule;
+    TDecIntellRuleInfo m_tIntellRuleInfo{};
+
+private:
+    CPreviewPlayPane *m_pPane;
+    TClock m_pfnNow;
+};
+
+#endif
