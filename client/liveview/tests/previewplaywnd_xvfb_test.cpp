@@ -283,6 +283,24 @@ TEST_F(PlayWndTest, UdpPlaysOnThePortManagersPorts)
     ASSERT_TRUE(WaitPictures(w));
 }
 
+TEST_F(PlayWndTest, WithoutTheListenRightTheVideoPlaysWithoutAudio)
+{
+    nlohmann::json tUsers = s_pRec->GetState()["users"];
+    tUsers.push_back({{"name", "watcher"}, {"password", "Watch@1234"}, {"role", "viewer"},
+                      {"chn_perm", {{"2", {"View"}}}}});
+    ASSERT_TRUE(s_pRec->SetState({{"users", tUsers}}));
+    ClientLogout(m_dwLogin);
+    ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin, "watcher", "Watch@1234"));
+    CPreviewPlayWnd w(nullptr);
+    Show(w, 2);
+    ASSERT_TRUE(w.StartPlay());
+    const std::string strLine = TraceLines("DEC_StartPlayRtspTcp").back();
+    EXPECT_NE(std::string::npos, strLine.find("nAudioNum=0,")) << strLine;
+    EXPECT_EQ("\"rtsp://127.0.0.1:" + std::to_string(s_pRec->RtspPort()) + "/live/chn2/enc1\"",
+              Field(strLine, "szUrl"));
+    ASSERT_TRUE(WaitPictures(w));
+}
+
 TEST_F(PlayWndTest, HiddenOfflineAndRefusedWindows)
 {
     // hidden: nothing starts
