@@ -454,6 +454,56 @@ TEST_F(PlayWndTest, RealTimeStallShowsTheTextAndResumeReconnects)
     EXPECT_GT(BestMatch(shot.vRgb, FfmpegFrames(LoopFile(1), kW, kH)).second, 28) << shot.strPng;
 }
 
+// Counts paint events of the windows it watches.
+class CPaintCounter : public QObject {
+public:
+    int m_nPaints = 0;
+
+protected:
+    bool eventFilter(QObject *pObj, QEvent *pEvent) override
+    {
+        m_nPaints += pEvent->type() == QEvent::Paint;
+        return QObject::eventFilter(pObj, pEvent);
+    }
+};
+
+TEST_F(PlayWndTest, SixteenPlayingWindowsGetNoPaintEvents)
+{
+    std::vector<std::unique_ptr<CPreviewPlayWnd>> vWnd;
+    for (int i = 0; i < 16; i++) {
+        vWnd.emplace_back(new CPreviewPlayWnd(nullptr));
+        CPreviewPlayWnd &w = *vWnd.back();
+        w.SetGridId(i);
+        w.setGeometry((i % 4) * 190, (i / 4) * 160, 176, 144);
+        w.show();
+        w.SetBindInfo(i % 2 == 0 ? 1 : 3, 1);
+    }
+    for (auto &p : vWnd) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    }
+    // the recorder makes a stream's mount at its first play: one each first
+    for (int i = 0; i < 2; i++) {
+        ASSERT_TRUE(vWnd[i]->StartPlay());
+        ASSERT_TRUE(QTest::qWaitFor([&vWnd, i]() { return vWnd[i]->m_bPlaying; }, 30000));
+    }
+    for (auto &p : vWnd) {
+        ASSERT_TRUE(p->StartPlay());
+    }
+    for (auto &p : vWnd) {
+        ASSERT_TRUE(QTest::qWaitFor([&p]() { return p->m_bPlaying && !p->updatesEnabled(); }, 60000))
+            << p->objectName().toStdString();
+    }
+    CPaintCounter tCounter;
+    for (auto &p : vWnd) {
+        p->installEventFilter(&tCounter);
+    }
+    QTest::qWait(3000);
+    EXPECT_EQ(0, tCounter.m_nPaints);
+    for (auto &p : vWnd) {
+        EXPECT_TRUE(p->m_bPlaying);
+    }
+}
+
 TEST_F(PlayWndTest, DestroyedPlayingWindowLeavesNoHandle)
 {
     uint32_t dwHandle = 0;
