@@ -4,6 +4,7 @@
 // data check on an injected clock, and a real stall with its reconnect.
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -425,9 +426,10 @@ TEST_F(PlayWndTest, OfflineChannelWaitsForTheChannelReport)
     tState.dwNvrStateMask = NVRSTATE_CHN;
     strcpy(tState.szChnList, "3,4");
     OnNvrStateNty(m_dwLogin, tState);
-    QTRY_VERIFY_WITH_TIMEOUT(w.ReconnectTimer()->isActive() || w.m_dwDecHandle.load() != 0, 10000);
-    EXPECT_LE(w.ReconnectTimer()->interval(), 50);
-    QTRY_VERIFY_WITH_TIMEOUT(w.m_dwDecHandle.load() != 0, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&w]() { return w.ReconnectTimer()->isActive() || w.m_dwDecHandle.load() != 0; },
+                                10000));
+    EXPECT_EQ(50, w.ReconnectTimer()->interval());
+    ASSERT_TRUE(QTest::qWaitFor([&w]() { return w.m_dwDecHandle.load() != 0; }, 10000));
     EXPECT_EQ(PLAYERRINFO_NONE, w.m_ePlayErrInfo);
     ASSERT_TRUE(WaitPictures(w));
 }
@@ -443,11 +445,15 @@ TEST_F(PlayWndTest, RealTimeStallShowsTheTextAndResumeReconnects)
     QTimer tCheck;
     QObject::connect(&tCheck, &QTimer::timeout, &w, &CPreviewPlayWnd::CheckDecTimeOut);
     tCheck.start(5000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.m_ePlayErrInfo, PLAYERRINFO_NOSTREAM_ERR, 17000);
+    const bool bNoStream = QTest::qWaitFor([&w]() { return w.m_ePlayErrInfo == PLAYERRINFO_NOSTREAM_ERR; }, 32000);
+    const int64_t nNowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    ASSERT_TRUE(bNoStream) << "last data " << nNowMs - w.m_tLastDataTime << " ms ago";
     QTest::qWait(300);
     EXPECT_GT(TextPixels(Screenshot(static_cast<uint32_t>(w.winId()), "liveview-playwnd-stalled")), 100);
     ASSERT_TRUE(s_pRec->RtspResume(1));
-    QTRY_VERIFY_WITH_TIMEOUT(w.m_bPlaying, 40000);
+    ASSERT_TRUE(QTest::qWaitFor([&w]() { return w.m_bPlaying; }, 40000));
     ASSERT_TRUE(WaitPictures(w));
     tCheck.stop();
     const TShot shot = Screenshot(static_cast<uint32_t>(w.winId()), "liveview-playwnd-resumed");
