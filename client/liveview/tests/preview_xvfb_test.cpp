@@ -52,7 +52,8 @@ TEST_F(PagesTest, LiveViewPageListsTheRecordersChannels)
     uint32_t dwHandle = 0;
     ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &dwHandle));
     // The login's signal reaches the page through its connection by name.
-    QTRY_COMPARE_WITH_TIMEOUT(tPage.Calls().nLoginFinish.load(), 1, 5000);
+    // Qt's QTRY macros cannot fail a gtest case: they only return
+    ASSERT_TRUE(QTest::qWaitFor([&tPage]() { return tPage.Calls().nLoginFinish.load() == 1; }, 5000));
     const QStringList listShown = tPage.ListedChannels();
     ASSERT_EQ(16, listShown.size()) << listShown.join("|").toStdString();
     EXPECT_EQ("1  Entrance", listShown[0]);
@@ -85,7 +86,7 @@ TEST_F(PagesTest, LiveViewPageListsTheRecordersChannels)
     tState.dwNvrStateMask = NVRSTATE_CHN;
     strcpy(tState.szChnList, "2");
     OnNvrStateNty(dwHandle, tState);
-    QTRY_VERIFY_WITH_TIMEOUT(tPage.ListedChannels().value(1) == "2  Lobby east", 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&tPage]() { return tPage.ListedChannels().value(1) == "2  Lobby east"; }, 5000));
     EXPECT_EQ(1, tPage.Calls().nChnListChange.load());
 
     tPage.Reset();

@@ -184,7 +184,7 @@ TEST_F(MsgBoxTest, LostConnectionClosesTheOpenBoxAndEveryDialog)
         OnNvrStateNty(7, tState);
     });
     EXPECT_EQ(MSGBOX_CANCEL, CustomMsgBox::ShowMsgBox("Still there?", MSGBOX_YES | MSGBOX_NO));
-    QTRY_VERIFY_WITH_TIMEOUT(!tFirst.isVisible() && !tSecond.isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !tFirst.isVisible() && !tSecond.isVisible(); }, 5000));
     EXPECT_EQ(QDialog::Rejected, tFirst.result());
     EXPECT_EQ(QDialog::Rejected, tSecond.result());
     pMgr->StopThread();
@@ -334,7 +334,8 @@ TEST_F(BaseDlgTest, RealPointerDragMovesOnlyAMovableDialog)
         ASSERT_EQ(0, tDrag.exitCode());
         QTest::qWait(200);
         const QPoint tExpected = bMovable ? QPoint(220, 160) : QPoint(100, 100);
-        QTRY_COMPARE_WITH_TIMEOUT(XWindowPos(&tDlg), tExpected, 3000);
+        (void)QTest::qWaitFor([&]() { return XWindowPos(&tDlg) == tExpected; }, 3000);
+        EXPECT_EQ(tExpected, XWindowPos(&tDlg));
         EXPECT_EQ(tExpected, tDlg.pos());
     }
 }
@@ -513,7 +514,7 @@ TEST_F(LoadingDialogTest, TimedStartEndsItWithStartsPending)
     pDlg->Start();
     pDlg->Start();
     EXPECT_TRUE(pDlg->IsLoading());
-    QTRY_VERIFY_WITH_TIMEOUT(!pDlg->IsLoading(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !pDlg->IsLoading(); }, 10000));
     // A timer never fires early.
     EXPECT_GE(tTimer.elapsed(), 490);
     EXPECT_EQ(0, pDlg->StartCount());
@@ -555,7 +556,7 @@ TEST_F(SmallWidgetsTest, TipWidthFollowsTheTextUpTo200AndTheTipHidesItself)
         EXPECT_FALSE(tShot.isNull());
         // A new tip restarts the timer: a short one hides it.
         tTip.ShowTip(tCase.strText, tCase.nType, 50);
-        QTRY_VERIFY_WITH_TIMEOUT(!tTip.isVisible(), 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return !tTip.isVisible(); }, 5000));
     }
     CStaticTip tLong(&tWindow);
     tLong.ShowTip(QString(200, 'W'), STATICTIP_ERROR, 60000);
