@@ -108,7 +108,7 @@ int StartHandle(TPlaySpec &tSpec, uint32_t *pdwHandle)
     return 0;
 }
 
-// The fields every RTSP play record has, checked and put into the spec.
+// The fields every RTSP play record has, checked and copied into the handle's play settings (TPlaySpec).
 template <typename T>
 int RtspSpec(const T &t, TPlaySpec *ptSpec)
 {
