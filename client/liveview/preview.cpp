@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "datamgr.h"
@@ -49,6 +50,11 @@ void CPreview::Activate()
 void CPreview::Deactivate()
 {
     m_tCalls.nDeactivate++;
+}
+
+void CPreview::ShowTipInfo(QString strTip, bool bErr)
+{
+    QTimer::singleShot(100, this, [this, strTip, bErr]() { emit SignalShowTipInfo(strTip, bErr); });
 }
 
 void CPreview::OnLoginFinish()

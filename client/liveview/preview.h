@@ -34,6 +34,13 @@ public:
     QStringList ListedChannels() const;
     const TPreviewCalls &Calls() const { return m_tCalls; }
 
+    // A short tip for the toolbar, sent a moment later so that the caller's
+    // own repaint comes first.
+    void ShowTipInfo(QString strTip, bool bErr);
+
+signals:
+    void SignalShowTipInfo(QString strTip, bool bErr);
+
 public slots:
     void OnLoginFinish();
     void OnChnListChange(QString strChnId);

@@ -28,7 +28,27 @@
     X(User, 0xE81B)                \
     X(Logout, 0xE814)              \
     X(Update, 0xE885)              \
-    X(About, 0xE872)
+    X(About, 0xE872)               \
+    X(MoveLeftUp, 0xE80E)          \
+    X(MoveRightUp, 0xE812)         \
+    X(MoveLeftDown, 0xE811)        \
+    X(MoveRightDown, 0xE810)       \
+    X(PtzReset, 0xE889)            \
+    X(FocusFar, 0xE8F6)            \
+    X(FocusNear, 0xE8F5)           \
+    X(IrisPlus, 0xE879)            \
+    X(IrisMinus, 0xE87A)           \
+    X(AutoMode, 0xE909)            \
+    X(ZoomTele, 0xE824)            \
+    X(ZoomWide, 0xE927)            \
+    X(LightOpen, 0xE87C)           \
+    X(LightClose, 0xE87B)          \
+    X(WiperOpen, 0xE820)           \
+    X(WiperClose, 0xE87D)          \
+    X(PresetCall, 0xE84E)          \
+    X(PresetSave, 0xE80B)          \
+    X(PresetDelete, 0xE80A)        \
+    X(CruiseStop, 0xE80F)
 
 enum EIconfontGlyph {
 #define SCENARA_ICONFONT_ENUM(name, code) ICONFONT_##name = code,

@@ -109,6 +109,52 @@ def gear():
     return teeth + ring(CX, CY, 330, 150)
 
 
+def diagonal(dx, dy):
+    """A corner mark pointing to (dx, dy), each -1 or 1 (the pad's diagonal moves)."""
+    tx, ty = CX + dx * 300, CY + dy * 300
+    return bar(tx, ty, tx - dx * 360, ty, 110) + bar(tx, ty, tx, ty - dy * 360, 110) + \
+        bar(tx, ty, CX - dx * 200, CY - dy * 200, 90)
+
+
+def plus(cx, cy, r, w):
+    return bar(cx - r, cy, cx + r, cy, w) + bar(cx, cy - r, cx, cy + r, w)
+
+
+def minus(cx, cy, r, w):
+    return bar(cx - r, cy, cx + r, cy, w)
+
+
+def lens(sign):
+    """A lens ring with a plus or minus in it (focus, zoom)."""
+    return ring(CX, CY, 440, 370) + (plus(CX, CY, 220, 90) if sign > 0 else minus(CX, CY, 220, 90))
+
+
+def iris(sign):
+    """An aperture: a ring with spokes, and a small plus or minus above it."""
+    spokes = []
+    for i in range(6):
+        a = 2 * math.pi * i / 6
+        spokes += bar(CX + 120 * math.cos(a), CY + 120 * math.sin(a), CX + 330 * math.cos(a + 0.7),
+                      CY + 330 * math.sin(a + 0.7), 60)
+    return ring(CX, CY, 400, 330) + spokes + (plus(840, 760, 100, 60) if sign > 0 else minus(840, 760, 100, 60))
+
+
+def bulb(lit):
+    shape = circle(CX, 484, 260) + rect(412, 104, 612, 244) + rect(432, 24, 592, 84)
+    if lit:
+        for i in range(5):
+            a = math.radians(20 + 35 * i)
+            shape += bar(CX + 320 * math.cos(a), 484 + 320 * math.sin(a), CX + 420 * math.cos(a),
+                         484 + 420 * math.sin(a), 50)
+        return shape
+    return shape + bar(152, 24, 872, 824, 70)
+
+
+def wiper(on):
+    shape = arc_band(CX, 64, 460, 400, 20, 160) + bar(CX, 64, 312, 600, 70) + circle(CX, 64, 70)
+    return shape if on else shape + bar(152, 24, 872, 744, 70)
+
+
 SHAPES = {
     # live view: a video camera
     "Preview": lambda: rect(96, 184, 680, 584) + polygon((700, 384), (928, 204), (928, 564)),
@@ -142,6 +188,33 @@ SHAPES = {
     + rect(152, -56, 872, 44),
     # about: an "i" in a ring
     "About": lambda: ring(CX, CY, 440, 370) + circle(CX, 594, 60) + rect(462, 134, 562, 484),
+    "MoveLeftUp": lambda: diagonal(-1, 1),
+    "MoveRightUp": lambda: diagonal(1, 1),
+    "MoveLeftDown": lambda: diagonal(-1, -1),
+    "MoveRightDown": lambda: diagonal(1, -1),
+    # reset: a ring round a dot
+    "PtzReset": lambda: ring(CX, CY, 400, 320) + circle(CX, CY, 140),
+    "FocusFar": lambda: lens(1),
+    "FocusNear": lambda: lens(-1),
+    "IrisPlus": lambda: iris(1),
+    "IrisMinus": lambda: iris(-1),
+    # auto: a capital A
+    "AutoMode": lambda: bar(232, 24, 512, 744, 100) + bar(512, 744, 792, 24, 100) + rect(352, 264, 672, 344),
+    # zoom: a magnifier with a plus or minus
+    "ZoomTele": lambda: ring(432, 464, 320, 250) + bar(660, 236, 900, -4, 110) + plus(432, 464, 150, 70),
+    "ZoomWide": lambda: ring(432, 464, 320, 250) + bar(660, 236, 900, -4, 110) + minus(432, 464, 150, 70),
+    "LightOpen": lambda: bulb(True),
+    "LightClose": lambda: bulb(False),
+    "WiperOpen": lambda: wiper(True),
+    "WiperClose": lambda: wiper(False),
+    # call a preset: a play mark
+    "PresetCall": lambda: polygon((272, 64), (272, 704), (800, 384)),
+    # save: a floppy outline
+    "PresetSave": lambda: frame(152, 24, 872, 744, 70) + rect(312, 504, 712, 744) + rect(312, 24, 712, 264),
+    # delete: a cross in a ring
+    "PresetDelete": lambda: ring(CX, CY, 440, 370) + bar(332, 204, 692, 564, 80) + bar(332, 564, 692, 204, 80),
+    # stop: a square
+    "CruiseStop": lambda: rect(232, 104, 792, 664),
 }
 
 

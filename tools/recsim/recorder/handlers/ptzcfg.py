@@ -1,7 +1,8 @@
 """A channel's PTZ configuration ("/nvrcgi/chnmange/GetPtzCfg" and ".../SetPtzCfg"): its presets, named in the
 language the request asks for, its path cruise count, the PTZ position, and the azimuth command.
 State "ptzcfg": {"<chn>": {...}} over the defaults below; "presets" is how many presets are set (1..n, generated,
-so a channel can hold far more than fit a small answer), "special" the numbers of the special ones. A request
+so a channel can hold far more than fit a small answer), or the list of them: numbers, or {"id", "name", "enable"}
+entries (a missing name is generated, a missing "enable" is true); "special" the numbers of the special ones. A request
 must ask for exactly one part ("NeedMask"); anything else is refused with codes.bad_param. Each azimuth command
 is counted in "azimuth" of the channel's state.
 """
@@ -31,10 +32,15 @@ def presets(s, need):
     lang = need.findtext("Language", default="english")
     if lang not in LANG_NAMES:
         raise BadRequest("Language")
-    items = "".join(el("PresetInfo", el("PresetId", n) + el("Enable", "true") +
-                       el("Name", val(LANG_NAMES[lang] % n)) + el("Special", val(n in s["special"])))
-                    for n in range(1, s["presets"] + 1))
-    return el("PtzPresetAll", el("PresetList", items, max=s["max"], num=s["presets"]))
+    listed = s["presets"]
+    if isinstance(listed, int):
+        listed = list(range(1, listed + 1))
+    entries = [p if isinstance(p, dict) else {"id": p} for p in listed]
+    items = "".join(el("PresetInfo", el("PresetId", p["id"]) + el("Enable", val(p.get("enable", True))) +
+                       el("Name", val(p.get("name", LANG_NAMES[lang] % p["id"]))) +
+                       el("Special", val(p["id"] in s["special"])))
+                    for p in entries)
+    return el("PtzPresetAll", el("PresetList", items, max=s["max"], num=len(entries)))
 
 
 def cruises(s, need):
