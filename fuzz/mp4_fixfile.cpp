@@ -14,6 +14,7 @@
 
 #include "mp4/readermovie.h"
 #include "mp4/vxmmp4writer.h"
+#include "mp4/writeindex.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ void RemoveDir()
 const std::string &Dir()
 {
     if (g_strDir.empty()) {
-        g_strDir = "/tmp/fuzz_mp4_fixfile." + std::to_string(getpid());
+        // In memory where the system has it: no disk between two inputs.
+        struct stat tShm;
+        const char *szBase = stat("/dev/shm", &tShm) == 0 && S_ISDIR(tShm.st_mode) ? "/dev/shm" : "/tmp";
+        g_strDir = std::string(szBase) + "/fuzz_mp4_fixfile." + std::to_string(getpid());
         mkdir(g_strDir.c_str(), 0700);
         atexit(RemoveDir);
     }
@@ -68,12 +72,14 @@ std::vector<uint8_t> Get(const std::string &strPath)
 
 }  // namespace
 
-// Every repair takes and gives back the index's megabyte blocks: kept by the
-// allocator rather than returned to the system each time.
+// Every repair builds an index whose tables would each take a megabyte block,
+// which AddressSanitizer maps and unmaps every time. Small blocks give the
+// same bytes, and take the tables across block bounds within a few samples.
 extern "C" int LLVMFuzzerInitialize(int *pnArgs, char ***pppszArgs)
 {
     (void)pnArgs;
     (void)pppszArgs;
+    SetIndexBlockSize(64);
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     return 0;

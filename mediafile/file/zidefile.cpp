@@ -3,7 +3,9 @@
 #include <ctype.h>
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 
+#include <new>
 #include <string>
 
 #include "common/mfdebug.h"
@@ -82,7 +84,16 @@ u16 CZideFile::Open(u32 dwMode, const char *szPath)
         return nErr == ENOSPC ? MF_ERR_DISK_FULL : MF_ERR_OPEN;
     }
     MfPrint("[FILE]open file %s suc\n", szPath);
-    setvbuf(m_pFile, m_achBuffer, _IOFBF, sizeof(m_achBuffer));
+    size_t nBuffer = ZIDE_FILE_BUFFER_SIZE;
+    struct stat tStat;
+    if ((dwMode == ZIDE_OPEN_READ || dwMode == ZIDE_OPEN_READ_WRITE) && fstat(fileno(m_pFile), &tStat) == 0 && tStat.st_size < (off_t)nBuffer) {
+        nBuffer = tStat.st_size < (off_t)ZIDE_FILE_READ_BUFFER_MIN ? ZIDE_FILE_READ_BUFFER_MIN
+                                                                   : ((size_t)tStat.st_size + 4095) / 4096 * 4096;
+    }
+    m_pchBuffer.reset(new (std::nothrow) char[nBuffer]);
+    if (m_pchBuffer) {
+        setvbuf(m_pFile, m_pchBuffer.get(), _IOFBF, nBuffer);
+    }
     return MF_OK;
 }
 
@@ -96,6 +107,7 @@ BOOL CZideFile::Close()
         fclose(m_pFile);
         m_pFile = nullptr;
     }
+    m_pchBuffer.reset();
     return TRUE;
 }
 

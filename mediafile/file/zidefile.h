@@ -1,17 +1,22 @@
 /*
  * The file under the MP4 library: a buffered standard stream with a 512 KB
  * buffer of its own, or, for a path whose query asks for "dvdencrypt", a
- * recording read raw from an encrypted disc.
+ * recording read raw from an encrypted disc. A file that exists already gets
+ * no more buffer than it has bytes (64 KB at least): side copies of an index
+ * are small, and a repair or a player opens several at once.
  */
 #ifndef MEDIAFILE_ZIDEFILE_H
 #define MEDIAFILE_ZIDEFILE_H
 
 #include <stdio.h>
 
+#include <memory>
+
 #include "file/discreader.h"
 #include "ulx/ulxtypes.h"
 
 #define ZIDE_FILE_BUFFER_SIZE 0x80000u
+#define ZIDE_FILE_READ_BUFFER_MIN 0x10000u
 
 enum EZideOpenMode {
     ZIDE_OPEN_READ = 1,
@@ -45,7 +50,7 @@ public:
 
 private:
     FILE *m_pFile;
-    char m_achBuffer[ZIDE_FILE_BUFFER_SIZE];
+    std::unique_ptr<char[]> m_pchBuffer; /* outlives the stream it buffers */
     BOOL m_bDiscMode;
     TDiscState m_tDisc;
 };

@@ -14,6 +14,7 @@ u8 *HeapBlock(size_t nBytes)
 }
 
 PFIndexBlockAlloc g_pfBlockAlloc = HeapBlock;
+u32 g_dwBlockBytes = MP4_INDEX_BLOCK_SIZE;
 
 /* The first result that is not 0. */
 s32 Keep(s32 nFirst, s32 nNext)
@@ -41,6 +42,11 @@ void SetIndexBlockAllocator(PFIndexBlockAlloc pfAlloc)
     g_pfBlockAlloc = pfAlloc ? pfAlloc : HeapBlock;
 }
 
+void SetIndexBlockSize(u32 dwBytes)
+{
+    g_dwBlockBytes = dwBytes >= 8 ? dwBytes / 8 * 8 : MP4_INDEX_BLOCK_SIZE;
+}
+
 s64 TimeToUnits(s64 llTime, u32 dwScale)
 {
     const s64 TEN_MILLION = 10000000;
@@ -48,7 +54,8 @@ s64 TimeToUnits(s64 llTime, u32 dwScale)
 }
 
 CWriteIndexBlocks::CWriteIndexBlocks(u32 dwEntryBytes)
-    : m_dwEntryBytes(dwEntryBytes), m_qwPerBlock(MP4_INDEX_BLOCK_SIZE / dwEntryBytes), m_qwCount(0)
+    : m_dwBlockBytes(g_dwBlockBytes), m_dwEntryBytes(dwEntryBytes), m_qwPerBlock(m_dwBlockBytes / dwEntryBytes),
+      m_qwCount(0)
 {
     /* A failure here is met again, and reported, at the first append. */
     Reserve(1);
@@ -58,7 +65,7 @@ bool CWriteIndexBlocks::Reserve(u64 qwEntries)
 {
     u64 qwNeed = m_qwCount + qwEntries;
     while (m_apBlocks.size() * m_qwPerBlock < qwNeed) {
-        CRefArray<u8> pBlock(g_pfBlockAlloc(MP4_INDEX_BLOCK_SIZE));
+        CRefArray<u8> pBlock(g_pfBlockAlloc(m_dwBlockBytes));
         if (!pBlock) {
             MfPrint("[mp4lib] index block malloc error\n");
             return false;

@@ -22,6 +22,12 @@
 typedef u8 *(*PFIndexBlockAlloc)(size_t nBytes);
 void SetIndexBlockAllocator(PFIndexBlockAlloc pfAlloc);
 
+/* The size of the blocks of tables made from now on, a multiple of 8; 0
+ * restores MP4_INDEX_BLOCK_SIZE. The tables and the bytes they write stay
+ * the same, only the pieces differ: for a process that builds many small
+ * indexes, whose megabyte blocks would cost more than the rest of the work. */
+void SetIndexBlockSize(u32 dwBytes);
+
 class CWriteIndexBlocks {
 public:
     /* Entries of 4 or 8 bytes. The first block is allocated at once. */
@@ -44,6 +50,7 @@ private:
     u8 *Slot();
 
     std::vector<CRefArray<u8>> m_apBlocks;
+    u32 m_dwBlockBytes;
     u32 m_dwEntryBytes;
     u64 m_qwPerBlock;
     u64 m_qwCount;

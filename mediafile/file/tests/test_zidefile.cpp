@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,4 +247,50 @@ TEST(ZideFileTest, TimingLinesFollowTheDebugLevel)
     EXPECT_NE(std::string::npos, strText.find("[FILE] cBytes 4 ++++"));
     EXPECT_NE(std::string::npos, strText.find("[FILE]fwrite 4 bytes 1, time cost "));
     EXPECT_EQ(strText.find("[FILE]fwrite"), strText.rfind("[FILE]fwrite"));
+}
+
+// A file that exists is buffered by its size, not by the stream's full
+// buffer: reads and writes that go past that size, and reads of what another
+// writer appended after the open, still give every byte in order.
+TEST(ZideFileTest, FilesSmallerThanTheBufferReadAndGrowWhole)
+{
+    CTempDir tDir;
+    for (size_t nStart : {(size_t)0, (size_t)100, (size_t)70000, (size_t)600000}) {
+        for (u32 dwMode : {(u32)ZIDE_OPEN_READ, (u32)ZIDE_OPEN_READ_WRITE}) {
+            SCOPED_TRACE(std::to_string(nStart) + " bytes, mode " + std::to_string(dwMode));
+            std::string strFile = tDir / "grow.bin";
+            std::string strWant;
+            for (size_t i = 0; i < nStart; i++) {
+                strWant += (char)(i * 7 + i / 251);
+            }
+            WriteFile(strFile, strWant);
+            auto pFile = NewFile();
+            ASSERT_EQ(MF_OK, pFile->Open(dwMode, strFile.c_str()));
+            std::string strMore(200000, '\0');
+            for (size_t i = 0; i < strMore.size(); i++) {
+                strMore[i] = (char)(i * 13 + 5);
+            }
+            if (dwMode == ZIDE_OPEN_READ_WRITE) {
+                ASSERT_EQ((s64)nStart, pFile->Seek(0, SEEK_END));
+                for (size_t i = 0; i < strMore.size(); i += 1000) {
+                    ASSERT_EQ(MF_OK, pFile->Write(strMore.data() + i, 1000));
+                }
+            } else {
+                FILE *pf = fopen(strFile.c_str(), "ab");
+                ASSERT_NE(nullptr, pf);
+                fwrite(strMore.data(), 1, strMore.size(), pf);
+                fclose(pf);
+            }
+            strWant += strMore;
+            ASSERT_TRUE(pFile->SeekToBegin(0));
+            std::string strGot(strWant.size(), '\0');
+            for (size_t i = 0; i < strGot.size(); i += 1000) {
+                size_t n = std::min<size_t>(1000, strGot.size() - i);
+                ASSERT_EQ(MF_OK, pFile->Read(&strGot[i], (u32)n)) << "at " << i;
+            }
+            EXPECT_TRUE(strGot == strWant);
+            pFile->Close();
+            EXPECT_TRUE(ReadFile(strFile) == strWant);
+        }
+    }
 }

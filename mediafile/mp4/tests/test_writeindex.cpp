@@ -1,6 +1,7 @@
 // The sample tables of a track being written.
 #include <gtest/gtest.h>
 
+#include "mp4/mp4repair.h"
 #include "mp4/writeindex.h"
 #include "mp4_test_util.h"
 
@@ -241,3 +242,60 @@ TEST(WriteIndexTest, WriteFailuresAreReported)
 }
 
 } // namespace
+
+// Whatever size the blocks have, a movie box built from the same samples is
+// the same byte for byte: runs that cross block bounds, the switch to 64-bit
+// offsets, listed sizes, key frames and time runs of two tracks.
+TEST(WriteIndexTest, BlockSizeDoesNotChangeTheMovieBox)
+{
+    TRepairMovie tMovie;
+    tMovie.qwCreationTime = 3786825600ull;
+    TRepairTrack tVideo;
+    tVideo.byStreamNumber = 1;
+    tVideo.dwHandlerType = Mp4Type("vide");
+    tVideo.dwTimeScale = 90000;
+    tVideo.dwWidth = 352;
+    tVideo.dwHeight = 288;
+    tVideo.abyEntry = Box("avc1", TBytes(78, 0));
+    TRepairTrack tAudio;
+    tAudio.byStreamNumber = 2;
+    tAudio.dwHandlerType = Mp4Type("soun");
+    tAudio.dwTimeScale = 8000;
+    tAudio.abyEntry = Box("alaw", TBytes(28, 0));
+    u64 qwOffset = 48;
+    for (int i = 0; i < 300; i++) {
+        u32 dwSize = i % 7 == 3 ? 9000 : 1200 + (u32)(i % 5) * 10;
+        // Offsets pass 2 GiB two thirds of the way through.
+        if (i == 200) {
+            qwOffset = 0x80000000ull - 100;
+        }
+        tVideo.aSamples.push_back(TRepairSample{qwOffset, dwSize, i * 40 + (i > 150 ? 1 : 0), i % 25 == 0});
+        qwOffset += dwSize;
+        tAudio.aSamples.push_back(TRepairSample{qwOffset, 320, i * 40, true});
+        qwOffset += 320;
+    }
+    tMovie.aTracks = {tVideo, tAudio};
+
+    std::vector<u8> abyWant;
+    ASSERT_TRUE(BuildRepairMoov(tMovie, &abyWant));
+    for (u32 dwBlock : {8u, 24u, 64u, 4096u}) {
+        SetIndexBlockSize(dwBlock);
+        std::vector<u8> aby;
+        EXPECT_TRUE(BuildRepairMoov(tMovie, &aby)) << dwBlock;
+        EXPECT_TRUE(aby == abyWant) << "blocks of " << dwBlock << " bytes";
+    }
+    SetIndexBlockSize(0);
+
+    // The size set is the size each table's blocks take.
+    SetIndexBlockSize(24);
+    CWriteIndexBlocks tNarrow(8);
+    for (u64 i = 0; i < 7; i++) {
+        ASSERT_TRUE(tNarrow.Append64(i << 40));
+    }
+    SetIndexBlockSize(0);
+    EXPECT_EQ(3u, tNarrow.BlockCount());
+    EXPECT_EQ((u64)6 << 40, tNarrow.Get64(6));
+    CPieceParent tPieces;
+    EXPECT_EQ(0, tNarrow.WriteAll(&tPieces));
+    EXPECT_EQ((std::vector<u32>{24, 24, 8}), tPieces.m_adwPieces);
+}
