@@ -154,8 +154,7 @@ int CAvSource::Read(AVPacket *pPacket)
     if (m_pCtx == nullptr) {
         return DEC_TEARDOWN_LOST;
     }
-    // An interrupted read may still hand out what its parser held; the
-    // time-out counts from the call that timed out, not from that packet.
+    // The time-out counts from the call that timed out.
     if (m_bTimedOut) {
         return m_pbStop->load() ? -1 : DEC_TEARDOWN_TIMEOUT;
     }
@@ -164,6 +163,12 @@ int CAvSource::Read(AVPacket *pPacket)
         const int nRet = av_read_frame(m_pCtx, pPacket);
         if (nRet < 0) {
             return Reason(nRet);
+        }
+        // what the parser held through the silence is as old as the silence:
+        // shown now it would tell the caller that data still flows
+        if (m_bTimedOut) {
+            av_packet_unref(pPacket);
+            return m_pbStop->load() ? -1 : DEC_TEARDOWN_TIMEOUT;
         }
         if ((m_pVideo != nullptr && pPacket->stream_index == m_pVideo->index) ||
             AudioSource(pPacket->stream_index) >= 0) {

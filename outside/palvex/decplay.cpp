@@ -4,6 +4,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <new>
 #include <system_error>
 
 extern "C" {
@@ -13,6 +14,7 @@ extern "C" {
 }
 
 #include "dectrace.h"
+#include "localfiles.h"
 #include "rulesei.h"
 #include "videodecoder.h"
 #include "windowrender.h"
@@ -80,6 +82,12 @@ CDecPlay::CDecPlay(uint32_t dwHandle, const TPlaySpec &tSpec)
       m_nReadEnd(0),
       m_bReadyPending(false),
       m_nTeardownPending(0),
+      m_pShownFrame(av_frame_alloc()),
+      m_pVideoPar(nullptr),
+      m_nVideoTbNum(1),
+      m_nVideoTbDen(90000),
+      m_eAudioType(1),
+      m_dwVolume(0),
       m_dwShown(0),
       m_bHadRules(false),
       m_bPaceAnchored(false),
@@ -97,6 +105,80 @@ CDecPlay::~CDecPlay()
             m_thread.join();
         }
     }
+    std::lock_guard<std::mutex> lock(m_mtxFiles);
+    m_pRecord.reset();
+    av_frame_free(&m_pShownFrame);
+    avcodec_parameters_free(&m_pVideoPar);
+}
+
+int CDecPlay::Snapshot(const std::string &strPath)
+{
+    std::unique_ptr<AVFrame, TFrameFree> pFrame;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxFiles);
+        if (m_pShownFrame == nullptr || m_pShownFrame->width <= 0) {
+            return DEC_ERR_NOT_SUPPORTED;
+        }
+        pFrame.reset(av_frame_clone(m_pShownFrame));
+    }
+    if (!pFrame) {
+        return DEC_ERR_NO_RESOURCE;
+    }
+    return WriteJpeg(pFrame.get(), strPath);
+}
+
+int CDecPlay::StartRecord(const std::string &strPath, int64_t llCutBytes)
+{
+    std::lock_guard<std::mutex> lock(m_mtxFiles);
+    if (m_pVideoPar == nullptr) {
+        return DEC_ERR_NOT_SUPPORTED;
+    }
+    m_pRecord.reset();
+    std::unique_ptr<CLocalRecord> pRecord(new (std::nothrow) CLocalRecord(strPath, llCutBytes));
+    if (!pRecord) {
+        return DEC_ERR_NO_RESOURCE;
+    }
+    // a stream's description may leave the size to the pictures
+    if (m_pVideoPar->width <= 0 && m_pShownFrame != nullptr && m_pShownFrame->width > 0) {
+        m_pVideoPar->width = m_pShownFrame->width;
+        m_pVideoPar->height = m_pShownFrame->height;
+    }
+    const int nRet = pRecord->Open(m_pVideoPar, m_nVideoTbNum, m_nVideoTbDen);
+    if (nRet == DEC_OK) {
+        m_pRecord = std::move(pRecord);
+    }
+    return nRet;
+}
+
+int CDecPlay::StopRecord()
+{
+    std::lock_guard<std::mutex> lock(m_mtxFiles);
+    m_pRecord.reset();
+    return DEC_OK;
+}
+
+bool CDecPlay::IsRecording()
+{
+    std::lock_guard<std::mutex> lock(m_mtxFiles);
+    return m_pRecord != nullptr;
+}
+
+int CDecPlay::PlayAudio(int eAudioType)
+{
+    if (eAudioType < 1 || eAudioType > 4) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    m_eAudioType = eAudioType;
+    return DEC_OK;
+}
+
+int CDecPlay::SetVolume(uint32_t dwVolume)
+{
+    if (dwVolume > 65535) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    m_dwVolume = dwVolume;
+    return DEC_OK;
 }
 
 uint32_t CDecPlay::CurrentHandle()
@@ -330,6 +412,13 @@ void CDecPlay::ReadLoop(CAvSource *pSource)
             continue;
         }
         m_stats.VideoFrame(static_cast<size_t>(pPacket->size));
+        {
+            std::lock_guard<std::mutex> lockFiles(m_mtxFiles);
+            if (m_pRecord && !m_pRecord->Write(pPacket)) {
+                // a full disk or a removed folder: the recording ends whole
+                m_pRecord.reset();
+            }
+        }
         std::lock_guard<std::mutex> lock(m_mtx);
         if (m_bPaused) {
             av_packet_free(&pPacket);
@@ -389,6 +478,16 @@ int CDecPlay::Play()
         }
     }
     const AVRational tTimeBase = pVideo->time_base;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxFiles);
+        avcodec_parameters_free(&m_pVideoPar);
+        m_pVideoPar = avcodec_parameters_alloc();
+        if (m_pVideoPar != nullptr && avcodec_parameters_copy(m_pVideoPar, pVideo->codecpar) < 0) {
+            avcodec_parameters_free(&m_pVideoPar);
+        }
+        m_nVideoTbNum = tTimeBase.num;
+        m_nVideoTbDen = tTimeBase.den;
+    }
     // A reader of its own keeps every socket of the stream drained while
     // pictures wait for their time here (the RTP reader serves the video
     // socket first, and a held-back video would starve the audio).
@@ -480,6 +579,13 @@ int CDecPlay::Show(CWindowRender *pRender, CVideoDecoder *pDecoder, int64_t llTi
             }
             av_frame_unref(pLast.get());
             av_frame_move_ref(pLast.get(), pFrame.get());
+            {
+                std::lock_guard<std::mutex> lock(m_mtxFiles);
+                if (m_pShownFrame != nullptr) {
+                    av_frame_unref(m_pShownFrame);
+                    av_frame_ref(m_pShownFrame, pLast.get());
+                }
+            }
             ++m_dwShown;
             const auto tNow = std::chrono::steady_clock::now();
             if (m_dwShown == 1 || tNow - m_tLastShownEvent >= kShownEvery) {

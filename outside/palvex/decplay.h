@@ -21,11 +21,13 @@
 #include "rtprelay.h"
 #include "palvex.h"
 
+struct AVCodecParameters;
 struct AVFrame;
 struct AVPacket;
 
 namespace palvex {
 
+class CLocalRecord;
 class CVideoDecoder;
 class CWindowRender;
 
@@ -70,6 +72,18 @@ public:
     /* Draws the last picture again at the window's size of the moment. */
     void Redraw();
     void Statistics(int nAudioType, TDecStatistics *pt) { m_stats.Fill(nAudioType, pt); }
+
+    /* Local files, from any thread: 0 or a DEC_ERR_ code. A snapshot needs a
+     * picture shown, a recording a stream set up; a second start ends the
+     * first recording. */
+    int Snapshot(const std::string &strPath);
+    int StartRecord(const std::string &strPath, int64_t llCutBytes);
+    int StopRecord();
+    bool IsRecording();
+
+    /* The sound asked for (DEC_PlayAudio's types, volume 0 to 65535). */
+    int PlayAudio(int eAudioType);
+    int SetVolume(uint32_t dwVolume);
 
     /* The handle whose thread the caller runs on (0 outside play threads):
      * callbacks run there, so this tells whether a caller is inside one. */
@@ -122,6 +136,16 @@ private:
     int m_nTeardownPending;
 
     CDecStats m_stats;
+
+    // The local files' state, shared by the caller's thread and the reader.
+    std::mutex m_mtxFiles;
+    AVFrame *m_pShownFrame;
+    AVCodecParameters *m_pVideoPar;
+    int m_nVideoTbNum;
+    int m_nVideoTbDen;
+    std::unique_ptr<CLocalRecord> m_pRecord;
+    std::atomic<int> m_eAudioType;
+    std::atomic<uint32_t> m_dwVolume;
 
     // Play thread only.
     uint32_t m_dwShown;

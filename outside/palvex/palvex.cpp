@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 extern "C" {
@@ -430,36 +432,65 @@ int DEC_RedrawLastFrame(uint32_t dwHandle)
 
 int DEC_PlayAudio(uint32_t dwHandle, int eAudioType)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED,
+    return Traced(OnPlay(dwHandle, [eAudioType](CDecPlay &p) { return p.PlayAudio(eAudioType); }),
                   TraceFormat("DEC_PlayAudio(dwHandle=%u, eAudioType=%d)", dwHandle, eAudioType));
 }
 
 int DEC_SetAudioVolume(uint32_t dwHandle, uint32_t dwVol)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_SetAudioVolume(dwHandle=%u, dwVol=%u)", dwHandle, dwVol));
+    return Traced(OnPlay(dwHandle, [dwVol](CDecPlay &p) { return p.SetVolume(dwVol); }),
+                  TraceFormat("DEC_SetAudioVolume(dwHandle=%u, dwVol=%u)", dwHandle, dwVol));
 }
+
+namespace {
+
+// A file path handed in: terminated within the longest path Linux takes.
+bool PathArg(const char *pszPath, std::string *pstr)
+{
+    if (pszPath == nullptr) {
+        return false;
+    }
+    const size_t nLen = strnlen(pszPath, 4096);
+    if (nLen == 0 || nLen == 4096) {
+        return false;
+    }
+    pstr->assign(pszPath, nLen);
+    return true;
+}
+
+}  // namespace
 
 int DEC_LocalSnapshot(uint32_t dwHandle, const char *pszPath)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_LocalSnapshot(dwHandle=%u, pszPath=", dwHandle) +
-                                             TraceText(pszPath, 4096) + ")");
+    std::string strPath;
+    const int nRet = PathArg(pszPath, &strPath)
+                         ? OnPlay(dwHandle, [&strPath](CDecPlay &p) { return p.Snapshot(strPath); })
+                         : DEC_ERR_INVALID_PARAM;
+    return Traced(nRet, TraceFormat("DEC_LocalSnapshot(dwHandle=%u, pszPath=", dwHandle) + TraceText(pszPath, 4096) +
+                            ")");
 }
 
 int DEC_StartLocalRecord(uint32_t dwHandle, const char *pszPath, int nSize)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StartLocalRecord(dwHandle=%u, pszPath=", dwHandle) +
-                                             TraceText(pszPath, 4096) + TraceFormat(", nSize=%d)", nSize));
+    std::string strPath;
+    const int nRet = PathArg(pszPath, &strPath) && nSize >= 0
+                         ? OnPlay(dwHandle, [&strPath, nSize](CDecPlay &p) { return p.StartRecord(strPath, nSize); })
+                         : DEC_ERR_INVALID_PARAM;
+    return Traced(nRet, TraceFormat("DEC_StartLocalRecord(dwHandle=%u, pszPath=", dwHandle) +
+                            TraceText(pszPath, 4096) + TraceFormat(", nSize=%d)", nSize));
 }
 
 int DEC_StopLocalRecord(uint32_t dwHandle)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, HandleCall("DEC_StopLocalRecord", dwHandle));
+    return Traced(OnPlay(dwHandle, [](CDecPlay &p) { return p.StopRecord(); }),
+                  HandleCall("DEC_StopLocalRecord", dwHandle));
 }
 
-// A yes/no call: "no" until recording exists.
+// A yes/no call: a bad handle records nothing.
 int DEC_IsLocalRecording(uint32_t dwHandle)
 {
-    return Traced(0, HandleCall("DEC_IsLocalRecording", dwHandle));
+    return Traced(OnPlay(dwHandle, [](CDecPlay &p) { return p.IsRecording() ? 1 : 0; }) == 1 ? 1 : 0,
+                  HandleCall("DEC_IsLocalRecording", dwHandle));
 }
 
 int DEC_SetOsdParam(uint32_t dwHandle, TDecOsdParam tParam, int bDraw)
@@ -501,26 +532,79 @@ int DEC_GetDecStatisticsEx(uint32_t dwHandle, int nAudioType, void *pStatistics)
                                     nAudioType, pStatistics));
 }
 
-int DEC_StartAudioCaptureAndSend(TDecAudioCaptureParam tParam, uint32_t *pdwCapHandle)
+namespace {
+
+// Capture handles given out and not yet stopped.
+std::mutex &CaptureMutex()
 {
-    if (pdwCapHandle != nullptr) {
-        *pdwCapHandle = 0;
-    }
-    return Traced(DEC_ERR_NOT_SUPPORTED,
-                  TraceFormat("DEC_StartAudioCaptureAndSend(nAudioEncType=%d, nSampleRate=%d, wLocalRtpPort=%u, "
-                              "wRemoteRtpPort=%u)",
-                              tParam.nAudioEncType, tParam.nSampleRate, tParam.wLocalRtpPort, tParam.wRemoteRtpPort));
+    static std::mutex *s_p = new std::mutex;
+    return *s_p;
+}
+std::set<uint32_t> &Captures()
+{
+    static std::set<uint32_t> *s_p = new std::set<uint32_t>;
+    return *s_p;
 }
 
-// A yes/no call: "no" until capture exists.
+// The microphone: a sound file named by PALVEX_MICROPHONE stands in for the
+// capture device until capture goes through the sound system.
+bool MicrophonePresent()
+{
+    const char *pszFile = getenv("PALVEX_MICROPHONE");
+    return pszFile != nullptr && *pszFile != '\0' && access(pszFile, R_OK) == 0;
+}
+
+}  // namespace
+
+int DEC_StartAudioCaptureAndSend(TDecAudioCaptureParam tParam, uint32_t *pdwCapHandle)
+{
+    int nRet = DEC_OK;
+    if (pdwCapHandle == nullptr || (tParam.nAudioEncType != 5 && tParam.nAudioEncType != 8) ||
+        tParam.dwRemoteIp == 0 || tParam.wRemoteRtpPort == 0) {
+        nRet = DEC_ERR_INVALID_PARAM;
+    } else if (!MicrophonePresent()) {
+        nRet = DEC_ERR_NO_MICROPHONE;
+    }
+    uint32_t dwCap = 0;
+    if (nRet == DEC_OK) {
+        dwCap = CDecRegistry::Get().NewId();
+        if (dwCap == 0) {
+            nRet = DEC_ERR_NO_RESOURCE;
+        } else {
+            std::lock_guard<std::mutex> lock(CaptureMutex());
+            Captures().insert(dwCap);
+        }
+    }
+    if (pdwCapHandle != nullptr) {
+        *pdwCapHandle = dwCap;
+    }
+    char szLocal[INET_ADDRSTRLEN] = "";
+    char szRemote[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &tParam.dwLocalIp, szLocal, sizeof(szLocal));
+    inet_ntop(AF_INET, &tParam.dwRemoteIp, szRemote, sizeof(szRemote));
+    return Traced(nRet, TraceFormat("DEC_StartAudioCaptureAndSend(nCapDevice=%d, nAudioEncType=%d, nSampleRate=%d, "
+                                    "dwLocalIp=%s, wLocalRtpPort=%u, wLocalRtcpPort=%u, dwRemoteIp=%s, "
+                                    "wRemoteRtpPort=%u, wRemoteRtcpPort=%u, dwCapHandle=%u)",
+                                    tParam.nCapDevice, tParam.nAudioEncType, tParam.nSampleRate, szLocal,
+                                    tParam.wLocalRtpPort, tParam.wLocalRtcpPort, szRemote, tParam.wRemoteRtpPort,
+                                    tParam.wRemoteRtcpPort, dwCap));
+}
+
 int DEC_IsAudioCapture(uint32_t dwCapHandle)
 {
-    return Traced(0, TraceFormat("DEC_IsAudioCapture(dwCapHandle=%u)", dwCapHandle));
+    std::lock_guard<std::mutex> lock(CaptureMutex());
+    return Traced(Captures().count(dwCapHandle) != 0 ? 1 : 0,
+                  TraceFormat("DEC_IsAudioCapture(dwCapHandle=%u)", dwCapHandle));
 }
 
 int DEC_StopAudioCaptureAndSend(uint32_t dwCapHandle)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StopAudioCaptureAndSend(dwCapHandle=%u)", dwCapHandle));
+    int nRet;
+    {
+        std::lock_guard<std::mutex> lock(CaptureMutex());
+        nRet = Captures().erase(dwCapHandle) != 0 ? DEC_OK : DEC_ERR_INVALID_HANDLE;
+    }
+    return Traced(nRet, TraceFormat("DEC_StopAudioCaptureAndSend(dwCapHandle=%u)", dwCapHandle));
 }
 
 int DEC_StartRecDownloadTcp(TDecRecDownloadTcpParam tParam, uint32_t *pdwHandle)

@@ -547,18 +547,25 @@ TEST_F(PalvexPlay, BadArgumentsGiveCodes)
         EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_SetIntellRuleInfoCallBack(t.dwHandle, nullptr, nullptr)) << t.pszName;
         EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_VerticalSyncEnable(t.dwHandle, 1)) << t.pszName;
         EXPECT_EQ(0, DEC_IsLocalRecording(t.dwHandle)) << t.pszName;
+        EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_PlayAudio(t.dwHandle, 2)) << t.pszName;
+        EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_SetAudioVolume(t.dwHandle, 100)) << t.pszName;
+        EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_LocalSnapshot(t.dwHandle, "/tmp/x.jpg")) << t.pszName;
+        EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_StartLocalRecord(t.dwHandle, "/tmp/x.mp4", 0)) << t.pszName;
+        EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_StopLocalRecord(t.dwHandle)) << t.pszName;
     }
 
     // an empty RTP record names no sender
     uint32_t dw = 0xdeadbeef;
     EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_StartPlayRtp(TDecRtpPlayParam(), &dw));
     EXPECT_EQ(0u, dw);
-    // the calls still to come say so, and hand out no handle
+    // an empty capture record names no receiver, and gets no handle
     dw = 0xdeadbeef;
-    EXPECT_EQ(DEC_ERR_NOT_SUPPORTED, DEC_StartAudioCaptureAndSend(TDecAudioCaptureParam(), &dw));
+    EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_StartAudioCaptureAndSend(TDecAudioCaptureParam(), &dw));
     EXPECT_EQ(0u, dw);
     EXPECT_EQ(0, DEC_IsAudioCapture(dw));
-    EXPECT_EQ(DEC_ERR_NOT_SUPPORTED, DEC_LocalSnapshot(1, nullptr));
+    EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_StopAudioCaptureAndSend(0x7ffffff0));
+    EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_LocalSnapshot(1, nullptr));
+    EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_StartLocalRecord(1, "", 0));
 
     // after the last clean-up nothing starts until the next start-up
     ASSERT_EQ(0, DEC_Cleanup());
@@ -764,8 +771,41 @@ TEST_F(PalvexPlay, RealTimeSetUpAndDataTimeOutsTearDown)
     EXPECT_GT(tStalled.dAt - dStall, 8.0);
     // counted once: not again from a picture the interrupted read still handed out
     EXPECT_LT(tStalled.dAt - dStall, 16.0);
+    // nor were such pictures shown: the last came before the stall
+    for (const TEvent &t : logStalled.Events()) {
+        EXPECT_FALSE(t.nEvent == DEC_EVENT_SHOWN && t.dAt > dStall + 2.0)
+            << "a picture " << t.dAt - dStall << " s after the stall";
+    }
     EXPECT_EQ(0, logSilent.Count(DEC_EVENT_READY));
     close(nListen);
 }
 
 }  // namespace
+
+TEST_F(PalvexPlay, ALocalRecordingIsCutIntoFilesOfTheAskedSize)
+{
+    CTestWindow wnd(kW, kH);
+    ASSERT_TRUE(wnd.Ok());
+    CEventLog log;
+    CPlay play(LiveParam(Url(1), wnd.Id(), &CEventLog::CallBack, &log));
+    ASSERT_TRUE(log.WaitFor(DEC_EVENT_SHOWN, 2, 30000));
+    const std::string strDir = ArtefactDir() + "/palvex-cut";
+    RunOutput("rm -rf '" + strDir + "' && mkdir -p '" + strDir + "'");
+    const std::string strPath = strDir + "/cut.mp4";
+    EXPECT_EQ(0, DEC_IsLocalRecording(play.Handle()));
+    ASSERT_EQ(0, DEC_StartLocalRecord(play.Handle(), strPath.c_str(), 40000));
+    EXPECT_EQ(1, DEC_IsLocalRecording(play.Handle()));
+    usleep(4000 * 1000);
+    EXPECT_EQ(0, DEC_StopLocalRecord(play.Handle()));
+    EXPECT_EQ(0, DEC_IsLocalRecording(play.Handle()));
+    // each part starts at a key frame, so each plays on its own
+    for (const char *pszPart : {"cut.mp4", "cut_1.mp4"}) {
+        const std::string strOut = RunOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                             "stream=codec_name,width,height -of csv=p=0 '" + strDir + "/" +
+                                             pszPart + "'");
+        EXPECT_EQ("h264,352,288\n", strOut) << pszPart;
+    }
+    // a folder that does not exist: refused, and nothing records
+    EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_StartLocalRecord(play.Handle(), "/nonexistent/dir/x.mp4", 0));
+    EXPECT_EQ(0, DEC_IsLocalRecording(play.Handle()));
+}
