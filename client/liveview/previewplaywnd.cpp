@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include <QDateTime>
+#include <QDir>
 #include <QPainter>
 #include <QTimer>
 
@@ -13,6 +15,7 @@
 #include "datamgr.h"
 #include "errcodemgr.h"
 #include "localcfg.h"
+#include "netsdkadvcfg.h"
 #include "netsdkchn.h"
 #include "netsdklive.h"
 #include "netsdklogin.h"
@@ -359,12 +362,13 @@ void CPreviewPlayWnd::OnDecCallBackInfo(TDecCallBackInfo tCallBackInfo)
 
 bool CPreviewPlayWnd::StopPlay(bool bKeepReconnectCount)
 {
-    // cleared first, so that events still on their way are dropped
-    const uint32_t dwHandle = m_dwDecHandle.exchange(0);
+    const uint32_t dwHandle = m_dwDecHandle.load();
     if (dwHandle != 0) {
         StopPlayAudio();
         StopCall();
         StopLocalRec();
+        // cleared before the stop, so that events still on their way are dropped
+        m_dwDecHandle = 0;
         SetDigitalZoom(true);
         m_bDigitalZoom = false;
         setCursor(Qt::ArrowCursor);
@@ -505,23 +509,326 @@ void CPreviewPlayWnd::OnRedrawLastFrame()
 
 void CPreviewPlayWnd::OnDecIntellRuleInfoCallBack() {}
 
+bool CPreviewPlayWnd::IsCalling() const
+{
+    return m_nCallId > -1;
+}
+
+bool CPreviewPlayWnd::IsLocalRecording() const
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    return m_bPlaying && dwHandle != 0 && DEC_IsLocalRecording(dwHandle) != 0;
+}
+
+bool CPreviewPlayWnd::GetDecStatisticsEx(void *pStat)
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (!m_bPlaying || dwHandle == 0 || pStat == nullptr) {
+        return false;
+    }
+    return DEC_GetDecStatisticsEx(dwHandle, m_eAudioType, pStat) == 0;
+}
+
+bool CPreviewPlayWnd::Pause()
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (m_bPlaying && dwHandle != 0) {
+        const int nRet = DEC_PausePlay(dwHandle);
+        if (nRet != 0) {
+            SCENARA_LOG(2, "DEC_PausePlay nRet=%d, m_dwDecHandle=%u\n", nRet, dwHandle);
+        }
+        DEC_RedrawLastFrame(dwHandle);
+    }
+    m_bPause = true;
+    emit SignalPlayStateChange();
+    return true;
+}
+
+bool CPreviewPlayWnd::Resume()
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (m_bPlaying && dwHandle != 0) {
+        // what arrived while paused is stale: decode again from a key frame
+        DEC_ResetDecBuffer(dwHandle, 3);
+        DEC_ResetDecBuffer(dwHandle, 1);
+        const int nRet = DEC_ResumePlay(dwHandle);
+        if (nRet != 0) {
+            SCENARA_LOG(2, "DEC_ResumePlay nRet=%d, m_dwDecHandle=%u\n", nRet, dwHandle);
+        }
+    }
+    m_bPause = false;
+    emit SignalPlayStateChange();
+    return true;
+}
+
 bool CPreviewPlayWnd::StartPlayAudio()
 {
-    return false;
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (dwHandle == 0) {
+        return false;
+    }
+    if (m_bAudioPlay) {
+        return true;
+    }
+    const int nRet = DEC_PlayAudio(dwHandle, m_eAudioType);
+    SCENARA_LOG(4, "DEC_PlayAudio nRet=%d, m_eAudioType=%d\n", nRet, m_eAudioType);
+    m_bAudioPlay = true;
+    SetVolume(m_nVolume);
+    return nRet == 0;
 }
 
 bool CPreviewPlayWnd::StopPlayAudio()
 {
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (dwHandle == 0 || !m_bAudioPlay) {
+        return true;
+    }
+    const int nRet = DEC_PlayAudio(dwHandle, 1);
+    SCENARA_LOG(4, "DEC_PlayAudio nRet=%d, m_dwDecHandle=%u, m_eAudioType=%d\n", nRet, dwHandle, m_eAudioType);
+    m_bAudioPlay = false;
+    return nRet == 0;
+}
+
+bool CPreviewPlayWnd::SetAudioListen(int eAudioType)
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (dwHandle == 0) {
+        return false;
+    }
+    m_eAudioType = eAudioType;
+    const int nRet = DEC_PlayAudio(dwHandle, eAudioType);
+    SCENARA_LOG(4, "DEC_PlayAudio nRet=%d, m_eAudioType=%d\n", nRet, m_eAudioType);
+    m_bAudioPlay = true;
+    SetVolume(m_nVolume);
+    return nRet == 0;
+}
+
+bool CPreviewPlayWnd::SetVolume(int nVolume)
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (!m_bPlaying || dwHandle == 0 || m_nAudioNum <= 0) {
+        return false;
+    }
+    if (!m_bAudioPlay) {
+        StartPlayAudio();
+    }
+    const int nRet = DEC_SetAudioVolume(dwHandle, static_cast<uint32_t>(static_cast<int>(nVolume * 655.35)));
+    SCENARA_LOG(4, "DEC_SetAudioVolume nRet=%d, m_dwDecHandle=%u, nVolume=%d\n", nRet, dwHandle, nVolume);
+    m_nVolume = nVolume;
+    emit SignalPlayStateChange();
     return true;
+}
+
+bool CPreviewPlayWnd::SetMute(bool bMute)
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (!m_bPlaying || dwHandle == 0) {
+        return true;
+    }
+    if (m_nAudioNum <= 0) {
+        return false;
+    }
+    if (m_nVolume == 0) {
+        return true;
+    }
+    if (!m_bAudioPlay) {
+        StartPlayAudio();
+    }
+    const uint32_t dwVol = bMute ? 0 : static_cast<uint32_t>(static_cast<int>(m_nVolume * 655.35));
+    DEC_SetAudioVolume(dwHandle, 0);
+    const int nRet = DEC_SetAudioVolume(dwHandle, dwVol);
+    SCENARA_LOG(4, "DEC_SetAudioVolume nRet=%d, m_dwDecHandle=%u, dwVol=%u, m_nGridId=%d\n", nRet, dwHandle, dwVol,
+                m_nGridId);
+    return true;
+}
+
+QString CPreviewPlayWnd::FileNameOfAlias(const QString &strAlias)
+{
+    static const char kUnsafe[] = {'\\', '/', ':', '"', '*', '<', '>', '|', '%', '\r', '\n'};
+    QString strName = strAlias;
+    for (const char c : kUnsafe) {
+        strName.replace(QChar(c), QChar('_'));
+    }
+    return strName;
+}
+
+QString CPreviewPlayWnd::LocalFilePath(int eFolderKey, const char *pszExt) const
+{
+    QString strFolder;
+    CLocalCfgDataMgr::GetInstance()->GetValue(static_cast<ELocalCfgKey>(eFolderKey), strFolder);
+    strFolder = CLocalCfgDataMgr::ToNativePath(strFolder);
+    if (strFolder.isEmpty() || !QDir().mkpath(strFolder)) {
+        SCENARA_LOG(2, "m_nChnId=%d, the folder %s cannot be made\n", m_nChnId, strFolder.toUtf8().constData());
+        return QString();
+    }
+    TNetNvrChnInfo tChn;
+    memset(&tChn, 0, sizeof(tChn));
+    CDataMgr::GetInstance()->GetChnInfo(m_nChnId, &tChn);
+    tChn.szChnAlias[sizeof(tChn.szChnAlias) - 1] = '\0';
+    const QString strName = FileNameOfAlias(QString::fromUtf8(tChn.szChnAlias));
+    return QString("%1/D%2_%3_%4.%5")
+        .arg(strFolder)
+        .arg(m_nChnId)
+        .arg(strName)
+        .arg(QDateTime::currentDateTime().toString("yyyyMMddhhmmsszzz"))
+        .arg(pszExt);
+}
+
+bool CPreviewPlayWnd::SnapPic()
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (!m_bPlaying || dwHandle == 0) {
+        return false;
+    }
+    const QString strPath = LocalFilePath(LOCALCFG_SNAP_LOCALPICPATH, "jpg");
+    if (strPath.isEmpty()) {
+        return false;
+    }
+    const QByteArray baPath = strPath.toUtf8();
+    const int nRet = DEC_LocalSnapshot(dwHandle, baPath.constData());
+    SCENARA_LOG(4, "DEC_LocalSnapshot, nRet=%d strPicFullPath=%s\n", nRet, baPath.constData());
+    return nRet == 0;
+}
+
+bool CPreviewPlayWnd::StartLocalRec()
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (!m_bPlaying || dwHandle == 0) {
+        return false;
+    }
+    const QString strPath = LocalFilePath(LOCALCFG_RECORD_LOCALRECPATH, "mp4");
+    if (strPath.isEmpty()) {
+        return false;
+    }
+    if (DEC_IsLocalRecording(dwHandle) != 0) {
+        DEC_StopLocalRecord(dwHandle);
+    }
+    QString strSize;
+    CLocalCfgDataMgr::GetInstance()->GetValue(LOCALCFG_RECORD_RECSIZE, strSize);
+    const QByteArray baPath = strPath.toUtf8();
+    const int nRet = DEC_StartLocalRecord(dwHandle, baPath.constData(), strSize.toInt() * 1024);
+    SCENARA_LOG(4, "DEC_StartLocalRecord, nRet=%d strRecFullPath=%s\n", nRet, baPath.constData());
+    emit SignalPlayStateChange();
+    return nRet == 0;
 }
 
 bool CPreviewPlayWnd::StopLocalRec()
 {
-    return true;
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    int nRet = 0;
+    if (dwHandle != 0 && DEC_IsLocalRecording(dwHandle) != 0) {
+        nRet = DEC_StopLocalRecord(dwHandle);
+        SCENARA_LOG(4, "DEC_StopLocalRecord, nRet=%d\n", nRet);
+    }
+    emit SignalPlayStateChange();
+    return nRet == 0;
+}
+
+int CPreviewPlayWnd::CallFail(int nRet)
+{
+    emit SignalPlayStateChange();
+    return nRet;
+}
+
+int CPreviewPlayWnd::StartCall()
+{
+    StopCall();
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    const uint32_t dwLogin = pMgr->GetLoginHandle();
+    TNetLoginInfo tLogin;
+    memset(&tLogin, 0, sizeof(tLogin));
+    pMgr->GetLoginInfo(&tLogin);
+    memset(tLogin.szPassword, 0, sizeof(tLogin.szPassword));
+
+    TNetCallCap tCap;
+    memset(&tCap, 0, sizeof(tCap));
+    int nRet = NET_GetCallCap(dwLogin, &tCap);
+    if (nRet != 0) {
+        SCENARA_LOG(2, "NET_GetCallCap fail, nRet=%d\n", nRet);
+        return CallFail(nRet);
+    }
+    uint16_t wVideoPort = 0;
+    uint16_t wAudioPort = 0;
+    uint32_t dwLocalIp = 0;
+    pMgr->GetVideoPlayPort(&wVideoPort, &wAudioPort, &dwLocalIp, ntohl(tLogin.dwIPv4), ntohs(tLogin.wPort), 1);
+    SCENARA_LOG(3, "GetVideoPlayPort, wVideoPort=%d, wAudioPort=%d, dwLocalIp=%u\n", wVideoPort, wAudioPort,
+                dwLocalIp);
+
+    // the lowest bit the recorder offers is its plainest form
+    auto pfnLowest = [](uint32_t dwMask, uint32_t dwMax) -> uint32_t {
+        for (uint32_t dwBit = 1; dwBit <= dwMax; dwBit <<= 1) {
+            if ((dwMask & dwBit) != 0) {
+                return dwBit;
+            }
+        }
+        return 0;
+    };
+    TNetCallParam tParam;
+    memset(&tParam, 0, sizeof(tParam));
+    tParam.eCallMode = 3;
+    tParam.eCallType = 2;
+    tParam.nChnId = m_nChnId;
+    tParam.eEncType = tCap.atEncType[0].eEncType;
+    tParam.eSampleRate = pfnLowest(tCap.atEncType[0].dwSampleRateMask, 32);
+    tParam.eTransType = pfnLowest(tCap.dwTransTypeMask, 8);
+    tParam.ePackType = 2;
+    tParam.dwRemoteIp = dwLocalIp;
+    tParam.wRemoteRtpPort = wAudioPort;
+    tParam.wRemoteRtcpPort = static_cast<uint16_t>(wAudioPort + 1);
+    TNetCallOutParam tOut;
+    memset(&tOut, 0, sizeof(tOut));
+    nRet = NET_StartCalleEx(dwLogin, tParam, &tOut);
+    if (nRet != 0) {
+        SCENARA_LOG(2, "NET_StartCalleEx fail, nRet=%d\n", nRet);
+        return CallFail(nRet);
+    }
+    m_nCallId = tOut.nCallId;
+
+    TNetSysAdvancedCfg tCfg;
+    memset(&tCfg, 0, sizeof(tCfg));
+    nRet = NET_GetSysAdvancedCfg(dwLogin, &tCfg);
+    if (nRet != 0) {
+        StopCall();
+        SCENARA_LOG(2, "NET_GetSysAdvancedCfg fail, nRet=%d\n", nRet);
+        return CallFail(nRet);
+    }
+    TDecAudioCaptureParam tCapture;
+    memset(&tCapture, 0, sizeof(tCapture));
+    tCapture.nCapDevice = 0;
+    tCapture.nAudioEncType = tCfg.dwAudType == NET_AUDTYPE_ADPCM ? 5 : 8;
+    tCapture.nSampleRate = 8000;
+    tCapture.dwLocalIp = dwLocalIp;
+    tCapture.wLocalRtpPort = wAudioPort;
+    tCapture.wLocalRtcpPort = static_cast<uint16_t>(wAudioPort + 1);
+    tCapture.dwRemoteIp = tLogin.dwIPv4;
+    tCapture.wRemoteRtpPort = tOut.wRecvRtpPort;
+    tCapture.wRemoteRtcpPort = tOut.wRecvRtcpPort;
+    nRet = DEC_StartAudioCaptureAndSend(tCapture, &m_dwAudCapHandle);
+    if (nRet != 0) {
+        StopCall();
+        SCENARA_LOG(2, "DEC_StartAudioCaptureAndSend fail, nRet=%d\n", nRet);
+        return CallFail(nRet);
+    }
+    emit SignalPlayStateChange();
+    return 0;
 }
 
 int CPreviewPlayWnd::StopCall()
 {
+    if (m_dwAudCapHandle != 0 && DEC_IsAudioCapture(m_dwAudCapHandle) != 0) {
+        DEC_StopAudioCaptureAndSend(m_dwAudCapHandle);
+        m_dwAudCapHandle = 0;
+    }
+    if (m_nCallId >= 0) {
+        const int nRet = NET_StopCall(CDataMgr::GetInstance()->GetLoginHandle(), m_nCallId);
+        if (nRet != 0) {
+            SCENARA_LOG(2, "NET_StopCall fail, nRet=%d, m_nCallId=%d\n", nRet, m_nCallId);
+            return nRet;
+        }
+    }
+    m_dwAudCapHandle = 0;
+    m_nCallId = -1;
+    emit SignalPlayStateChange();
     return 0;
 }
 

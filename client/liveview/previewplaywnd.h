@@ -45,14 +45,31 @@ public:
     bool StopPlay(bool bKeepReconnectCount);
     void CheckDecTimeOut();
 
-    // Operations the later window work fills in; StopPlay calls them.
+    bool Pause();
+    bool Resume();
     bool StartPlayAudio();
     bool StopPlayAudio();
+    bool SetAudioListen(int eAudioType);
+    // 0 to 100.
+    bool SetVolume(int nVolume);
+    bool SetMute(bool bMute);
+    bool SnapPic();
+    bool StartLocalRec();
     bool StopLocalRec();
+    // 0, or the failing step's code (network SDK or decoder).
+    int StartCall();
     int StopCall();
     void SetDigitalZoom(bool bEnable);
 
     bool IsBindValid() const;
+    bool IsCalling() const;
+    bool IsLocalRecording() const;
+    // pStat points to a TDecStatistics.
+    bool GetDecStatisticsEx(void *pStat);
+
+    // A channel alias as a file name part: no character a path or a shell
+    // line could take as its own.
+    static QString FileNameOfAlias(const QString &strAlias);
 
     // Milliseconds on a monotonic clock; tests put their own in place.
     using TClock = std::function<int64_t()>;
@@ -83,6 +100,10 @@ private:
     bool FillUdpPorts(TDecRtspUdpPlayParam *ptParam, uint32_t dwDevIp, uint16_t wDevPort);
     void PutCredentials(char *szUser, char *szPassword, const QString &strUrl, const QString &strLoginHost);
     int64_t Now() const;
+    // The folder of the setting, made when missing, and the file of this
+    // channel and moment in it; empty when the folder cannot be made.
+    QString LocalFilePath(int eFolderKey, const char *pszExt) const;
+    int CallFail(int nRet);
 
 public:
     int m_nGridId = 0;

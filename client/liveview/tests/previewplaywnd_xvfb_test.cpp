@@ -3,8 +3,14 @@
 // with the recorder's loop frames, what the library was asked (its trace), the
 // data check on an injected clock, and a real stall with its reconnect.
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -37,7 +43,10 @@ protected:
     {
         EnsureQtApp();
         s_pDocs = new CScopedDocuments();
-        s_strTrace = ArtefactDir() + "/liveview-playwnd-trace.txt";
+        // the suite's parts may run side by side: a trace each
+        const bool bRealTimeOnly = ::testing::GTEST_FLAG(filter).find("-") == std::string::npos &&
+                                   ::testing::GTEST_FLAG(filter).find("RealTime") != std::string::npos;
+        s_strTrace = ArtefactDir() + (bRealTimeOnly ? "/liveview-playwnd-realtime-trace.txt" : "/liveview-playwnd-trace.txt");
         remove(s_strTrace.c_str());
         setenv("PALVEX_TRACE", s_strTrace.c_str(), 1);
         const std::string strState = ArtefactDir() + "/liveview-playwnd-state.json";
@@ -109,6 +118,21 @@ protected:
         QTest::qWait(1000);
         return true;
     }
+
+    // Every trace line from the first of strFirst's on (the calls of one step, in order).
+    static std::vector<std::string> TraceFrom(size_t nLine)
+    {
+        std::ifstream in(s_strTrace);
+        std::vector<std::string> v;
+        std::string strLine;
+        for (size_t i = 0; std::getline(in, strLine); i++) {
+            if (i >= nLine) {
+                v.push_back(strLine);
+            }
+        }
+        return v;
+    }
+    static size_t TraceSize() { return TraceFrom(0).size(); }
 
     static std::vector<std::string> TraceLines(const std::string &strCall)
     {
@@ -300,6 +324,11 @@ TEST_F(PlayWndTest, WithoutTheListenRightTheVideoPlaysWithoutAudio)
     EXPECT_EQ("\"rtsp://127.0.0.1:" + std::to_string(s_pRec->RtspPort()) + "/live/chn2/enc1\"",
               Field(strLine, "szUrl"));
     ASSERT_TRUE(WaitPictures(w));
+    // no audio asked for, so none to turn up or down
+    const size_t nVolumes = TraceLines("DEC_SetAudioVolume").size();
+    EXPECT_FALSE(w.SetVolume(80));
+    EXPECT_FALSE(w.SetMute(true));
+    EXPECT_EQ(nVolumes, TraceLines("DEC_SetAudioVolume").size());
 }
 
 TEST_F(PlayWndTest, HiddenOfflineAndRefusedWindows)
@@ -441,15 +470,20 @@ TEST_F(PlayWndTest, RealTimeStallShowsTheTextAndResumeReconnects)
     ASSERT_TRUE(w.StartPlay());
     ASSERT_TRUE(WaitPictures(w));
     ASSERT_TRUE(s_pRec->RtspStall(1));
-    // the pane's data check every 5 s
+    const auto tStall = std::chrono::steady_clock::now();
+    // the pane's data check every 5 s: the first one more than 10 s after
+    // the last picture comes within 15 s of the stall (20 s leaves room for load)
     QTimer tCheck;
     QObject::connect(&tCheck, &QTimer::timeout, &w, &CPreviewPlayWnd::CheckDecTimeOut);
     tCheck.start(5000);
-    const bool bNoStream = QTest::qWaitFor([&w]() { return w.m_ePlayErrInfo == PLAYERRINFO_NOSTREAM_ERR; }, 32000);
+    const bool bNoStream = QTest::qWaitFor([&w]() { return w.m_ePlayErrInfo == PLAYERRINFO_NOSTREAM_ERR; }, 20000);
+    const auto tNow = std::chrono::steady_clock::now();
     const int64_t nNowMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(tNow.time_since_epoch()).count();
     ASSERT_TRUE(bNoStream) << "last data " << nNowMs - w.m_tLastDataTime << " ms ago";
+    // the last picture came before the stall, none from the stream's tear-down
+    EXPECT_LT(nNowMs - w.m_tLastDataTime,
+              std::chrono::duration_cast<std::chrono::milliseconds>(tNow - tStall).count() + 1000);
     QTest::qWait(300);
     EXPECT_GT(TextPixels(Screenshot(static_cast<uint32_t>(w.winId()), "liveview-playwnd-stalled")), 100);
     ASSERT_TRUE(s_pRec->RtspResume(1));
@@ -510,6 +544,27 @@ TEST_F(PlayWndTest, SixteenPlayingWindowsGetNoPaintEvents)
     }
 }
 
+// The decoder's threads call in while the GUI thread stops (scripts/test-tsan
+// runs this case under ThreadSanitizer): no event of a stopped handle may
+// reach the window afterwards.
+TEST_F(PlayWndTest, StopsWhileEventsArriveLeaveNoLateEvent)
+{
+    CPreviewPlayWnd w(nullptr);
+    Show(w, 1);
+    for (int i = 0; i < 5; i++) {
+        ASSERT_TRUE(w.StartPlay()) << i;
+        ASSERT_TRUE(QTest::qWaitFor([&w]() { return w.m_bPlaying && !w.updatesEnabled(); }, 30000)) << i;
+        w.StopPlay(false);
+        QSignalSpy tState(&w, SIGNAL(SignalPlayStateChange()));
+        const int64_t nLastData = w.m_tLastDataTime;
+        QTest::qWait(300);
+        EXPECT_FALSE(w.m_bPlaying) << i;
+        EXPECT_TRUE(w.updatesEnabled()) << i;
+        EXPECT_EQ(nLastData, w.m_tLastDataTime) << i;
+        EXPECT_EQ(0, tState.count()) << i;
+    }
+}
+
 TEST_F(PlayWndTest, DestroyedPlayingWindowLeavesNoHandle)
 {
     uint32_t dwHandle = 0;
@@ -521,6 +576,374 @@ TEST_F(PlayWndTest, DestroyedPlayingWindowLeavesNoHandle)
         ASSERT_NE(0u, dwHandle);
     }
     EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_StopPlay(dwHandle));
+}
+
+// The calls of a trace, each shortened to its name and the named fields.
+std::vector<std::string> Calls(const std::vector<std::string> &vLines, uint32_t dwHandle)
+{
+    std::vector<std::string> v;
+    const std::string strHandle = "dwHandle=" + std::to_string(dwHandle);
+    for (const std::string &str : vLines) {
+        if (str.find(strHandle) == std::string::npos) {
+            continue;
+        }
+        const size_t nOpen = str.find('(');
+        const size_t nStart = str.rfind(' ', nOpen) == std::string::npos ? 0 : str.rfind(' ', nOpen) + 1;
+        std::string strCall = str.substr(nStart, nOpen - nStart);
+        for (const char *psz : {"nType=", "eAudioType=", "dwVol="}) {
+            const size_t n = str.find(psz);
+            if (n != std::string::npos) {
+                strCall += " " + str.substr(n, str.find_first_of(",)", n) - n);
+            }
+        }
+        v.push_back(strCall);
+    }
+    return v;
+}
+
+TEST_F(PlayWndTest, PauseHoldsThePictureAndResumeDecodesFromAKeyFrame)
+{
+    CPreviewPlayWnd w(nullptr);
+    int64_t nNow = 5000000;
+    w.SetClock([&nNow]() { return nNow; });
+    Show(w, 1);
+    ASSERT_TRUE(w.StartPlay());
+    ASSERT_TRUE(WaitPictures(w));
+    const uint32_t dwHandle = w.m_dwDecHandle;
+
+    size_t nMark = TraceSize();
+    QSignalSpy tState(&w, SIGNAL(SignalPlayStateChange()));
+    EXPECT_TRUE(w.Pause());
+    EXPECT_TRUE(w.m_bPause);
+    EXPECT_EQ(1, tState.count());
+    EXPECT_EQ((std::vector<std::string>{"DEC_PausePlay", "DEC_RedrawLastFrame"}), Calls(TraceFrom(nMark), dwHandle));
+    QTest::qWait(500);
+    const TShot shotHeld = Screenshot(static_cast<uint32_t>(w.winId()), "liveview-playwnd-paused");
+    QTest::qWait(2000);
+    const TShot shotLater = Screenshot(static_cast<uint32_t>(w.winId()), "liveview-playwnd-paused-2s");
+    EXPECT_GT(Psnr(shotHeld.vRgb, shotLater.vRgb), 45) << shotHeld.strPng << " " << shotLater.strPng;
+
+    // a long pause is no stall
+    nNow += 30000;
+    w.CheckDecTimeOut();
+    EXPECT_FALSE(w.ReconnectTimer()->isActive());
+    EXPECT_EQ(PLAYERRINFO_NONE, w.m_ePlayErrInfo);
+    EXPECT_EQ(dwHandle, w.m_dwDecHandle.load());
+
+    nMark = TraceSize();
+    EXPECT_TRUE(w.Resume());
+    EXPECT_FALSE(w.m_bPause);
+    EXPECT_EQ((std::vector<std::string>{"DEC_ResetDecBuffer nType=3", "DEC_ResetDecBuffer nType=1", "DEC_ResumePlay"}),
+              Calls(TraceFrom(nMark), dwHandle));
+    QTest::qWait(2000);
+    const TShot shotMoving = Screenshot(static_cast<uint32_t>(w.winId()), "liveview-playwnd-resumed-2s");
+    const auto vLoop = FfmpegFrames(LoopFile(1), kW, kH);
+    const auto held = BestMatch(shotLater.vRgb, vLoop);
+    const auto moving = BestMatch(shotMoving.vRgb, vLoop);
+    EXPECT_GT(moving.second, 28) << shotMoving.strPng;
+    EXPECT_NE(held.first, moving.first) << shotMoving.strPng;
+}
+
+TEST_F(PlayWndTest, AudioListenModeVolumeAndMute)
+{
+    nlohmann::json tChannels = s_pRec->GetState()["channels"];
+    tChannels[2]["dev"]["audenc"] = 2;
+    ASSERT_TRUE(s_pRec->SetState({{"channels", tChannels}}));
+    ClientLogout(m_dwLogin);
+    ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin));
+    struct TRestore {
+        nlohmann::json tChannels;
+        ~TRestore()
+        {
+            tChannels[2]["dev"]["audenc"] = 0;
+            s_pRec->SetState({{"channels", tChannels}});
+        }
+    } tRestore{tChannels};
+
+    CPreviewPlayWnd w(nullptr);
+    Show(w, 3);
+    ASSERT_TRUE(w.StartPlay());
+    ASSERT_TRUE(WaitPictures(w));
+    EXPECT_EQ(2, w.m_nAudioNum);
+    const uint32_t dwHandle = w.m_dwDecHandle;
+    // start: the first source at the window's volume
+    size_t nMark = TraceSize();
+    EXPECT_TRUE(w.StartPlayAudio());
+    EXPECT_EQ((std::vector<std::string>{"DEC_PlayAudio eAudioType=2", "DEC_SetAudioVolume dwVol=32767"}),
+              Calls(TraceFrom(nMark), dwHandle));
+    nMark = TraceSize();
+    EXPECT_TRUE(w.StartPlayAudio());
+    EXPECT_TRUE(Calls(TraceFrom(nMark), dwHandle).empty());
+
+    const struct {
+        const char *pszWhat;
+        std::function<bool()> fnDo;
+        std::vector<std::string> vWant;
+    } atStep[] = {
+        {"listen to source 2", [&w]() { return w.SetAudioListen(3); },
+         {"DEC_PlayAudio eAudioType=3", "DEC_SetAudioVolume dwVol=32767"}},
+        {"volume 100", [&w]() { return w.SetVolume(100); }, {"DEC_SetAudioVolume dwVol=65535"}},
+        {"volume 50", [&w]() { return w.SetVolume(50); }, {"DEC_SetAudioVolume dwVol=32767"}},
+        {"mute", [&w]() { return w.SetMute(true); }, {"DEC_SetAudioVolume dwVol=0", "DEC_SetAudioVolume dwVol=0"}},
+        {"unmute", [&w]() { return w.SetMute(false); },
+         {"DEC_SetAudioVolume dwVol=0", "DEC_SetAudioVolume dwVol=32767"}},
+        {"stop", [&w]() { return w.StopPlayAudio(); }, {"DEC_PlayAudio eAudioType=1"}},
+        {"stopped again: nothing", [&w]() { return w.StopPlayAudio(); }, {}},
+        {"volume starts the audio", [&w]() { return w.SetVolume(10); },
+         {"DEC_PlayAudio eAudioType=3", "DEC_SetAudioVolume dwVol=32767", "DEC_SetAudioVolume dwVol=6553"}},
+    };
+    for (const auto &t : atStep) {
+        nMark = TraceSize();
+        EXPECT_TRUE(t.fnDo()) << t.pszWhat;
+        EXPECT_EQ(t.vWant, Calls(TraceFrom(nMark), dwHandle)) << t.pszWhat;
+    }
+    EXPECT_EQ(3, w.m_eAudioType);
+    EXPECT_EQ(10, w.m_nVolume);
+    TDecStatistics tStat;
+    memset(&tStat, 0, sizeof(tStat));
+    EXPECT_TRUE(w.GetDecStatisticsEx(&tStat));
+    EXPECT_EQ(static_cast<uint32_t>(kW), tStat.dwWidth);
+    EXPECT_EQ(static_cast<uint32_t>(kH), tStat.dwHeight);
+
+    // the stop turns the sound off before the stream goes
+    nMark = TraceSize();
+    w.StopPlay(false);
+    auto vStop = Calls(TraceFrom(nMark), dwHandle);
+    vStop.erase(std::remove(vStop.begin(), vStop.end(), "DEC_IsLocalRecording"), vStop.end());
+    ASSERT_EQ(2u, vStop.size());
+    EXPECT_EQ("DEC_PlayAudio eAudioType=1", vStop[0]);
+    EXPECT_EQ("DEC_StopPlay", vStop[1]);
+    EXPECT_FALSE(w.m_bAudioPlay);
+    EXPECT_FALSE(w.GetDecStatisticsEx(&tStat));
+    EXPECT_TRUE(w.SetMute(true));
+    EXPECT_FALSE(w.SetVolume(50));
+}
+
+TEST(PlayWndFileName, AliasCharactersAFileNameCannotHoldBecomeUnderscores)
+{
+    const struct {
+        const char *pszAlias;
+        const char *pszName;
+    } atCase[] = {
+        {"a:b/c", "a_b_c"},
+        {"\\/:\"*<>|%\r\n", "___________"},
+        {"", ""},
+        {"Gate 1 (north)", "Gate 1 (north)"},
+        {"門口?", "門口?"},
+    };
+    for (const auto &t : atCase) {
+        EXPECT_EQ(QString::fromUtf8(t.pszName), CPreviewPlayWnd::FileNameOfAlias(QString::fromUtf8(t.pszAlias)))
+            << t.pszAlias;
+    }
+}
+
+// The stream of a media file as ffprobe reads it: codec, size and duration.
+struct TProbe {
+    std::string strCodec;
+    int nWidth = 0;
+    int nHeight = 0;
+    double dDuration = 0;
+};
+TProbe Probe(const std::string &strFile)
+{
+    const std::string strOut = RunOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                         "stream=codec_name,width,height:format=duration -of default=nw=1 '" +
+                                         strFile + "'");
+    TProbe t;
+    std::istringstream in(strOut);
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+        const size_t n = strLine.find('=');
+        if (n == std::string::npos) {
+            continue;
+        }
+        const std::string strKey = strLine.substr(0, n);
+        const std::string strValue = strLine.substr(n + 1);
+        if (strKey == "codec_name") {
+            t.strCodec = strValue;
+        } else if (strKey == "width") {
+            t.nWidth = atoi(strValue.c_str());
+        } else if (strKey == "height") {
+            t.nHeight = atoi(strValue.c_str());
+        } else if (strKey == "duration" && strValue != "N/A") {
+            t.dDuration = atof(strValue.c_str());
+        }
+    }
+    return t;
+}
+
+QStringList FilesIn(const QString &strDir, const QString &strPattern)
+{
+    return QDir(strDir).entryList({strPattern}, QDir::Files, QDir::Name);
+}
+
+TEST_F(PlayWndTest, SnapshotAndLocalRecordingWriteTheChannelsFiles)
+{
+    CLocalCfgDataMgr *pCfg = CLocalCfgDataMgr::GetInstance();
+    const QString strSnapDir = QString::fromStdString(ArtefactDir()) + "/liveview-snap/new";
+    const QString strRecDir = QString::fromStdString(ArtefactDir()) + "/liveview-rec";
+    QDir(strSnapDir).removeRecursively();
+    QDir(strRecDir).removeRecursively();
+    pCfg->SetValue(LOCALCFG_SNAP_LOCALPICPATH, strSnapDir);
+    pCfg->SetValue(LOCALCFG_RECORD_LOCALRECPATH, strRecDir);
+    pCfg->SetValue(LOCALCFG_RECORD_RECSIZE, "512");
+
+    CPreviewPlayWnd w(nullptr);
+    Show(w, 1);
+    EXPECT_FALSE(w.SnapPic());
+    EXPECT_FALSE(w.StartLocalRec());
+    ASSERT_TRUE(w.StartPlay());
+    ASSERT_TRUE(WaitPictures(w));
+    const uint32_t dwHandle = w.m_dwDecHandle;
+
+    // the snapshot: a JPEG of the stream's size, named after the channel
+    ASSERT_TRUE(w.SnapPic());
+    const QStringList vSnaps = FilesIn(strSnapDir, "*");
+    ASSERT_EQ(1, vSnaps.size());
+    EXPECT_TRUE(QRegularExpression("^D1_One_\\d{17}\\.jpg$").match(vSnaps[0]).hasMatch()) << vSnaps[0].toStdString();
+    const TProbe tJpeg = Probe((strSnapDir + "/" + vSnaps[0]).toStdString());
+    EXPECT_EQ("mjpeg", tJpeg.strCodec);
+    EXPECT_EQ(kW, tJpeg.nWidth);
+    EXPECT_EQ(kH, tJpeg.nHeight);
+
+    // recording: the cut size in bytes, a second start ends the first
+    EXPECT_FALSE(w.IsLocalRecording());
+    ASSERT_TRUE(w.StartLocalRec());
+    EXPECT_TRUE(w.IsLocalRecording());
+    EXPECT_EQ("524288", Field(TraceLines("DEC_StartLocalRecord").back(), "nSize"));
+    QTest::qWait(4000);
+    pCfg->SetValue(LOCALCFG_RECORD_RECSIZE, "300");
+    size_t nMark = TraceSize();
+    ASSERT_TRUE(w.StartLocalRec());
+    std::vector<std::string> vCalls = Calls(TraceFrom(nMark), dwHandle);
+    vCalls.erase(std::remove(vCalls.begin(), vCalls.end(), "DEC_IsLocalRecording"), vCalls.end());
+    EXPECT_EQ((std::vector<std::string>{"DEC_StopLocalRecord", "DEC_StartLocalRecord"}), vCalls);
+    EXPECT_EQ("307200", Field(TraceLines("DEC_StartLocalRecord").back(), "nSize"));
+    QTest::qWait(3000);
+    // the stop of the play leaves the file whole
+    w.StopPlay(false);
+    EXPECT_FALSE(w.IsLocalRecording());
+    const QStringList vRecs = FilesIn(strRecDir, "D1_One_*.mp4");
+    ASSERT_GE(vRecs.size(), 2) << vRecs.join(" ").toStdString();
+    EXPECT_TRUE(QRegularExpression("^D1_One_\\d{17}\\.mp4$").match(vRecs[0]).hasMatch()) << vRecs[0].toStdString();
+    const std::string strFirst = (strRecDir + "/" + vRecs[0]).toStdString();
+    const TProbe tRec = Probe(strFirst);
+    EXPECT_EQ("h264", tRec.strCodec);
+    EXPECT_EQ(kW, tRec.nWidth);
+    EXPECT_EQ(kH, tRec.nHeight);
+    EXPECT_NEAR(4.0, tRec.dDuration, 1.0) << strFirst;
+    const std::string strInfo = RunOutput("mediainfo '--Inform=Video;%Format% %Width%x%Height%' '" + strFirst + "'");
+    EXPECT_NE(std::string::npos, strInfo.find("AVC 352x288")) << strInfo;
+    for (const QString &strRec : vRecs) {
+        const TProbe t = Probe((strRecDir + "/" + strRec).toStdString());
+        EXPECT_EQ("h264", t.strCodec) << strRec.toStdString();
+        EXPECT_GT(t.dDuration, 0.5) << strRec.toStdString();
+    }
+
+    // a folder that cannot be made: false, and the decoder is not asked
+    ASSERT_TRUE(w.StartPlay());
+    ASSERT_TRUE(WaitPictures(w));
+    pCfg->SetValue(LOCALCFG_SNAP_LOCALPICPATH, "/dev/null/snap");
+    pCfg->SetValue(LOCALCFG_RECORD_LOCALRECPATH, "/dev/null/rec");
+    nMark = TraceSize();
+    EXPECT_FALSE(w.SnapPic());
+    EXPECT_FALSE(w.StartLocalRec());
+    for (const std::string &str : TraceFrom(nMark)) {
+        EXPECT_EQ(std::string::npos, str.find("DEC_LocalSnapshot")) << str;
+        EXPECT_EQ(std::string::npos, str.find("DEC_StartLocalRecord")) << str;
+    }
+}
+
+TEST_F(PlayWndTest, TalkStartsTheCallAndUndoesEveryFailedStep)
+{
+    const std::string strMic = ArtefactDir() + "/liveview-playwnd-microphone.wav";
+    RunOutput("ffmpeg -v error -y -f lavfi -i sine=frequency=1000:duration=1 -ar 8000 -ac 1 '" + strMic + "'");
+    ASSERT_EQ(0, access(strMic.c_str(), R_OK));
+    setenv("PALVEX_MICROPHONE", strMic.c_str(), 1);
+    CPreviewPlayWnd w(nullptr);
+    w.SetBindInfo(2, 1);
+    EXPECT_FALSE(w.IsCalling());
+
+    ASSERT_TRUE(s_pRec->ClearLog());
+    ASSERT_EQ(0, w.StartCall());
+    EXPECT_TRUE(w.IsCalling());
+    std::vector<std::string> vPaths;
+    for (const nlohmann::json &t : s_pRec->Requests()) {
+        const std::string strPath = t.value("path", "");
+        if (strPath.find("AudCall") != std::string::npos || strPath.find("AdvancedCfg") != std::string::npos) {
+            vPaths.push_back(strPath);
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"/nvrcgi/chnmange/AudCall/GetSupportParam", "/nvrcgi/chnmange/AudCall/Start",
+                                        "/nvrcgi/system/GetAdvancedCfg"}),
+              vPaths);
+    const std::string strCapture = TraceLines("DEC_StartAudioCaptureAndSend").back();
+    const std::string strPort = Field(strCapture, "wLocalRtpPort");
+    const auto vStart = s_pRec->Requests("/nvrcgi/chnmange/AudCall/Start");
+    ASSERT_EQ(1u, vStart.size());
+    const std::string strBody = vStart[0].value("body", "");
+    for (const std::string &strWant :
+         {std::string("<Local>false</Local>"), std::string("<CallType>chn</CallType>"),
+          std::string("<NvrChnID>2</NvrChnID>"), std::string("<EncType>G711</EncType>"),
+          std::string("<SampleRate>8k</SampleRate>"), std::string("<TransType>rtp_over_tcp</TransType>"),
+          std::string("<PackType>ES</PackType>"), "<RemoteIP>" + Field(strCapture, "dwLocalIp") + "</RemoteIP>",
+          "<RemoteRtpPort>" + strPort + "</RemoteRtpPort>",
+          "<RemoteRtcpPort>" + std::to_string(std::stoi(strPort) + 1) + "</RemoteRtcpPort>"}) {
+        EXPECT_NE(std::string::npos, strBody.find(strWant)) << strWant << " in " << strBody;
+    }
+    EXPECT_EQ("8", Field(strCapture, "nAudioEncType"));
+    EXPECT_EQ("8000", Field(strCapture, "nSampleRate"));
+    EXPECT_EQ("127.0.0.1", Field(strCapture, "dwRemoteIp"));
+    EXPECT_NE("0", Field(strCapture, "wRemoteRtpPort"));
+    const uint32_t dwCap = w.m_dwAudCapHandle;
+    EXPECT_EQ(1, DEC_IsAudioCapture(dwCap));
+
+    // a second start ends the first call
+    ASSERT_TRUE(s_pRec->ClearLog());
+    ASSERT_EQ(0, w.StartCall());
+    EXPECT_EQ(1u, s_pRec->Requests("/nvrcgi/chnmange/AudCall/Stop").size());
+    EXPECT_EQ(0, DEC_IsAudioCapture(dwCap));
+    // a refused stop keeps the call, and the next stop tries again
+    ASSERT_GT(s_pRec->Misbehave("/nvrcgi/chnmange/AudCall/Stop", "statuscode", {{"code", 210}, {"times", 1}}), 0);
+    EXPECT_EQ(210, w.StopCall());
+    EXPECT_TRUE(w.IsCalling());
+    EXPECT_EQ(0, w.StopCall());
+    EXPECT_FALSE(w.IsCalling());
+
+    // the recorder's ADPCM gets ADPCM from the microphone
+    ASSERT_TRUE(s_pRec->SetState({{"advanced", {{"sys", {{"aud", "adpcm"}}}}}}));
+    ASSERT_EQ(0, w.StartCall());
+    EXPECT_EQ("5", Field(TraceLines("DEC_StartAudioCaptureAndSend").back(), "nAudioEncType"));
+    EXPECT_EQ(0, w.StopCall());
+    ASSERT_TRUE(s_pRec->SetState({{"advanced", {{"sys", {{"aud", "pcma"}}}}}}));
+
+    const struct {
+        const char *pszStep;
+        const char *pszPath;  // refused once; null: the microphone is missing
+        bool bStopSent;
+    } atFail[] = {
+        {"capability", "/nvrcgi/chnmange/AudCall/GetSupportParam", false},
+        {"call start", "/nvrcgi/chnmange/AudCall/Start", false},
+        {"advanced configuration", "/nvrcgi/system/GetAdvancedCfg", true},
+        {"capture", nullptr, true},
+    };
+    for (const auto &t : atFail) {
+        ASSERT_TRUE(s_pRec->ClearLog());
+        if (t.pszPath != nullptr) {
+            ASSERT_GT(s_pRec->Misbehave(t.pszPath, "statuscode", {{"code", 210}, {"times", 1}}), 0);
+        } else {
+            unsetenv("PALVEX_MICROPHONE");
+        }
+        const int nRet = w.StartCall();
+        EXPECT_NE(0, nRet) << t.pszStep;
+        if (t.pszPath == nullptr) {
+            EXPECT_EQ(DEC_ERR_NO_MICROPHONE, nRet);
+        }
+        EXPECT_FALSE(w.IsCalling()) << t.pszStep;
+        EXPECT_EQ(0u, w.m_dwAudCapHandle) << t.pszStep;
+        EXPECT_EQ(t.bStopSent ? 1u : 0u, s_pRec->Requests("/nvrcgi/chnmange/AudCall/Stop").size()) << t.pszStep;
+    }
+    s_pRec->ClearMisbehaviours();
 }
 
 }  // namespace
