@@ -982,24 +982,41 @@ int CD3DShowRect::Draw(int nSurface, int bDraw, int bPresent)
     return nRet;
 }
 
-/* The decoder's NV12 surface as RGB in the direct-video target. */
-int CD3DShowRect::DirectToTarget(const TVxGpuSurface *pSurf)
+/* The decoder's NV12 surface as RGB in the direct-video target. The surface
+ * is locked for reading while its planes are uploaded. */
+int CD3DShowRect::DirectToTarget(IRdxSurface9 *pSurf)
 {
+    TRdxSurfaceDesc tSurf;
+    if (pSurf->GetDesc(&tSurf) != 0 || tSurf.dwFormat != RDX_FMT_NV12) {
+        RdxPrintLog(RDX_LOG_ERROR, kMod, "[%d]<%s> format not support: %d", Player(), "DirectToTarget",
+                    static_cast<int>(tSurf.dwFormat));
+        return VX_GL_E_FAIL;
+    }
+    const int nWidth = static_cast<int>(tSurf.dwWidth);
+    const int nHeight = static_cast<int>(tSurf.dwHeight);
     int nRet = VX_SR_OK;
-    if (m_nPlaneWidth != pSurf->nWidth || m_nPlaneHeight != pSurf->nHeight || m_nPlaneKind != VX_SURF_NV12 ||
-        m_tDirect.nWidth != pSurf->nWidth || m_tDirect.nHeight != pSurf->nHeight) {
+    if (m_nPlaneWidth != nWidth || m_nPlaneHeight != nHeight || m_nPlaneKind != VX_SURF_NV12 ||
+        m_tDirect.nWidth != nWidth || m_tDirect.nHeight != nHeight) {
         SetRingSize(1);
-        nRet = CreateD3DRenderSurface(pSurf->nWidth, pSurf->nHeight, VX_SURF_NV12);
+        nRet = CreateD3DRenderSurface(nWidth, nHeight, VX_SURF_NV12);
         if (nRet == 0) {
-            nRet = MakeTarget(&m_tDirect, pSurf->nWidth, pSurf->nHeight);
+            nRet = MakeTarget(&m_tDirect, nWidth, nHeight);
         }
     }
     if (nRet == 0) {
-        nRet = UploadPlanes(pSurf->pY, pSurf->nPitch, pSurf->pUV, nullptr, pSurf->nPitch, pSurf->nWidth,
-                            pSurf->nHeight, VX_SURF_NV12);
+        TRdxLockedRect tLock;
+        nRet = pSurf->LockRect(&tLock, nullptr, RDX_LOCK_READONLY);
+        if (nRet != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kMod, "[%d]<%s> LockRect fail:%d", Player(), "DirectToTarget", nRet);
+            return VX_GL_E_FAIL;
+        }
+        const uint8_t *pY = static_cast<const uint8_t *>(tLock.pBits);
+        nRet = UploadPlanes(pY, tLock.nPitch, pY + static_cast<size_t>(tLock.nPitch) * nHeight, nullptr,
+                            tLock.nPitch, nWidth, nHeight, VX_SURF_NV12);
+        pSurf->UnlockRect();
     }
     if (nRet == 0) {
-        nRet = ConvertPlanes(m_tDirect, pSurf->nWidth, pSurf->nHeight, VX_SURF_NV12);
+        nRet = ConvertPlanes(m_tDirect, nWidth, nHeight, VX_SURF_NV12);
     }
     return nRet;
 }
@@ -1012,7 +1029,7 @@ int CD3DShowRect::MfxGetBackSurfaceOut(const TVxSurfaceRecord *pRecord)
         return VX_SR_OK;
     }
     const TVxDisplayDesc tDesc = *pRecord->pDesc;
-    const TVxGpuSurface *pSurf = static_cast<const TVxGpuSurface *>(tDesc.pSurface);
+    IRdxSurface9 *pSurf = static_cast<IRdxSurface9 *>(tDesc.pSurface);
     TPortRect rc;
     if (!m_display.GetClientRect(m_pRegion->hWnd, &rc)) {
         RdxPrintLog(RDX_LOG_ERROR, kMod, "[%d]Video Player,D3D,MfxGetBackSurfaceOut get client size failed.Line %d.",

@@ -17,7 +17,7 @@
 #include "video/codec/vxbasecodec.h"
 #include "video/render/colormatrix.h"
 #include "video/render/glbind.h"
-#include "video/render/gpusurface.h"
+#include "rdxd3d9.h"
 #include "video/render/quadgeometry.h"
 #include "video/render/showrect.h"
 
@@ -178,7 +178,7 @@ private:
     int DrawFrameToRGBTexture(__tVXFrameInfo *pFrame);
     int PixerDraw(int nSurface, int bDraw, int bPresent);
     int MfxGetPixerSurfaceOut(const TVxSurfaceRecord *pRecord);
-    int DirectToTarget(const TVxGpuSurface *pSurf);
+    int DirectToTarget(IRdxSurface9 *pSurf);
     bool NeutralColour() const;
     /* GPU OSD. */
     void ReleaseOsd();

@@ -771,7 +771,7 @@ int CD3DShowRect::MfxGetPixerSurfaceOut(const TVxSurfaceRecord *pRecord)
         return VX_SR_OK;
     }
     const TVxDisplayDesc tDesc = *pRecord->pDesc;
-    const TVxGpuSurface *pSurf = static_cast<const TVxGpuSurface *>(tDesc.pSurface);
+    IRdxSurface9 *pSurf = static_cast<IRdxSurface9 *>(tDesc.pSurface);
     m_rcDirect = m_rcDraw;
     const int nDrawW = m_rcDraw.nRight - m_rcDraw.nLeft;
     const int nDrawH = m_rcDraw.nBottom - m_rcDraw.nTop;

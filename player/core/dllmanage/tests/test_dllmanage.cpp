@@ -25,28 +25,10 @@ __attribute__((constructor)) void FakesOnSearchPath()
 {
     char achExe[4096];
     ssize_t n = readlink("/proc/self/exe", achExe, sizeof(achExe) - 1);
-    if (n <= 0) {
-        return;
+    if (n > 0) {
+        const std::string sExe(achExe, static_cast<size_t>(n));
+        RestartWithLibraryDir(sExe.substr(0, sExe.rfind('/')) + "/fakes");
     }
-    std::string sExe(achExe, static_cast<size_t>(n));
-    const std::string sDir = sExe.substr(0, sExe.rfind('/')) + "/fakes";
-    const char *szPath = getenv("LD_LIBRARY_PATH");
-    std::string sPath = szPath != nullptr ? szPath : "";
-    if (sPath.find(sDir) != std::string::npos) {
-        return;
-    }
-    setenv("LD_LIBRARY_PATH", (sDir + (sPath.empty() ? "" : ":" + sPath)).c_str(), 1);
-    std::ifstream tCmd("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> asArg;
-    for (std::string s; std::getline(tCmd, s, '\0');) {
-        asArg.push_back(s);
-    }
-    std::vector<char *> apArg;
-    for (std::string &s : asArg) {
-        apArg.push_back(&s[0]);
-    }
-    apArg.push_back(nullptr);
-    execv(sExe.c_str(), apArg.data());
 }
 
 void *const kH = reinterpret_cast<void *>(0x1234);
@@ -235,7 +217,7 @@ TEST_F(DllBinding, SystemLayersWithoutALinuxLibrary)
     COutputOrder tLog;
     EXPECT_EQ(nullptr, GetDirect3DCreate9Ex());
     EXPECT_EQ(nullptr, GetD3DXMatrixIdentity());
-    EXPECT_EQ(1, LinesWith(tLog, "<GetDirect3DCreate9Ex> load d3d9.dll fail "));
+    EXPECT_EQ(1, LinesWith(tLog, "<GetDirect3DCreate9Ex> load librdxd3d9.so fail "));
     EXPECT_EQ(1, LinesWith(tLog, "<GetD3DXMatrixIdentity> load D3DX9_43.dll fail "));
     EXPECT_EQ(1024, DirectSound_Create(nullptr, nullptr, nullptr));
     EXPECT_EQ(1, LinesWith(tLog, "<DirectSound_Create> load librdxsound.so fail "));

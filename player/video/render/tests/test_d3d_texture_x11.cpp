@@ -12,6 +12,7 @@
 
 #include "core/api/rdxsettings.h"
 #include "renderfixture.h"
+#include "standinvideo.h"
 #include "video/render/colorprograms.h"
 #include "video/render/d3dshowrect.h"
 #include "x11fixture.h"
@@ -474,30 +475,35 @@ TEST_F(GlPathSwitch, RgbTexturesStandInForYuvOnes)
 
 // A decoder's NV12 surface of one colour, as a direct-video frame.
 struct TFlatSurface {
-    std::vector<uint8_t> vPlanes;
-    TVxGpuDevice tDevice = {3};
-    TVxGpuSurface tSurface;
+    CStandinDevice device;
+    IRdxSurface9 *pSurface;
     TVxDisplayDesc tDesc;
     TVxSurfaceRecord tRecord;
     __tVXFrameInfo tInfo;
 
-    TFlatSurface(int w, int h, TYuv c) : vPlanes(static_cast<size_t>(w) * h * 3 / 2)
+    TFlatSurface(int w, int h, TYuv c)
+        : pSurface(StandinNv12(device.Device(), w, h, [w, h, c](uint8_t *pY, uint8_t *pUV, int nPitch) {
+              for (int y = 0; y < h; ++y) {
+                  memset(pY + static_cast<size_t>(y) * nPitch, c.y, static_cast<size_t>(w));
+              }
+              for (int y = 0; y < h / 2; ++y) {
+                  uint8_t *p = pUV + static_cast<size_t>(y) * nPitch;
+                  for (int x = 0; x < w; x += 2) {
+                      p[x] = static_cast<uint8_t>(c.u);
+                      p[x + 1] = static_cast<uint8_t>(c.v);
+                  }
+              }
+          }))
     {
-        memset(vPlanes.data(), c.y, static_cast<size_t>(w) * h);
-        for (size_t i = static_cast<size_t>(w) * h; i < vPlanes.size(); i += 2) {
-            vPlanes[i] = static_cast<uint8_t>(c.u);
-            vPlanes[i + 1] = static_cast<uint8_t>(c.v);
-        }
-        tSurface = TVxGpuSurface{w, h, w, vPlanes.data(), vPlanes.data() + static_cast<size_t>(w) * h};
         memset(&tDesc, 0, sizeof(tDesc));
-        tDesc.pSurface = &tSurface;
+        tDesc.pSurface = pSurface;
         tDesc.nRight = w;
         tDesc.nBottom = h;
         tDesc.nSurfaceWidth = w;
         tDesc.nSurfaceHeight = h;
         memset(&tRecord, 0, sizeof(tRecord));
-        tRecord.pSurface = &tSurface;
-        tRecord.pDevice = &tDevice;
+        tRecord.pSurface = pSurface;
+        tRecord.pDevice = device.Device();
         tRecord.pDesc = &tDesc;
         memset(&tInfo, 0, sizeof(tInfo));
         tInfo.pData = reinterpret_cast<uint8_t *>(&tRecord);
@@ -507,6 +513,14 @@ struct TFlatSurface {
         tInfo.wWidth = static_cast<uint16_t>(w);
         tInfo.wHeight = static_cast<uint16_t>(h);
     }
+    ~TFlatSurface()
+    {
+        if (pSurface != nullptr) {
+            pSurface->Release();
+        }
+    }
+    TFlatSurface(const TFlatSurface &) = delete;
+    TFlatSurface &operator=(const TFlatSurface &) = delete;
 };
 
 TEST_F(GlPathSwitch, DirectVideoDrawsThroughTheRgbProgram)
@@ -519,6 +533,7 @@ TEST_F(GlPathSwitch, DirectVideoDrawsThroughTheRgbProgram)
     CD3DShowRect render(&region);
     ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, w, h, 1));
     TFlatSurface frame(w, h, TYuv{120, 60, 200});
+    ASSERT_NE(nullptr, frame.pSurface);
     ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));  // neutral: the surface path
     EXPECT_EQ(VX_RENDER_D3D_DIRECT, render.CurrentKind());
     EXPECT_EQ(0, render.ShaderPath());

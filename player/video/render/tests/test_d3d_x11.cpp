@@ -9,12 +9,18 @@
 
 #include "core/api/rdxsettings.h"
 #include "renderfixture.h"
+#include "standinvideo.h"
 #include "video/render/d3dshowrect.h"
 #include "x11fixture.h"
 
 using namespace rendertest;
 
 namespace {
+// The video-memory stand-in lives beside the engine, where the binding finds it by bare name.
+__attribute__((constructor)) void StandinOnSearchPath()
+{
+    RestartWithLibraryDir(BinaryPath("player"));
+}
 
 // The player module binds the GL entry points when it starts.
 class GlRender : public ::testing::Test {
@@ -434,26 +440,29 @@ TEST_F(GlSurface, SaveRequestsWriteBitmaps)
 // A decoder's NV12 surface of 1920 x 1088 holding a 1080-line picture: white
 // above line 540, black below, the padding lines grey.
 struct TDirectFrame {
-    std::vector<uint8_t> vPlanes;
-    TVxGpuSurface tSurface;
+    IRdxSurface9 *pSurface;
     TVxDisplayDesc tDesc;
     TVxSurfaceRecord tRecord;
     __tVXFrameInfo tInfo;
 
-    explicit TDirectFrame(TVxGpuDevice *pDevice) : vPlanes(1920 * 1088 * 3 / 2, 128)
+    explicit TDirectFrame(IRdxDevice9Ex *pDevice)
+        : pSurface(StandinNv12(pDevice, 1920, 1088, [](uint8_t *pY, uint8_t *pUV, int nPitch) {
+              for (int y = 0; y < 1088; ++y) {
+                  memset(pY + static_cast<size_t>(y) * nPitch, y < 540 ? 235 : y < 1080 ? 16 : 128, 1920);
+              }
+              for (int y = 0; y < 544; ++y) {
+                  memset(pUV + static_cast<size_t>(y) * nPitch, 128, 1920);
+              }
+          }))
     {
-        for (int y = 0; y < 1080; ++y) {
-            memset(&vPlanes[static_cast<size_t>(y) * 1920], y < 540 ? 235 : 16, 1920);
-        }
-        tSurface = TVxGpuSurface{1920, 1088, 1920, vPlanes.data(), vPlanes.data() + 1920 * 1088};
         memset(&tDesc, 0, sizeof(tDesc));
-        tDesc.pSurface = &tSurface;
+        tDesc.pSurface = pSurface;
         tDesc.nRight = 1920;
         tDesc.nBottom = 1080;
         tDesc.nSurfaceWidth = 1920;
         tDesc.nSurfaceHeight = 1088;
         memset(&tRecord, 0, sizeof(tRecord));
-        tRecord.pSurface = &tSurface;
+        tRecord.pSurface = pSurface;
         tRecord.pDevice = pDevice;
         tRecord.pDesc = &tDesc;
         memset(&tInfo, 0, sizeof(tInfo));
@@ -464,6 +473,14 @@ struct TDirectFrame {
         tInfo.wWidth = 1920;
         tInfo.wHeight = 1080;
     }
+    ~TDirectFrame()
+    {
+        if (pSurface != nullptr) {
+            pSurface->Release();
+        }
+    }
+    TDirectFrame(const TDirectFrame &) = delete;
+    TDirectFrame &operator=(const TDirectFrame &) = delete;
 };
 
 TEST_F(GlDirect, DecoderDeviceDecidesTheDirectSetUp)
@@ -473,12 +490,17 @@ TEST_F(GlDirect, DecoderDeviceDecidesTheDirectSetUp)
     TVPRegionParam region = MakeRegion();
     CD3DShowRect render(&region);
     ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, 1920, 1080, 1));
-    TVxGpuDevice tDevA = {1};
-    TVxGpuDevice tDevB = {2};
-    TDirectFrame frame(&tDevA);
+    CStandinDevice devA;
+    CStandinDevice devB;
+    IRdxDevice9Ex *pDevA = devA.Device();
+    IRdxDevice9Ex *pDevB = devB.Device();
+    ASSERT_NE(nullptr, pDevA);
+    ASSERT_NE(nullptr, pDevB);
+    TDirectFrame frame(pDevA);
+    ASSERT_NE(nullptr, frame.pSurface);
     ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
     EXPECT_EQ(VX_RENDER_D3D_DIRECT, render.CurrentKind());
-    EXPECT_EQ(&tDevA, render.Device());
+    EXPECT_EQ(pDevA, render.Device());
     const int nBuilds = render.DeviceBuilds();
     ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
     EXPECT_EQ(nBuilds, render.DeviceBuilds());  // same device: kept
@@ -487,9 +509,9 @@ TEST_F(GlDirect, DecoderDeviceDecidesTheDirectSetUp)
     EXPECT_TRUE(Near(shot.At(240, 60), TRgb{255, 255, 255}, 4)) << Rgb(shot.At(240, 60));
     EXPECT_TRUE(Near(shot.At(240, 260), TRgb{0, 0, 0}, 4)) << Rgb(shot.At(240, 260));  // no padding lines shown
 
-    frame.tRecord.pDevice = &tDevB;
+    frame.tRecord.pDevice = pDevB;
     ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
-    EXPECT_EQ(&tDevB, render.Device());
+    EXPECT_EQ(pDevB, render.Device());
     EXPECT_EQ(nBuilds + 1, render.DeviceBuilds());
     EXPECT_EQ(0, render.Refresh());
 
@@ -502,6 +524,54 @@ TEST_F(GlDirect, DecoderDeviceDecidesTheDirectSetUp)
     EXPECT_EQ(VX_SR_NULL, render.InputFrame(&frame.tInfo, 0));
 }
 
+// A camera picture of 1080 lines in a padded 1920 x 1088 surface of the
+// video-memory stand-in, as a hardware decoder hands it over, drawn at half
+// size: the same as ffmpeg's scaling of the picture.
+TEST_F(GlDirect, StandinSurfaceDrawsAsFfmpegScalesIt)
+{
+    const std::string strDir = ArtefactDir();
+    const std::string strNv12 = strDir + "/direct_1080.nv12";
+    const std::string strMake = "ffmpeg -v error -y -f lavfi -i smptehdbars=size=1920x1080:rate=1,gblur=sigma=3 "
+                                "-frames:v 1 -pix_fmt nv12 -f rawvideo '" + strNv12 + "'";
+    ASSERT_EQ(0, system(strMake.c_str()));
+    const std::string strPic = ReadFile(strNv12);
+    ASSERT_EQ(1920u * 1080 * 3 / 2, strPic.size());
+    CStandinDevice dev;
+    TDirectFrame frame(dev.Device());
+    ASSERT_NE(nullptr, frame.pSurface);
+    TRdxLockedRect tLock;
+    ASSERT_EQ(0, frame.pSurface->LockRect(&tLock, nullptr, 0));
+    uint8_t *pY = static_cast<uint8_t *>(tLock.pBits);
+    uint8_t *pUV = pY + static_cast<size_t>(tLock.nPitch) * 1088;
+    for (int y = 0; y < 1080; ++y) {
+        memcpy(pY + static_cast<size_t>(y) * tLock.nPitch, &strPic[static_cast<size_t>(y) * 1920], 1920);
+    }
+    for (int y = 0; y < 540; ++y) {
+        memcpy(pUV + static_cast<size_t>(y) * tLock.nPitch, &strPic[1920u * 1080 + static_cast<size_t>(y) * 1920],
+               1920);
+    }
+    ASSERT_EQ(0, frame.pSurface->UnlockRect());
+
+    CTestWindow window(0, 0, 960, 540);
+    ASSERT_TRUE(window.Ok());
+    TVPRegionParam region = MakeRegion();
+    CD3DShowRect render(&region);
+    ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, 1920, 1080, 1));
+    ASSERT_EQ(0, render.InputFrame(&frame.tInfo, 0));
+    EXPECT_EQ(VX_RENDER_D3D_DIRECT, render.CurrentKind());
+    const TShot shot = Shot(window, "direct_standin_1080", 960, 540);
+    ASSERT_FALSE(shot.vRgb.empty());
+    const std::string strRef = strDir + "/direct_1080_ref.rgb";
+    const std::string strScale = "ffmpeg -v error -y -f rawvideo -pix_fmt nv12 -s 1920x1080 -i '" + strNv12 +
+                                 "' -vf scale=960:540 -pix_fmt rgb24 -f rawvideo '" + strRef + "'";
+    ASSERT_EQ(0, system(strScale.c_str()));
+    const std::string strRgb = ReadFile(strRef);
+    ASSERT_EQ(shot.vRgb.size(), strRgb.size());
+    const double dPsnr = Psnr(shot.vRgb, std::vector<uint8_t>(strRgb.begin(), strRgb.end()));
+    std::cout << "direct video PSNR " << dPsnr << " dB\n";
+    EXPECT_GE(dPsnr, 35.0);
+}
+
 struct TFilterCase {
     int nWindowHeight;
     int nForceLinear;
@@ -511,8 +581,9 @@ struct TFilterCase {
 TEST_F(GlDirect, PaddedSurfaceKeepsPointFilterOnlyAboveHalfSize)
 {
     const TFilterCase aCases[] = {{1080, 0, 0}, {450, 0, 1}, {1080, 1, 1}};
-    TVxGpuDevice tDev = {7};
-    TDirectFrame frame(&tDev);
+    CStandinDevice dev;
+    TDirectFrame frame(dev.Device());
+    ASSERT_NE(nullptr, frame.pSurface);
     for (const TFilterCase &t : aCases) {
         const int nWidth = t.nWindowHeight * 16 / 9;
         CTestWindow window(0, 0, nWidth, t.nWindowHeight);
