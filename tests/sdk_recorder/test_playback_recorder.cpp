@@ -30,7 +30,7 @@ namespace {
 const char kPbXml[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 const std::string kPb = "/nvrcgi/record/PlayTask/";
 
-std::string Flat(const std::string &str) { return std::regex_replace(str, std::regex("[\\n\\t]"), ""); }
+std::string FlatRequest(const std::string &str) { return std::regex_replace(str, std::regex("[\\n\\t]"), ""); }
 
 TNetPlaybackChnParam PbChn(int nChn, int nVideo = 1, int nAudio = 1)
 {
@@ -88,7 +88,7 @@ protected:
         EXPECT_EQ(nWant, fnCall()) << strOp;
         const nlohmann::json tReq = Only(kPb + strOp);
         EXPECT_TRUE(WellFormed(Body(tReq)));
-        return Flat(Request(tReq));
+        return FlatRequest(Request(tReq));
     }
     u32 CameraLogin()
     {
@@ -529,7 +529,7 @@ TEST_F(PlaybackRecorder, AddressRequestsAndAnswers)
     auto SentUrl = [&](const TNetRtspPlaybackParam &t, int nWant) {
         EXPECT_TRUE(s_pRec->ClearLog());
         EXPECT_EQ(nWant, NET_GetRtspPlaybackUrl(dwHandle, t, &tUrl));
-        return Flat(Request(Only(strPath)));
+        return FlatRequest(Request(Only(strPath)));
     };
     // no video ids: no list at all; six: all six announced, four sent; only the times given
     EXPECT_EQ(strHead + "<StartTime>2023-07-03T08:00:02</StartTime><EndTime>2023-07-03T08:00:10</EndTime>"
@@ -703,7 +703,7 @@ TEST_F(PlaybackRecorder, RecordFileInformation)
     memset(&tInfo, 0x5A, sizeof(tInfo));
     ASSERT_EQ(NET_OK, NET_GetRecFileInfo(dwHandle, "/record/rec-3-ch2.mp4", &tInfo));
     EXPECT_EQ("<GetRecFileInfoReq><RecFullName>/record/rec-3-ch2.mp4</RecFullName></GetRecFileInfoReq>",
-              Flat(Request(Only(strPath))));
+              FlatRequest(Request(Only(strPath))));
     EXPECT_STREQ("/record/rec-3-ch2.mp4", tInfo.szRecFullName);
     EXPECT_EQ(static_cast<u32>(NET_RECMEDIA_H264), tInfo.eMediaType);
     EXPECT_EQ(1689327000u, tInfo.qwStartTime);  // 2023-07-14 09:30:00 UTC, read as a number
@@ -780,7 +780,7 @@ TEST_F(PlaybackRecorder, MonitorOutputTask)
     const std::string strR = "/nvrcgi/echo/ReplayStream/";
     s32 nTask = -1;
     EXPECT_EQ("<CreateTaskReq><PBType>by_file</PBType></CreateTaskReq>",
-              Flat(Request(([&] {
+              FlatRequest(Request(([&] {
                   EXPECT_TRUE(s_pRec->ClearLog());
                   EXPECT_EQ(NET_OK, NET_CreatePlaybackTask(dwHandle, 7, &nTask));
                   return Only(strR + "CreateTask");
@@ -798,7 +798,7 @@ TEST_F(PlaybackRecorder, MonitorOutputTask)
               "/record/rec-1.mp4</Uri></WindowDecParam><WindowDecParam id=\"2\"><NvrChnID>2</NvrChnID><StartTime>"
               "2023-07-03T08:00:00</StartTime><ResEndTime>2023-07-03T08:00:12</ResEndTime></WindowDecParam>"
               "</WindowDecParamList></StartReplayReq>",
-              Flat(Request(Only(strR + "Start/VGA/1"))));
+              FlatRequest(Request(Only(strR + "Start/VGA/1"))));
     ASSERT_EQ(NET_OK, NET_StartPlayback(dwHandle, NET_REPLAY_OUT_CVBS1, nTask, *pList));
     EXPECT_EQ(1u, s_pRec->Requests(strR + "Start/CVBS/1").size());
     // stop names the windows alone; add sends neither window id nor Uri
@@ -808,17 +808,17 @@ TEST_F(PlaybackRecorder, MonitorOutputTask)
     EXPECT_EQ("<StopReplayReq>" + strTask + "<WindowIDList num=\"2\"><WindowDecParam id=\"1\"><NvrChnID>1</NvrChnID>"
               "</WindowDecParam><WindowDecParam id=\"2\"><NvrChnID>2</NvrChnID></WindowDecParam></WindowIDList>"
               "</StopReplayReq>",
-              Flat(Request(Only(strR + "Stop/HDMI/2"))));
+              FlatRequest(Request(Only(strR + "Stop/HDMI/2"))));
     ASSERT_EQ(NET_OK, NET_AddPlaybackChn(dwHandle, nTask, *pList));
     EXPECT_EQ("<AddReplayChnReq>" + strTask + "<ChnList num=\"2\"><Chn chnid=\"1\"><StartTime>2023-07-03T08:00:00"
               "</StartTime><ResEndTime>2023-07-03T08:00:12</ResEndTime></Chn><Chn chnid=\"2\"><StartTime>"
               "2023-07-03T08:00:00</StartTime><ResEndTime>2023-07-03T08:00:12</ResEndTime></Chn></ChnList>"
               "</AddReplayChnReq>",
-              Flat(Request(Only(strR + "AddChn"))));
+              FlatRequest(Request(Only(strR + "AddChn"))));
     ASSERT_EQ(NET_OK, NET_DelPlaybackChn(dwHandle, nTask, *pList));
     EXPECT_EQ("<DelReplayChnReq>" + strTask + "<ChnList num=\"2\"><Chn chnid=\"1\"/><Chn chnid=\"2\"/></ChnList>"
               "</DelReplayChnReq>",
-              Flat(Request(Only(strR + "DelChn"))));
+              FlatRequest(Request(Only(strR + "DelChn"))));
     // the checks: nothing sent, but the begin lines of stop and delete are written
     ASSERT_TRUE(s_pRec->ClearLog());
     std::unique_ptr<TNetReplayWndList> pNone = WndList(0);

@@ -21,11 +21,11 @@ using testing::HasSubstr;
 namespace {
 
 const char kBackupXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-const char kCreatePath[] = "/nvrcgi/record/BackUp/CreateTask";
-const char kAddPath[] = "/nvrcgi/record/BackUp/AddSection";
-const char kStartPath[] = "/nvrcgi/record/BackUp/Start";
+const char kBackupCreatePath[] = "/nvrcgi/record/BackUp/CreateTask";
+const char kBackupAddPath[] = "/nvrcgi/record/BackUp/AddSection";
+const char kBackupStartPath[] = "/nvrcgi/record/BackUp/Start";
 const char kQueryPath[] = "/nvrcgi/record/BackUp/QueryProg";
-const char kDestroyPath[] = "/nvrcgi/record/BackUp/DestroyTask";
+const char kBackupDestroyPath[] = "/nvrcgi/record/BackUp/DestroyTask";
 const char kImgCreatePath[] = "/nvrcgi/record/Img/BackUp/CreateTask";
 const char kImgAddPath[] = "/nvrcgi/record/Img/BackUp/AddImg";
 const char kImgStartPath[] = "/nvrcgi/record/Img/BackUp/Start";
@@ -51,7 +51,7 @@ std::string Trimmed(std::string str)
     return str;
 }
 
-std::unique_ptr<TNetRecBackupSecList> Sections(std::initializer_list<TNetRecBackupSec> lSec)
+std::unique_ptr<TNetRecBackupSecList> BackupSections(std::initializer_list<TNetRecBackupSec> lSec)
 {
     std::unique_ptr<TNetRecBackupSecList> pt(new TNetRecBackupSecList());
     for (const TNetRecBackupSec &t : lSec) {
@@ -69,7 +69,7 @@ std::unique_ptr<TNetPicBackupList> Pictures(std::initializer_list<TNetPicBackupI
     return pt;
 }
 
-// Sections of the recorder's catalogue, in its local time (UTC + 2 in July): recordings 1 and 2 of
+// BackupSections of the recorder's catalogue, in its local time (UTC + 2 in July): recordings 1 and 2 of
 // channel 1, recording 3 of channel 2, and a span of channel 3 without any recording.
 const TNetRecBackupSec kSecOne = {1, "2023-07-03T08:00:00", "2023-07-03T08:00:12", {}};
 const TNetRecBackupSec kSecTwo = {1, "2023-07-03T08:10:05", "2023-07-03T08:10:17", {}};
@@ -101,7 +101,7 @@ protected:
 TEST_F(RecBackupRecorder, RefusedArgumentsSendNothing)
 {
     const u32 dwHandle = Login();
-    std::unique_ptr<TNetRecBackupSecList> ptSecs = Sections({kSecOne});
+    std::unique_ptr<TNetRecBackupSecList> ptSecs = BackupSections({kSecOne});
     std::unique_ptr<TNetPicBackupList> ptPics = Pictures({{1, "pic-1-ch1.jpg"}});
     std::unique_ptr<TNetRecBackupProgress> ptProg(new TNetRecBackupProgress());
     TNetPicBackupState tState;
@@ -136,7 +136,7 @@ TEST_F(RecBackupRecorder, RefusedArgumentsSendNothing)
 TEST_F(RecBackupRecorder, RequestsAsTheRecorderReadsThem)
 {
     const u32 dwHandle = Login();
-    std::unique_ptr<TNetRecBackupSecList> ptSecs = Sections({kSecOne, kSecNone});
+    std::unique_ptr<TNetRecBackupSecList> ptSecs = BackupSections({kSecOne, kSecNone});
     s32 nTaskId = 0;
     u64 qwSize = 0;
     ASSERT_TRUE(s_pRec->ClearLog());
@@ -144,26 +144,26 @@ TEST_F(RecBackupRecorder, RequestsAsTheRecorderReadsThem)
     EXPECT_EQ("<BackUpCreateTaskReq><SecList num=\"2\"><Sec><ChnID>1</ChnID><StartTime>2023-07-03T08:00:00</StartTime>"
               "<EndTime>2023-07-03T08:00:12</EndTime></Sec><Sec><ChnID>3</ChnID><StartTime>2023-07-03T08:00:00"
               "</StartTime><EndTime>2023-07-03T09:00:00</EndTime></Sec></SecList></BackUpCreateTaskReq>",
-              Flattened(Request(Only(kCreatePath))));
+              Flattened(Request(Only(kBackupCreatePath))));
     EXPECT_NE(0, nTaskId);
 
     // no sections: an empty list that says so
-    std::unique_ptr<TNetRecBackupSecList> ptNone = Sections({});
+    std::unique_ptr<TNetRecBackupSecList> ptNone = BackupSections({});
     ASSERT_EQ(NET_OK, NET_AddRecBackupData(dwHandle, nTaskId, *ptNone, &qwSize));
     EXPECT_EQ("<BackUpAddSectionReq><TaskID>" + std::to_string(nTaskId) +
                   "</TaskID><SecList num=\"0\"/></BackUpAddSectionReq>",
-              Flattened(Request(Only(kAddPath))));
+              Flattened(Request(Only(kBackupAddPath))));
 
     // a type outside the table: task and path only, the path as given
     ASSERT_EQ(NET_OK, NET_StartRecBackupTask(dwHandle, nTaskId, 3, "/media/usb0/caller's & copy"));
-    const nlohmann::json tStart = Only(kStartPath);
+    const nlohmann::json tStart = Only(kBackupStartPath);
     EXPECT_TRUE(WellFormed(Body(tStart)));
     EXPECT_EQ("<BackUpStartReq><TaskID>" + std::to_string(nTaskId) +
                   "</TaskID><DstPath>/media/usb0/caller&apos;s &amp; copy</DstPath></BackUpStartReq>",
               Flattened(Request(tStart)));
     ASSERT_EQ(NET_OK, NET_StartRecBackupTask(dwHandle, nTaskId, NET_RECBACKUP_TYPE_CLIP, "/d"));
     EXPECT_EQ("rec_clip", Trimmed(RunWithInput("xmllint --xpath 'string(//BackUpStartReq/RBType)' -",
-                                               LoggedBody(s_pRec->Requests(kStartPath).back()))));
+                                               LoggedBody(s_pRec->Requests(kBackupStartPath).back()))));
 
     // pictures: the query names each picture by its Uri alone
     std::unique_ptr<TNetPicBackupList> ptPics = Pictures({{1, "pic-1-ch1.jpg"}, {2, "/x/pic-2-ch2.jpg"}});
@@ -183,7 +183,7 @@ TEST_F(RecBackupRecorder, RequestsAsTheRecorderReadsThem)
     // destroy sends any id; an unknown one is the recorder's to refuse
     EXPECT_EQ(201, NET_DestroyRecBackupTask(dwHandle, -7));
     EXPECT_EQ("<BackUpDestroyTaskReq><TaskID>-7</TaskID></BackUpDestroyTaskReq>",
-              Flattened(Request(Only(kDestroyPath))));
+              Flattened(Request(Only(kBackupDestroyPath))));
     EXPECT_EQ(201, NET_DestroyPicBackupTask(dwHandle, nTaskId));  // a recording task is no picture task
     EXPECT_EQ(NET_OK, NET_DestroyPicBackupTask(dwHandle, nPicTask));
     EXPECT_EQ(NET_OK, NET_DestroyRecBackupTask(dwHandle, nTaskId));
@@ -194,7 +194,7 @@ TEST_F(RecBackupRecorder, RequestsAsTheRecorderReadsThem)
 TEST_F(RecBackupRecorder, CreateAndProgressAnswersTable)
 {
     const u32 dwHandle = Login();
-    std::unique_ptr<TNetRecBackupSecList> ptSecs = Sections({kSecOne});
+    std::unique_ptr<TNetRecBackupSecList> ptSecs = BackupSections({kSecOne});
     struct {
         const char *pszBody;
         int nRet;
@@ -209,7 +209,7 @@ TEST_F(RecBackupRecorder, CreateAndProgressAnswersTable)
     };
     for (const auto &t : atCreate) {
         SCOPED_TRACE(t.pszBody);
-        Answer(kCreatePath, std::string(kBackupXmlHead) + t.pszBody, "BackUpCreateTaskReq");
+        Answer(kBackupCreatePath, std::string(kBackupXmlHead) + t.pszBody, "BackUpCreateTaskReq");
         s32 nTaskId = -1;
         u64 qwSize = 5;
         ASSERT_EQ(t.nRet, NET_CreateRecBackupTask(dwHandle, *ptSecs, &nTaskId, &qwSize));
@@ -293,7 +293,7 @@ TEST_F(RecBackupRecorder, CreateAndProgressAnswersTable)
 TEST_F(RecBackupRecorder, RecordingBackupRunsToItsCopies)
 {
     const u32 dwHandle = Login();
-    std::unique_ptr<TNetRecBackupSecList> ptSecs = Sections({kSecOne, kSecNone});
+    std::unique_ptr<TNetRecBackupSecList> ptSecs = BackupSections({kSecOne, kSecNone});
     s32 nTaskId = 0;
     u64 qwCreated = 0;
     ASSERT_EQ(NET_OK, NET_CreateRecBackupTask(dwHandle, *ptSecs, &nTaskId, &qwCreated));
@@ -301,14 +301,14 @@ TEST_F(RecBackupRecorder, RecordingBackupRunsToItsCopies)
     ASSERT_GT(llOne, 1000);
     EXPECT_EQ(static_cast<u64>(llOne), qwCreated);
 
-    std::unique_ptr<TNetRecBackupSecList> ptMore = Sections({kSecTwo, kSecThree});
+    std::unique_ptr<TNetRecBackupSecList> ptMore = BackupSections({kSecTwo, kSecThree});
     u64 qwTotal = 0;
     ASSERT_EQ(NET_OK, NET_AddRecBackupData(dwHandle, nTaskId, *ptMore, &qwTotal));
     const long long llTwo = FileSize("media/rec-2-ch1.mp4");
     const long long llThree = FileSize("media/rec-3-ch2.mp4");
     EXPECT_EQ(static_cast<u64>(llOne + llTwo + llThree), qwTotal);
 
-    std::unique_ptr<TNetRecBackupSecList> ptAll = Sections({kSecOne, kSecTwo, kSecThree, kSecNone});
+    std::unique_ptr<TNetRecBackupSecList> ptAll = BackupSections({kSecOne, kSecTwo, kSecThree, kSecNone});
     std::unique_ptr<TNetRecBackupProgress> ptProg(new TNetRecBackupProgress());
     ASSERT_EQ(NET_OK, NET_QueryRecBackupState(dwHandle, nTaskId, *ptAll, ptProg.get()));
     ASSERT_EQ(4, ptProg->nNum);
@@ -383,7 +383,7 @@ TEST_F(RecBackupRecorder, PictureBackupRunsToItsCopies)
 TEST_F(RecBackupRecorder, DroppedProgressQueryThenTheTrueState)
 {
     const u32 dwHandle = Login();
-    std::unique_ptr<TNetRecBackupSecList> ptSecs = Sections({kSecOne});
+    std::unique_ptr<TNetRecBackupSecList> ptSecs = BackupSections({kSecOne});
     s32 nTaskId = 0;
     u64 qwSize = 0;
     ASSERT_EQ(NET_OK, NET_CreateRecBackupTask(dwHandle, *ptSecs, &nTaskId, &qwSize));

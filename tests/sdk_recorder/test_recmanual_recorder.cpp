@@ -19,7 +19,7 @@ using testing::Not;
 namespace {
 
 const char kManualXml[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-const char kStartPath[] = "/nvrcgi/record/ManualRecStart";
+const char kManualStartPath[] = "/nvrcgi/record/ManualRecStart";
 const char kStopPath[] = "/nvrcgi/record/ManualRecStop";
 const char kUploadPath[] = "/nvrcgi/ais/ManualUploadFile";
 const char kGetUnitPath[] = "/nvrcgi/ais/GetUpdPubsecInfo";
@@ -48,7 +48,7 @@ TEST_F(RecManualRecorder, ManualRecordingSwitchesByEnable)
     testing::internal::CaptureStdout();
     EXPECT_EQ(NET_OK, NET_SetManualRecCfg(dwHandle, TNetManualRecCfg{3, 1}));
     const std::string strLog = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(Compact(Only(kStartPath)), HasSubstr("<ManualRecStartReq><ChnId>3</ChnId></ManualRecStartReq>"));
+    EXPECT_THAT(Compact(Only(kManualStartPath)), HasSubstr("<ManualRecStartReq><ChnId>3</ChnId></ManualRecStartReq>"));
     EXPECT_THAT(strLog, HasSubstr("[NET_SetManualRecCfg] begin, dwHandle=" + std::to_string(dwHandle) +
                                   ", tManualRecCfg.nChnId=3, tManualRecCfg.bEnable=1"));
     EXPECT_THAT(strLog, HasSubstr("[NET_SetManualRecCfg] end, nRet=0"));
@@ -62,9 +62,9 @@ TEST_F(RecManualRecorder, ManualRecordingSwitchesByEnable)
     EXPECT_EQ(1001, NET_SetManualRecCfg(dwHandle, TNetManualRecCfg{2, 1}));
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("[NET_SetManualRecCfg] end, nRet=1001"));
 
-    Answer(kStartPath, std::string(kManualXml) + "<Other><ErrCode>5</ErrCode></Other>");
+    Answer(kManualStartPath, std::string(kManualXml) + "<Other><ErrCode>5</ErrCode></Other>");
     EXPECT_EQ(ERR_NET_PARSE_FAILED, NET_SetManualRecCfg(dwHandle, TNetManualRecCfg{2, 1}));
-    Answer(kStartPath, std::string(kManualXml) + "<ManualRecStartResp/>");
+    Answer(kManualStartPath, std::string(kManualXml) + "<ManualRecStartResp/>");
     EXPECT_EQ(NET_OK, NET_SetManualRecCfg(dwHandle, TNetManualRecCfg{2, 1}));
 
     // an unknown session: no exchange, no end line

@@ -28,7 +28,7 @@ namespace {
 
 const char kSearchXml[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 const char kMonthPath[] = "/nvrcgi/record/GetMonthMap";
-const char kCreatePath[] = "/nvrcgi/record/CreateQueryTask";
+const char kSearchCreatePath[] = "/nvrcgi/record/CreateQueryTask";
 const char kPagePath[] = "/nvrcgi/record/GetQueryResult";
 const char kDestroyPath[] = "/nvrcgi/record/DestroyQueryTask";
 const char kCutPath[] = "/nvrcgi/ais/RecQuery";
@@ -150,7 +150,7 @@ protected:
         EXPECT_TRUE(s_pRec->ClearLog());
         u32 dwTask = 0;
         EXPECT_EQ(NET_OK, NET_CreatQueryRecTask(dwHandle, tCond, &dwTask));
-        const std::string strReq = Request(Only(kCreatePath));
+        const std::string strReq = Request(Only(kSearchCreatePath));
         NET_DestroyQueryRecTask(dwHandle, dwTask);
         return strReq.find("<Event/>") != std::string::npos ? "" : Between(strReq, "<Event>", "</Event>");
     }
@@ -289,7 +289,7 @@ TEST_F(RecSearchRecorder, EventTextFollowsTheConditionAndTheProbe)
     u32 dwTask = 5;
     EXPECT_EQ(210, NET_CreatQueryRecTask(dwHandle, atCase[0].tCond, &dwTask));
     EXPECT_EQ(5u, dwTask);
-    EXPECT_TRUE(s_pRec->Requests(kCreatePath).empty());
+    EXPECT_TRUE(s_pRec->Requests(kSearchCreatePath).empty());
 
     // every word spelled out with 16 user events and long times outgrows the 1 KB class: the valid condition
     // goes out whole in the next, never cut
@@ -316,7 +316,7 @@ TEST_F(RecSearchRecorder, CreateRequestChildrenInOrder)
     u32 dwTask = 0;
     ASSERT_EQ(NET_OK, NET_CreatQueryRecTask(dwHandle, tCond, &dwTask));
     EXPECT_NE(0xFFFFFFFFu, dwTask);
-    const std::string strBody = Body(Only(kCreatePath));
+    const std::string strBody = Body(Only(kSearchCreatePath));
     std::string strOrder;
     for (int i = 1; i <= 7; i++) {
         strOrder += RunWithInput("xmllint --xpath 'name(//CreateQueryTaskReq/*[" + std::to_string(i) + "])' - 2>/dev/null",
@@ -333,11 +333,11 @@ TEST_F(RecSearchRecorder, CreateRequestChildrenInOrder)
               std::regex_replace(Request(Only(kDestroyPath)), std::regex("[\\n\\t]"), ""));
 
     // a create answer without TaskID: success with all ones; without its element: 6003, all ones as well
-    Answer(kCreatePath, std::string(kSearchXml) + "<CreateQueryTaskResp></CreateQueryTaskResp>");
+    Answer(kSearchCreatePath, std::string(kSearchXml) + "<CreateQueryTaskResp></CreateQueryTaskResp>");
     dwTask = 9;
     EXPECT_EQ(NET_OK, NET_CreatQueryRecTask(dwHandle, tCond, &dwTask));
     EXPECT_EQ(0xFFFFFFFFu, dwTask);
-    Answer(kCreatePath, std::string(kSearchXml) + "<Other><TaskID>3</TaskID></Other>");
+    Answer(kSearchCreatePath, std::string(kSearchXml) + "<Other><TaskID>3</TaskID></Other>");
     dwTask = 9;
     EXPECT_EQ(ERR_NET_PARSE_FAILED, NET_CreatQueryRecTask(dwHandle, tCond, &dwTask));
     EXPECT_EQ(0xFFFFFFFFu, dwTask);

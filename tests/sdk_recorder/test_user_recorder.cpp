@@ -39,7 +39,7 @@ const char kPwdPath[] = "/nvrcgi/security/SetUserPwd";
 const char kCapPath[] = "/nvrcgi/security/GetUserInfoCap";
 const char kPermPath[] = "/nvrcgi/security/GetUserInfo";
 const char kStatePath[] = "/nvrcgi/system/State";
-const char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const char kUserXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 std::unique_ptr<TNetUserList> FilledList()
 {
@@ -78,7 +78,7 @@ std::string ElementText(const std::string &strBody, const std::string &strName)
     return strBody.substr(nFrom + strOpen.size(), nTo - nFrom - strOpen.size());
 }
 
-std::string CredentialOf(const std::string &strBlock)
+std::string UserCredentialOf(const std::string &strBlock)
 {
     const std::string str = ElementText(strBlock, "password");
     return str == "<none>" ? "" : str;
@@ -301,7 +301,7 @@ TEST_F(UserRecorder, ListAnswers)
     };
     for (const auto &tCase : atCases) {
         SCOPED_TRACE(tCase.strBody.substr(0, 100));
-        Answer(tCase.bLight ? kLightPath : kTotalPath, kXmlHead + tCase.strBody);
+        Answer(tCase.bLight ? kLightPath : kTotalPath, kUserXmlHead + tCase.strBody);
         auto ptList = FilledList();
         const int nRet = tCase.bLight ? NET_GetLightUserListEx(Target(), ptList.get())
                                       : NET_GetUserList(dwHandle, ptList.get());
@@ -316,7 +316,7 @@ TEST_F(UserRecorder, ListAnswers)
         }
     }
     // the full list's other fields: a missing child leaves 0, an unknown type 0, a long group name 95 characters
-    Answer(kTotalPath, std::string(kXmlHead) +
+    Answer(kTotalPath, std::string(kUserXmlHead) +
                            "<GetTotalUserInfoResp><UserInfoList num=\"2\"><UserInfo><Name>a</Name><UserType>viewer"
                            "</UserType><GroupName>" + strLong + "</GroupName></UserInfo><UserInfo><Name>b</Name>"
                            "<UserType>Viewer</UserType><Disable>TRUE</Disable></UserInfo></UserInfoList>"
@@ -692,7 +692,7 @@ TEST_F(UserRecorder, PermissionCapabilityAnswers)
     };
     for (const auto &tCase : atCases) {
         SCOPED_TRACE(tCase.strInner);
-        Answer(kCapPath, std::string(kXmlHead) + "<GetUserInfoCapResp>" + tCase.strInner + "</GetUserInfoCapResp>");
+        Answer(kCapPath, std::string(kUserXmlHead) + "<GetUserInfoCapResp>" + tCase.strInner + "</GetUserInfoCapResp>");
         TNetUserPermCap tCap;
         memset(&tCap, 0x5A, sizeof(tCap));
         ASSERT_EQ(tCase.nRet, NET_GetUserPermCapInfo(dwHandle, &tCap));
@@ -824,7 +824,7 @@ TEST_F(UserRecorder, PermissionAnswers)
     };
     for (const auto &tCase : atCases) {
         SCOPED_TRACE(tCase.strInner.substr(0, 100));
-        Answer(kPermPath, std::string(kXmlHead) + "<GetUserInfoResp>" + tCase.strInner + "</GetUserInfoResp>",
+        Answer(kPermPath, std::string(kUserXmlHead) + "<GetUserInfoResp>" + tCase.strInner + "</GetUserInfoResp>",
                "GetUserInfoReq");
         auto ptGet = PermFor("viewer");
         memset(ptGet->atChnPermInfo, 0x5A, sizeof(ptGet->atChnPermInfo));
@@ -839,7 +839,7 @@ TEST_F(UserRecorder, PermissionAnswers)
         EXPECT_EQ(tCase.dwLastPerm, ptGet->atChnPermInfo[tCase.wChnNum - 1].dwPerm);
     }
     // an over-long remote address list is cut to the field
-    Answer(kPermPath, std::string(kXmlHead) + "<GetUserInfoResp><RemoteCtrl><Enable>true</Enable><IPInfo>" +
+    Answer(kPermPath, std::string(kUserXmlHead) + "<GetUserInfoResp><RemoteCtrl><Enable>true</Enable><IPInfo>" +
                           std::string(400, '9') + "</IPInfo></RemoteCtrl><SysPerm/><ChnPermList/></GetUserInfoResp>",
            "GetUserInfoReq");
     auto ptGet = PermFor("viewer");
@@ -910,13 +910,13 @@ TEST_F(UserRecorder, NoSecretInAnyLogLine)
                 vecSecrets.push_back(str);
             }
         }
-        const std::string strCredential = CredentialOf(strBody);
+        const std::string strCredential = UserCredentialOf(strBody);
         if (!strCredential.empty()) {
             vecSecrets.push_back(strCredential);
         }
     }
-    vecSecrets.push_back(CredentialOf(strFirstBlock));
-    vecSecrets.push_back(CredentialOf(SessionOf(dwHandle).szAuthInfo));
+    vecSecrets.push_back(UserCredentialOf(strFirstBlock));
+    vecSecrets.push_back(UserCredentialOf(SessionOf(dwHandle).szAuthInfo));
     ASSERT_GE(vecSecrets.size(), 16u);
     for (const std::string &strSecret : vecSecrets) {
         ASSERT_GT(strSecret.size(), 5u);
