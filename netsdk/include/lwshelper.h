@@ -127,6 +127,8 @@ NET_API void LwsHelperGetTraceFilePath(char *szBuf, uint32_t dwBufSize);
 /* CA file trusted besides the system store by stacks created later whose szCaFilePath is null; null clears it. */
 NET_API void LwsHelperSetCaFilePath(const char *szPath);
 NET_API void LwsHelperGetCaFilePath(char *szBuf, uint32_t dwBufSize);
+/* Frees the client TLS contexts kept for later stacks (at the SDK's clean-up); open stacks keep theirs. */
+NET_API void LwsHelperClientCleanup(void);
 
 /* ---- debug commands (also in the console's command table) ---- */
 NET_API int32_t lwshelperclientshow(void);

@@ -72,12 +72,12 @@ void NetLogoutWebSocket(u32 dwHandle)
 void NetCleanupWebSocket()
 {
     CWebSocket *pWs = CWebSocket::GetInstance();
-    if (!pWs->IsInit()) {
-        return;
+    if (pWs->IsInit()) {
+        pWs->QuitWsHeartBeatThread();
+        pWs->QuitWsConnectThread();
+        pWs->Release();
     }
-    pWs->QuitWsHeartBeatThread();
-    pWs->QuitWsConnectThread();
-    pWs->Release();
+    LwsHelperClientCleanup();
 }
 
 void NetDumpWebSocket()

@@ -1,7 +1,6 @@
 // The library's protocol callback of every stack: the handlers that move the
 // connection slot through its states and deliver the user's events, the
 // joining of fragmented messages and the writing of queued messages.
-#include <openssl/ssl.h>
 
 #include <cstring>
 #include <ctime>
@@ -340,13 +339,6 @@ void LwsHelperFreeFragCache(void *pData, void *)
 
 int _LwsHelperClientCB(struct lws *wsi, enum lws_callback_reasons reason, void *user, void *in, size_t len)
 {
-    if (reason == LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS) {
-        // Here user is the client TLS context: trust the system store beside any CA file of the stack.
-        if (user != nullptr) {
-            SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX *>(user));
-        }
-        return 0;
-    }
     TLwsHelperConnUser *ptUser = static_cast<TLwsHelperConnUser *>(user);
     if (ptUser == nullptr) {
         LWSH_DBG("[C]ptCBUser NULL, reason {%s}\n", LwsHelperReasonName(reason));

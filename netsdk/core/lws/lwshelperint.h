@@ -72,6 +72,7 @@ struct TLwsHelperClientStack {
     int32_t bUseSSL;
     int32_t bInUse;          /* taken by LwsHelperClientInit, even when its context could not be made again */
     int32_t bServiceRunning; /* a service step is queued; read and written on the stack's task only */
+    struct ssl_ctx_st *ptClientTls; /* the shared client TLS context this stack holds a reference to */
 };
 typedef struct TLwsHelperClientStack TLwsHelperClientStack;
 
@@ -115,6 +116,14 @@ const char *LwsHelperReasonName(int nReason);
 void LwsHelperTrace(const char *szFormat, ...) __attribute__((format(printf, 1, 2)));
 /* The layer-wide CA file (empty when none), copied into szBuf. */
 void LwsHelperCopyCaFilePath(char *szBuf, uint32_t dwBufSize);
+
+/* ---- lwshelpertls.cpp ---- */
+/* A reference to the process's client TLS context for this CA file (null or empty: none), or null. */
+struct ssl_ctx_st *LwsHelperTlsTake(const char *szCaFile);
+void LwsHelperTlsGive(struct ssl_ctx_st *ptCtx);
+/* Gives the context's default vhost its client side on ptCtx, which the library never frees. */
+bool LwsHelperTlsAttach(struct lws_context *ptContext, const struct lws_context_creation_info *ptInfo,
+                        struct ssl_ctx_st *ptCtx);
 
 /* ---- lwshelperlock.cpp ---- */
 void LwsHelperLockTake(HAppLock hLock);

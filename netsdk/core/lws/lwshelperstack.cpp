@@ -77,15 +77,22 @@ void FillContextInfo(TLwsHelperClientStack *ptStack)
     tInfo.protocols = ptStack->atProtocols;
     tInfo.port = CONTEXT_PORT_NO_LISTEN;
     tInfo.user = ptStack;
-    if (tParam.tSSLInf.bUseSSL) {
-        tInfo.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
-        if (ptStack->achCaFilePath[0] != '\0') {
-            tInfo.client_ssl_ca_filepath = ptStack->achCaFilePath;
-        }
-    }
+    // TLS comes from the shared client context (MakeContext), not from the library's own start-up.
     if (!tParam.bEnableIpv6) {
         tInfo.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
     }
+}
+
+// The stack's library context, with the shared client TLS context when the stack makes TLS connections.
+struct lws_context *MakeContext(TLwsHelperClientStack *ptStack)
+{
+    struct lws_context *ptCtx = lws_create_context(&ptStack->tCtxInfo);
+    if (ptCtx != nullptr && ptStack->ptClientTls != nullptr &&
+        !LwsHelperTlsAttach(ptCtx, &ptStack->tCtxInfo, ptStack->ptClientTls)) {
+        lws_context_destroy(ptCtx);
+        ptCtx = nullptr;
+    }
+    return ptCtx;
 }
 
 // Releases whatever a stack holds and frees its record; never on the stack's own task.
@@ -111,6 +118,8 @@ void ReleaseStack(TLwsHelperClientStack *ptStack)
         lws_context_destroy(ptStack->ptLwsContext);
         ptStack->ptLwsContext = nullptr;
     }
+    LwsHelperTlsGive(ptStack->ptClientTls);
+    ptStack->ptClientTls = nullptr;
     HAppLock *aphLock[] = {&ptStack->hLwsStackLock, &ptStack->hWsiInfoLock, &ptStack->hNeedStopLock};
     for (HAppLock *phLock : aphLock) {
         if (*phLock != nullptr) {
@@ -153,7 +162,14 @@ bool CreateStack(TLwsHelperClientStack *ptStack)
                                        &ptStack->Task),
                      "[C]create task failed %d\n");
     FillContextInfo(ptStack);
-    ptStack->ptLwsContext = lws_create_context(&ptStack->tCtxInfo);
+    if (ptStack->tParam.tSSLInf.bUseSSL) {
+        ptStack->ptClientTls = LwsHelperTlsTake(ptStack->achCaFilePath);
+        if (ptStack->ptClientTls == nullptr) {
+            LWSH_ERR1("[C]no client TLS context\n");
+            return false;
+        }
+    }
+    ptStack->ptLwsContext = MakeContext(ptStack);
     if (ptStack->ptLwsContext == nullptr) {
         LWSH_ERR1("[C]create lws context failed\n");
         return false;
@@ -271,7 +287,7 @@ void LwsHelperRebuildContext(TLwsHelperClientStack *ptStack)
     LwsHelperLockTake(ptStack->hWsiInfoLock);
     ptStack->WsiInf[0].bRebuildContext = 0;
     LwsHelperLockGive(ptStack->hWsiInfoLock);
-    ptStack->ptLwsContext = lws_create_context(&ptStack->tCtxInfo);
+    ptStack->ptLwsContext = MakeContext(ptStack);
     if (ptStack->ptLwsContext == nullptr) {
         LWSH_ERR1("[C]lws_create_context Index[%d]ptLwsContext is null.\n", static_cast<int>(ptStack->nCltStackIndex));
     }

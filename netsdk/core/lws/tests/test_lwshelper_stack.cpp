@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <libwebsockets.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <unistd.h>
 
 #include <cstring>
@@ -142,6 +146,83 @@ INSTANTIATE_TEST_SUITE_P(
                                LWS_HELPER_C_EVENT_CONN_ERR},
                       TTlsCase{"self-signed refused", true, false, true, false, false, LWS_HELPER_C_EVENT_CONN_ERR},
                       TTlsCase{"self-signed allowed", true, false, false, false, true, LWS_HELPER_C_EVENT_CONN_OK}));
+
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+void TlsStackCycle(const char *szCa)
+{
+    CLwsEvents tEvents;
+    TLwsHelperClientParam t = LwsTestParam(&tEvents, true, szCa);
+    HLwsHelperClient h = nullptr;
+    ASSERT_EQ(APP_OK, LwsHelperClientInit(&t, &h));
+    LwsHelperClientUninit(h);
+}
+
+TEST(LwsStack, TlsStacksMadeAndFreedLeaveNothingBehind)
+{
+    // Every TLS stack (each login's push channel) once left about 150 bytes in OpenSSL for good.
+    const std::string &strCa = TestCerts().strCa;
+    // OpenSSL fills caches of its own the first times a TLS context is made and freed.
+    for (int nRound = 0; nRound < 2; nRound++) {
+        for (int i = 0; i < 10; i++) {
+            TlsStackCycle(i % 2 == 0 ? strCa.c_str() : nullptr);
+        }
+        LwsHelperClientCleanup();
+    }
+    const size_t nBefore = HeapInUse();
+    const int kCycles = 200;
+    for (int i = 0; i < kCycles; i++) {
+        TlsStackCycle(i % 2 == 0 ? strCa.c_str() : nullptr);
+    }
+    LwsHelperClientCleanup();
+    const double dPerCycle = (static_cast<double>(HeapInUse()) - static_cast<double>(nBefore)) / kCycles;
+    EXPECT_LT(dPerCycle, 16.0) << "bytes left on the heap per stack";
+}
+
+TEST(LwsStack, ACaFileRewrittenIsWhatTheNextStackTrusts)
+{
+    const TTestCerts &tCerts = TestCerts();
+    CLwsPeer tPeer;
+    ASSERT_TRUE(tPeer.Start({"--cert", tCerts.strGood, "--key", tCerts.strGoodKey}));
+    const std::string strCa = ::testing::TempDir() + "/lws_rewritten_ca.pem";
+    auto Copy = [&](const std::string &strFrom) {
+        std::ifstream tIn(strFrom, std::ios::binary);
+        std::ofstream tOut(strCa, std::ios::binary | std::ios::trunc);
+        tOut << tIn.rdbuf();
+    };
+    auto Connects = [&]() {
+        CLwsEvents tEvents;
+        TLwsHelperClientParam t = LwsTestParam(&tEvents, true, strCa.c_str());
+        HLwsHelperClient h = nullptr;
+        EXPECT_EQ(APP_OK, LwsHelperClientInit(&t, &h));
+        TLwsHelperConnParam tConn = {"127.0.0.1", tPeer.Port(), "/push1", "tessel-cgi", 1};
+        int32_t nID = -1;
+        EXPECT_EQ(APP_OK, LwsHelperClientConnPrepareEx(h, &tConn, &nID));
+        EXPECT_EQ(APP_OK, LwsHelperClientConnStart(h, nID));
+        for (int i = 0; i < 1000 && tEvents.All().empty(); i++) {
+            usleep(10000);
+        }
+        const bool bOk = tEvents.Count(LWS_HELPER_C_EVENT_CONN_OK) == 1;
+        EXPECT_EQ(bOk ? 0u : 1u, tEvents.Count(LWS_HELPER_C_EVENT_CONN_ERR));
+        LwsHelperClientUninit(h);
+        return bOk;
+    };
+    Copy(tCerts.strSelf);  // a certificate that signed nothing the peer shows
+    EXPECT_FALSE(Connects());
+    Copy(tCerts.strCa);
+    EXPECT_TRUE(Connects());
+    Copy(tCerts.strSelf);
+    EXPECT_FALSE(Connects());
+    LwsHelperClientCleanup();
+    unlink(strCa.c_str());
+}
 
 TEST(LwsDebug, LogCommandsChangeTheLevelsAndRefuseNegativeOnes)
 {
