@@ -8,6 +8,7 @@
 #include <QSignalMapper>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include "clientlog.h"
 #include "datamgr.h"
