@@ -372,6 +372,38 @@ TEST_F(QueryThreadsTest, RecordingsAcrossASummerTimeChangeAreSplit)
     }
 }
 
+// A camera gives its recordings in its own clock's texts and has no summer-time rule to ask
+// for: a camera session asks for none and leaves recordings across both changes whole.
+TEST_F(QueryThreadsTest, ACameraSessionHasNoSummerTimeSplit)
+{
+    ASSERT_TRUE(ClientLogout(m_dwHandle));
+    m_dwHandle = 0;
+    auto Rec = [](const char *szBegin, const char *szEnd, const char *szId) {
+        return nlohmann::json{{"begintime", szBegin}, {"endtime", szEnd}, {"rectype", "timer"}, {"id", szId}};
+    };
+    ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}},
+                                  {"camera", {{"recordings", {Rec("2023-03-26T01:30:00", "2023-03-26T04:30:00", "5"),
+                                                              Rec("2023-10-29T01:30:00", "2023-10-29T04:30:00", "6")}}}}}));
+    ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwHandle));
+    ASSERT_TRUE(CDataMgr::GetInstance()->IsCameraSession());
+    ASSERT_TRUE(s_pRec->ClearLog());
+    CQueryRecThread tThread(nullptr, true);
+    for (const char *szDay : {"2023-03-26", "2023-10-29"}) {
+        SCOPED_TRACE(szDay);
+        const std::string strDay(szDay);
+        const TRunResult<TNetChnRecItem> tRun =
+            Run(tThread, {Cond(1, (strDay + "T00:00:00").c_str(), (strDay + "T23:59:59").c_str())});
+        EXPECT_EQ(QStringList({"Chn 1", "IsDone"}), tRun.listEvents);
+        ASSERT_EQ(1, tRun.mapItems[1].size());
+        const TNetChnRecItem &tItem = tRun.mapItems[1][0];
+        EXPECT_EQ(strDay + "T01:30:00", tItem.szStartTime);
+        EXPECT_EQ(0u, tItem.bDst);
+        EXPECT_EQ(10800000u, tItem.dwDuration);
+    }
+    EXPECT_EQ(2u, s_pRec->Requests("/vxsapi/rec/1/preparegetrecdata").size());
+    EXPECT_TRUE(s_pRec->Requests("/nvrcgi/system/GetSummerInfo").empty());
+}
+
 TEST_F(QueryThreadsTest, ASearchFromTheRepeatedHourMeansItsFirstPass)
 {
     CQueryRecThread tThread(nullptr, true);
