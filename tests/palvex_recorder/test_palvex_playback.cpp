@@ -1,8 +1,11 @@
 // A recording played to its end: the network SDK makes the playback task and
 // hands out its address, the decoding SDK plays it into a window. The events
-// come as 1, 3 ..., 2, and nothing after the teardown.
+// come as 1, 3 ..., 2, and nothing after the teardown. A camera's playback
+// comes by RTP from the camera itself to the ports the task names.
 #include <arpa/inet.h>
+#include <netinet/in.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -121,6 +124,124 @@ TEST_F(PalvexPlayback, ARecordingPlaysToItsEnd)
 
     EXPECT_EQ(0, DEC_StopPlay(dwPlay));
     EXPECT_EQ(NET_OK, NET_DestroyPlaybackTaskEx(dwLogin, nTask));
+    NET_Logout(dwLogin);
+}
+
+// Four free UDP ports in a row on 127.0.0.1, the first one even.
+uint16_t FreeUdpQuad()
+{
+    for (int nBase = 44000 + getpid() % 2000 * 4; nBase < 65000; nBase += 4) {
+        bool bFree = true;
+        for (int i = 0; i < 4 && bFree; ++i) {
+            const int nFd = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in sa = {};
+            sa.sin_family = AF_INET;
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            sa.sin_port = htons(static_cast<uint16_t>(nBase + i));
+            bFree = bind(nFd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) == 0;
+            close(nFd);
+        }
+        if (bFree) {
+            return static_cast<uint16_t>(nBase);
+        }
+    }
+    return 0;
+}
+
+TEST_F(PalvexPlayback, ACameraPlaybackComesByRtpFromTheCameraIntoAWindow)
+{
+    ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
+    const uint32_t dwLogin = Login();
+    ASSERT_NE(0u, dwLogin);
+    const uint16_t wLocal = FreeUdpQuad();
+    ASSERT_NE(0, wLocal);
+
+    // a four-second section, to the playback window's ports on this machine
+    TNetPlaybackTaskParam tTask;
+    memset(&tTask, 0, sizeof(tTask));
+    tTask.nChnNum = 1;
+    TNetPlaybackChnParam &tChn = tTask.atChn[0];
+    tChn.nChnId = 1;
+    tChn.dwRecFileId = 1;
+    snprintf(tChn.szStartTime, sizeof(tChn.szStartTime), "2023-07-03T08:00:00");
+    snprintf(tChn.szResStartTime, sizeof(tChn.szResStartTime), "2023-07-03T08:00:00");
+    snprintf(tChn.szResEndTime, sizeof(tChn.szResEndTime), "2023-07-03T08:00:04");
+    tChn.dwDstIpv4 = htonl(INADDR_LOOPBACK);
+    tChn.nVideoNum = 1;
+    tChn.atVideo[0] = {wLocal, static_cast<uint16_t>(wLocal + 1), 96};
+    tChn.nAudioNum = 1;
+    tChn.atAudio[0] = {static_cast<uint16_t>(wLocal + 2), static_cast<uint16_t>(wLocal + 3), 8};
+    TNetPlaybackTaskInfo tInfo;
+    memset(&tInfo, 0, sizeof(tInfo));
+    int32_t nPlay = 0;
+    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwLogin, 6, 0, tTask, &nPlay, &tInfo));
+    const TNetPlaybackChnInfo &tSrc = tInfo.atChn[0];
+    ASSERT_NE(0, tSrc.atVideo[0].wSrcRtcpPort);
+
+    // the record as the playback window fills it for a camera: the camera's
+    // address and source ports, so that nobody else's datagrams count
+    CTestWindow wnd(352, 288);
+    ASSERT_TRUE(wnd.Ok());
+    TDecRtpPlayParam tPlay;
+    memset(&tPlay, 0, sizeof(tPlay));
+    tPlay.nChnId = 1;
+    tPlay.nAudioNum = 1;
+    tPlay.tAddr.dwLocalIp = htonl(INADDR_LOOPBACK);
+    tPlay.tAddr.wLocalVideoRtpPort = tChn.atVideo[0].wDstRtpPort;
+    tPlay.tAddr.wLocalVideoRtcpPort = tChn.atVideo[0].wDstRtcpPort;
+    tPlay.tAddr.wLocalAudioRtpPort = tChn.atAudio[0].wDstRtpPort;
+    tPlay.tAddr.wLocalAudioRtcpPort = tChn.atAudio[0].wDstRtcpPort;
+    tPlay.tAddr.dwDeviceIp = htonl(INADDR_LOOPBACK);
+    tPlay.tAddr.wDeviceVideoRtpPort = tSrc.atVideo[0].wSrcRtpPort;
+    tPlay.tAddr.wDeviceVideoRtcpPort = tSrc.atVideo[0].wSrcRtcpPort;
+    tPlay.tAddr.wDeviceAudioRtpPort = tSrc.atAudio[0].wSrcRtpPort;
+    tPlay.tAddr.wDeviceAudioRtcpPort = tSrc.atAudio[0].wSrcRtcpPort;
+    tPlay.dwWnd = wnd.Id();
+    tPlay.nVideoNum = 1;
+    tPlay.nTransport = 1;
+    uint32_t dwPlay = 0;
+    ASSERT_EQ(0, DEC_StartPlayRtp(tPlay, &dwPlay));
+    CEventLog log;
+    ASSERT_EQ(0, DEC_SetPlayCallBack(dwPlay, &CEventLog::CallBack, &log));
+    // the camera sends once the decoder listens
+    ASSERT_EQ(NET_OK, NET_PlaybackForceKeyFrame(dwLogin, nPlay, 1));
+
+    // the camera makes its loop first (ffmpeg), then sends in real time
+    ASSERT_TRUE(log.WaitFor(DEC_EVENT_SHOWN, 2, 60000)) << "no pictures";
+    const TShot shot = Screenshot(wnd.Id(), "camera-rtp-playback");
+    const auto vLoop = FfmpegFrames(s_pRec->Dir() + "/media/live-v1-ch1-s1-352x288.h264", 352, 288);
+    ASSERT_FALSE(vLoop.empty());
+    EXPECT_GT(BestMatch(shot.vRgb, vLoop).second, 30) << shot.strPng;
+
+    // the section's end: the camera's BYEs end the play, and nothing follows
+    ASSERT_TRUE(log.WaitFor(DEC_EVENT_TEARDOWN, 1, 20000)) << "the section did not end";
+    usleep(300 * 1000);
+    const std::vector<TEvent> v = log.Events();
+    EXPECT_EQ(0, log.Count(DEC_EVENT_READY)) << "RTP has no set-up to report";
+    EXPECT_EQ(DEC_EVENT_TEARDOWN, v.back().nEvent);
+    EXPECT_EQ(static_cast<uint32_t>(DEC_TEARDOWN_ENDED), v.back().dwParam);
+    // about four seconds at 25 pictures a second, all received and decoded
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_GE(v[v.size() - 2].dwParam, 75u);
+    TDecStatistics tStats;
+    memset(&tStats, 0, sizeof(tStats));
+    EXPECT_EQ(0, DEC_GetDecStatisticsEx(dwPlay, 2, &tStats));
+    EXPECT_GE(tStats.dwVideoRecvFrame, 75u);
+    EXPECT_EQ(0u, tStats.dwVideoLoseFrame);
+    // the camera sent from the ports the task reported, to ours
+    nlohmann::json tOpen;
+    for (const nlohmann::json &t : s_pRec->ReadLog()) {
+        if (t.value("event", "") == "rtp_play_open") {
+            tOpen = t;
+        }
+    }
+    EXPECT_EQ(nlohmann::json::parse("[[" + std::to_string(wLocal) + "," + std::to_string(wLocal + 1) + "],[" +
+                                    std::to_string(wLocal + 2) + "," + std::to_string(wLocal + 3) + "]]"),
+              tOpen["dest_ports"]);
+    EXPECT_EQ(4, tOpen.value("seconds", 0));
+
+    EXPECT_EQ(0, DEC_StopPlay(dwPlay));
+    EXPECT_EQ(NET_OK, NET_DestroyPlaybackTaskEx(dwLogin, nPlay));
     NET_Logout(dwLogin);
 }
 
