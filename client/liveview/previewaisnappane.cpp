@@ -356,6 +356,9 @@ void CPreviewAiSnapPane::PushItem(const TNetDetectSnapItem &tItem)
         return;
     }
     auto *ptCopy = new TNetDetectSnapItem(tItem);
+    // The copy must never hold the caller's blocks, not even after a failed copy.
+    ptCopy->pSmallPicData = nullptr;
+    ptCopy->pOrigPicData = nullptr;
     if (!CopySnapPicture(tItem.pSmallPicData, tItem.nSmallPicLen, &ptCopy->pSmallPicData, &ptCopy->nSmallPicLen) ||
         !CopySnapPicture(tItem.pOrigPicData, tItem.nOrigPicLen, &ptCopy->pOrigPicData, &ptCopy->nOrigPicLen)) {
         FreeSnapPictures(ptCopy);
