@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QTimer>
+#include <QVariant>
 
 #include "clientlog.h"
 #include "commonfunc.h"

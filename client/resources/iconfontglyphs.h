@@ -48,7 +48,12 @@
     X(PresetCall, 0xE84E)          \
     X(PresetSave, 0xE80B)          \
     X(PresetDelete, 0xE80A)        \
-    X(CruiseStop, 0xE80F)
+    X(CruiseStop, 0xE80F)          \
+    X(ChnList, 0xE8EE)             \
+    X(ChnGroup, 0xE87F)            \
+    X(MainStream, 0xE808)          \
+    X(SecondStream, 0xE809)        \
+    X(ThirdStream, 0xE806)
 
 enum EIconfontGlyph {
 #define SCENARA_ICONFONT_ENUM(name, code) ICONFONT_##name = code,

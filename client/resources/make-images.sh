@@ -37,3 +37,23 @@ convert -size 16x16 xc:none -fill '#D9363E' -draw 'circle 7.5,7.5 7.5,0' \
 # 15-pixel square.
 convert -size 15x15 xc:none -stroke '#5A5B5D' -strokewidth 1.6 -fill none \
   -draw 'polyline 3.5,5.5 7.5,9.5 11.5,5.5' -strip down_arrow.png
+
+# Live view channel states: a camera (blue online, grey offline, red while a
+# shown channel records) with small marks for play, recording and alarm.
+camera() {
+  convert -size 24x24 xc:none -fill "$1" -draw 'roundrectangle 2,7 15,18 2,2' \
+    -draw 'polygon 16,10 22,6 22,19 16,15' -strip "$2"
+}
+camera '#3D77DA' pv_chnstate_online.png
+camera '#9A9CA0' pv_chnstate_offline.png
+camera '#D9363E' pv_chnstate_recod.png
+convert -size 11x11 xc:none -fill '#2FA84F' -draw 'circle 5,5 5,0' \
+  -fill '#FFFFFF' -draw 'polygon 4,3 8,5 4,8' -strip pv_chnstate_play.png
+convert -size 11x11 xc:none -fill '#FFFFFF' -draw 'circle 5,5 5,0' \
+  -fill '#D9363E' -draw 'circle 5,5 5,2' -strip pv_chnstate_recording.png
+convert -size 11x11 xc:none -fill '#F0A020' -draw 'polygon 5,0 10,10 0,10' \
+  -fill '#FFFFFF' -draw 'rectangle 5,3 5,7' -draw 'point 5,9' -strip pv_chnstate_alarm.png
+
+# The channel list tab's icon: a play window.
+convert -size 26x26 xc:none -stroke '#5A5B5D' -strokewidth 2 -fill none -draw 'rectangle 2,4 23,21' \
+  -stroke none -fill '#5A5B5D' -draw 'polygon 10,8 17,12.5 10,17' -strip preview.png

@@ -215,6 +215,15 @@ SHAPES = {
     "PresetDelete": lambda: ring(CX, CY, 440, 370) + bar(332, 204, 692, 564, 80) + bar(332, 564, 692, 204, 80),
     # stop: a square
     "CruiseStop": lambda: rect(232, 104, 792, 664),
+    # channel list: three rows, each a dot and a line
+    "ChnList": lambda: sum((circle(176, y, 56) + rect(296, y - 40, 904, y + 40) for y in (104, 384, 664)), []),
+    # channel groups: a folder
+    "ChnGroup": lambda: polygon((96, 64), (928, 64), (928, 584), (472, 584), (392, 664), (96, 664)),
+    # streams: a ring with one, two or three bars
+    "MainStream": lambda: ring(CX, CY, 440, 370) + rect(472, 164, 552, 604),
+    "SecondStream": lambda: ring(CX, CY, 440, 370) + rect(402, 164, 472, 604) + rect(552, 164, 622, 604),
+    "ThirdStream": lambda: ring(CX, CY, 440, 370) + rect(352, 164, 412, 604) + rect(482, 164, 542, 604)
+    + rect(612, 164, 672, 604),
 }
 
 
