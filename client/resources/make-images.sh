@@ -57,3 +57,8 @@ convert -size 11x11 xc:none -fill '#F0A020' -draw 'polygon 5,0 10,10 0,10' \
 # The channel list tab's icon: a play window.
 convert -size 26x26 xc:none -stroke '#5A5B5D' -strokewidth 2 -fill none -draw 'rectangle 2,4 23,21' \
   -stroke none -fill '#5A5B5D' -draw 'polygon 10,8 17,12.5 10,17' -strip preview.png
+
+# The AI alarm dialogs' stand-in for a missing picture: a grey head and
+# shoulders on a light card.
+convert -size 120x160 xc:'#EEF0F4' -fill '#B5B9C8' -draw 'circle 60,58 60,28' \
+  -draw 'ellipse 60,160 46,44 180,360' -strip ais_def_userpic.png
