@@ -74,6 +74,7 @@ CDecPlay::CDecPlay(uint32_t dwHandle, const TPlaySpec &tSpec)
       m_pfRule(nullptr),
       m_pRuleUser(nullptr),
       m_bVerticalSync(false),
+      m_anRegion{0, 0, 0, 0},
       m_bSettingsChanged(false),
       m_bPaused(false),
       m_bWantKey(false),
@@ -231,6 +232,28 @@ void CDecPlay::SetVerticalSync(bool bOn)
     std::lock_guard<std::mutex> lock(m_mtx);
     m_bVerticalSync = bOn;
     m_bSettingsChanged = true;
+    m_cv.notify_all();
+}
+
+void CDecPlay::SetRegion(int nLeft, int nRight, int nTop, int nBottom)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_anRegion[0] = nLeft;
+    m_anRegion[1] = nRight;
+    m_anRegion[2] = nTop;
+    m_anRegion[3] = nBottom;
+    m_bSettingsChanged = true;
+    // a paused picture shows the new region too
+    m_bWantRedraw = true;
+    m_cv.notify_all();
+}
+
+void CDecPlay::SetOverlay(std::shared_ptr<const CWindowRender::TOverlay> pOverlay)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_pOverlay = std::move(pOverlay);
+    m_bSettingsChanged = true;
+    m_bWantRedraw = true;
     m_cv.notify_all();
 }
 
@@ -526,6 +549,8 @@ int CDecPlay::Show(CWindowRender *pRender, CVideoDecoder *pDecoder, int64_t llTi
             if (m_bSettingsChanged) {
                 m_bSettingsChanged = false;
                 pRender->SetVerticalSync(m_bVerticalSync);
+                pRender->SetRegion(m_anRegion[0], m_anRegion[1], m_anRegion[2], m_anRegion[3]);
+                pRender->SetOverlay(m_pOverlay);
             }
             if (m_bWantKey) {
                 m_bWantKey = false;

@@ -19,6 +19,7 @@
 #include "avsource.h"
 #include "decstats.h"
 #include "rtprelay.h"
+#include "windowrender.h"
 #include "palvex.h"
 
 struct AVCodecParameters;
@@ -29,7 +30,6 @@ namespace palvex {
 
 class CLocalRecord;
 class CVideoDecoder;
-class CWindowRender;
 
 /* What a start call asks for. */
 struct TPlaySpec {
@@ -61,6 +61,10 @@ public:
     void SetPlayCallBack(PFDecPlayCallBack pfCallBack, void *pUser);
     void SetRuleCallBack(PFDecIntellRuleInfoCallBack pfCallBack, void *pUser);
     void SetVerticalSync(bool bOn);
+    /* The part of the picture shown (all 0: the whole); drawn again at once. */
+    void SetRegion(int nLeft, int nRight, int nTop, int nBottom);
+    /* The picture laid over the video (null: none); drawn again at once. */
+    void SetOverlay(std::shared_ptr<const CWindowRender::TOverlay> pOverlay);
 
     /* Paused, the stream is still read (and dropped) and the last picture
      * stays; after a resume pictures come again from the next key frame. */
@@ -122,6 +126,8 @@ private:
     PFDecIntellRuleInfoCallBack m_pfRule;
     void *m_pRuleUser;
     bool m_bVerticalSync;
+    int m_anRegion[4];
+    std::shared_ptr<const CWindowRender::TOverlay> m_pOverlay;
     bool m_bSettingsChanged;
     bool m_bPaused;
     // Requests the thread picks up between two packets.

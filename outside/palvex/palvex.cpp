@@ -493,22 +493,88 @@ int DEC_IsLocalRecording(uint32_t dwHandle)
                   HandleCall("DEC_IsLocalRecording", dwHandle));
 }
 
+namespace {
+
+uint32_t BmpU32(const uint8_t *p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// A 32-bit uncompressed BMP file as the overlay's rows (top first); null when it is not one.
+std::shared_ptr<const CWindowRender::TOverlay> OverlayOfBmp(const uint8_t *pBuf, int nLen)
+{
+    const size_t kHeadLen = 54;
+    const int32_t kMaxSide = 8192;
+    if (pBuf == nullptr || nLen < static_cast<int>(kHeadLen) || pBuf[0] != 'B' || pBuf[1] != 'M') {
+        return nullptr;
+    }
+    const uint32_t dwOffset = BmpU32(pBuf + 10);
+    const int32_t nWidth = static_cast<int32_t>(BmpU32(pBuf + 18));
+    const int32_t nHeightField = static_cast<int32_t>(BmpU32(pBuf + 22));
+    const uint16_t wBits = static_cast<uint16_t>(pBuf[28] | pBuf[29] << 8);
+    const uint32_t dwCompression = BmpU32(pBuf + 30);
+    // a negative height stores the rows top first
+    const bool bTopFirst = nHeightField < 0;
+    const int32_t nHeight = bTopFirst ? -static_cast<int64_t>(nHeightField) > kMaxSide ? 0 : -nHeightField
+                                      : nHeightField;
+    if (BmpU32(pBuf + 14) < 40 || wBits != 32 || (dwCompression != 0 && dwCompression != 3) || nWidth <= 0 ||
+        nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || dwOffset < kHeadLen ||
+        static_cast<uint64_t>(dwOffset) + static_cast<uint64_t>(nWidth) * nHeight * 4 > static_cast<uint64_t>(nLen)) {
+        return nullptr;
+    }
+    auto pOverlay = std::make_shared<CWindowRender::TOverlay>();
+    pOverlay->nWidth = nWidth;
+    pOverlay->nHeight = nHeight;
+    const size_t nRow = static_cast<size_t>(nWidth) * 4;
+    pOverlay->vBgra.resize(nRow * static_cast<size_t>(nHeight));
+    for (int32_t y = 0; y < nHeight; ++y) {
+        const int32_t nSrcRow = bTopFirst ? y : nHeight - 1 - y;
+        memcpy(pOverlay->vBgra.data() + nRow * static_cast<size_t>(y), pBuf + dwOffset + nRow * static_cast<size_t>(nSrcRow),
+               nRow);
+    }
+    return pOverlay;
+}
+
+}  // namespace
+
 int DEC_SetOsdParam(uint32_t dwHandle, TDecOsdParam tParam, int bDraw)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED,
-                  TraceFormat("DEC_SetOsdParam(dwHandle=%u, nX=%d, nY=%d, nWidth=%d, nHeight=%d, nOsdBuf=%d, "
-                              "pOsdBuf=%p, bDraw=%d)",
-                              dwHandle, tParam.nX, tParam.nY, tParam.nWidth, tParam.nHeight, tParam.nOsdBuf,
-                              static_cast<const void *>(tParam.pOsdBuf), bDraw));
+    std::shared_ptr<const CWindowRender::TOverlay> pOverlay;
+    int nRet = DEC_OK;
+    if (bDraw != 0) {
+        pOverlay = OverlayOfBmp(tParam.pOsdBuf, tParam.nOsdBuf);
+        if (!pOverlay) {
+            nRet = DEC_ERR_INVALID_PARAM;
+        }
+    }
+    if (nRet == DEC_OK) {
+        nRet = OnPlay(dwHandle, [&pOverlay](CDecPlay &p) { return p.SetOverlay(pOverlay), 0; });
+    }
+    return Traced(nRet, TraceFormat("DEC_SetOsdParam(dwHandle=%u, nX=%d, nY=%d, nWidth=%d, nHeight=%d, nOsdBuf=%d, "
+                                    "pOsdBuf=%p, bDraw=%d)",
+                                    dwHandle, tParam.nX, tParam.nY, tParam.nWidth, tParam.nHeight, tParam.nOsdBuf,
+                                    static_cast<const void *>(tParam.pOsdBuf), bDraw));
 }
 
 int DEC_SetDisplayRegion(uint32_t dwHandle, TDecDisplayRegion tRegion)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED,
-                  TraceFormat("DEC_SetDisplayRegion(dwHandle=%u, nLeft=%d, nRight=%d, nTop=%d, nBottom=%d, "
-                              "dwWnd=0x%x, bEnable=%d)",
-                              dwHandle, tRegion.nLeft, tRegion.nRight, tRegion.nTop, tRegion.nBottom, tRegion.dwWnd,
-                              tRegion.bEnable));
+    const bool bWhole = tRegion.bEnable == 0 ||
+                        (tRegion.nLeft == 0 && tRegion.nRight == 0 && tRegion.nTop == 0 && tRegion.nBottom == 0);
+    const bool bValid = bWhole || (tRegion.nLeft >= 0 && tRegion.nTop >= 0 && tRegion.nRight > tRegion.nLeft &&
+                                   tRegion.nBottom > tRegion.nTop);
+    const int nRet = !bValid ? DEC_ERR_INVALID_PARAM : OnPlay(dwHandle, [&tRegion, bWhole](CDecPlay &p) {
+        if (bWhole) {
+            p.SetRegion(0, 0, 0, 0);
+        } else {
+            p.SetRegion(tRegion.nLeft, tRegion.nRight, tRegion.nTop, tRegion.nBottom);
+        }
+        return 0;
+    });
+    return Traced(nRet, TraceFormat("DEC_SetDisplayRegion(dwHandle=%u, nLeft=%d, nRight=%d, nTop=%d, nBottom=%d, "
+                                    "dwWnd=0x%x, bEnable=%d)",
+                                    dwHandle, tRegion.nLeft, tRegion.nRight, tRegion.nTop, tRegion.nBottom,
+                                    tRegion.dwWnd, tRegion.bEnable));
 }
 
 int DEC_GetDecStatistics(uint32_t dwHandle, TDecStatistics *ptStatistics)

@@ -1,5 +1,7 @@
 #include "windowrender.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
@@ -54,7 +56,11 @@ CWindowRender::CWindowRender(TPortWnd hWnd)
       m_nSrcRange(-1),
       m_nDstW(0),
       m_nDstH(0),
-      m_bVerticalSync(false)
+      m_bVerticalSync(false),
+      m_nLeft(0),
+      m_nRight(0),
+      m_nTop(0),
+      m_nBottom(0)
 {
 }
 
@@ -102,7 +108,65 @@ bool CWindowRender::Scale(const AVFrame *pFrame)
     return sws_scale(m_pSws, pFrame->data, pFrame->linesize, 0, pFrame->height, apDst, anDstStride) == nDstH;
 }
 
+void CWindowRender::Blend()
+{
+    if (!m_pOverlay || m_pOverlay->nWidth <= 0 || m_pOverlay->nHeight <= 0) {
+        return;
+    }
+    const TOverlay &t = *m_pOverlay;
+    const int nW = m_image.Width();
+    const int nH = m_image.Height();
+    uint8_t *pPixels = m_image.Pixels();
+    const int nStride = m_image.Stride();
+    for (int y = 0; y < nH; ++y) {
+        const uint8_t *pSrcRow = t.vBgra.data() + static_cast<size_t>(y * t.nHeight / nH) * t.nWidth * 4;
+        uint8_t *pDst = pPixels + static_cast<size_t>(y) * nStride;
+        for (int x = 0; x < nW; ++x, pDst += 4) {
+            const uint8_t *pSrc = pSrcRow + static_cast<size_t>(x * t.nWidth / nW) * 4;
+            const unsigned nAlpha = pSrc[3];
+            if (nAlpha == 0) {
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                pDst[c] = static_cast<uint8_t>((pSrc[c] * nAlpha + pDst[c] * (255 - nAlpha) + 127) / 255);
+            }
+        }
+    }
+}
+
+void CWindowRender::SetRegion(int nLeft, int nRight, int nTop, int nBottom)
+{
+    m_nLeft = nLeft;
+    m_nRight = nRight;
+    m_nTop = nTop;
+    m_nBottom = nBottom;
+}
+
 CWindowRender::EDraw CWindowRender::Draw(const AVFrame *pFrame)
+{
+    if (m_nRight > m_nLeft && m_nBottom > m_nTop && pFrame->width > 0 && pFrame->height > 0) {
+        // a view of the region: the planes' pointers move, no pixel is copied
+        AVFrame *pRegion = av_frame_clone(pFrame);
+        if (pRegion == nullptr) {
+            return SKIPPED;
+        }
+        pRegion->crop_left = static_cast<size_t>(std::min(m_nLeft, pFrame->width - 1));
+        pRegion->crop_top = static_cast<size_t>(std::min(m_nTop, pFrame->height - 1));
+        pRegion->crop_right = static_cast<size_t>(pFrame->width - std::max(std::min(m_nRight, pFrame->width),
+                                                                        static_cast<int>(pRegion->crop_left) + 1));
+        pRegion->crop_bottom = static_cast<size_t>(pFrame->height - std::max(std::min(m_nBottom, pFrame->height),
+                                                                          static_cast<int>(pRegion->crop_top) + 1));
+        EDraw eDraw = SKIPPED;
+        if (av_frame_apply_cropping(pRegion, AV_FRAME_CROP_UNALIGNED) >= 0) {
+            eDraw = DrawWhole(pRegion);
+        }
+        av_frame_free(&pRegion);
+        return eDraw;
+    }
+    return DrawWhole(pFrame);
+}
+
+CWindowRender::EDraw CWindowRender::DrawWhole(const AVFrame *pFrame)
 {
     TPortRect rc;
     if (!m_display.GetClientRect(m_hWnd, &rc)) {
@@ -121,6 +185,7 @@ CWindowRender::EDraw CWindowRender::Draw(const AVFrame *pFrame)
     if (!Scale(pFrame)) {
         return SKIPPED;
     }
+    Blend();
     // A display that gives no blank within the wait would hold every
     // picture back; waiting stops there.
     if (m_bVerticalSync && m_display.WaitVBlank(m_hWnd) < 0) {

@@ -552,6 +552,8 @@ TEST_F(PalvexPlay, BadArgumentsGiveCodes)
         EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_LocalSnapshot(t.dwHandle, "/tmp/x.jpg")) << t.pszName;
         EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_StartLocalRecord(t.dwHandle, "/tmp/x.mp4", 0)) << t.pszName;
         EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_StopLocalRecord(t.dwHandle)) << t.pszName;
+        EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_SetDisplayRegion(t.dwHandle, TDecDisplayRegion{0, 10, 0, 10, 0, 1}))
+            << t.pszName;
     }
 
     // an empty RTP record names no sender
@@ -566,6 +568,11 @@ TEST_F(PalvexPlay, BadArgumentsGiveCodes)
     EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_StopAudioCaptureAndSend(0x7ffffff0));
     EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_LocalSnapshot(1, nullptr));
     EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_StartLocalRecord(1, "", 0));
+    // a region must have a size; all zero (or disabled) is the whole picture
+    for (const TDecDisplayRegion &t : {TDecDisplayRegion{10, 5, 0, 10, 0, 1}, TDecDisplayRegion{0, 10, 10, 10, 0, 1},
+                                       TDecDisplayRegion{-2, 10, 0, 10, 0, 1}}) {
+        EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_SetDisplayRegion(1, t));
+    }
 
     // after the last clean-up nothing starts until the next start-up
     ASSERT_EQ(0, DEC_Cleanup());
