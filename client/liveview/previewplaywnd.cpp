@@ -1,13 +1,17 @@
 #include "previewplaywnd.h"
 
 #include <arpa/inet.h>
+#include <stddef.h>
 #include <string.h>
 
 #include <chrono>
 
 #include <QDateTime>
 #include <QDir>
+#include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
+#include <QPolygon>
 #include <QTimer>
 #include <QVariant>
 
@@ -19,6 +23,7 @@
 #include "netsdkadvcfg.h"
 #include "netsdkchn.h"
 #include "netsdklive.h"
+#include "netsdkerrno.h"
 #include "netsdklogin.h"
 #include "previewplaypane.h"
 #include "rtspurl.h"
@@ -33,6 +38,11 @@ const int kQuickReconnectMs = 2000;
 const int kSlowReconnectMs = 180000;
 const int kChnBackReconnectMs = 50;
 const int kRedrawDelayMs = 100;
+const int kPtzRight = 0x20;
+const int kPtzFineScale = 10000;
+const int kPtzCoarseScale = 254;
+const int kPtzMinSize = 4;
+const int kPtzLeastSize = 11;
 
 int64_t SteadyNowMs()
 {
@@ -40,18 +50,6 @@ int64_t SteadyNowMs()
         .count();
 }
 
-void PreviewRuleCallBack(TDecIntellRuleInfo tInfo, void *pUser)
-{
-    auto *pWnd = static_cast<CPreviewPlayWnd *>(pUser);
-    if (pWnd == nullptr || pWnd->m_dwDecHandle.load() == 0) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(pWnd->m_mtxIntellRule);
-        pWnd->m_tIntellRuleInfo = tInfo;
-    }
-    emit pWnd->SignalRepaintOsd();
-}
 
 }  // namespace
 
@@ -313,7 +311,7 @@ bool CPreviewPlayWnd::StartPlay()
     m_dwDecHandle = dwHandle;
 
     if (pCfg->IsShowIntellRule()) {
-        const int nRet = DEC_SetIntellRuleInfoCallBack(dwHandle, PreviewRuleCallBack, this);
+        const int nRet = DEC_SetIntellRuleInfoCallBack(dwHandle, &CPreviewPlayWnd::DecIntellRuleInfoCallBack, this);
         if (nRet != 0) {
             SCENARA_LOG(2, "DEC_SetIntellRuleInfoCallBack, nRet=%d\n", nRet);
         }
@@ -368,8 +366,6 @@ bool CPreviewPlayWnd::StopPlay(bool bKeepReconnectCount)
         StopPlayAudio();
         StopCall();
         StopLocalRec();
-        // cleared before the stop, so that events still on their way are dropped
-        m_dwDecHandle = 0;
         SetDigitalZoom(true);
         m_bDigitalZoom = false;
         setCursor(Qt::ArrowCursor);
@@ -377,6 +373,8 @@ bool CPreviewPlayWnd::StopPlay(bool bKeepReconnectCount)
         m_bPtz = false;
         setCursor(Qt::ArrowCursor);
         emit SignalPlayStateChange();
+        // cleared before the stop, so that events still on their way are dropped
+        m_dwDecHandle = 0;
         SCENARA_LOG(4, "DEC_StopPlay start m_dwDecHandle=%u\n", dwHandle);
         const int nRet = DEC_StopPlay(dwHandle);
         SCENARA_LOG(4, "DEC_StopPlay end nRet=%d, m_dwDecHandle=%u\n", nRet, dwHandle);
@@ -490,6 +488,9 @@ void CPreviewPlayWnd::paintEvent(QPaintEvent *pEvent)
 void CPreviewPlayWnd::resizeEvent(QResizeEvent *pEvent)
 {
     QLabel::resizeEvent(pEvent);
+    if (m_bPlaying) {
+        DrawOsd();
+    }
     QTimer::singleShot(kRedrawDelayMs, this, &CPreviewPlayWnd::OnRedrawLastFrame);
     QTimer::singleShot(kRedrawDelayMs, this, [this]() { emit SignalRepaintOsd(); });
 }
@@ -508,7 +509,10 @@ void CPreviewPlayWnd::OnRedrawLastFrame()
     }
 }
 
-void CPreviewPlayWnd::OnDecIntellRuleInfoCallBack() {}
+void CPreviewPlayWnd::OnDecIntellRuleInfoCallBack()
+{
+    DrawOsd();
+}
 
 bool CPreviewPlayWnd::IsCalling() const
 {
@@ -710,6 +714,7 @@ bool CPreviewPlayWnd::StartLocalRec()
     const int nRet = DEC_StartLocalRecord(dwHandle, baPath.constData(), strSize.toInt() * 1024);
     SCENARA_LOG(4, "DEC_StartLocalRecord, nRet=%d strRecFullPath=%s\n", nRet, baPath.constData());
     emit SignalPlayStateChange();
+    DrawOsd();
     return nRet == 0;
 }
 
@@ -722,6 +727,7 @@ bool CPreviewPlayWnd::StopLocalRec()
         SCENARA_LOG(4, "DEC_StopLocalRecord, nRet=%d\n", nRet);
     }
     emit SignalPlayStateChange();
+    DrawOsd();
     return nRet == 0;
 }
 
@@ -833,4 +839,464 @@ int CPreviewPlayWnd::StopCall()
     return 0;
 }
 
-void CPreviewPlayWnd::SetDigitalZoom(bool) {}
+
+int CPreviewPlayWnd::PtzScale()
+{
+    return CDataMgr::GetInstance()->GetDevCap().bDragCusCanvas != 0 ? kPtzFineScale : kPtzCoarseScale;
+}
+
+bool CPreviewPlayWnd::IsPtz() const
+{
+    return m_bPtz;
+}
+
+int CPreviewPlayWnd::StartPtz()
+{
+    const bool bRight = CDataMgr::GetInstance()->UserChnPermCheck(m_nChnId, kPtzRight);
+    if (!bRight) {
+        SCENARA_LOG(2, "user not CHNPERMTYPE_PTZ Perm, m_nChnId=%d\n", m_nChnId);
+    }
+    SetDigitalZoom(true);
+    m_bDigitalZoom = false;
+    setCursor(Qt::ArrowCursor);
+    emit SignalPlayStateChange();
+    if (!bRight) {
+        return ERR_NET_NO_POWER;
+    }
+    m_bPtz = true;
+    setCursor(Qt::CrossCursor);
+    emit SignalPlayStateChange();
+    return 0;
+}
+
+int CPreviewPlayWnd::StopPtz()
+{
+    m_bPtz = false;
+    setCursor(Qt::ArrowCursor);
+    emit SignalPlayStateChange();
+    return 0;
+}
+
+void CPreviewPlayWnd::SendPtz(const TNetPtzCmd &tCmd)
+{
+    const int nRet = NET_SendPtzCmd(CDataMgr::GetInstance()->GetLoginHandle(), tCmd);
+    if (nRet != 0) {
+        SCENARA_LOG(2, "NET_SendPtzCmd fail, nRet=%d\n", nRet);
+    }
+}
+
+bool CPreviewPlayWnd::SetPtz()
+{
+    const QRect rc = QRect(m_ptStart, m_ptEnd).normalized();
+    const bool bZoomOut = rc.topLeft() == m_ptStart;
+    const QPoint ptCentre = rc.center();
+    const QRect rcWnd = rect();
+    if (rcWnd.width() <= 0 || rcWnd.height() <= 0) {
+        return false;
+    }
+    const int nScale = PtzScale();
+    // the factors map the last pixel of a 352 x 288 picture to the scale's end
+    const int nX0 = static_cast<int>(ptCentre.x() * 0.99715906f * nScale / rcWnd.width());
+    const int nY0 = static_cast<int>(ptCentre.y() * 0.9965278f * nScale / rcWnd.height());
+    int nX = nX0;
+    int nY = nY0;
+    if (nScale == kPtzCoarseScale) {
+        // the window's centre is 0, 0 and y grows upwards, as one signed byte each
+        nX = static_cast<int8_t>(static_cast<uint8_t>(nX0 - 127));
+        nY = static_cast<int8_t>(static_cast<uint8_t>(127 - nY0));
+    }
+    int nWidth = rc.width() * (nScale * 351 / 352) / rcWnd.width();
+    int nHeight = rc.height() * (nScale * 287 / 288) / rcWnd.height();
+    if (nWidth < kPtzMinSize || nHeight < kPtzMinSize) {
+        SCENARA_LOG(2, "wWidth=%d, wHeight=%d\n", nWidth, nHeight);
+        return false;
+    }
+    nWidth = qMax(nWidth, kPtzLeastSize);
+    nHeight = qMax(nHeight, kPtzLeastSize);
+    const QPoint ptArea =
+        QRect(QPoint(nX - nWidth / 2, nY + nHeight / 2), QPoint(nX + nWidth / 2, nY - nHeight / 2)).center();
+    TNetPtzCmd tCmd;
+    memset(&tCmd, 0, sizeof(tCmd));
+    tCmd.nChnId = m_nChnId;
+    tCmd.eCmdType = bZoomOut ? NET_PTZCMD_ZOOM_PART : NET_PTZCMD_ZOOM_WHOLE;
+    tCmd.nX = ptArea.x();
+    tCmd.nY = ptArea.y();
+    tCmd.nWidth = nWidth;
+    tCmd.nHeight = nHeight;
+    tCmd.nWinWidth = nScale;
+    tCmd.nWinHeight = nScale;
+    SCENARA_LOG(4,
+                "NET_SendPtzCmd, nChnId=%d, nX=%d, nY=%d, nWidth=%d, nHeight=%d, nWinWidth=%d, nWinHeight=%d, "
+                "bZoomOut=%d \n",
+                tCmd.nChnId, tCmd.nX, tCmd.nY, tCmd.nWidth, tCmd.nHeight, tCmd.nWinWidth, tCmd.nWinHeight, bZoomOut);
+    SendPtz(tCmd);
+    return true;
+}
+
+void CPreviewPlayWnd::SetPtzCenterPos(QPoint pos)
+{
+    SCENARA_LOG(2, "before convert x=%d, y=%d\n", pos.x(), pos.y());
+    const QRect rcWnd = rect();
+    if (rcWnd.width() <= 0 || rcWnd.height() <= 0) {
+        return;
+    }
+    const int nScale = PtzScale();
+    int nX = static_cast<int>(static_cast<double>(pos.x()) / rcWnd.width() * nScale);
+    int nY = static_cast<int>(static_cast<double>(pos.y()) / rcWnd.height() * nScale);
+    if (nScale == kPtzCoarseScale) {
+        nX = static_cast<uint8_t>(nX - 127);
+        nY = static_cast<uint8_t>(127 - nY);
+    }
+    if (nX == nScale / 2 && nY == nScale / 2) {
+        SCENARA_LOG(2, "not call NET_SendPtzCmd, x=%d, y=%d, xres=%u, yres=%u\n", nX, nY, nScale, nScale);
+        return;
+    }
+    TNetPtzCmd tCmd;
+    memset(&tCmd, 0, sizeof(tCmd));
+    tCmd.nChnId = m_nChnId;
+    tCmd.eCmdType = NET_PTZCMD_GOTO_POINT;
+    tCmd.nX = nX;
+    tCmd.nY = nY;
+    tCmd.nWinWidth = nScale;
+    tCmd.nWinHeight = nScale;
+    SendPtz(tCmd);
+}
+
+void CPreviewPlayWnd::mousePressEvent(QMouseEvent *pEvent)
+{
+    QLabel::mousePressEvent(pEvent);
+    if (pEvent->button() != Qt::LeftButton) {
+        return;
+    }
+    if (m_bDigitalZoom || m_bPtz) {
+        m_ptStart = pEvent->pos();
+        m_ptEnd = m_ptStart;
+        m_bRubberBand = true;
+    }
+}
+
+void CPreviewPlayWnd::mouseMoveEvent(QMouseEvent *pEvent)
+{
+    QLabel::mouseMoveEvent(pEvent);
+    if (m_bRubberBand) {
+        m_bMoved = true;
+        m_ptEnd = pEvent->pos();
+        DrawOsd();
+    }
+}
+
+void CPreviewPlayWnd::mouseReleaseEvent(QMouseEvent *pEvent)
+{
+    QLabel::mouseReleaseEvent(pEvent);
+    if (m_bRubberBand) {
+        m_bRubberBand = false;
+        if (m_bMoved) {
+            DrawOsd();
+            if (m_bDigitalZoom) {
+                SetDigitalZoom(false);
+            } else if (m_bPtz) {
+                SetPtz();
+            }
+        }
+    }
+    m_bRubberBand = false;
+    m_bMoved = false;
+    m_bDragReady = false;
+}
+
+void CPreviewPlayWnd::mouseDoubleClickEvent(QMouseEvent *pEvent)
+{
+    QLabel::mouseDoubleClickEvent(pEvent);
+    if (m_bPtz && pEvent->button() == Qt::LeftButton) {
+        SetPtzCenterPos(pEvent->pos());
+    }
+}
+
+bool CPreviewPlayWnd::IsDigitalZoom() const
+{
+    return m_bDigitalZoom;
+}
+
+int CPreviewPlayWnd::StartDigitalZoom()
+{
+    m_bPtz = false;
+    setCursor(Qt::ArrowCursor);
+    emit SignalPlayStateChange();
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    const int nRet = DEC_GetDecStatistics(dwHandle, &m_tDecStatistics);
+    if (nRet != 0) {
+        SCENARA_LOG(2, "DEC_GetDecStatistics, m_dwDecHandle=%u, nRet=%d!\n", dwHandle, nRet);
+    }
+    m_rcZoom = QRect(0, 0, static_cast<int>(m_tDecStatistics.dwWidth), static_cast<int>(m_tDecStatistics.dwHeight));
+    m_bDigitalZoom = true;
+    setCursor(Qt::CrossCursor);
+    emit SignalPlayStateChange();
+    return nRet;
+}
+
+bool CPreviewPlayWnd::SetDigitalZoom(bool bReset)
+{
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    const double dSx = width() > 0 ? static_cast<double>(m_rcZoom.width()) / width() : 0;
+    const double dSy = height() > 0 ? static_cast<double>(m_rcZoom.height()) / height() : 0;
+    const int nRet = DEC_GetDecStatistics(dwHandle, &m_tDecStatistics);
+    if (nRet != 0) {
+        SCENARA_LOG(2, "DEC_GetDecStatistics, m_dwDecHandle=%u, nRet=%d!\n", dwHandle, nRet);
+        return false;
+    }
+    const int nPicW = static_cast<int>(m_tDecStatistics.dwWidth);
+    const int nPicH = static_cast<int>(m_tDecStatistics.dwHeight);
+    TDecDisplayRegion tRegion;
+    memset(&tRegion, 0, sizeof(tRegion));
+    tRegion.dwWnd = static_cast<uint32_t>(winId());
+    tRegion.bEnable = 1;
+    // a drag leftwards or upwards goes back to the whole picture
+    if (bReset || m_ptStart.x() > m_ptEnd.x() || m_ptStart.y() > m_ptEnd.y()) {
+        m_rcZoom = QRect(0, 0, nPicW, nPicH);
+        const int nSetRet = DEC_SetDisplayRegion(dwHandle, tRegion);
+        if (nSetRet != 0) {
+            SCENARA_LOG(2, "DEC_SetDisplayRegion, nRet=%d\n", nSetRet);
+            return false;
+        }
+        emit SignalRepaintOsd();
+        return true;
+    }
+    tRegion.nLeft = static_cast<int>(m_rcZoom.x() + m_ptStart.x() * dSx);
+    tRegion.nRight = static_cast<int>(m_rcZoom.x() + m_ptEnd.x() * dSx);
+    tRegion.nTop = static_cast<int>(m_rcZoom.y() + m_ptStart.y() * dSy);
+    tRegion.nBottom = static_cast<int>(m_rcZoom.y() + m_ptEnd.y() * dSy);
+    SCENARA_LOG(4, "DEC_SetDisplayRegion bEnable=%d, Region[%d %d %d %d]\n", 1, tRegion.nLeft, tRegion.nTop,
+                tRegion.nRight, tRegion.nBottom);
+    // a region under 1 % of the picture is a slip of the hand
+    if (nPicW * 0.01 > tRegion.nRight - tRegion.nLeft || nPicH * 0.01 > tRegion.nBottom - tRegion.nTop) {
+        emit SignalRepaintOsd();
+        return true;
+    }
+    const int nSetRet = DEC_SetDisplayRegion(dwHandle, tRegion);
+    if (nSetRet != 0) {
+        SCENARA_LOG(2, "DEC_SetDisplayRegion, nRet=%d\n", nSetRet);
+        return false;
+    }
+    m_rcZoom = QRect(tRegion.nLeft, tRegion.nTop, tRegion.nRight - tRegion.nLeft, tRegion.nBottom - tRegion.nTop);
+    emit SignalRepaintOsd();
+    return true;
+}
+
+int CPreviewPlayWnd::StopDigitalZoom()
+{
+    SetDigitalZoom(true);
+    m_bDigitalZoom = false;
+    setCursor(Qt::ArrowCursor);
+    emit SignalPlayStateChange();
+    return 0;
+}
+
+void CPreviewPlayWnd::DecIntellRuleInfoCallBack(TDecIntellRuleInfo tInfo, void *pUser)
+{
+    auto *pWnd = static_cast<CPreviewPlayWnd *>(pUser);
+    if (pWnd == nullptr || tInfo.dwHandle == 0 || tInfo.dwHandle != pWnd->m_dwDecHandle.load()) {
+        return;
+    }
+    // the decoder repeats the rules with every picture: only a change is drawn
+    const size_t nFrom = offsetof(TDecIntellRuleInfo, nRuleNum);
+    {
+        std::lock_guard<std::mutex> lock(pWnd->m_mtxIntellRule);
+        const char *pNew = reinterpret_cast<const char *>(&tInfo) + nFrom;
+        char *pKept = reinterpret_cast<char *>(&pWnd->m_tIntellRuleInfo) + nFrom;
+        if (memcmp(pNew, pKept, sizeof(tInfo) - nFrom) == 0) {
+            return;
+        }
+        memcpy(pKept, pNew, sizeof(tInfo) - nFrom);
+    }
+    emit pWnd->SignalRepaintOsd();
+}
+
+int CPreviewPlayWnd::EncodeOsdBmp(const QImage &tImage, std::vector<uint8_t> *pBuf)
+{
+    const QImage tArgb = tImage.convertToFormat(QImage::Format_ARGB32);
+    const int nW = tArgb.width();
+    const int nH = tArgb.height();
+    if (pBuf == nullptr || nW <= 0 || nH <= 0) {
+        return 0;
+    }
+    const int kHeadLen = 54;
+    const int kPixelsPerMetre = 2834;
+    const int nPixels = nW * nH * 4;
+    pBuf->assign(static_cast<size_t>(nPixels) + 58, 0);
+    uint8_t *p = pBuf->data();
+    auto pfnPut32 = [](uint8_t *pAt, uint32_t dw) {
+        for (int i = 0; i < 4; i++) {
+            pAt[i] = static_cast<uint8_t>(dw >> (8 * i));
+        }
+    };
+    p[0] = 'B';
+    p[1] = 'M';
+    pfnPut32(p + 2, static_cast<uint32_t>(kHeadLen + nPixels));
+    pfnPut32(p + 10, kHeadLen);
+    pfnPut32(p + 14, 40);
+    pfnPut32(p + 18, static_cast<uint32_t>(nW));
+    pfnPut32(p + 22, static_cast<uint32_t>(nH));
+    p[26] = 1;
+    p[28] = 32;
+    pfnPut32(p + 34, static_cast<uint32_t>(nPixels));
+    pfnPut32(p + 38, kPixelsPerMetre);
+    pfnPut32(p + 42, kPixelsPerMetre);
+    // ARGB32 is blue, green, red, alpha in memory, as the file stores a pixel
+    for (int y = 0; y < nH; y++) {
+        memcpy(p + kHeadLen + static_cast<size_t>(nH - 1 - y) * nW * 4, tArgb.constScanLine(y),
+               static_cast<size_t>(nW) * 4);
+    }
+    return kHeadLen + nPixels;
+}
+
+void CPreviewPlayWnd::DrawRuleItem(QPainter *pPainter, const TDecIntellRuleItem &tItem)
+{
+    double dW = width();
+    double dH = height();
+    pPainter->save();
+    if (!m_rcZoom.isNull() && width() > 0 && height() > 0 && m_rcZoom.width() > 0 && m_rcZoom.height() > 0) {
+        const double dSx = static_cast<double>(m_rcZoom.width()) / width();
+        const double dSy = static_cast<double>(m_rcZoom.height()) / height();
+        dW = static_cast<int>(m_tDecStatistics.dwWidth / dSx);
+        dH = static_cast<int>(m_tDecStatistics.dwHeight / dSy);
+        pPainter->translate(-m_rcZoom.left() / dSx, -m_rcZoom.top() / dSy);
+    }
+    if (tItem.nWidth <= 0 || tItem.nHeight <= 0) {
+        pPainter->restore();
+        return;
+    }
+    const double dXs = dW / tItem.nWidth;
+    const double dYs = dH / tItem.nHeight;
+    auto pfnX = [dXs](int n) { return static_cast<int>(n * dXs); };
+    auto pfnY = [dYs](int n) { return static_cast<int>(n * dYs); };
+    auto pfnPen = [dXs](uint8_t r, uint8_t g, uint8_t b, uint32_t dwWidth) {
+        return QPen(QBrush(QColor(r, g, b, 255)), dwWidth * dXs, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    };
+    const uint32_t dwShapes = qMin<uint32_t>(tItem.dwShapeNum, 8);
+    for (uint32_t i = 0; i < dwShapes; i++) {
+        const TDecIntellShape &tShape = tItem.atShape[i];
+        switch (tShape.nType) {
+        case 1:
+        case 2:
+        case 4: {
+            const TDecIntellFigure &t = tShape.tFigure;
+            pPainter->setPen(pfnPen(t.byLineR, t.byLineG, t.byLineB, t.dwLineWidth));
+            const QRect rc(pfnX(t.wX1), pfnY(t.wY1), pfnX(t.wX2) - pfnX(t.wX1), pfnY(t.wY2) - pfnY(t.wY1));
+            if (tShape.nType == 4) {
+                pPainter->setBrush(Qt::NoBrush);
+                pPainter->drawLine(pfnX(t.wX1), pfnY(t.wY1), pfnX(t.wX2), pfnY(t.wY2));
+                break;
+            }
+            pPainter->setBrush(t.bNoFill != 0 ? QBrush(Qt::NoBrush) : QBrush(QColor(t.byFillR, t.byFillG, t.byFillB)));
+            if (tShape.nType == 1) {
+                pPainter->drawRect(rc);
+            } else {
+                pPainter->drawEllipse(rc);
+            }
+            break;
+        }
+        case 5: {
+            const TDecIntellText &t = tShape.tText;
+            // the text need not end inside its field
+            const QString strText = QString::fromLatin1(t.szText, static_cast<int>(strnlen(t.szText, sizeof(t.szText))));
+            QFont tFont = pPainter->font();
+            if (t.wPointSize > 0) {
+                tFont.setPointSize(t.wPointSize);
+            }
+            // the record's weight is the hundreds of the usual 100 to 900 scale
+            static const int kQtWeight[] = {QFont::Thin,     QFont::ExtraLight, QFont::Light,
+                                            QFont::Normal,   QFont::Medium,     QFont::DemiBold,
+                                            QFont::Bold,     QFont::ExtraBold,  QFont::Black};
+            tFont.setWeight(kQtWeight[qBound(1, t.nWeight, 9) - 1]);
+            pPainter->setFont(tFont);
+            pPainter->setPen(QColor(t.byR, t.byG, t.byB));
+            pPainter->drawText(pfnX(t.wX), pfnY(t.wY), strText);
+            break;
+        }
+        case 7: {
+            const TDecIntellPolygon &t = tShape.tPolygon;
+            QPolygon tPolygon;
+            const int nPoints = qMin<int>(t.wPointNum, 16);
+            for (int k = 0; k < nPoints; k++) {
+                tPolygon << QPoint(pfnX(t.atPoint[k].wX), pfnY(t.atPoint[k].wY));
+            }
+            pPainter->setPen(pfnPen(t.byLineR, t.byLineG, t.byLineB, t.dwLineWidth));
+            pPainter->setBrush(t.bNoFill != 0 ? QBrush(Qt::NoBrush) : QBrush(QColor(t.byFillR, t.byFillG, t.byFillB)));
+            pPainter->drawPolygon(tPolygon, Qt::OddEvenFill);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    pPainter->restore();
+}
+
+bool CPreviewPlayWnd::DrawOsd()
+{
+    if (!m_bPlaying) {
+        return false;
+    }
+    const uint32_t dwHandle = m_dwDecHandle.load();
+    if (dwHandle == 0) {
+        return true;
+    }
+    const bool bRecording = DEC_IsLocalRecording(dwHandle) != 0;
+    bool bRules;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxIntellRule);
+        bRules = m_tIntellRuleInfo.nRuleNum > 0;
+    }
+    TDecOsdParam tOsd;
+    memset(&tOsd, 0, sizeof(tOsd));
+    if (!m_bRubberBand && !bRecording && !bRules) {
+        const int nRet = DEC_SetOsdParam(dwHandle, tOsd, 0);
+        SCENARA_LOG(4, "tOsdParam.nOsdBuf=%d, nRet=%d, bDraw=%d!\n", tOsd.nOsdBuf, nRet, 0);
+        return nRet == 0;
+    }
+    const int nW = width();
+    const int nH = height();
+    QImage tImage(nW, nH, QImage::Format_ARGB32);
+    tImage.fill(Qt::transparent);
+    {
+        QPainter tPainter(&tImage);
+        tPainter.setRenderHint(QPainter::Antialiasing);
+        tPainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        {
+            std::lock_guard<std::mutex> lock(m_mtxIntellRule);
+            const int nRules = qBound(0, m_tIntellRuleInfo.nRuleNum, 16);
+            for (int i = 0; i < nRules; i++) {
+                DrawRuleItem(&tPainter, m_tIntellRuleInfo.atRule[i]);
+            }
+        }
+        if (m_bRubberBand) {
+            const QRect rc = QRect(QPoint(qBound(0, qMin(m_ptStart.x(), m_ptEnd.x()), nW - 1),
+                                          qBound(0, qMin(m_ptStart.y(), m_ptEnd.y()), nH - 1)),
+                                   QPoint(qBound(0, qMax(m_ptStart.x(), m_ptEnd.x()), nW - 1),
+                                          qBound(0, qMax(m_ptStart.y(), m_ptEnd.y()), nH - 1)));
+            tPainter.setBrush(Qt::NoBrush);
+            tPainter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+            tPainter.drawRect(rc);
+        }
+        if (bRecording) {
+            tPainter.setPen(QPen(QBrush(Qt::red), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            tPainter.setBrush(Qt::red);
+            tPainter.drawEllipse(nW - 15, 5, 8, 8);
+        }
+    }
+    std::vector<uint8_t> vBmp;
+    const int nBmpSize = EncodeOsdBmp(tImage, &vBmp);
+    if (vBmp.empty()) {
+        return false;
+    }
+    if (nBmpSize <= 0) {
+        SCENARA_LOG(2, "tOsdParam.nOsdBuf=%d, nBmpSize=%d!\n", tOsd.nOsdBuf, nBmpSize);
+    }
+    tOsd.nWidth = nW;
+    tOsd.nHeight = nH;
+    tOsd.nOsdBuf = nBmpSize;
+    tOsd.pOsdBuf = vBmp.data();
+    const int nRet = DEC_SetOsdParam(dwHandle, tOsd, 1);
+    SCENARA_LOG(4, "tOsdParam.nOsdBuf=%d, nRet=%d, bDraw=%d!\n", tOsd.nOsdBuf, nRet, 1);
+    return nRet == 0;
+}

@@ -12,15 +12,19 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include <QLabel>
 #include <QMetaType>
 #include <QPoint>
 #include <QRect>
 
+#include "netsdkptz.h"
 #include "palvex.h"
 
 class CPreviewPlayPane;
+class QImage;
+class QPainter;
 class QTimer;
 
 Q_DECLARE_METATYPE(TDecCallBackInfo)
@@ -59,7 +63,19 @@ public:
     // 0, or the failing step's code (network SDK or decoder).
     int StartCall();
     int StopCall();
-    void SetDigitalZoom(bool bEnable);
+    // The decoder's statistics result; zoom mode is entered all the same.
+    int StartDigitalZoom();
+    // Shows the dragged region inside the one shown, or (bReset) the whole picture.
+    bool SetDigitalZoom(bool bReset);
+    int StopDigitalZoom();
+    bool IsDigitalZoom() const;
+    // 0, or ERR_NET_NO_POWER without the channel's PTZ right.
+    int StartPtz();
+    int StopPtz();
+    bool IsPtz() const;
+    // The area zoom of the dragged rectangle; the centring on a point.
+    bool SetPtz();
+    void SetPtzCenterPos(QPoint pos);
 
     bool IsBindValid() const;
     bool IsCalling() const;
@@ -77,6 +93,14 @@ public:
     QTimer *ReconnectTimer() const { return m_pReconnectTimer; }
 
     static void DecCallBack(TDecCallBackInfo tInfo);
+    // The decoder's rule records (its thread): a changed one is kept and drawn.
+    static void DecIntellRuleInfoCallBack(TDecIntellRuleInfo tInfo, void *pUser);
+    // Lays the rules, the dragged rectangle and the recording dot over the
+    // video; false when the decoder did not take the picture.
+    bool DrawOsd();
+    // A 32-bit BMP file of the picture, rows bottom first, into a buffer of
+    // width x height x 4 + 58 bytes; its length, 0 on failure.
+    static int EncodeOsdBmp(const QImage &tImage, std::vector<uint8_t> *pBuf);
 
 signals:
     void SignalPlayStateChange();
@@ -94,6 +118,10 @@ protected:
     void paintEvent(QPaintEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
     void showEvent(QShowEvent *pEvent) override;
+    void mousePressEvent(QMouseEvent *pEvent) override;
+    void mouseMoveEvent(QMouseEvent *pEvent) override;
+    void mouseReleaseEvent(QMouseEvent *pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent *pEvent) override;
 
 private:
     bool StartFail(int nErrCode);
@@ -104,6 +132,10 @@ private:
     // channel and moment in it; empty when the folder cannot be made.
     QString LocalFilePath(int eFolderKey, const char *pszExt) const;
     int CallFail(int nRet);
+    void DrawRuleItem(QPainter *pPainter, const TDecIntellRuleItem &tItem);
+    // The recorder's PTZ coordinate scale: 10000 points, or the older 254.
+    static int PtzScale();
+    void SendPtz(const TNetPtzCmd &tCmd);
 
 public:
     int m_nGridId = 0;

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include "localcfg.h"
 #include "palvex.h"
 #include "palvextestkit.h"
+#include "netsdkerrno.h"
 #include "previewplaywnd.h"
 #include "recsim_suite.h"
 
@@ -53,9 +55,11 @@ protected:
         std::ofstream(strState) << R"({
           "live": {"sizes": ["352x288", "176x144", "176x144"]},
           "channels": [
-            {"id": 1, "name": "One", "online": true, "dev": {"audenc": 0}},
+            {"id": 1, "name": "One", "online": true, "ptz": true, "dev": {"audenc": 0}},
             {"id": 2, "name": "Two", "online": true, "dev": {"audenc": 1}},
-            {"id": 3, "name": "Three", "online": true, "dev": {"audenc": 0}},
+            {"id": 3, "name": "Three", "online": true, "dev": {"audenc": 0},
+             "rules": [{"width": 704, "height": 576, "shapes": [
+               {"type": "rect", "points": [[10, 20], [300, 200]], "line": [255, 0, 0], "width": 2, "fill": null}]}]},
             {"id": 4, "name": "Four", "online": false, "dev": {"audenc": 0}}
           ]})";
         TRecSimOptions tOptions;
@@ -544,6 +548,337 @@ TEST_F(PlayWndTest, SixteenPlayingWindowsGetNoPaintEvents)
     }
 }
 
+// A left-button drag as the window receives it (QTest's move goes through the
+// X server's cursor and would come late, and its (0, 0) means the centre).
+void Drag(QWidget *pWnd, QPoint ptFrom, QPoint ptTo)
+{
+    QMouseEvent tPress(QEvent::MouseButtonPress, ptFrom, pWnd->mapToGlobal(ptFrom), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(pWnd, &tPress);
+    QMouseEvent tMove(QEvent::MouseMove, ptTo, pWnd->mapToGlobal(ptTo), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pWnd, &tMove);
+    QMouseEvent tRelease(QEvent::MouseButtonRelease, ptTo, pWnd->mapToGlobal(ptTo), Qt::LeftButton, Qt::NoButton,
+                         Qt::NoModifier);
+    QApplication::sendEvent(pWnd, &tRelease);
+}
+
+TEST_F(PlayWndTest, MousePtzSendsAreaZoomAndCentringOnBothScales)
+{
+    const struct {
+        const char *pszWhat;
+        bool bFine;  // the recorder takes 10000-point coordinates
+        QPoint ptFrom, ptTo;
+        bool bDouble;
+        const char *pszCmd;  // null: nothing sent
+        int nX, nY, nW, nH;
+    } atCase[] = {
+        {"down right", true, {0, 0}, {175, 143}, false, "zoom_part", 2464, 2456, 4985, 4982},
+        {"up left", true, {175, 143}, {0, 0}, false, "zoom_whole", 2464, 2456, 4985, 4982},
+        {"double click", true, {88, 72}, {}, true, "goto_point", 2500, 2500, 0, 0},
+        {"double click at the centre", true, {176, 144}, {}, true, nullptr, 0, 0, 0, 0},
+        {"down right", false, {0, 0}, {175, 143}, false, "zoom_part", -65, 65, 126, 126},
+        {"up left", false, {175, 143}, {0, 0}, false, "zoom_whole", -65, 65, 126, 126},
+        {"small: raised to 11", false, {100, 100}, {107, 107}, false, "zoom_part", -53, 37, 11, 11},
+        {"below 4 points", false, {100, 100}, {104, 103}, false, nullptr, 0, 0, 0, 0},
+        {"double click at the centre", false, {176, 144}, {}, true, "goto_point", 0, 0, 0, 0},
+    };
+    struct TRestore {
+        ~TRestore() { s_pRec->SetState({{"capabilities", {{"DragCusCanvas", false}}}}); }
+    } tRestore;
+    bool bFine = false;
+    for (const auto &t : atCase) {
+        if (t.bFine != bFine) {
+            bFine = t.bFine;
+            ASSERT_TRUE(s_pRec->SetState({{"capabilities", {{"DragCusCanvas", bFine}}}}));
+            ClientLogout(m_dwLogin);
+            ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin));
+        }
+        CPreviewPlayWnd w(nullptr);
+        Show(w, 1);
+        ASSERT_EQ(0, w.StartPtz());
+        ASSERT_TRUE(w.IsPtz());
+        ASSERT_TRUE(s_pRec->ClearLog());
+        if (t.bDouble) {
+            QTest::mouseDClick(&w, Qt::LeftButton, Qt::NoModifier, t.ptFrom);
+        } else {
+            Drag(&w, t.ptFrom, t.ptTo);
+        }
+        const std::string strWhat = std::string(t.pszWhat) + (bFine ? " (10000)" : " (254)");
+        const auto vSent = s_pRec->Requests("/nvrcgi/chnmange/Ptz");
+        if (t.pszCmd == nullptr) {
+            EXPECT_TRUE(vSent.empty()) << strWhat;
+            continue;
+        }
+        ASSERT_EQ(1u, vSent.size()) << strWhat;
+        const nlohmann::json tLast = s_pRec->GetState()["live"]["ptz_last"]["1"];
+        EXPECT_EQ(t.pszCmd, tLast.value("cmd", "")) << strWhat;
+        EXPECT_EQ(t.nX, tLast.value("XPos", -9999)) << strWhat;
+        EXPECT_EQ(t.nY, tLast.value("YPos", -9999)) << strWhat;
+        EXPECT_EQ(t.nW, tLast.value("Wide", -9999)) << strWhat;
+        EXPECT_EQ(t.nH, tLast.value("Height", -9999)) << strWhat;
+        EXPECT_EQ(bFine ? 10000 : 254, tLast.value("WinWide", -9999)) << strWhat;
+        EXPECT_EQ(bFine ? 10000 : 254, tLast.value("WinHeight", -9999)) << strWhat;
+    }
+
+    // a click without moving sends nothing; leaving the mode ends the mouse's PTZ
+    CPreviewPlayWnd w(nullptr);
+    Show(w, 1);
+    ASSERT_EQ(0, w.StartPtz());
+    ASSERT_TRUE(s_pRec->ClearLog());
+    QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(0, w.StopPtz());
+    EXPECT_FALSE(w.IsPtz());
+    Drag(&w, QPoint(0, 0), QPoint(175, 143));
+    QTest::mouseDClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(88, 72));
+    EXPECT_TRUE(s_pRec->Requests("/nvrcgi/chnmange/Ptz").empty());
+}
+
+TEST_F(PlayWndTest, DigitalZoomShowsTheDraggedRegionStepByStep)
+{
+    CPreviewPlayWnd w(nullptr);
+    Show(w, 1);
+    // not playing: the statistics fail, zoom mode comes all the same, a drag changes nothing
+    EXPECT_EQ(DEC_ERR_INVALID_HANDLE, w.StartDigitalZoom());
+    EXPECT_TRUE(w.IsDigitalZoom());
+    EXPECT_FALSE(w.SetDigitalZoom(false));
+    EXPECT_EQ(0, w.StopDigitalZoom());
+    EXPECT_FALSE(w.IsDigitalZoom());
+
+    ASSERT_TRUE(w.StartPlay());
+    ASSERT_TRUE(WaitPictures(w));
+    const uint32_t dwHandle = w.m_dwDecHandle;
+    ASSERT_EQ(0, w.StartPtz());
+    EXPECT_EQ(0, w.StartDigitalZoom());
+    EXPECT_FALSE(w.IsPtz());
+    EXPECT_EQ(QRect(0, 0, kW, kH), w.m_rcZoom);
+
+    const struct {
+        const char *pszWhat;
+        QPoint ptFrom, ptTo;
+        const char *pszRegion;  // the region asked of the decoder; null: not asked
+        QRect rcAfter;
+    } atStep[] = {
+        {"the middle quarter", {88, 72}, {264, 216}, "nLeft=88, nRight=264, nTop=72, nBottom=216", {88, 72, 176, 144}},
+        {"deeper: its top-left quarter", {0, 0}, {176, 144}, "nLeft=88, nRight=176, nTop=72, nBottom=144",
+         {88, 72, 88, 72}},
+        {"under 1 %", {10, 10}, {11, 11}, nullptr, {88, 72, 88, 72}},
+        {"leftwards: the whole", {200, 100}, {100, 150}, "nLeft=0, nRight=0, nTop=0, nBottom=0", {0, 0, kW, kH}},
+        {"the middle quarter again", {88, 72}, {264, 216}, "nLeft=88, nRight=264, nTop=72, nBottom=216",
+         {88, 72, 176, 144}},
+    };
+    for (const auto &t : atStep) {
+        const size_t nMark = TraceSize();
+        Drag(&w, t.ptFrom, t.ptTo);
+        std::string strRegion;
+        for (const std::string &str : TraceFrom(nMark)) {
+            if (str.find("DEC_SetDisplayRegion(dwHandle=" + std::to_string(dwHandle)) != std::string::npos) {
+                strRegion = str;
+            }
+        }
+        if (t.pszRegion == nullptr) {
+            EXPECT_EQ("", strRegion) << t.pszWhat;
+        } else {
+            EXPECT_NE(std::string::npos, strRegion.find(t.pszRegion)) << t.pszWhat << ": " << strRegion;
+            EXPECT_NE(std::string::npos, strRegion.find(" = 0")) << t.pszWhat << ": " << strRegion;
+        }
+        EXPECT_EQ(t.rcAfter, w.m_rcZoom) << t.pszWhat;
+    }
+    // the window shows the region scaled up, as ffmpeg crops and scales the loop
+    QTest::qWait(1000);
+    const TShot shot = Screenshot(static_cast<uint32_t>(w.winId()), "liveview-playwnd-zoomed");
+    const auto vZoomed = FfmpegFrames(LoopFile(1), kW, kH, "crop=176:144:88:72,scale=352:288:flags=bilinear");
+    const auto best = BestMatch(shot.vRgb, vZoomed);
+    EXPECT_GT(best.second, 25) << shot.strPng;
+    EXPECT_GT(best.second, BestMatch(shot.vRgb, FfmpegFrames(LoopFile(1), kW, kH)).second + 3) << shot.strPng;
+
+    // leaving zoom mode shows the whole picture
+    EXPECT_EQ(0, w.StopDigitalZoom());
+    EXPECT_FALSE(w.IsDigitalZoom());
+    EXPECT_EQ(QRect(0, 0, kW, kH), w.m_rcZoom);
+    EXPECT_NE(std::string::npos, TraceLines("DEC_SetDisplayRegion").back().find("nLeft=0, nRight=0"));
+}
+
+// A rule record of one rule with a rectangle and a text, on the handle given.
+std::unique_ptr<TDecIntellRuleInfo> RuleRecord(uint32_t dwHandle)
+{
+    std::unique_ptr<TDecIntellRuleInfo> p(new TDecIntellRuleInfo);
+    memset(p.get(), 0, sizeof(*p));
+    p->dwHandle = dwHandle;
+    p->nRuleNum = 1;
+    TDecIntellRuleItem &t = p->atRule[0];
+    t.nWidth = 704;
+    t.nHeight = 576;
+    t.dwShapeNum = 2;
+    t.atShape[0].nType = 1;
+    t.atShape[0].tFigure = TDecIntellFigure{10, 20, 300, 200, {}, 255, 0, 0, 0, 2, 1, 0, 0, 0, {}};
+    t.atShape[1].nType = 5;
+    strcpy(t.atShape[1].tText.szText, "Gate");
+    t.atShape[1].tText.byG = 255;
+    t.atShape[1].tText.wPointSize = 12;
+    t.atShape[1].tText.nWeight = 7;
+    return p;
+}
+
+TEST_F(PlayWndTest, RuleRecordsAreDrawnOnlyWhenTheyChange)
+{
+    CPreviewPlayWnd w(nullptr);
+    Show(w, 1);
+    const uint32_t kFake = 0x7ffe0001;
+    w.m_dwDecHandle = kFake;
+    w.m_bPlaying = true;
+    QSignalSpy tRepaint(&w, SIGNAL(SignalRepaintOsd()));
+    const std::string strBmpSize = std::to_string(kW * kH * 4 + 54);
+
+    const struct {
+        const char *pszWhat;
+        std::function<void(TDecIntellRuleInfo *)> fnChange;
+        int nRepaints;
+        const char *pszOsd;  // the overlay record handed over; null: none
+    } atStep[] = {
+        {"a first rule", [](TDecIntellRuleInfo *) {}, 1, "bDraw=1"},
+        {"the same again", [](TDecIntellRuleInfo *) {}, 0, nullptr},
+        {"another handle's", [](TDecIntellRuleInfo *p) { p->dwHandle = kFake + 1; }, 0, nullptr},
+        {"the rectangle moved", [](TDecIntellRuleInfo *p) { p->atRule[0].atShape[0].tFigure.wX2 = 400; }, 1,
+         "bDraw=1"},
+        {"counts beyond their arrays, a text without its end",
+         [](TDecIntellRuleInfo *p) {
+             p->nRuleNum = 17;
+             for (TDecIntellRuleItem &t : p->atRule) {
+                 t.nWidth = 704;
+                 t.nHeight = 576;
+                 t.dwShapeNum = 9;
+                 for (TDecIntellShape &tShape : t.atShape) {
+                     tShape.nType = 7;
+                     tShape.tPolygon.wPointNum = 20;
+                 }
+                 t.atShape[8 - 1].nType = 5;
+                 memset(t.atShape[8 - 1].tText.szText, 'A', sizeof(t.atShape[8 - 1].tText.szText));
+             }
+         },
+         1, "bDraw=1"},
+        {"no rules left", [](TDecIntellRuleInfo *p) { memset(&p->nRuleNum, 0, sizeof(*p) - 4); }, 1,
+         "nX=0, nY=0, nWidth=0, nHeight=0, nOsdBuf=0, pOsdBuf=(nil), bDraw=0"},
+    };
+    std::unique_ptr<TDecIntellRuleInfo> pRecord = RuleRecord(kFake);
+    for (const auto &t : atStep) {
+        std::unique_ptr<TDecIntellRuleInfo> pStep(new TDecIntellRuleInfo(*pRecord));
+        t.fnChange(pStep.get());
+        if (pStep->dwHandle == kFake) {
+            *pRecord = *pStep;
+        }
+        tRepaint.clear();
+        const size_t nMark = TraceSize();
+        CPreviewPlayWnd::DecIntellRuleInfoCallBack(*pStep, &w);
+        EXPECT_EQ(t.nRepaints, tRepaint.count()) << t.pszWhat;
+        std::vector<std::string> vOsd;
+        for (const std::string &str : TraceFrom(nMark)) {
+            if (str.find("DEC_SetOsdParam(dwHandle=" + std::to_string(kFake)) != std::string::npos) {
+                vOsd.push_back(str);
+            }
+        }
+        if (t.pszOsd == nullptr) {
+            EXPECT_TRUE(vOsd.empty()) << t.pszWhat;
+            continue;
+        }
+        ASSERT_EQ(1u, vOsd.size()) << t.pszWhat;
+        EXPECT_NE(std::string::npos, vOsd[0].find(t.pszOsd)) << t.pszWhat << ": " << vOsd[0];
+        if (std::string(t.pszOsd) == "bDraw=1") {
+            EXPECT_EQ(strBmpSize, Field(vOsd[0], "nOsdBuf")) << t.pszWhat;
+        }
+    }
+    w.m_bPlaying = false;
+    w.m_dwDecHandle = 0;
+}
+
+TEST_F(PlayWndTest, OverlayBmpIsAFileImageMagickReads)
+{
+    QImage tImage(kW, kH, QImage::Format_ARGB32);
+    tImage.fill(Qt::transparent);
+    tImage.setPixel(3, 5, qRgba(255, 0, 0, 255));
+    std::vector<uint8_t> vBmp;
+    const int nLen = CPreviewPlayWnd::EncodeOsdBmp(tImage, &vBmp);
+    ASSERT_EQ(kW * kH * 4 + 54, nLen);
+    EXPECT_EQ(static_cast<size_t>(nLen) + 4, vBmp.size());
+    const std::string strFile = ArtefactDir() + "/liveview-playwnd-overlay.bmp";
+    std::ofstream(strFile, std::ios::binary).write(reinterpret_cast<const char *>(vBmp.data()), nLen);
+    EXPECT_EQ("352 288", RunOutput("identify -format '%w %h' '" + strFile + "'"));
+    EXPECT_NE(std::string::npos, RunOutput("file '" + strFile + "'").find("352 x 288 x 32"));
+    // the one red pixel, where the picture has it (rows are stored bottom first)
+    EXPECT_EQ("255,0,0,1", RunOutput("convert '" + strFile + "' -crop 1x1+3+5 -format '%[fx:int(255*r)],"
+                                     "%[fx:int(255*g)],%[fx:int(255*b)],%[fx:a]' info:"));
+}
+
+TEST_F(PlayWndTest, RecordingDotAndTheStreamsRulesShowOverThePicture)
+{
+    CLocalCfgDataMgr *pCfg = CLocalCfgDataMgr::GetInstance();
+    pCfg->SetValue(LOCALCFG_RECORD_LOCALRECPATH, QString::fromStdString(ArtefactDir()) + "/liveview-rec-dot");
+    pCfg->SetValue(LOCALCFG_PLAYPARM_INTELLRULE, "true");
+    struct TRestore {
+        ~TRestore() { CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_PLAYPARM_INTELLRULE, "false"); }
+    } tRestore;
+    auto pfnRed = [](const TShot &shot, int nX, int nY) {
+        const size_t n = (static_cast<size_t>(nY) * shot.nWidth + nX) * 3;
+        return n + 2 < shot.vRgb.size() && shot.vRgb[n] > 180 && shot.vRgb[n + 1] < 90 && shot.vRgb[n + 2] < 90;
+    };
+
+    CPreviewPlayWnd w(nullptr);
+    Show(w, 1);
+    ASSERT_TRUE(w.StartPlay());
+    ASSERT_TRUE(WaitPictures(w));
+    ASSERT_TRUE(w.StartLocalRec());
+    QTest::qWait(600);
+    TShot shot = Screenshot(static_cast<uint32_t>(w.winId()), "liveview-playwnd-recording-dot");
+    EXPECT_TRUE(pfnRed(shot, kW - 11, 9)) << shot.strPng;
+    EXPECT_TRUE(w.StopLocalRec());
+    EXPECT_NE(std::string::npos, TraceLines("DEC_SetOsdParam").back().find("nOsdBuf=0, pOsdBuf=(nil), bDraw=0"));
+    QTest::qWait(600);
+    shot = Screenshot(static_cast<uint32_t>(w.winId()), "liveview-playwnd-no-dot");
+    EXPECT_FALSE(pfnRed(shot, kW - 11, 9)) << shot.strPng;
+    w.StopPlay(false);
+
+    // the recorder's rules channel: its rectangle (10, 20)-(300, 200) of 704 x 576, red
+    CPreviewPlayWnd wRules(nullptr);
+    Show(wRules, 3, 400, 0);
+    ASSERT_TRUE(wRules.StartPlay());
+    ASSERT_TRUE(WaitPictures(wRules));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&wRules]() {
+            std::lock_guard<std::mutex> lock(wRules.m_mtxIntellRule);
+            return wRules.m_tIntellRuleInfo.nRuleNum == 1;
+        },
+        10000));
+    QTest::qWait(600);
+    shot = Screenshot(static_cast<uint32_t>(wRules.winId()), "liveview-playwnd-rules");
+    // its bottom edge (y 100 in the window) crosses the green bar: red shows there, drawn
+    // smoothly, so over one or two rows
+    bool bEdge = false;
+    for (int y = 98; y <= 102; y++) {
+        const size_t n = (static_cast<size_t>(y) * shot.nWidth + 77) * 3;
+        bEdge = bEdge || (shot.vRgb[n] > 90 && shot.vRgb[n + 2] < 100);
+    }
+    EXPECT_TRUE(bEdge) << shot.strPng;
+    const size_t nClear = (static_cast<size_t>(120) * shot.nWidth + 77) * 3;
+    EXPECT_LT(shot.vRgb[nClear], 60) << "the green bar away from the rule " << shot.strPng;
+}
+
+TEST_F(PlayWndTest, WithoutThePtzRightPtzModeIsRefusedAndZoomLeft)
+{
+    nlohmann::json tUsers = s_pRec->GetState()["users"];
+    tUsers.push_back({{"name", "looker"}, {"password", "Look@1234"}, {"role", "viewer"},
+                      {"chn_perm", {{"1", {"View"}}}}});
+    ASSERT_TRUE(s_pRec->SetState({{"users", tUsers}}));
+    ClientLogout(m_dwLogin);
+    ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin, "looker", "Look@1234"));
+    CPreviewPlayWnd w(nullptr);
+    Show(w, 1);
+    w.m_bDigitalZoom = true;
+    QSignalSpy tState(&w, SIGNAL(SignalPlayStateChange()));
+    EXPECT_EQ(ERR_NET_NO_POWER, w.StartPtz());
+    EXPECT_FALSE(w.IsPtz());
+    EXPECT_FALSE(w.m_bDigitalZoom);
+    EXPECT_EQ(1, tState.count());
+}
+
 // The decoder's threads call in while the GUI thread stops (scripts/test-tsan
 // runs this case under ThreadSanitizer): no event of a stopped handle may
 // reach the window afterwards.
@@ -709,7 +1044,11 @@ TEST_F(PlayWndTest, AudioListenModeVolumeAndMute)
     nMark = TraceSize();
     w.StopPlay(false);
     auto vStop = Calls(TraceFrom(nMark), dwHandle);
-    vStop.erase(std::remove(vStop.begin(), vStop.end(), "DEC_IsLocalRecording"), vStop.end());
+    vStop.erase(std::remove_if(vStop.begin(), vStop.end(),
+                               [](const std::string &str) {
+                                   return str.rfind("DEC_PlayAudio", 0) != 0 && str != "DEC_StopPlay";
+                               }),
+                vStop.end());
     ASSERT_EQ(2u, vStop.size());
     EXPECT_EQ("DEC_PlayAudio eAudioType=1", vStop[0]);
     EXPECT_EQ("DEC_StopPlay", vStop[1]);
@@ -816,7 +1155,11 @@ TEST_F(PlayWndTest, SnapshotAndLocalRecordingWriteTheChannelsFiles)
     size_t nMark = TraceSize();
     ASSERT_TRUE(w.StartLocalRec());
     std::vector<std::string> vCalls = Calls(TraceFrom(nMark), dwHandle);
-    vCalls.erase(std::remove(vCalls.begin(), vCalls.end(), "DEC_IsLocalRecording"), vCalls.end());
+    vCalls.erase(std::remove_if(vCalls.begin(), vCalls.end(),
+                                [](const std::string &str) {
+                                    return str != "DEC_StopLocalRecord" && str != "DEC_StartLocalRecord";
+                                }),
+                 vCalls.end());
     EXPECT_EQ((std::vector<std::string>{"DEC_StopLocalRecord", "DEC_StartLocalRecord"}), vCalls);
     EXPECT_EQ("307200", Field(TraceLines("DEC_StartLocalRecord").back(), "nSize"));
     QTest::qWait(3000);
