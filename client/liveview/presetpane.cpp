@@ -198,14 +198,15 @@ void CPresetPane::OnUpdateUi()
     if (nChnId < 1) {
         return;
     }
-    if (m_nType == PRESETPANE_PRESET) {
-        FillPresets(nChnId);
-    } else {
-        FillCruises(nChnId);
+    const int nRet = m_nType == PRESETPANE_PRESET ? FillPresets(nChnId) : FillCruises(nChnId);
+    if (nRet != NET_OK) {
+        SCENARA_LOG(2, "NET_GetPtzPresetAll fail, nRet=%d\n", nRet);
+        return;
     }
+    m_bUpdatePending = false;
 }
 
-void CPresetPane::FillPresets(int nChnId)
+int CPresetPane::FillPresets(int nChnId)
 {
     // 39 KB: too large for the stack of a GUI slot.
     auto ptList = std::make_unique<TNetPtzPresetList>();
@@ -213,11 +214,10 @@ void CPresetPane::FillPresets(int nChnId)
     const int nRet = NET_GetPtzPresetAllEx(CDataMgr::GetInstance()->GetLoginHandle(), nChnId,
                                            NET_PTZ_LANG_SIMPLIFIED_CHINESE, ptList.get());
     if (nRet != NET_OK) {
-        SCENARA_LOG(2, "NET_GetPtzPresetAll fail, nRet=%d\n", nRet);
         for (int i = 0; i < PRESET_ROW_NUM; i++) {
             m_listwidget->setRowHidden(i, false);
         }
-        return;
+        return nRet;
     }
     const int nMax = PresetClampRows(ptList->nMaxNum, PRESET_ROW_NUM);
     // Rows a previous channel hid come back when this channel has them.
@@ -235,22 +235,21 @@ void CPresetPane::FillPresets(int nChnId)
         pItem->SetMark(tPreset.bEnable != 0);
     }
     update();
-    m_bUpdatePending = false;
+    return NET_OK;
 }
 
-void CPresetPane::FillCruises(int nChnId)
+int CPresetPane::FillCruises(int nChnId)
 {
     TNetPathCruiseList tList;
     memset(&tList, 0, sizeof(tList));
     const int nRet = NET_GetPathCruiseAll(CDataMgr::GetInstance()->GetLoginHandle(), nChnId, &tList);
     if (nRet != NET_OK) {
-        SCENARA_LOG(2, "NET_GetPtzPresetAll fail, nRet=%d\n", nRet);
-        return;
+        return nRet;
     }
     for (int i = PresetClampRows(tList.nMaxNum, CRUISE_ROW_NUM); i < CRUISE_ROW_NUM; i++) {
         m_listwidget->setRowHidden(i, true);
     }
-    m_bUpdatePending = false;
+    return NET_OK;
 }
 
 void CPresetPane::showEvent(QShowEvent *pEvent)

@@ -62,8 +62,9 @@ protected:
     void showEvent(QShowEvent *pEvent) override;
 
 private:
-    void FillPresets(int nChnId);
-    void FillCruises(int nChnId);
+    // The read's result; rows are changed only on success.
+    int FillPresets(int nChnId);
+    int FillCruises(int nChnId);
 
     int m_nType;
     QListWidget *m_listwidget;

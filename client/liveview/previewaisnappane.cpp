@@ -56,17 +56,18 @@ bool CopySnapPicture(const uint8_t *pbySrc, int32_t nLen, uint8_t **ppbyDst, int
     return true;
 }
 
-// One picture of a fetched record through the shared buffer; false when the copy failed.
-bool FetchSnapPicture(uint32_t dwHandle, const char *szPath, uint8_t *pbyBuf, uint8_t **ppbyPic, int32_t *pnLen)
+// One picture of a fetched record through the shared buffer: the download's
+// result in *pnRet (a failed download leaves the picture as it was); false
+// when the copy could not be made.
+bool FetchSnapPicture(uint32_t dwHandle, const char *szPath, uint8_t *pbyBuf, uint8_t **ppbyPic, int32_t *pnLen,
+                      int *pnRet)
 {
     TNetPicData tPic;
     memset(&tPic, 0, sizeof(tPic));
     tPic.pszPicData = reinterpret_cast<char *>(pbyBuf);
     tPic.nPicDataLen = AISNAP_PICBUF_LEN;
-    const int nRet = NET_GetPicData(dwHandle, szPath, &tPic);
-    if (nRet != NET_OK) {
-        SCENARA_LOG(2, "[CMainAiSnapPane::GetRecentDetectSnapList] NET_GetPicData error, szPicPath = %s,nPicRet = %d\n",
-                    szPath, nRet);
+    *pnRet = NET_GetPicData(dwHandle, szPath, &tPic);
+    if (*pnRet != NET_OK) {
         return true;
     }
     free(*ppbyPic);
@@ -279,10 +280,21 @@ void CPreviewAiSnapPane::OnGetRecentDetectSnapList()
                 tItem.nOrigPicLen = 0;
                 tItem.szSmallPicPath[sizeof(tItem.szSmallPicPath) - 1] = '\0';
                 tItem.szOrigPicPath[sizeof(tItem.szOrigPicPath) - 1] = '\0';
-                if (!FetchSnapPicture(dwHandle, tItem.szSmallPicPath, pbyBuf, &tItem.pSmallPicData,
-                                      &tItem.nSmallPicLen) ||
-                    !FetchSnapPicture(dwHandle, tItem.szOrigPicPath, pbyBuf, &tItem.pOrigPicData,
-                                      &tItem.nOrigPicLen)) {
+                bool bCopied = true;
+                for (const bool bOrig : {false, true}) {
+                    const char *szPath = bOrig ? tItem.szOrigPicPath : tItem.szSmallPicPath;
+                    int nPicRet = NET_OK;
+                    bCopied = bCopied && FetchSnapPicture(dwHandle, szPath, pbyBuf,
+                                                          bOrig ? &tItem.pOrigPicData : &tItem.pSmallPicData,
+                                                          bOrig ? &tItem.nOrigPicLen : &tItem.nSmallPicLen, &nPicRet);
+                    if (nPicRet != NET_OK) {
+                        SCENARA_LOG(2,
+                                    "[CMainAiSnapPane::GetRecentDetectSnapList] NET_GetPicData error, szPicPath = "
+                                    "%s,nPicRet = %d\n",
+                                    szPath, nPicRet);
+                    }
+                }
+                if (!bCopied) {
                     FreeSnapPictures(&tItem);
                     continue;
                 }
@@ -312,16 +324,25 @@ void CPreviewAiSnapPane::AppendPendingLocked(TNetDetectSnapItem *ptItem)
 
 void CPreviewAiSnapPane::OnFaceDetectSnap(void *pBuf, uint dwBufLen)
 {
+    if (pBuf != nullptr && dwBufLen != 0) {
+        SCENARA_LOG(4, "pBuf=%p, dwBufLen=%u\n", pBuf, dwBufLen);
+    }
     TakePushed(pBuf, dwBufLen);
 }
 
 void CPreviewAiSnapPane::OnCarDetectSnap(void *pBuf, uint dwBufLen)
 {
+    if (pBuf != nullptr && dwBufLen != 0) {
+        SCENARA_LOG(4, "pBuf=%p, dwBufLen=%u\n", pBuf, dwBufLen);
+    }
     TakePushed(pBuf, dwBufLen);
 }
 
 void CPreviewAiSnapPane::OnPersonDetectSnap(void *pBuf, uint dwBufLen)
 {
+    if (pBuf != nullptr && dwBufLen != 0) {
+        SCENARA_LOG(4, "pBuf=%p, dwBufLen=%u\n", pBuf, dwBufLen);
+    }
     TakePushed(pBuf, dwBufLen);
 }
 
@@ -329,9 +350,6 @@ void CPreviewAiSnapPane::TakePushed(void *pBuf, uint dwBufLen)
 {
     if (pBuf == nullptr) {
         return;
-    }
-    if (dwBufLen != 0) {
-        SCENARA_LOG(4, "pBuf=%p, dwBufLen=%u\n", pBuf, dwBufLen);
     }
     if (dwBufLen < sizeof(TNetDetectSnapItem)) {
         free(pBuf);

@@ -197,7 +197,10 @@ void CPtzPane::OnSignalPushedMapped(int nCmd)
         tCmd.eCmdType = m_bHorizonScan ? NET_PTZCMD_HORIZONSCAN_STOP : NET_PTZCMD_HORIZONSCAN_START;
         m_bHorizonScan = !m_bHorizonScan;
     }
-    SendCmd(tCmd, "CPtzPane::OnSignalPushedMapped");
+    const int nRet = SendCmd(tCmd, "CPtzPane::OnSignalPushedMapped");
+    if (nRet != NET_OK) {
+        SCENARA_LOG(2, "NET_SendPtzCmd fail, nRet=%d\n", nRet);
+    }
 }
 
 void CPtzPane::OnSignalUnPushedMapped(int nCmd)
@@ -213,21 +216,24 @@ void CPtzPane::OnSignalUnPushedMapped(int nCmd)
     if (tCmd.eCmdType == 0) {
         return;
     }
-    SendCmd(tCmd, "CPtzPane::OnSignalUnPushedMapped");
+    const int nRet = SendCmd(tCmd, "CPtzPane::OnSignalUnPushedMapped");
+    if (nRet != NET_OK) {
+        SCENARA_LOG(2, "NET_SendPtzCmd fail, nRet=%d\n", nRet);
+    }
 }
 
-void CPtzPane::SendCmd(TNetPtzCmd tCmd, const char *szFunc)
+int CPtzPane::SendCmd(TNetPtzCmd tCmd, const char *szFunc)
 {
     CDataMgr *pMgr = CDataMgr::GetInstance();
     // A user without the PTZ right on the channel steers nothing from here.
     if (!pMgr->UserChnPermCheck(tCmd.nChnId, CHNPERMTYPE_PTZ)) {
         SCENARA_LOG(2, "user not CHNPERMTYPE_PTZ Perm, nChnId=%d\n", tCmd.nChnId);
         ShowPtzTip(ERR_NET_NO_POWER, szFunc);
-        return;
+        return ERR_NET_NO_POWER;
     }
     const int nRet = NET_SendPtzCmd(pMgr->GetLoginHandle(), tCmd);
     if (nRet != NET_OK) {
-        SCENARA_LOG(2, "NET_SendPtzCmd fail, nRet=%d\n", nRet);
         ShowPtzTip(nRet, szFunc);
     }
+    return nRet;
 }

@@ -31,7 +31,8 @@ public slots:
     void OnSignalUnPushedMapped(int nCmd);
 
 private:
-    void SendCmd(TNetPtzCmd tCmd, const char *szFunc);
+    // The command's result (206 without the PTZ right); a failure is shown as a tip.
+    int SendCmd(TNetPtzCmd tCmd, const char *szFunc);
 
     QSlider *m_sliderStep;
     QSignalMapper *m_pPushedMapper;
