@@ -22,6 +22,7 @@
 #include "datamgr.h"
 #include "netsdkctrllib.h"
 #include "netsdkerrno.h"
+#include "previewaipicdetaildlg.h"
 #include "previewaiselchnpane.h"
 
 namespace {
@@ -148,6 +149,7 @@ CPreviewAiSnapPane::CPreviewAiSnapPane(QWidget *pParent) : QWidget(pParent)
     connect(m_btnClear, SIGNAL(clicked()), this, SLOT(OnBtnClearClicked()));
     connect(m_pSelChnPane, SIGNAL(SignalSelChnChange()), this, SLOT(OnSelChnChange()));
     connect(m_listView, SIGNAL(clicked(QModelIndex)), this, SLOT(OnItemClicked(QModelIndex)));
+    connect(m_listView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(OnItemDoubleClicked(QModelIndex)));
     connect(m_pUpdateTimer, SIGNAL(timeout()), this, SLOT(OnUpdateSnapList()));
     connect(CDataMgr::GetInstance(), SIGNAL(SignalLoginFinish()), this, SLOT(OnLoginFinish()));
     UpdateListVisible();
@@ -433,6 +435,16 @@ void CPreviewAiSnapPane::OnItemClicked(QModelIndex index)
 {
     (void)index;
     m_listView->viewport()->update();
+}
+
+void CPreviewAiSnapPane::OnItemDoubleClicked(QModelIndex index)
+{
+    if (!index.isValid()) {
+        return;
+    }
+    CPreviewAiPicDetailDlg tDlg(this);
+    tDlg.SetSnapItem(index.data(AISNAP_ROLE_ITEM).value<TNetDetectSnapItem>());
+    tDlg.exec();
 }
 
 void CPreviewAiSnapPane::OnBtnClearClicked()

@@ -84,6 +84,7 @@ public slots:
     void OnBtnClearClicked();
     void OnSelChnChange();
     void OnItemClicked(QModelIndex index);
+    void OnItemDoubleClicked(QModelIndex index);
     void OnUpdateSnapList();
     void OnGetRecentDetectSnapList();
     void OnFaceDetectSnap(void *pBuf, uint dwBufLen);

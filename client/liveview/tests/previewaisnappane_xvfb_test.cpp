@@ -19,6 +19,7 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "appstyle.h"
@@ -29,6 +30,7 @@
 #include "datamgr.h"
 #include "iconfont.h"
 #include "netsdkdetectalg.h"
+#include "previewaipicdetaildlg.h"
 #include "previewaiselchnpane.h"
 #include "previewaisnappane.h"
 #include "recsim_suite.h"
@@ -293,6 +295,31 @@ TEST_F(AiSnapPaneTest, FetchBringsBothPicturesOfEveryRecord)
     EXPECT_FALSE(tPane.SelectNextItem(&tStep));
     ASSERT_TRUE(tPane.SelectPrevItem(&tStep));
     EXPECT_EQ(2, tStep.nChnId);
+    EXPECT_EQ(1, tPane.ListView()->currentIndex().row());
+
+    // a double click opens the detail dialog, whose buttons step through the rows
+    int nSeenChn = 0;
+    int nSteppedChn = 0;
+    QTimer tDetail;
+    QObject::connect(&tDetail, &QTimer::timeout, [&]() {
+        auto *pDlg = qobject_cast<CPreviewAiPicDetailDlg *>(QApplication::activeModalWidget());
+        if (pDlg == nullptr) {
+            return;
+        }
+        tDetail.stop();
+        nSeenChn = pDlg->SnapItem().nChnId;
+        QTest::mouseClick(pDlg->findChild<QPushButton *>("m_btnNext"), Qt::LeftButton);
+        nSteppedChn = pDlg->SnapItem().nChnId;
+        pDlg->reject();
+    });
+    tDetail.start(50);
+    const QRect rcRow0 = tPane.ListView()->visualRect(tPane.Model()->index(0, 0));
+    // a double click is a press, a release, and a second press that the view reads as a double click
+    QTest::mouseClick(tPane.ListView()->viewport(), Qt::LeftButton, Qt::NoModifier, rcRow0.center());
+    QTest::mousePress(tPane.ListView()->viewport(), Qt::LeftButton, Qt::NoModifier, rcRow0.center());
+    QTest::mouseDClick(tPane.ListView()->viewport(), Qt::LeftButton, Qt::NoModifier, rcRow0.center());
+    EXPECT_EQ(3, nSeenChn);
+    EXPECT_EQ(2, nSteppedChn);
     EXPECT_EQ(1, tPane.ListView()->currentIndex().row());
 
     // cleared, the next activation fetches again
