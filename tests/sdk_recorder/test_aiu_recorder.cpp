@@ -422,15 +422,16 @@ TEST_F(AiuRecorder, ManualEventsAreKeptAsWritten)
     ASSERT_EQ(NET_OK, NET_GetManualEventInfo(dwHandle, pBack.get()));
     EXPECT_EQ(0, pBack->nNum);
 
-    // Full names in every slot do not fit the request: nothing is sent.
+    // Full names in every slot outgrow the request's class: they go whole in the next.
     for (TNetManualEvent &t : pCfg->atManualEvent) {
         memset(t.szName, 'n', sizeof(t.szName) - 1);
         memset(t.szDesc, 'd', sizeof(t.szDesc) - 1);
     }
     pCfg->nNum = NET_MAX_MANUAL_EVENT_NUM;
     ASSERT_TRUE(s_pRec->ClearLog());
-    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_SetManualEventInfo(dwHandle, *pCfg));
-    EXPECT_TRUE(s_pRec->Requests(kEventsSetPath).empty());
+    EXPECT_NE(ERR_NET_SEND_OUT_MEM, NET_SetManualEventInfo(dwHandle, *pCfg));
+    EXPECT_THAT(Request(Only(kEventsSetPath)),
+                HasSubstr("<ManualEventList num=\"" + std::to_string(NET_MAX_MANUAL_EVENT_NUM) + "\""));
     // A count beyond the record writes what the record holds (the recorder refuses the mismatch).
     pCfg->nNum = 40;
     for (int i = 0; i < NET_MAX_MANUAL_EVENT_NUM; i++) {

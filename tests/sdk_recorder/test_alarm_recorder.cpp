@@ -287,16 +287,16 @@ TEST_F(AlarmRecorder, LinkageWrittenAndReadBack)
     EXPECT_STREQ("Intruder", ptBack->szText);
     EXPECT_EQ(10, ptBack->nAlarmInterval);
 
-    // every output in use does not fit the request's class: refused, nothing sent
+    // every output in use outgrows the request's class: it goes whole in the next
     ptCfg->nAlarmLinkOutNum = NET_MAX_ALARM_LINK_OUT_NUM;
     for (auto &t : ptCfg->atLinkOut) {
         strcpy(t.szId, "1");
         strcpy(t.szOut, "nvr:1");
     }
-    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_SetAlarmLinkCfg(dwHandle, *ptCfg));
+    EXPECT_NE(ERR_NET_SEND_OUT_MEM, NET_SetAlarmLinkCfg(dwHandle, *ptCfg));
     ptCfg->nAlarmLinkPtzNum = NET_MAX_ALARM_LINK_PTZ_NUM + 1;
     EXPECT_EQ(ERR_NET_INVALID_PARAM, NET_SetAlarmLinkCfg(dwHandle, *ptCfg));
-    EXPECT_EQ(1u, Sent(kLinkSet));
+    EXPECT_EQ(2u, Sent(kLinkSet));
 
     for (const char *pszAnswer : {"<GetAlarmLinkParamResp><CfgList num=\"1\"><Cfg><AlmSrc><DevID>1</DevID>"
                                   "<Type>MovDetect</Type></AlmSrc><LinkPar><Regular/></LinkPar></Cfg></CfgList>"

@@ -370,12 +370,17 @@ TEST_F(ChannelsRecorder, GroupsAreWrittenAndReadBack)
     ASSERT_EQ(1, ptGroups->wGroupNum);
     EXPECT_EQ(Gbk("仓库"), ptGroups->atGroup[0].szGroupAlias);
     EXPECT_EQ(16, ptGroups->atGroup[0].anChnId[2]);
-    // what the 4 KB class cannot carry is refused before anything is sent
+    // a group of every channel the record holds outgrows the 4 KB class: it goes whole in the next
     ptGroups->wGroupNum = 1;
     ptGroups->atGroup[0].wChnNum = NET_MAX_GROUP_CHN_NUM;
+    for (int i = 0; i < NET_MAX_GROUP_CHN_NUM; i++) {
+        ptGroups->atGroup[0].anChnId[i] = i + 1;
+    }
     ASSERT_TRUE(s_pRec->ClearLog());
-    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_SetChnGroupList(dwHandle, *ptGroups));
-    EXPECT_TRUE(s_pRec->Requests().empty());
+    EXPECT_EQ(NET_OK, NET_SetChnGroupList(dwHandle, *ptGroups));
+    const std::string strAll = Request(Only(kSetGroupsPath));
+    EXPECT_THAT(strAll, HasSubstr("<ChnIDList num=\"" + std::to_string(NET_MAX_GROUP_CHN_NUM) + "\">"));
+    EXPECT_THAT(strAll, HasSubstr("<ChnID>" + std::to_string(NET_MAX_GROUP_CHN_NUM) + "</ChnID>\n\t\t\t</ChnIDList>"));
 }
 
 TEST_F(ChannelsRecorder, CompositeCapabilitiesAndChannelTexts)

@@ -301,7 +301,7 @@ TEST_F(ExtendRecorder, CheckpointTexts)
               "</setcheckpointosdreq>\n",
               Sent(kSet, [&] { return NET_SetPtzCheckPointOsdCfg(dwHandle, *ptSet); }));
 
-    // every text at its full length does not fit the request buffer: refused, nothing sent
+    // every text at its full length outgrows the request's class: it goes whole in the next
     ptSet->nCheckPointNum = 8;
     for (TNetCheckPointOsd &t : ptSet->atCheckPoint) {
         memset(t.achName, 'n', sizeof(t.achName) - 1);
@@ -312,7 +312,8 @@ TEST_F(ExtendRecorder, CheckpointTexts)
             memset(tDef.achContent, 'c', sizeof(tDef.achContent) - 1);
         }
     }
-    EXPECT_TRUE(SentNothing([&] { return NET_SetPtzCheckPointOsdCfg(dwHandle, *ptSet); }, ERR_NET_SEND_OUT_MEM));
+    const std::string strFull = Sent(kSet, [&] { return NET_SetPtzCheckPointOsdCfg(dwHandle, *ptSet); });
+    EXPECT_EQ(8u, Count(strFull, "<checkpoint>"));
 }
 
 // Answers of the PTZ extension reads, malformed ones included; each read starts from a zeroed record.
@@ -607,11 +608,11 @@ TEST_F(ExtendRecorder, ReportsAndTheirCounts)
     EXPECT_THAT(strReq, HasSubstr("<ReportVideoInfoList num=\"31\">"));
     EXPECT_EQ(30u, Count(strReq, "<ReportVideoInfo>"));
     EXPECT_EQ(0u, Count(strReq, "<EventType>"));
-    // thirty entries with every text at full length do not fit: refused, nothing sent
+    // thirty entries with every text at full length outgrow the request's class: they go whole in the next
     for (TNetReportVideoInfo &tInfo : ptReport->atInfo) {
         memset(tInfo.achEventDescription, 'd', sizeof(tInfo.achEventDescription) - 1);
     }
-    EXPECT_TRUE(SentNothing([&] { return NET_ExtReportVideo(dwHandle, ptReport.get()); }, ERR_NET_SEND_OUT_MEM));
+    EXPECT_EQ(30u, Count(Sent(kReport, [&] { return NET_ExtReportVideo(dwHandle, ptReport.get()); }), "<EventDescription>"));
     EXPECT_TRUE(SentNothing([&] { return NET_ExtReportVideo(dwHandle, nullptr); }, ERR_NET_INVALID_PARAM));
 
     auto ptStat = Zeroed<TNetExtReportStatistics>();

@@ -769,17 +769,21 @@ TEST_F(UserRecorder, PermissionWritesAtTheirEdges)
     EXPECT_EQ("<SetUserInfoReq>\n\t<OldUserName>viewer</OldUserName>\n\t<SysPerm/>\n"
               "\t<ChnPermList num=\"0\"/>\n</SetUserInfoReq>\n",
               LoggedRequest(Only(kSetInfoPath)));
-    // every channel entry the record holds: with all words they outgrow the request's 8 KB, and nothing goes
+    // every channel entry the record holds: with all words they outgrow the request's 8 KB and go whole
+    // in the next class
     ptSet->wChnNum = NET_MAX_CHNPERM_NUM;
     for (int i = 0; i < NET_MAX_CHNPERM_NUM; i++) {
         ptSet->atChnPermInfo[i] = {i + 1, 0x3F};
     }
     ASSERT_TRUE(s_pRec->ClearLog());
-    EXPECT_EQ(ERR_NET_SEND_OUT_MEM, NET_SetUserPermInfo(dwHandle, *ptSet));
-    EXPECT_TRUE(s_pRec->Requests().empty());
+    EXPECT_EQ(NET_OK, NET_SetUserPermInfo(dwHandle, *ptSet));
+    EXPECT_THAT(LoggedRequest(Only(kSetInfoPath)),
+                HasSubstr("<ChnPerm id=\"" + std::to_string(NET_MAX_CHNPERM_NUM) + "\">View,LT,PB,BD,IS,PTZ</ChnPerm>\n"
+                          "\t</ChnPermList>"));
     for (int i = 0; i < NET_MAX_CHNPERM_NUM; i++) {
         ptSet->atChnPermInfo[i].dwPerm = i == 255 ? CHNPERMTYPE_PB : 0;
     }
+    ASSERT_TRUE(s_pRec->ClearLog());
     ASSERT_EQ(NET_OK, NET_SetUserPermInfo(dwHandle, *ptSet));
     const std::string strReq = LoggedRequest(Only(kSetInfoPath));
     EXPECT_THAT(strReq, HasSubstr("<ChnPerm id=\"255\"/>\n\t\t<ChnPerm id=\"256\">PB</ChnPerm>\n\t</ChnPermList>"));

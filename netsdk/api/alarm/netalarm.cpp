@@ -199,6 +199,7 @@ int NET_GetAlarmLinkCfg(uint32_t dwHandle, TNetAlarmLinkCfg *ptCfg)
 int NET_SetAlarmLinkCfg(uint32_t dwHandle, TNetAlarmLinkCfg tCfg)
 {
     return CApiCall("NET_SetAlarmLinkCfg", dwHandle)
+        .GrowBuffer()
         .Check(CountOk(tCfg.nAlarmLinkOutNum, NET_MAX_ALARM_LINK_OUT_NUM) &&
                CountOk(tCfg.nAlarmLinkPtzNum, NET_MAX_ALARM_LINK_PTZ_NUM))
         .Camera([&](const TNetHandleInfo &tInfo) {

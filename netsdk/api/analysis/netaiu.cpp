@@ -72,6 +72,7 @@ int NET_GetManualEventInfo(uint32_t dwHandle, TNetManualEventCfg *ptCfg)
 int NET_SetManualEventInfo(uint32_t dwHandle, TNetManualEventCfg tCfg)
 {
     return CApiCall("NET_SetManualEventInfo", dwHandle)
+        .GrowBuffer()
         .Logged()
         .Set(kOpSetManualEventCfg, [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlSetManualEventCfg(pszAuth, pszBuf, nLen, &tCfg);

@@ -61,6 +61,7 @@ int NET_SetChnGroupList(uint32_t dwHandle, TNetChnGroupList tGroupList)
         bOk = tGroupList.atGroup[i].wChnNum <= NET_MAX_GROUP_CHN_NUM;
     }
     return CApiCall("NET_SetChnGroupList", dwHandle)
+        .GrowBuffer()
         .Check(bOk)
         .Set(kOpSetChnGroupList, [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlSetChnGroupList(pszAuth, pszBuf, nLen, &tGroupList);

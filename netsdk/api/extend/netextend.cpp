@@ -171,6 +171,7 @@ int NET_GetPtzCheckPointOsdCfg(uint32_t dwHandle, TNetPtzCheckPointOsdCfg *ptCfg
 int NET_SetPtzCheckPointOsdCfg(uint32_t dwHandle, TNetPtzCheckPointOsdCfg tCfg)
 {
     CApiCall cCall("NET_SetPtzCheckPointOsdCfg", dwHandle);
+    cCall.GrowBuffer();
     return SetRecord(cCall, kOpSetCheckPointOsd, BuildXmlSetPtzCheckPointOsdCfg, tCfg);
 }
 
@@ -245,6 +246,7 @@ int NET_GetExtReportStatistics(uint32_t dwHandle, TNetExtReportStatistics *ptSta
 int NET_ExtReportVideo(uint32_t dwHandle, const TNetExtReportVideo *ptReport)
 {
     return CApiCall("NET_ExtReportVideo", dwHandle)
+        .GrowBuffer()
         .Logged()
         .Check(ptReport != nullptr)
         .Set(kOpReportVideo, [&](const char *pszAuth, char *pszBuf, int nLen) {

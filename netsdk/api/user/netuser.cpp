@@ -162,6 +162,7 @@ int NET_SetUserPermInfo(uint32_t dwHandle, TNetUserPermInfo tPerm)
 {
     // More channel entries than the record holds would be read past its end.
     return CApiCall("NET_SetUserPermInfo", dwHandle)
+        .GrowBuffer()
         .Check(tPerm.wChnNum <= NET_MAX_CHNPERM_NUM && tPerm.szUserName[0] != '\0')
         .Set(kOpSetUserPerm, [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlSetUserPerm(pszAuth, pszBuf, nLen, &tPerm);
