@@ -39,7 +39,6 @@ void CPreview::Reset()
 {
     m_tCalls.nReset++;
     m_pChnList->clear();
-    m_pPlayPane->m_nListed = 0;
 }
 
 void CPreview::Activate()
@@ -92,5 +91,4 @@ void CPreview::FillChnList()
         tInfo.szChnAlias[sizeof(tInfo.szChnAlias) - 1] = '\0';
         m_pChnList->addItem(QString("%1  %2").arg(tInfo.nChnId).arg(QString::fromUtf8(tInfo.szChnAlias)));
     }
-    m_pPlayPane->m_nListed = m_pChnList->count();
 }

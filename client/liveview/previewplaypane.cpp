@@ -1,35 +1,684 @@
 #include "previewplaypane.h"
 
-#include "ulx/ulxlog.h"
+#include <string>
 
-CPreviewPlayPane::CPreviewPlayPane(QWidget *pParent) : QWidget(pParent) {}
+#include <QEvent>
+#include <QGridLayout>
+#include <QPainter>
+#include <QThread>
+#include <QTimer>
+
+#include "clientlog.h"
+#include "commonfunc.h"
+#include "datamgr.h"
+#include "localcfg.h"
+#include "netsdkcap.h"
+#include "netsdklogin.h"
+#include "previewplaywnd.h"
+
+namespace {
+
+const int kCheckDecMs = 5000;
+const int kSelDelayMs = 10;
+const int kPipPlaceMs = 100;
+const char kPipStyleSel[] = "QWidget#m_pPipWndPane{ border:1px solid #3d77da;}";
+const char kPipStyleNone[] = "QWidget#m_pPipWndPane{border:none;}";
+
+// A camera, not a recorder: one window and no saved preview.
+bool IsCameraDevClass()
+{
+    const uint32_t dwClass = CDataMgr::GetInstance()->GetDevCap().eDevClass;
+    return dwClass == NET_DEVCLASS_IPC || dwClass == NET_DEVCLASS_PTZ;
+}
+
+}  // namespace
+
+CPreviewPlayPane::CPreviewPlayPane(QWidget *pParent) : QWidget(pParent)
+{
+    qRegisterMetaType<EFrameStyle>("EFrameStyle");
+    setAttribute(Qt::WA_StyledBackground);
+    resize(859, 518);
+    setWindowTitle(tr("Form"));
+    if (objectName().isEmpty()) {
+        setObjectName("CPreviewPlayPane");
+    }
+    m_pGridLayout = new QGridLayout(this);
+    m_pGridLayout->setSpacing(2);
+    m_pGridLayout->setContentsMargins(2, 2, 2, 2);
+
+    m_pCheckDecTimer = new QTimer(this);
+    connect(m_pCheckDecTimer, &QTimer::timeout, this, &CPreviewPlayPane::OnTimerCheckDecTimeOut);
+    m_pCheckDecTimer->start(kCheckDecMs);
+
+    m_pPipWndPane = new QWidget(this);
+    m_pPipWndPane->setWindowFlags(Qt::SplashScreen);
+    m_pPipWndPane->setObjectName("m_pPipWndPane");
+    m_pPipWndPane->setAttribute(Qt::WA_StyledBackground);
+    m_pPipWndPane->setFixedSize(400, 300);
+    auto *pPipLayout = new QGridLayout(m_pPipWndPane);
+    pPipLayout->setContentsMargins(1, 1, 1, 1);
+    m_pPipWndPane->hide();
+
+    m_nChnNum = CDataMgr::GetInstance()->GetDevCap().nChnNum;
+    SetFrameStyle(m_eFrameStyle);
+}
+
+CPreviewPlayPane::~CPreviewPlayPane()
+{
+    CDataMgr *pMgr = CDataMgr::Existing();
+    if (pMgr != nullptr && pMgr->m_pPreviewPlayPane == this) {
+        pMgr->m_pPreviewPlayPane = nullptr;
+    }
+    m_pCheckDecTimer->stop();
+    qDeleteAll(m_listPlayWnd);
+    m_listPlayWnd.clear();
+}
+
+CPreviewPlayWnd *CPreviewPlayPane::GetWnd(int nIndex)
+{
+    if (nIndex < 0) {
+        return nullptr;
+    }
+    while (m_listPlayWnd.size() <= nIndex) {
+        const int nGrid = m_listPlayWnd.size();
+        auto *pWnd = new CPreviewPlayWnd(this);
+        pWnd->setParent(this);
+        pWnd->hide();
+        pWnd->SetGridId(nGrid);
+        pWnd->installEventFilter(this);
+        pWnd->setAlignment(Qt::AlignCenter);
+        connect(pWnd, &CPreviewPlayWnd::SignalPlayStateChange, this, &CPreviewPlayPane::OnGridPlayStateChange);
+        m_listPlayWnd.append(pWnd);
+    }
+    return m_listPlayWnd.at(nIndex);
+}
+
+int CPreviewPlayPane::GetSelIndex() const
+{
+    return (m_nCurPage - 1) * m_nWndNum + m_nSelIndex;
+}
+
+CPreviewPlayWnd *CPreviewPlayPane::SelWnd() const
+{
+    const int nSel = GetSelIndex();
+    return nSel >= 0 && nSel < m_listPlayWnd.size() ? m_listPlayWnd.at(nSel) : nullptr;
+}
+
+CPreviewPlayWnd *CPreviewPlayPane::ChnWnd(int nChnId) const
+{
+    for (CPreviewPlayWnd *pWnd : m_listPlayWnd) {
+        if (pWnd->m_nChnId == nChnId) {
+            return pWnd;
+        }
+    }
+    return nullptr;
+}
+
+void CPreviewPlayPane::SetFrameStyle(EFrameStyle eFrameStyle)
+{
+    m_eLastFrameStyle = m_eFrameStyle;
+    m_eFrameStyle = eFrameStyle;
+    m_nWndNum = FrameStyleWndNum(eFrameStyle);
+    m_nTotalPage = m_nChnNum > 0 ? (m_nChnNum + m_nWndNum - 1) / m_nWndNum : 0;
+    m_nLastSelGrid = GetSelIndex();
+    m_nSelIndex = 0;
+    m_nCurPage = 1;
+    QTimer::singleShot(kSelDelayMs, this, &CPreviewPlayPane::OnSelGridChange);
+    Relayout();
+}
+
+void CPreviewPlayPane::ClearLayout()
+{
+    QLayout *apLayout[] = {m_pGridLayout, m_pPipWndPane->layout()};
+    for (QLayout *pLayout : apLayout) {
+        while (QLayoutItem *pItem = pLayout->takeAt(0)) {
+            if (pItem->widget() != nullptr) {
+                pItem->widget()->hide();
+            }
+            delete pItem;
+        }
+    }
+    m_pPipWndPane->hide();
+}
+
+void CPreviewPlayPane::Relayout()
+{
+    ClearLayout();
+    const int nFirst = (m_nCurPage - 1) * m_nWndNum;
+    for (int i = 0; i < m_nWndNum; i++) {
+        CPreviewPlayWnd *pWnd = GetWnd(nFirst + i);
+        TFrameCell tCell;
+        if (FrameStyleCell(m_eFrameStyle, i, &tCell)) {
+            m_pGridLayout->addWidget(pWnd, tCell.nRow, tCell.nCol, tCell.nRowSpan, tCell.nColSpan);
+        }
+    }
+    if (m_eFrameStyle == FRAMESTYLE_1_PIP) {
+        m_nPipGridId = nFirst + 1;
+        static_cast<QGridLayout *>(m_pPipWndPane->layout())->addWidget(GetWnd(m_nPipGridId), 0, 0);
+        m_pPipWndPane->show();
+        RelayoutPipPane();
+    }
+    // the idle windows first, so that the playing ones come up last, over them
+    for (int nPass = 0; nPass < 2; nPass++) {
+        for (int i = nFirst; i < nFirst + m_nWndNum; i++) {
+            CPreviewPlayWnd *pWnd = m_listPlayWnd.at(i);
+            if (pWnd->m_bPlaying == (nPass == 1)) {
+                pWnd->show();
+            }
+        }
+    }
+    update();
+    if (CPreviewPlayWnd *pSel = SelWnd()) {
+        emit SignalSelGridChange(pSel->m_nChnId, pSel->m_nGridId);
+    }
+    emit SignalPageChange(m_nCurPage, m_nTotalPage);
+}
+
+void CPreviewPlayPane::OnFrameStyleChange(EFrameStyle eFrameStyle)
+{
+    if (eFrameStyle == m_eFrameStyle) {
+        m_eLastFrameStyle = m_eFrameStyle;
+        return;
+    }
+    const int nOldFirst = (m_nCurPage - 1) * m_nWndNum;
+    const int nOldEnd = nOldFirst + m_nWndNum;
+    SetFrameStyle(eFrameStyle);
+    const int nNewEnd = m_nWndNum;
+    for (int i = nOldFirst; i < nOldEnd && i < m_listPlayWnd.size(); i++) {
+        if (i >= nNewEnd) {
+            m_listPlayWnd.at(i)->StopPlay(false);
+        }
+    }
+    for (int i = 0; i < nNewEnd && i < m_listPlayWnd.size(); i++) {
+        m_listPlayWnd.at(i)->StartPlay();
+    }
+    const int nKeep = m_nWndNum * m_nTotalPage;
+    bool bUnbound = false;
+    for (int i = nKeep; i < m_listPlayWnd.size(); i++) {
+        m_listPlayWnd.at(i)->Unbind();
+        bUnbound = true;
+    }
+    if (bUnbound) {
+        emit SignalBindStateChange();
+    }
+    WriteIniPreviewInfo(1);
+    WriteIniPreviewInfo(0);
+}
+
+void CPreviewPlayPane::OnPageChange(bool bNext)
+{
+    if (bNext) {
+        NextPage();
+    } else {
+        PrevPage();
+    }
+    WriteIniPreviewInfo(0);
+}
+
+void CPreviewPlayPane::NextPage()
+{
+    // with no pages at all there is no next one either
+    if (m_nCurPage >= m_nTotalPage) {
+        return;
+    }
+    OnStopCurPagePlay();
+    m_nCurPage++;
+    Relayout();
+    OnStartCurPagePlay();
+}
+
+void CPreviewPlayPane::PrevPage()
+{
+    if (m_nCurPage <= 1) {
+        return;
+    }
+    OnStopCurPagePlay();
+    m_nCurPage--;
+    Relayout();
+    OnStartCurPagePlay();
+}
+
+void CPreviewPlayPane::OnBind(int nChnId, int nBitstreamId)
+{
+    const int nSel = GetSelIndex();
+    CPreviewPlayWnd *pSel = GetWnd(nSel);
+    if (pSel == nullptr) {
+        return;
+    }
+    // a channel shows in one window at most
+    for (CPreviewPlayWnd *pWnd : m_listPlayWnd) {
+        if (pWnd != pSel && pWnd->m_nChnId == nChnId) {
+            pWnd->Unbind();
+            break;
+        }
+    }
+    pSel->SetBindInfo(nChnId, nBitstreamId);
+    pSel->StartPlay();
+    WriteIniPreviewInfo(3);
+    emit SignalBindStateChange();
+}
+
+void CPreviewPlayPane::OnBind(int nGridId, int nChnId, int nBitstreamId)
+{
+    CPreviewPlayWnd *pTarget = GetWnd(nGridId);
+    if (pTarget == nullptr) {
+        return;
+    }
+    for (CPreviewPlayWnd *pWnd : m_listPlayWnd) {
+        if (pWnd != pTarget && pWnd->m_nChnId == nChnId) {
+            pWnd->Unbind();
+            break;
+        }
+    }
+    pTarget->SetBindInfo(nChnId, nBitstreamId);
+    pTarget->StartPlay();
+    emit SignalBindStateChange();
+}
+
+void CPreviewPlayPane::OnBitstreamChange(int nChnId, int nBitstreamId)
+{
+    CPreviewPlayWnd *pWnd = ChnWnd(nChnId);
+    if (pWnd == nullptr) {
+        return;
+    }
+    pWnd->SetBindInfo(nChnId, nBitstreamId);
+    if (pWnd->isVisible()) {
+        pWnd->StartPlay();
+    }
+    emit SignalBindStateChange();
+    WriteIniPreviewInfo(3);
+}
+
+void CPreviewPlayPane::OnUnBind()
+{
+    if (CPreviewPlayWnd *pSel = SelWnd()) {
+        pSel->Unbind();
+    }
+    WriteIniPreviewInfo(3);
+    emit SignalBindStateChange();
+}
+
+bool CPreviewPlayPane::OnStartCurPagePlay()
+{
+    const int nFirst = (m_nCurPage - 1) * m_nWndNum;
+    const int nLast = m_nCurPage * m_nWndNum - 1;
+    SCENARA_LOG(2, "nCurStartIndex=%d,nCurEndIndex=%d\n", nFirst, nLast);
+    for (int i = nFirst; i <= nLast && i < m_listPlayWnd.size(); i++) {
+        m_listPlayWnd.at(i)->StartPlay();
+    }
+    return true;
+}
+
+bool CPreviewPlayPane::OnStopCurPagePlay()
+{
+    const int nFirst = (m_nCurPage - 1) * m_nWndNum;
+    for (int i = nFirst; i < nFirst + m_nWndNum && i < m_listPlayWnd.size(); i++) {
+        m_listPlayWnd.at(i)->StopPlay(false);
+    }
+    return true;
+}
+
+void CPreviewPlayPane::OnTimerCheckDecTimeOut()
+{
+    const int nFirst = (m_nCurPage - 1) * m_nWndNum;
+    for (int i = nFirst; i < nFirst + m_nWndNum && i < m_listPlayWnd.size(); i++) {
+        m_listPlayWnd.at(i)->CheckDecTimeOut();
+    }
+}
+
+void CPreviewPlayPane::SetSelGrid(int nIndex)
+{
+    m_nLastSelGrid = GetSelIndex();
+    m_nSelIndex = nIndex;
+    QTimer::singleShot(kSelDelayMs, this, &CPreviewPlayPane::OnSelGridChange);
+}
+
+void CPreviewPlayPane::OnSelGridChange()
+{
+    // only the selected window is heard
+    if (m_nLastSelGrid >= 0 && m_nLastSelGrid < m_listPlayWnd.size()) {
+        m_listPlayWnd.at(m_nLastSelGrid)->SetMute(true);
+    }
+    if (CPreviewPlayWnd *pSel = SelWnd()) {
+        pSel->SetMute(false);
+        emit SignalSelGridChange(pSel->m_nChnId, pSel->m_nGridId);
+    }
+}
+
+void CPreviewPlayPane::OnGridPlayStateChange()
+{
+    auto *pWnd = qobject_cast<CPreviewPlayWnd *>(sender());
+    if (pWnd != nullptr && pWnd == SelWnd()) {
+        emit SignalSelPlayStateChange(pWnd->m_nChnId, pWnd->m_bPlaying);
+    }
+}
+
+bool CPreviewPlayPane::eventFilter(QObject *pObj, QEvent *pEvent)
+{
+    if (pObj->objectName().startsWith("PlayWnd") && pEvent->type() == QEvent::MouseButtonPress) {
+        auto *pWnd = qobject_cast<CPreviewPlayWnd *>(pObj);
+        if (pWnd != nullptr && pWnd->m_nGridId != GetSelIndex()) {
+            SetSelGrid(pWnd->m_nGridId - (m_nCurPage - 1) * m_nWndNum);
+        }
+        update();
+    }
+    return QWidget::eventFilter(pObj, pEvent);
+}
+
+void CPreviewPlayPane::ShowPipPane()
+{
+    if (m_eFrameStyle != FRAMESTYLE_1_PIP) {
+        return;
+    }
+    m_pPipWndPane->show();
+    RelayoutPipPane();
+}
+
+void CPreviewPlayPane::HidePipPane()
+{
+    m_pPipWndPane->hide();
+}
+
+void CPreviewPlayPane::RelayoutPipPane()
+{
+    QTimer::singleShot(kPipPlaceMs, this, &CPreviewPlayPane::PlacePipPane);
+}
+
+void CPreviewPlayPane::PlacePipPane()
+{
+    if (!m_pPipWndPane->isVisible()) {
+        return;
+    }
+    SCENARA_LOG(5, "start\n");
+    const int nW = width();
+    const int nH = height();
+    m_pPipWndPane->setFixedSize(nW / 3, nH / 3);
+    const QPoint tTopLeft = mapToGlobal(QPoint(0, 0));
+    m_pPipWndPane->move(tTopLeft.x() + nW - nW / 3 - 2, tTopLeft.y() + nH - nH / 3 - 2);
+    SCENARA_LOG(5, "end\n");
+}
+
+void CPreviewPlayPane::paintEvent(QPaintEvent *pEvent)
+{
+    (void)pEvent;
+    QPainter tPainter(this);
+    tPainter.setPen(Qt::NoPen);
+    tPainter.setBrush(Qt::black);
+    tPainter.drawRect(rect());
+    const bool bPip = m_pPipWndPane->isVisible();
+    // a style sheet set again would only restyle the pane for nothing
+    auto SetPipStyle = [this](const char *szStyle) {
+        if (m_pPipWndPane->styleSheet() != szStyle) {
+            m_pPipWndPane->setStyleSheet(szStyle);
+        }
+    };
+    if (bPip && m_nSelIndex == 1) {
+        SetPipStyle(kPipStyleSel);
+        return;
+    }
+    CPreviewPlayWnd *pSel = SelWnd();
+    if (pSel != nullptr && pSel->parentWidget() == this && pSel->isVisible()) {
+        QRect rc = pSel->frameGeometry();
+        rc.setTop(rc.top() - 1);
+        rc.setLeft(rc.left() - 1);
+        tPainter.setPen(QColor(61, 119, 218));
+        tPainter.setBrush(Qt::NoBrush);
+        tPainter.drawRect(rc);
+    }
+    if (bPip) {
+        SetPipStyle(kPipStyleNone);
+    }
+}
+
+void CPreviewPlayPane::resizeEvent(QResizeEvent *pEvent)
+{
+    QWidget::resizeEvent(pEvent);
+    RelayoutPipPane();
+}
+
+bool CPreviewPlayPane::PreviewIniGroup(QString *pstrGroup)
+{
+    TNetLoginInfo tLogin;
+    memset(&tLogin, 0, sizeof(tLogin));
+    CDataMgr::GetInstance()->GetLoginInfo(&tLogin);
+    memset(tLogin.szPassword, 0, sizeof(tLogin.szPassword));
+    if (tLogin.eIpVersion != 0) {
+        char szIp[64] = {0};
+        if (inet_ntop_ex(ADDR_FAMILY_IPV6, tLogin.abyIPv6, szIp, sizeof(szIp)) == nullptr) {
+            SCENARA_LOG(2, "inet_ntop_ex AF_INET6 fail!");
+            return false;
+        }
+        *pstrGroup = QString("AutoPlay_%1").arg(QString::fromLatin1(szIp));
+    } else {
+        std::string strIp;
+        IpV4ToString(strIp, tLogin.dwIPv4);
+        *pstrGroup = QString("AutoPlay_%1").arg(QString::fromLatin1(strIp.c_str()));
+    }
+    return true;
+}
+
+void CPreviewPlayPane::WriteIniPreviewInfo(int eType)
+{
+    CLocalCfgDataMgr *pCfg = CLocalCfgDataMgr::GetInstance();
+    if (!pCfg->IsRestoreLastPreview() || IsCameraDevClass()) {
+        return;
+    }
+    QString strGroup;
+    if (!PreviewIniGroup(&strGroup)) {
+        return;
+    }
+    const bool bAll = eType != 0 && eType != 1 && eType != 2;
+    if (eType == 0 || bAll) {
+        pCfg->SetGroupValue(strGroup, "curpage", QString::number(m_nCurPage));
+    }
+    if (eType == 1 || bAll) {
+        pCfg->SetGroupValue(strGroup, "framestyle", QString::number(m_eFrameStyle));
+    }
+    if (eType == 2 || bAll) {
+        QStringList listBind;
+        for (const CPreviewPlayWnd *pWnd : m_listPlayWnd) {
+            if (pWnd->m_nGridId >= 0 && pWnd->m_nChnId > 0) {
+                listBind << QString("%1-%2-%3").arg(pWnd->m_nGridId).arg(pWnd->m_nChnId).arg(pWnd->m_nBitstreamId);
+            }
+        }
+        pCfg->SetGroupValue(strGroup, "bindinfo", listBind.join("|"));
+    }
+}
 
 void CPreviewPlayPane::PrintInfo()
 {
-    m_nPrintCalls++;
-    UlxPrintf(TRUE, FALSE, "previewinfo: %d channels listed, no play windows\n", m_nListed.load());
+    // the windows belong to the GUI thread; the console asks from its own
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this]() { PrintInfo(); }, Qt::BlockingQueuedConnection);
+        return;
+    }
+    SCENARA_LOG(2, "\n\n");
+    for (CPreviewPlayWnd *pWnd : m_listPlayWnd) {
+        SCENARA_LOG(2,
+                    "grid:%d chnid:%d, bitstreamId:%d, volume:%d, audiotype:%d, playing:%d, pause:%d, record:%d, "
+                    "digitalzoom:%d, reconnectcount=%u\n",
+                    pWnd->m_nGridId, pWnd->m_nChnId, pWnd->m_nBitstreamId, pWnd->m_nVolume, pWnd->m_eAudioType,
+                    pWnd->m_bPlaying, pWnd->m_bPause, pWnd->IsLocalRecording(), pWnd->IsDigitalZoom(),
+                    pWnd->m_dwReconnectCount);
+    }
+    if (m_pCheckDecTimer != nullptr) {
+        SCENARA_LOG(2, "checkdecinfo timer is Active:%d, interval:%d\n", m_pCheckDecTimer->isActive(),
+                    m_pCheckDecTimer->interval());
+    } else {
+        SCENARA_LOG(2, "checkdecinfo timer is null");
+    }
+    SCENARA_LOG(2, "\n\n");
 }
 
-// No window binds a channel until the grid comes.
 int CPreviewPlayPane::GetChnBitstreamId(int nChnId)
 {
-    (void)nChnId;
-    return 0;
+    CPreviewPlayWnd *pWnd = ChnWnd(nChnId);
+    return pWnd != nullptr ? pWnd->m_nBitstreamId : 0;
 }
 
 bool CPreviewPlayPane::IsChnBindValid(int nChnId)
 {
-    (void)nChnId;
-    return false;
+    CPreviewPlayWnd *pWnd = ChnWnd(nChnId);
+    return pWnd != nullptr && pWnd->IsBindValid();
 }
 
 bool CPreviewPlayPane::IsChnRecording(int nChnId)
 {
-    (void)nChnId;
-    return false;
+    CPreviewPlayWnd *pWnd = ChnWnd(nChnId);
+    return pWnd != nullptr && pWnd->IsLocalRecording();
+}
+
+int CPreviewPlayPane::GetSelChnId()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr ? pWnd->m_nChnId : 0;
 }
 
 int CPreviewPlayPane::GetSelBitstreamId()
 {
-    return 0;
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr ? pWnd->m_nBitstreamId : 0;
+}
+
+int CPreviewPlayPane::GetSelAudioNum()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr ? pWnd->m_nAudioNum : 0;
+}
+
+int CPreviewPlayPane::GetSelAudioType()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr ? pWnd->m_eAudioType : 0;
+}
+
+int CPreviewPlayPane::GetSelVolume()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr ? pWnd->m_nVolume : 0;
+}
+
+bool CPreviewPlayPane::IsSelPlaying()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->m_bPlaying;
+}
+
+bool CPreviewPlayPane::IsSelPause()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->m_bPause;
+}
+
+bool CPreviewPlayPane::IsSelCalling()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->IsCalling();
+}
+
+bool CPreviewPlayPane::IsSelDigitalZoom()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->IsDigitalZoom();
+}
+
+bool CPreviewPlayPane::IsSelPtz()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->IsPtz();
+}
+
+bool CPreviewPlayPane::IsSelLocalRecording()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->IsLocalRecording();
+}
+
+bool CPreviewPlayPane::GetSelDecStatisticsEx(void *pStat)
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->GetDecStatisticsEx(pStat);
+}
+
+bool CPreviewPlayPane::Pause()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->Pause();
+}
+
+bool CPreviewPlayPane::Resume()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->Resume();
+}
+
+bool CPreviewPlayPane::SnapPic()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->SnapPic();
+}
+
+bool CPreviewPlayPane::SetAudioListen(int eAudioType)
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->SetAudioListen(eAudioType);
+}
+
+bool CPreviewPlayPane::SetVolume(int nVolume)
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->SetVolume(nVolume);
+}
+
+bool CPreviewPlayPane::StartLocalRec()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->StartLocalRec();
+}
+
+int CPreviewPlayPane::StartCall()
+{
+    for (CPreviewPlayWnd *pWnd : m_listPlayWnd) {
+        if (pWnd->IsCalling()) {
+            return -1;
+        }
+    }
+    CPreviewPlayWnd *pWnd = GetWnd(GetSelIndex());
+    return pWnd != nullptr ? pWnd->StartCall() : -1;
+}
+
+bool CPreviewPlayPane::StopLocalRec()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr && pWnd->StopLocalRec();
+}
+
+int CPreviewPlayPane::StopCall()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr ? pWnd->StopCall() : 0;
+}
+
+int CPreviewPlayPane::StartDigitalZoom()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr ? pWnd->StartDigitalZoom() : -1;
+}
+
+int CPreviewPlayPane::StopDigitalZoom()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr ? pWnd->StopDigitalZoom() : -1;
+}
+
+int CPreviewPlayPane::StartPtz()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr ? pWnd->StartPtz() : -1;
+}
+
+int CPreviewPlayPane::StopPtz()
+{
+    CPreviewPlayWnd *pWnd = SelWnd();
+    return pWnd != nullptr ? pWnd->StopPtz() : -1;
 }

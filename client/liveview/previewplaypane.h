@@ -1,40 +1,134 @@
 /*
- * The live view's play pane. Until live play comes, it holds no play windows;
- * its state dump says so.
+ * The live view's grid of play windows: it lays out the current page in one
+ * of the layouts, pages through the windows, binds channels to them, keeps
+ * the selected one (only it is heard), checks that the visible windows still
+ * get data and saves the layout, page and bindings per recorder.
  */
 #ifndef SCENARA_PREVIEWPLAYPANE_H
 #define SCENARA_PREVIEWPLAYPANE_H
 
-#include <atomic>
-
+#include <QList>
+#include <QTime>
 #include <QWidget>
+
+#include "framestyle.h"
+
+class CPreviewPlayWnd;
+class QGridLayout;
+class QTimer;
 
 class CPreviewPlayPane : public QWidget {
     Q_OBJECT
 public:
     explicit CPreviewPlayPane(QWidget *pParent = nullptr);
-    // One line on the console screen.
-    void PrintInfo();
-    // The selected window's grid index; the grid comes with the pane's work.
-    int GetSelIndex() const { return m_nSelIndex; }
+    ~CPreviewPlayPane() override;
 
-    // By channel, on its first bound window; 0 or false when none.
+    // The window at a grid index, made (with those before it) when missing;
+    // null for a negative index.
+    CPreviewPlayWnd *GetWnd(int nIndex);
+    void SetFrameStyle(EFrameStyle eFrameStyle);
+    void Relayout();
+    void ClearLayout();
+    // nIndex counts within the current page.
+    void SetSelGrid(int nIndex);
+    void NextPage();
+    void PrevPage();
+    void ShowPipPane();
+    void HidePipPane();
+    void RelayoutPipPane();
+    // 0 the page, 1 the layout, 2 the bindings, anything else all three.
+    void WriteIniPreviewInfo(int eType);
+    // The windows' state on the console; from any thread.
+    void PrintInfo();
+
+    // The selected window's grid index.
+    int GetSelIndex() const;
+
+    // On the first window bound to the channel; 0 or false when none is.
     int GetChnBitstreamId(int nChnId);
     bool IsChnBindValid(int nChnId);
     bool IsChnRecording(int nChnId);
-    // The selected window's stream id.
+
+    // On the selected window; 0 or false while it does not exist.
+    int GetSelChnId();
     int GetSelBitstreamId();
-
-    int m_nSelIndex = 0;
-
-    std::atomic<int> m_nListed{0};     // channels the page lists
-    std::atomic<int> m_nPrintCalls{0};
+    int GetSelAudioNum();
+    int GetSelAudioType();
+    int GetSelVolume();
+    bool IsSelPlaying();
+    bool IsSelPause();
+    bool IsSelCalling();
+    bool IsSelDigitalZoom();
+    bool IsSelPtz();
+    bool IsSelLocalRecording();
+    // pStat points to a TDecStatistics.
+    bool GetSelDecStatisticsEx(void *pStat);
+    bool Pause();
+    bool Resume();
+    bool SnapPic();
+    bool SetAudioListen(int eAudioType);
+    bool SetVolume(int nVolume);
+    bool StartLocalRec();
+    bool StopLocalRec();
+    // -1 while any window talks: one talk at a time.
+    int StartCall();
+    int StopCall();
+    // The window's result; -1 while the selected window does not exist.
+    int StartDigitalZoom();
+    int StopDigitalZoom();
+    int StartPtz();
+    int StopPtz();
 
 signals:
     void SignalPageChange(int nCurPage, int nTotalPage);
     void SignalSelGridChange(int nChnId, int nGridId);
     void SignalBindStateChange();
     void SignalSelPlayStateChange(int nChnId, bool bPlaying);
+
+public slots:
+    void OnFrameStyleChange(EFrameStyle eFrameStyle);
+    void OnPageChange(bool bNext);
+    void OnBind(int nChnId, int nBitstreamId);
+    void OnBind(int nGridId, int nChnId, int nBitstreamId);
+    void OnBitstreamChange(int nChnId, int nBitstreamId);
+    void OnUnBind();
+    bool OnStartCurPagePlay();
+    bool OnStopCurPagePlay();
+
+private slots:
+    void OnGridPlayStateChange();
+    void OnSelGridChange();
+    void OnTimerCheckDecTimeOut();
+
+protected:
+    bool eventFilter(QObject *pObj, QEvent *pEvent) override;
+    void paintEvent(QPaintEvent *pEvent) override;
+    void resizeEvent(QResizeEvent *pEvent) override;
+
+private:
+    CPreviewPlayWnd *SelWnd() const;
+    CPreviewPlayWnd *ChnWnd(int nChnId) const;
+    // The settings group of the logged-in recorder; false when its address
+    // cannot be written.
+    bool PreviewIniGroup(QString *pstrGroup);
+    void PlacePipPane();
+
+public:
+    EFrameStyle m_eFrameStyle = FRAMESTYLE_4;
+    EFrameStyle m_eLastFrameStyle = FRAMESTYLE_4;
+    QGridLayout *m_pGridLayout = nullptr;
+    QList<CPreviewPlayWnd *> m_listPlayWnd;
+    int m_nCurPage = 1;
+    int m_nTotalPage = 0;
+    int m_nWndNum = 0;
+    int m_nChnNum = 0;
+    int m_nSelIndex = 0;
+    bool m_bFullScreen = false;
+    int m_nLastSelGrid = 0;
+    QTime m_tFullScreenTime;
+    int m_nPipGridId = 0;
+    QTimer *m_pCheckDecTimer = nullptr;
+    QWidget *m_pPipWndPane = nullptr;
 };
 
 #endif

@@ -53,7 +53,19 @@
     X(ChnGroup, 0xE87F)            \
     X(MainStream, 0xE808)          \
     X(SecondStream, 0xE809)        \
-    X(ThirdStream, 0xE806)
+    X(ThirdStream, 0xE806)         \
+    X(FrameStyle1, 0xE83C)         \
+    X(FrameStylePip, 0xEA10)       \
+    X(FrameStyle3H, 0xEA11)        \
+    X(FrameStyle4, 0xE828)         \
+    X(FrameStyle6, 0xE83E)         \
+    X(FrameStyle8, 0xE841)         \
+    X(FrameStyle9, 0xE840)         \
+    X(FrameStyle16, 0xE83D)        \
+    X(FrameStyle25, 0xE83F)        \
+    X(FrameStyle36, 0xE839)        \
+    X(FrameStyle49, 0xE838)        \
+    X(FrameStyle64, 0xE83A)
 
 enum EIconfontGlyph {
 #define SCENARA_ICONFONT_ENUM(name, code) ICONFONT_##name = code,

@@ -155,6 +155,21 @@ def wiper(on):
     return shape if on else shape + bar(152, 24, 872, 744, 70)
 
 
+def layout_icon(n, cells):
+    """Cells (row, column, row span, column span) of an n x n grid, row 0 on top."""
+    x0, y0, step = 112, -16, 800 / n
+    gap = max(20, step * 0.14)
+    out = []
+    for r, c, rs, cs in cells:
+        out += rect(x0 + c * step + gap / 2, y0 + (n - r - rs) * step + gap / 2,
+                    x0 + (c + cs) * step - gap / 2, y0 + (n - r) * step - gap / 2)
+    return out
+
+
+def square_layout(n):
+    return layout_icon(n, [(r, c, 1, 1) for r in range(n) for c in range(n)])
+
+
 SHAPES = {
     # live view: a video camera
     "Preview": lambda: rect(96, 184, 680, 584) + polygon((700, 384), (928, 204), (928, 564)),
@@ -224,6 +239,22 @@ SHAPES = {
     "SecondStream": lambda: ring(CX, CY, 440, 370) + rect(402, 164, 472, 604) + rect(552, 164, 622, 604),
     "ThirdStream": lambda: ring(CX, CY, 440, 370) + rect(352, 164, 412, 604) + rect(482, 164, 542, 604)
     + rect(612, 164, 672, 604),
+    # the live grid's layouts, drawn as their cells
+    "FrameStyle1": lambda: square_layout(1),
+    # one picture with a small one in its bottom-right corner
+    "FrameStylePip": lambda: frame(112, -16, 912, 784, 56) + rect(520, 40, 856, 292),
+    "FrameStyle3H": lambda: layout_icon(3, [(0, 0, 1, 3), (1, 0, 1, 3), (2, 1, 1, 1)]),
+    "FrameStyle4": lambda: square_layout(2),
+    "FrameStyle6": lambda: layout_icon(3, [(0, 0, 2, 2), (0, 2, 1, 1), (1, 2, 1, 1), (2, 0, 1, 1), (2, 1, 1, 1),
+                                           (2, 2, 1, 1)]),
+    "FrameStyle8": lambda: layout_icon(4, [(0, 0, 3, 3)] + [(r, 3, 1, 1) for r in range(3)]
+                                       + [(3, c, 1, 1) for c in range(4)]),
+    "FrameStyle9": lambda: square_layout(3),
+    "FrameStyle16": lambda: square_layout(4),
+    "FrameStyle25": lambda: square_layout(5),
+    "FrameStyle36": lambda: square_layout(6),
+    "FrameStyle49": lambda: square_layout(7),
+    "FrameStyle64": lambda: square_layout(8),
 }
 
 

@@ -128,13 +128,19 @@ TEST(DebugCmd, CommandsAreInTheTableUnderTheProgramName)
     UlxCmdFind(SCENARA_MODULE_NAME, "scenarasetsl")(6, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(6, Module(DEBUGLOG_MOD_SCENARA).nForwardLevel);
 
-    // Without a live view there is nothing to show; with one, its play pane reports.
+    // Without a live view there is nothing to show; with one, its play pane
+    // dumps its windows and its data check.
     CUlxScreenTap tTap;
     previewinfo();
     EXPECT_EQ("", tTap.Text());
     CPreview tPreview;
     UlxCmdFind(SCENARA_MODULE_NAME, "previewinfo")(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ("previewinfo: 0 channels listed, no play windows\n", tTap.Text());
+    const std::string strDump = tTap.Text();
+    EXPECT_NE(std::string::npos, strDump.find("[CPreviewPlayPane::PrintInfo][L:")) << strDump;
+    EXPECT_NE(std::string::npos, strDump.find("grid:0 chnid:0, bitstreamId:0, volume:50, audiotype:2, playing:0, "
+                                              "pause:0, record:0, digitalzoom:0, reconnectcount=0\n"))
+        << strDump;
+    EXPECT_NE(std::string::npos, strDump.find("checkdecinfo timer is Active:1, interval:5000\n")) << strDump;
 }
 
 std::string Shell(const std::string &strCmd)
