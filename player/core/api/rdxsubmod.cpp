@@ -6,12 +6,14 @@
 #include "api/vxmstartup.h"
 #include "core/api/rdxengine.h"
 #include "video/decode/vxvdapi.h"
+#include "video/osd/vxosdapi.h"
 #include "video/player/vpmgr.h"
 #include "video/player/vxvpapi.h"
 
 namespace {
 void VideoDecodeStop(void) { VXVD_Cleanup(); }
 void VideoPlayerStop(void) { VXVP_Cleanup(); }
+void OsdStop(void) { VX_OSD_Cleanup(); }
 
 int FileStart(void)
 {
@@ -27,7 +29,7 @@ const TRdxSubModule kDefaults[RDX_SUB_COUNT] = {
     /* RDX_SUB_VXAC */ {"VXAC", nullptr, nullptr, nullptr},
     /* RDX_SUB_VXAE */ {"VXAE", nullptr, nullptr, nullptr},
     /* RDX_SUB_FILE */ {nullptr, FileStart, VxmFileCleanUp, nullptr},
-    /* RDX_SUB_OSD */ {nullptr, nullptr, nullptr, nullptr},
+    /* RDX_SUB_OSD */ {nullptr, VX_OSD_Startup, OsdStop, nullptr},
     /* RDX_SUB_VXVE */ {nullptr, nullptr, nullptr, nullptr},
 };
 
