@@ -7,6 +7,8 @@
 #include <chrono>
 
 #include <QDateTime>
+#include <QDrag>
+#include <QMimeData>
 #include <QDir>
 #include <QMouseEvent>
 #include <QImage>
@@ -18,6 +20,9 @@
 #include "clientlog.h"
 #include "commonfunc.h"
 #include "datamgr.h"
+#include "dragchninfo.h"
+#include "framestyle.h"
+#include "iconfont.h"
 #include "errcodemgr.h"
 #include "localcfg.h"
 #include "netsdkadvcfg.h"
@@ -972,6 +977,9 @@ void CPreviewPlayWnd::mousePressEvent(QMouseEvent *pEvent)
         m_ptStart = pEvent->pos();
         m_ptEnd = m_ptStart;
         m_bRubberBand = true;
+    } else if (!isFullScreen() && m_pPane != nullptr && m_pPane->m_eFrameStyle != FRAMESTYLE_1) {
+        // one window alone has nowhere to go
+        m_bDragReady = true;
     }
 }
 
@@ -982,6 +990,9 @@ void CPreviewPlayWnd::mouseMoveEvent(QMouseEvent *pEvent)
         m_bMoved = true;
         m_ptEnd = pEvent->pos();
         DrawOsd();
+    }
+    if (m_bDragReady && m_nChnId >= 1) {
+        StartWndDrag();
     }
 }
 
@@ -1299,4 +1310,37 @@ bool CPreviewPlayWnd::DrawOsd()
     const int nRet = DEC_SetOsdParam(dwHandle, tOsd, 1);
     SCENARA_LOG(4, "tOsdParam.nOsdBuf=%d, nRet=%d, bDraw=%d!\n", tOsd.nOsdBuf, nRet, 1);
     return nRet == 0;
+}
+
+void CPreviewPlayWnd::SetDragRunner(TDragRun pfnRun)
+{
+    m_pfnDragRun = std::move(pfnRun);
+}
+
+void CPreviewPlayWnd::StartWndDrag()
+{
+    TNetNvrChnInfo tChn;
+    memset(&tChn, 0, sizeof(tChn));
+    CDataMgr::GetInstance()->GetChnInfo(m_nChnId, &tChn);
+    tChn.szChnAlias[sizeof(tChn.szChnAlias) - 1] = '\0';
+    TDragChnInfo tInfo;
+    tInfo.bSwapGrid = true;
+    tInfo.nGridId = m_nGridId;
+    tInfo.nChnId = m_nChnId;
+    tInfo.nBitstreamId = m_nBitstreamId;
+    auto *pMime = new QMimeData;
+    pMime->setData(g_szDragChnMime, DragChnInfoToBytes(tInfo));
+    auto *pDrag = new QDrag(this);
+    pDrag->setMimeData(pMime);
+    const QPixmap tPixmap =
+        CreateTextPixmap(QString("D%1 %2").arg(m_nChnId).arg(QString::fromUtf8(tChn.szChnAlias)));
+    pDrag->setPixmap(tPixmap);
+    pDrag->setHotSpot(QPoint(tPixmap.width() / 2, tPixmap.height() / 2));
+    if (m_pfnDragRun) {
+        m_pfnDragRun(pDrag);
+    } else {
+        pDrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    }
+    pDrag->deleteLater();
+    m_bDragReady = false;
 }

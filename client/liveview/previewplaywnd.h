@@ -23,6 +23,7 @@
 #include "palvex.h"
 
 class CPreviewPlayPane;
+class QDrag;
 class QImage;
 class QPainter;
 class QTimer;
@@ -91,6 +92,9 @@ public:
     using TClock = std::function<int64_t()>;
     void SetClock(TClock pfnNow);
     QTimer *ReconnectTimer() const { return m_pReconnectTimer; }
+    // Runs a window drag (QDrag::exec with copy proposed); tests look at the drag instead.
+    using TDragRun = std::function<Qt::DropAction(QDrag *)>;
+    void SetDragRunner(TDragRun pfnRun);
 
     static void DecCallBack(TDecCallBackInfo tInfo);
     // The decoder's rule records (its thread): a changed one is kept and drawn.
@@ -133,6 +137,7 @@ private:
     QString LocalFilePath(int eFolderKey, const char *pszExt) const;
     int CallFail(int nRet);
     void DrawRuleItem(QPainter *pPainter, const TDecIntellRuleItem &tItem);
+    void StartWndDrag();
     // The recorder's PTZ coordinate scale: 10000 points, or the older 254.
     static int PtzScale();
     void SendPtz(const TNetPtzCmd &tCmd);
@@ -174,6 +179,7 @@ public:
 private:
     CPreviewPlayPane *m_pPane;
     TClock m_pfnNow;
+    TDragRun m_pfnDragRun;
 };
 
 #endif

@@ -15,7 +15,9 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QDrag>
 #include <QImage>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +31,8 @@
 #include "palvex.h"
 #include "palvextestkit.h"
 #include "netsdkerrno.h"
+#include "framestyle.h"
+#include "previewplaypane.h"
 #include "previewplaywnd.h"
 #include "recsim_suite.h"
 
@@ -877,6 +881,47 @@ TEST_F(PlayWndTest, WithoutThePtzRightPtzModeIsRefusedAndZoomLeft)
     EXPECT_FALSE(w.IsPtz());
     EXPECT_FALSE(w.m_bDigitalZoom);
     EXPECT_EQ(1, tState.count());
+}
+
+TEST_F(PlayWndTest, DraggingAWindowCarriesItsGridChannelAndStream)
+{
+    CPreviewPlayPane tPane;
+    const struct {
+        const char *pszWhat;
+        EFrameStyle eStyle;
+        int nChnId;
+        bool bZoom;
+        bool bDrag;
+    } atCase[] = {
+        {"layout 4, bound", FRAMESTYLE_4, 3, false, true},
+        {"layout 1", FRAMESTYLE_1, 3, false, false},
+        {"unbound", FRAMESTYLE_4, 0, false, false},
+        {"zoom mode", FRAMESTYLE_4, 3, true, false},
+    };
+    for (const auto &t : atCase) {
+        tPane.m_eFrameStyle = t.eStyle;
+        CPreviewPlayWnd w(&tPane);
+        Show(w, t.nChnId);
+        w.SetGridId(5);
+        w.SetBindInfo(t.nChnId, 2);
+        w.m_bDigitalZoom = t.bZoom;
+        std::vector<QByteArray> vPayload;
+        bool bPixmap = false;
+        w.SetDragRunner([&vPayload, &bPixmap](QDrag *pDrag) {
+            vPayload.push_back(pDrag->mimeData()->data("application/x-dnditemdata"));
+            bPixmap = !pDrag->pixmap().isNull();
+            return Qt::CopyAction;
+        });
+        Drag(&w, QPoint(50, 50), QPoint(120, 90));
+        if (!t.bDrag) {
+            EXPECT_TRUE(vPayload.empty()) << t.pszWhat;
+            continue;
+        }
+        ASSERT_EQ(1u, vPayload.size()) << t.pszWhat;
+        EXPECT_EQ("01000000050000000300000002", vPayload[0].toHex().toStdString()) << t.pszWhat;
+        EXPECT_TRUE(bPixmap) << t.pszWhat;
+        EXPECT_FALSE(w.m_bDragReady) << t.pszWhat;
+    }
 }
 
 // The decoder's threads call in while the GUI thread stops (scripts/test-tsan
