@@ -83,12 +83,13 @@ RDX_API int H264MD5Create(TRdxMD5Buffer *pt);
 RDX_API int H264EncoderMD5(TRdxMD5Buffer *pt, int nSize);
 RDX_API void H264MD5Delete(TRdxMD5Buffer *pt);
 
-/* Fisheye correction */
+/* Fisheye correction (outside/fisheye/include/fisheyealg.h holds the records) */
 RDX_API int fisheye_alg_create(void **ppHandle);
 RDX_API int fisheye_alg_callback_init(void *hHandle, int nView, void *pfCallback, void *pUser);
 RDX_API int fisheye_alg_init(void *hHandle, int nInstall, int nDisplay, int nWidth, int nHeight);
 RDX_API int fisheye_alg_process(void *hHandle, void *pPicture, int nWidth, int nHeight, void *pView0, void *pView1,
-                                void *pView2, void *pView3, void *pView4, void *pView5, void *pView6, void *pView7);
+                                void *pView2, void *pView3, void *pView4, void *pView5, void *pView6, void *pView7,
+                                void *pView8);
 RDX_API int fisheye_alg_set_preset(void *hHandle, int nView, int nCommand, void *pInfo);
 RDX_API int fisheye_alg_screenshot(void *hHandle, int nView, const char *szPath);
 RDX_API int fisheye_alg_close(void *hHandle, int nArg);

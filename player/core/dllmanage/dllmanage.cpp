@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "core/api/rdxengine.h"
+#include "fisheyealg.h"  // the library's own declarations must agree with the wrappers'
 #include "rdxdllmanage.h"
 
 namespace {
@@ -234,10 +235,10 @@ int fisheye_alg_init(void *h, int nInstall, int nDisplay, int nWidth, int nHeigh
     return Forward(RDX_LIB_FISHEYE, "fisheye_alg_init", kNoCheck, false, h, nInstall, nDisplay, nWidth, nHeight);
 }
 int fisheye_alg_process(void *h, void *pPic, int nWidth, int nHeight, void *p0, void *p1, void *p2, void *p3, void *p4,
-                        void *p5, void *p6, void *p7)
+                        void *p5, void *p6, void *p7, void *p8)
 {
     return Forward(RDX_LIB_FISHEYE, "fisheye_alg_process", kNoCheck, false, h, pPic, nWidth, nHeight, p0, p1, p2, p3,
-                   p4, p5, p6, p7);
+                   p4, p5, p6, p7, p8);
 }
 int fisheye_alg_set_preset(void *h, int nView, int nCommand, void *pInfo)
 {

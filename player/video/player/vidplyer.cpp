@@ -65,8 +65,11 @@ int VPMicroSec()
 
 CVidPlyer::CVidPlyer()
     : m_aRegion(), m_nNumber(-1), m_nWidth(0), m_nHeight(0), m_nPlayedFrames(0), m_nInputFrames(0),
-      m_nFrameRate(0), m_qwFirstTime(0), m_qwLastTime(0), m_bHaveFirst(false), m_apRender(), m_nFecHandle(-1),
-      m_nFecOwner(-1), m_nFecSaveReq(0), m_nOsdBmpLen(0)
+      m_nFrameRate(0), m_qwFirstTime(0), m_qwLastTime(0), m_bHaveFirst(false), m_apRender(), m_hFec(nullptr),
+      m_nFecHandle(-1), m_nFecOwner(-1), m_nFecSaveReq(0), m_bFecEnabled(false), m_bFecInit(false),
+      m_bFecRebuild(false), m_bFecReinit(false), m_nFecMain(0), m_nFecPresetView(-1), m_nFecWidth(0),
+      m_nFecHeight(0), m_tFecParam(), m_tFecPtz(), m_pfFecCallBack(nullptr), m_pFecUser(nullptr), m_atFecView(),
+      m_nOsdBmpLen(0)
 {
     for (int i = 0; i < VP_REGION_MAX; ++i) {
         m_aRegion[i].nPlayerNo = -1;
@@ -76,6 +79,7 @@ CVidPlyer::CVidPlyer()
 
 CVidPlyer::~CVidPlyer()
 {
+    FecClear();
     for (int i = 0; i < VP_REGION_MAX; ++i) {
         DestroyRenderer(i);
     }
@@ -264,7 +268,7 @@ int CVidPlyer::Delete()
     for (int i = 0; i < VP_REGION_MAX; ++i) {
         ResetRegion(i);
     }
-    // Fisheye correction is never opened here yet, so nothing to close.
+    FecClear();
     return VP_OK;
 }
 

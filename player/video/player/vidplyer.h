@@ -9,8 +9,11 @@
 
 #include <stdint.h>
 
+#include <mutex>
+
 #include "rdxframe.h"
 #include "video/osd/vpregion.h"
+#include "video/player/vpfisheye.h"
 #include "video/render/showrect.h"
 #include "vxosdconfig.h"
 #include "x11window.h"
@@ -118,6 +121,17 @@ public:
     int PreBufCount() const;
     /* Region 0 draws on timer ticks; 0 without a renderer. */
     int MultiRender() const;
+    /* Fisheye correction: the library's life cycle for this player. Each
+     * takes the fisheye lock; all but Open and CallBack give 2 when
+     * correction is not open here. */
+    int FecOpen(const TFECParam *pParam, const TFECPtzParam *pPtz);
+    int FecCallBack(PFVXVPFecCallBack pfCallBack, void *pUser);
+    int FecSetParam(const TFECParam *pParam, TFECPtzParam *pPtz);
+    int FecGetParam(TFECParam *pParam, TFECPtzParam *pPtz);
+    int FecSnap(int nView, const char *szPath);
+    int FecClose();
+    /* 0, or 1 after the log line for an unknown pair or a wrong window count. */
+    int FecCheckParam(const TFECParam *pParam) const;
     /* The save request of the corrected views (debug command). */
     void SetFecSaveRequest(int nValue);
     int FecSaveRequest() const { return m_nFecSaveReq; }
@@ -149,10 +163,26 @@ private:
     uint64_t m_qwFirstTime, m_qwLastTime;
     bool m_bHaveFirst;
     CShowRect *m_apRender[VP_REGION_MAX];
-    /* Fisheye correction comes later: never open, owner -1. */
-    int m_nFecHandle;
+    int FecStorePtz(const TFECPtzParam *pPtz);
+    int FecApplyPreset(TFECPtzParam *pPtzOut);
+    /* Closes and destroys the library instance outside the fisheye lock. */
+    int FecClear();
+
+    /* Fisheye state, guarded by m_mtxFec against the library's thread. */
+    std::mutex m_mtxFec;
+    void *m_hFec;     /* library handle, null when none */
+    int m_nFecHandle; /* the handle as the log lines show it, -1 when none */
     int m_nFecOwner;
     int m_nFecSaveReq;
+    bool m_bFecEnabled, m_bFecInit, m_bFecRebuild, m_bFecReinit;
+    int m_nFecMain;
+    int m_nFecPresetView;
+    int m_nFecWidth, m_nFecHeight;
+    TFECParam m_tFecParam;
+    TFECPtzParam m_tFecPtz;
+    PFVXVPFecCallBack m_pfFecCallBack;
+    void *m_pFecUser;
+    TVPFecView m_atFecView[VP_FEC_VIEWS];
     /* Length of the bitmap stored in region 0 (the buffer may be larger). */
     int m_nOsdBmpLen;
 };

@@ -393,45 +393,34 @@ int VXVP_GetCurrentFrameRate(int nPlayer, int *pnRate)
     return OnPlayer(nPlayer, nRet, [&](CVidPlyer *p) { return p->GetCurrentFrameRate(pnRate); });
 }
 
-// Fisheye correction is not built yet: it can never be opened, so the calls
-// that need it open find it closed.
-int VXVP_FECOpen(int nPlayer, TFECParam *pParam, TFECPtzParam *)
+int VXVP_FECOpen(int nPlayer, TFECParam *pParam, TFECPtzParam *pPtz)
 {
-    int nRet = CheckPlayer(nPlayer);
-    if (nRet == VXVP_OK && pParam == nullptr) {
-        nRet = VXVP_ERR_NULL;
-    }
-    return nRet != VXVP_OK ? nRet : VXVP_ERR_NOT_SUPPORTED;
+    return OnPlayer(nPlayer, [&](CVidPlyer *p) { return p->FecOpen(pParam, pPtz); });
 }
 
-int VXVP_FECCallBack(int nPlayer, PFVXVPFecCallBack, void *)
+int VXVP_FECCallBack(int nPlayer, PFVXVPFecCallBack pfCallBack, void *pUser)
 {
-    const int nRet = CheckPlayer(nPlayer);
-    return nRet != VXVP_OK ? nRet : VXVP_ERR_NOT_SUPPORTED;
+    return OnPlayer(nPlayer, [&](CVidPlyer *p) { return p->FecCallBack(pfCallBack, pUser); });
 }
 
-int VXVP_FECSetParam(int nPlayer, TFECParam *, TFECPtzParam *)
+int VXVP_FECSetParam(int nPlayer, TFECParam *pParam, TFECPtzParam *pPtz)
 {
-    const int nRet = CheckPlayer(nPlayer);
-    return nRet != VXVP_OK ? nRet : VXVP_ERR_STATE;
+    return OnPlayer(nPlayer, [&](CVidPlyer *p) { return p->FecSetParam(pParam, pPtz); });
 }
 
-int VXVP_FECGetParam(int nPlayer, TFECParam *, TFECPtzParam *)
+int VXVP_FECGetParam(int nPlayer, TFECParam *pParam, TFECPtzParam *pPtz)
 {
-    const int nRet = CheckPlayer(nPlayer);
-    return nRet != VXVP_OK ? nRet : VXVP_ERR_STATE;
+    return OnPlayer(nPlayer, [&](CVidPlyer *p) { return p->FecGetParam(pParam, pPtz); });
 }
 
-int VXVP_FECSnap(int nPlayer, int, const char *)
+int VXVP_FECSnap(int nPlayer, int nView, const char *szPath)
 {
-    const int nRet = CheckPlayer(nPlayer);
-    return nRet != VXVP_OK ? nRet : VXVP_ERR_STATE;
+    return OnPlayer(nPlayer, [&](CVidPlyer *p) { return p->FecSnap(nView, szPath); });
 }
 
 int VXVP_FECClose(int nPlayer)
 {
-    const int nRet = CheckPlayer(nPlayer);
-    return nRet != VXVP_OK ? nRet : VXVP_ERR_STATE;
+    return OnPlayer(nPlayer, [&](CVidPlyer *p) { return p->FecClose(); });
 }
 
 int VXVP_GetRefState(int nPlayer, const char *szPath)

@@ -12,6 +12,7 @@
 #include "rdxdrawctx.h"
 #include "rdxexport.h"
 #include "rdxframe.h"
+#include "video/player/vpfisheye.h"
 #include "vxosdconfig.h"
 
 #define VXVP_VERSION 0x01020000
@@ -59,11 +60,6 @@ typedef struct VXVP_OSD_PARAM {
     uint8_t *pBmp;
 } VXVP_OSD_PARAM;
 
-/* The fisheye records belong to the fisheye correction. */
-typedef struct TFECParam TFECParam;
-typedef struct TFECPtzParam TFECPtzParam;
-/* A corrected fisheye view: view number, its picture, its outline points. */
-typedef void (*PFVXVPFecCallBack)(int nView, __tVXFrameInfo *pFrame, void *pPoints, void *pUser);
 
 RDX_API int VXVP_Startup(void);
 RDX_API int VXVP_Cleanup(void);

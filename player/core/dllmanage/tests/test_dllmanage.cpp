@@ -115,7 +115,7 @@ TEST_F(DllBinding, AnswersBeforeAnyLibraryIsLoaded)
         {"MFXClose(null)", MFXClose(nullptr), 44},
         {"MFXCloneSession", MFXCloneSession(nullptr, nullptr), 44},
         {"fisheye_alg_process", fisheye_alg_process(kH, nullptr, 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                    nullptr, nullptr, nullptr),
+                                                    nullptr, nullptr, nullptr, nullptr),
          44},
     };
     for (const TCase &t : atCase) {
@@ -176,7 +176,7 @@ TEST_F(DllBinding, FisheyeNeedsCreateAndItsEntries)
     ASSERT_EQ(0, fisheye_alg_create(&h));
     EXPECT_EQ(reinterpret_cast<void *>(0xF1), h);
     EXPECT_EQ(63, fisheye_alg_process(h, nullptr, 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr));
+                                      nullptr, nullptr));
 }
 
 TEST_F(DllBinding, HardwareRuntimeLoadsAccelerationFirstAndChecksSessions)

@@ -1,0 +1,200 @@
+// A player's fisheye correction through the module's calls, on the real
+// stand-in library: the open parameters and their checks, the one-open rule,
+// presets one view at a time, and closing (also by deleting the player).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/ulxinit.h"
+#include "core/util/rdxlogtap.h"
+#include "rdxdllmanage.h"
+#include "rdxlog.h"
+#include "testpaths.h"
+#include "video/player/vxvpapi.h"
+
+namespace {
+class CFecLog {
+public:
+    CFecLog() { RdxLogSetTap(OnLine, this); }
+    ~CFecLog() { RdxLogSetTap(nullptr, nullptr); }
+    bool Has(const std::string &s)
+    {
+        std::lock_guard<std::mutex> lk(m_mtx);
+        for (const std::string &sLine : m_vLines) {
+            if (sLine.find(s) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lk(m_mtx);
+        m_vLines.clear();
+    }
+
+private:
+    static void OnLine(unsigned, const char *szLine, void *pCtx)
+    {
+        CFecLog *p = static_cast<CFecLog *>(pCtx);
+        std::lock_guard<std::mutex> lk(p->m_mtx);
+        p->m_vLines.push_back(szLine);
+    }
+    std::mutex m_mtx;
+    std::vector<std::string> m_vLines;
+};
+
+TFECParam Param(int nInstall, int nDisplay, int nWnd)
+{
+    TFECParam t = {};
+    t.nInstallType = nInstall;
+    t.nDisplayType = nDisplay;
+    t.nWndNum = nWnd;
+    for (int i = 0; i < nWnd && i < VP_FEC_VIEWS; ++i) {
+        t.ahWnd[i] = 0x100 + i;
+    }
+    return t;
+}
+
+class VpFisheye : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_dwUlxQuitPauseMs = 0;
+        RdxConfigLog(RDX_LOG_CONSOLE, 15, nullptr, 5120, 32);
+        s_h = dlopen(BinaryPath("player/libfisheye.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(nullptr, s_h) << dlerror();
+        Dll_StartUp(s_h);  // the engine's folder: where the library lives
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(VXVP_OK, VXVP_Startup());
+        ASSERT_EQ(VXVP_OK, VXVP_Create(&m_nPlayer));
+    }
+    void TearDown() override { VXVP_Cleanup(); }
+
+    static void *s_h;
+    int m_nPlayer = -1;
+    CFecLog m_tLog;
+};
+void *VpFisheye::s_h = nullptr;
+}  // namespace
+
+TEST(VpFisheyeRecords, NaturalLayoutOfTheCallersRecords)
+{
+    EXPECT_EQ(12 + 4 + 9 * sizeof(TPortWnd), sizeof(TFECParam));  // window ids start 8-aligned
+    EXPECT_EQ(616u, sizeof(TFECPtzParam));
+    EXPECT_EQ(40u, sizeof(tagFECPtzPresetInfo));
+    EXPECT_EQ(24u, sizeof(tagFECCoordOffset));
+}
+
+TEST_F(VpFisheye, OpenChecksItsParameterAndOpensOnce)
+{
+    const struct {
+        const char *szWhat;
+        TFECParam t;
+        int nWant;
+        const char *szLog;
+    } at[] = {
+        {"install 1 with display 2", Param(1, 2, 1), VXVP_ERR_BAD_VALUE, "param fail, install:1, display: 2"},
+        {"install 3", Param(3, 0, 1), VXVP_ERR_BAD_VALUE, "param fail, install:3, display: 0"},
+        {"display 14", Param(0, 14, 1), VXVP_ERR_BAD_VALUE, "param fail, install:0, display: 14"},
+        {"0/7 with four windows", Param(0, 7, 4), VXVP_ERR_BAD_VALUE, "wnd num: 4, 9"},
+        {"1/9 with seven windows", Param(1, 9, 7), VXVP_ERR_BAD_VALUE, "wnd num: 7, 9"},
+        {"2/12 with nine windows", Param(2, 12, 9), VXVP_ERR_BAD_VALUE, "wnd num: 9, 7"},
+    };
+    for (const auto &t : at) {
+        m_tLog.Clear();
+        TFECParam p = t.t;
+        EXPECT_EQ(t.nWant, VXVP_FECOpen(m_nPlayer, &p, nullptr)) << t.szWhat;
+        EXPECT_TRUE(m_tLog.Has(t.szLog)) << t.szWhat;
+        TFECParam tGot;
+        EXPECT_EQ(VXVP_ERR_STATE, VXVP_FECGetParam(m_nPlayer, &tGot, nullptr)) << t.szWhat << ": stays closed";
+    }
+    EXPECT_EQ(VXVP_ERR_NULL, VXVP_FECOpen(m_nPlayer, nullptr, nullptr));
+    EXPECT_EQ(VXVP_ERR_STATE, VXVP_FECClose(m_nPlayer));
+    EXPECT_EQ(VXVP_ERR_STATE, VXVP_FECSnap(m_nPlayer, 0, "/tmp/x.bmp"));
+    EXPECT_TRUE(m_tLog.Has("not fec open: 0, -1"));
+
+    TFECParam p = Param(0, 5, 4);
+    ASSERT_EQ(VXVP_OK, VXVP_FECOpen(m_nPlayer, &p, nullptr));
+    EXPECT_TRUE(m_tLog.Has("fisheye_alg_create SUCCESS"));
+    TFECParam p2 = Param(0, 7, 9);
+    EXPECT_EQ(VXVP_ERR_STATE, VXVP_FECOpen(m_nPlayer, &p2, nullptr));
+    EXPECT_TRUE(m_tLog.Has("already open"));
+    TFECParam tGot = {};
+    ASSERT_EQ(VXVP_OK, VXVP_FECGetParam(m_nPlayer, &tGot, nullptr));
+    EXPECT_EQ(0, memcmp(&p, &tGot, sizeof(p))) << "the first open's parameter stays";
+
+    // A bad set leaves the stored parameter; a good one replaces it.
+    TFECParam pBad = Param(0, 7, 4);
+    EXPECT_EQ(VXVP_ERR_BAD_VALUE, VXVP_FECSetParam(m_nPlayer, &pBad, nullptr));
+    TFECParam pNew = Param(0, 7, 9);
+    EXPECT_EQ(VXVP_OK, VXVP_FECSetParam(m_nPlayer, &pNew, nullptr));
+    ASSERT_EQ(VXVP_OK, VXVP_FECGetParam(m_nPlayer, &tGot, nullptr));
+    EXPECT_EQ(0, memcmp(&pNew, &tGot, sizeof(p)));
+
+    // Nothing shown yet: the snapshot's failure comes from the library.
+    EXPECT_NE(VXVP_OK, VXVP_FECSnap(m_nPlayer, 0, "/tmp/never.bmp"));
+    EXPECT_TRUE(m_tLog.Has("fisheye_alg_screenshot fail"));
+
+    EXPECT_EQ(VXVP_OK, VXVP_FECClose(m_nPlayer));
+    EXPECT_TRUE(m_tLog.Has("fisheye_alg_destroy: 0"));
+    EXPECT_EQ(VXVP_ERR_STATE, VXVP_FECGetParam(m_nPlayer, &tGot, nullptr));
+    EXPECT_EQ(VXVP_ERR_STATE, VXVP_FECClose(m_nPlayer));
+    // Open again after close.
+    EXPECT_EQ(VXVP_OK, VXVP_FECOpen(m_nPlayer, &p, nullptr));
+    EXPECT_EQ(VXVP_OK, VXVP_FECClose(m_nPlayer));
+    EXPECT_EQ(VXVP_ERR_PLAYER, VXVP_FECOpen(m_nPlayer + 1, &p, nullptr)) << "a free slot";
+}
+
+TEST_F(VpFisheye, APresetParameterAppliesItsFirstChangedViewOnly)
+{
+    TFECParam p = Param(0, 7, 9);
+    ASSERT_EQ(VXVP_OK, VXVP_FECOpen(m_nPlayer, &p, nullptr));
+    TFECPtzParam z = {};
+    z.nDrawPoint = 1;
+    z.anCmdType[2] = FEC_PRESET_MOVE;
+    z.atInfo[2].anValue[0] = 1000;
+    z.anCmdType[5] = FEC_PRESET_MOVE;
+    z.atInfo[5].anValue[0] = 5000;
+    z.atOffset[3].anOffset[0] = 7;
+    // The algorithm starts with the first picture, so the library refuses the preset now.
+    EXPECT_NE(VXVP_OK, VXVP_FECSetParam(m_nPlayer, nullptr, &z));
+    EXPECT_TRUE(m_tLog.Has("[2] fisheye represet num: 2"));
+    EXPECT_FALSE(m_tLog.Has("[5] fisheye represet"));
+    TFECPtzParam tGot = {};
+    ASSERT_EQ(VXVP_OK, VXVP_FECGetParam(m_nPlayer, nullptr, &tGot));
+    EXPECT_EQ(1, tGot.nDrawPoint);
+    EXPECT_EQ(0, tGot.anCmdType[2]) << "applied, so no longer pending";
+    EXPECT_EQ(1000, tGot.atInfo[2].anValue[0]);
+    EXPECT_EQ(0, tGot.anCmdType[5]) << "view 5 waits for the next call";
+    EXPECT_EQ(0, tGot.atInfo[5].anValue[0]);
+    EXPECT_EQ(7, tGot.atOffset[3].anOffset[0]) << "offsets are stored whole";
+
+    m_tLog.Clear();
+    z.anCmdType[2] = 0;  // as stored now: view 5 is the first that differs
+    VXVP_FECSetParam(m_nPlayer, nullptr, &z);
+    EXPECT_TRUE(m_tLog.Has("[5] fisheye represet num: 2"));
+    ASSERT_EQ(VXVP_OK, VXVP_FECGetParam(m_nPlayer, nullptr, &tGot));
+    EXPECT_EQ(5000, tGot.atInfo[5].anValue[0]);
+}
+
+TEST_F(VpFisheye, DeletingThePlayerClosesItsCorrection)
+{
+    TFECParam p = Param(1, 8, 4);
+    ASSERT_EQ(VXVP_OK, VXVP_FECOpen(m_nPlayer, &p, nullptr));
+    EXPECT_EQ(VXVP_OK, VXVP_FECCallBack(m_nPlayer, nullptr, nullptr));
+    ASSERT_EQ(VXVP_OK, VXVP_Delete(m_nPlayer));
+    EXPECT_TRUE(m_tLog.Has("fisheye_alg_destroy: 0"));
+    int n = -1;
+    ASSERT_EQ(VXVP_OK, VXVP_Create(&n));
+    ASSERT_EQ(m_nPlayer, n);
+    EXPECT_EQ(VXVP_ERR_STATE, VXVP_FECClose(n));
+    EXPECT_EQ(VXVP_OK, VXVP_FECOpen(n, &p, nullptr));
+}
