@@ -35,11 +35,15 @@ std::atomic<PFVPMakeRenderer> g_pfMake{MakeRealRenderer};
 
 // Codes that say the window or device cannot be used now: the same renderer
 // gets the next frame instead of being replaced.
-bool IsPassingFault(int nRet)
+}  // namespace
+
+bool IsPassingRenderFault(int nRet)
 {
     return nRet == VX_SR_NO_VIDEO_MEMORY || nRet == VX_SR_EMPTY_RECT || nRet == VX_SR_OSD_EMPTY ||
            nRet == VX_SR_OSD_NO_DC || nRet == VX_SR_NO_CLIENT_RECT || nRet == VX_SR_RING_FULL;
 }
+
+namespace {
 
 bool IsAcceptedFrame(const __tVXFrameInfo *pFrame)
 {
@@ -306,7 +310,7 @@ int CVidPlyer::ReplaceFailed(int nRegion, __tVXFrameInfo *pFrame, int nFlag)
     // GPU: the software one before the shared-memory one.
     const int anKinds[] = {VX_RENDER_D3D, VX_RENDER_DRAWDIB, VX_RENDER_DDRAW};
     for (int nKind : anKinds) {
-        if (ResetShowSur(nRegion, nKind, 0, hWnd, nullptr, m_nWidth, m_nHeight, 1) != VP_OK) {
+        if (ResetShowSur(nRegion, nKind, 0, hWnd, nullptr, pFrame->wWidth, pFrame->wHeight, 1) != VP_OK) {
             continue;
         }
         if (m_apRender[nRegion]->InputFrame(pFrame, nFlag) == VP_OK) {
@@ -342,6 +346,11 @@ int CVidPlyer::InputFrame(__tVXFrameInfo *pFrame, int nFlag)
     }
     m_qwLastTime = pFrame->qwTimeStamp;
     m_nFrameRate = pFrame->wFrameRate;
+    bool bMainOff = false;
+    const bool bFec = FecInputFrame(pFrame, nFlag, &bMainOff);
+    if (bMainOff) {
+        return VP_OK;
+    }
 
     if (m_apRender[0] == nullptr) {
         const int nRet = ResetShowSur(0, VX_RENDER_D3D, 0, m_aRegion[0].hWnd, nullptr, m_nWidth, m_nHeight, 1);
@@ -368,7 +377,7 @@ int CVidPlyer::InputFrame(__tVXFrameInfo *pFrame, int nFlag)
         if (nRet == VP_OK || nRet == VX_SR_NOT_SHOWN) {
             continue;
         }
-        if (IsPassingFault(nRet)) {
+        if (IsPassingRenderFault(nRet)) {
             return nRet;
         }
         if (bDirect) {
@@ -379,8 +388,9 @@ int CVidPlyer::InputFrame(__tVXFrameInfo *pFrame, int nFlag)
         }
         return ReplaceFailed(i, pFrame, nFlag);
     }
-    // Regions 6..14 carry the corrected fisheye views; without correction
-    // they have nothing to take.
+    if (bFec) {
+        FecShowViews(nFlag);
+    }
     RdxPrintLog(RDX_LOG_INFO, kVpMod, "[%d][VPlayer,InputFrame] OUT FrameID:%d,FrameLen:%d,%d*%d, sec:%d", m_nNumber,
                 pFrame->nFrameID, static_cast<int>(pFrame->dwDataLen), pFrame->wWidth, pFrame->wHeight,
                 VPMicroSec());

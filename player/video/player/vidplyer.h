@@ -50,6 +50,9 @@ struct TVPOsdParam {
 
 class CShowRect;
 
+/* Renderer results that mean "not now": the same renderer gets the next frame. */
+bool IsPassingRenderFault(int nRet);
+
 /* Makes a renderer of the given kind (VX_RENDER_*) on a region's record;
  * null when out of memory. Tests put their own in place of the real kinds. */
 typedef CShowRect *(*PFVPMakeRenderer)(int nKind, TVPRegionParam *pRegion);
@@ -130,6 +133,9 @@ public:
     int FecGetParam(TFECParam *pParam, TFECPtzParam *pPtz);
     int FecSnap(int nView, const char *szPath);
     int FecClose();
+    /* Called by the library's thread with a corrected view. */
+    void FecFrameCallBack(int nView, const uint8_t *pPicture, int nWidth, int nHeight, const tagFECPoint *pPoints,
+                          int nPoints);
     /* 0, or 1 after the log line for an unknown pair or a wrong window count. */
     int FecCheckParam(const TFECParam *pParam) const;
     /* The save request of the corrected views (debug command). */
@@ -163,6 +169,13 @@ private:
     uint64_t m_qwFirstTime, m_qwLastTime;
     bool m_bHaveFirst;
     CShowRect *m_apRender[VP_REGION_MAX];
+    bool FishEyeProc(__tVXFrameInfo *pFrame);
+    bool FecInputFrame(__tVXFrameInfo *pFrame, int nFlag, bool *pbMainOff);
+    void FecShowViews(int nFlag);
+    int InputFecFrame(int nRegion, int nFlag);
+    void DrawFecPoint(int nView, uint8_t *pPicture, int nWidth, int nHeight, const tagFECPoint *pPoints,
+                      int nPoints);
+    void FecSaveViews();
     int FecStorePtz(const TFECPtzParam *pPtz);
     int FecApplyPreset(TFECPtzParam *pPtzOut);
     /* Closes and destroys the library instance outside the fisheye lock. */

@@ -2,9 +2,12 @@
 // cycle and the view presets. The library calls back on its own thread, so
 // the state here has a lock of its own, and the library is destroyed outside
 // it: destroying waits for that thread, which may be waiting for the lock.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
+#include "core/api/rdxsettings.h"
 #include "rdxdllmanage.h"
 #include "rdxlog.h"
 #include "video/player/vidplyer.h"
@@ -14,6 +17,27 @@ namespace {
 int FecLogHandle(void *h)
 {
     return h != nullptr ? static_cast<int>(reinterpret_cast<intptr_t>(h)) : -1;
+}
+
+void OnFecAlgView(int nView, const uint8_t *pPicture, int nWidth, int nHeight, const tagFECPoint *pPoints, int nPoints,
+                  void *pUser)
+{
+    if (pUser == nullptr) {
+        RdxPrintLog(RDX_LOG_ERROR, kVpMod, "[%d]<%s>[sub%d] context null", -1, "FecFrameCallBack", nView);
+        return;
+    }
+    static_cast<CVidPlyer *>(pUser)->FecFrameCallBack(nView, pPicture, nWidth, nHeight, pPoints, nPoints);
+}
+
+// The outline colours of views 0..8 (Y, U, V).
+const uint8_t kFecColour[VP_FEC_VIEWS][3] = {
+    {0, 0, 0},     {75, 85, 255},  {150, 41, 18}, {29, 255, 107}, {75, 84, 75},
+    {226, 0, 149}, {150, 40, 203}, {178, 172, 0}, {105, 214, 237},
+};
+
+int FecClampSample(int64_t n, int nSize)
+{
+    return static_cast<int>(n < 1 ? 1 : n > nSize - 1 ? nSize - 1 : n);
 }
 }  // namespace
 
@@ -232,6 +256,271 @@ int CVidPlyer::FecClear()
     RdxPrintLog(RDX_LOG_WARN, kVpMod, "[%d]<%s> fisheye_alg_destroy: %d m_nFecHandle %d", m_nNumber, "FEC_Close", nRet,
                 nHandle);
     return nRet;
+}
+
+bool CVidPlyer::FishEyeProc(__tVXFrameInfo *pFrame)
+{
+    std::lock_guard<std::mutex> lk(m_mtxFec);
+    if (!m_bFecEnabled || m_nFecOwner != m_nNumber || m_hFec == nullptr) {
+        RdxPrintLog(RDX_LOG_DEBUG, kVpMod, "[%d]<%s> fec doesn't open", m_nNumber, "FishEyeProc");
+        return false;
+    }
+    if (pFrame->dwFrameType != 0) {
+        RdxPrintLog(RDX_LOG_DEBUG, kVpMod, "[%d]<%s> fisheye: %d; now hw: %d", m_nNumber, "FishEyeProc",
+                    m_bFecEnabled, static_cast<int>(pFrame->dwFrameType));
+        return true;
+    }
+    const TFECParam &p = m_tFecParam;
+    m_nFecMain = FecAlgHasMain(p.nInstallType, p.nDisplayType);
+    const int w = pFrame->wWidth, h = pFrame->wHeight;
+    if ((m_bFecInit && (w != m_nFecWidth || h != m_nFecHeight)) || m_bFecReinit) {
+        RdxPrintLog(RDX_LOG_WARN, kVpMod, "[%d]<%s> fisheye reset: %d, on: %d, %dx%d to %dx%d m_nFecHandle %d",
+                    m_nNumber, "FishEyeProc", m_bFecReinit, m_bFecInit, m_nFecWidth, m_nFecHeight, w, h,
+                    m_nFecHandle);
+        fisheye_alg_close(m_hFec, 0);
+        m_bFecInit = m_bFecReinit = false;
+        m_bFecRebuild = true;
+    }
+    if (m_bFecRebuild) {
+        for (int i = VP_PICTURE_REGIONS; i < VP_REGION_MAX; ++i) {
+            DestroyRenderer(i);
+        }
+        m_bFecRebuild = false;
+    }
+    if (!m_bFecInit) {
+        if (w == 0 || h == 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kVpMod, "[%d]<%s> wid*height %dx%d", m_nNumber, "FishEyeProc", w, h);
+            return true;
+        }
+        for (TVPFecView &v : m_atFecView) {
+            v.tSub = __tVXFrameInfo();
+        }
+        int nRet = 0;
+        for (int i = 0; i < p.nWndNum && nRet == 0; ++i) {
+            nRet = fisheye_alg_callback_init(m_hFec, i, reinterpret_cast<void *>(&OnFecAlgView), this);
+        }
+        if (nRet != 0) {
+            const int nClose = fisheye_alg_close(m_hFec, 0);
+            RdxPrintLog(RDX_LOG_ERROR, kVpMod,
+                        "[%d]<%s> fisheye_alg_callback_init fail: %d, fisheye_alg_close %d  m_nFecHandle %d", m_nNumber,
+                        "FishEyeProc", nRet, nClose, m_nFecHandle);
+            return true;
+        }
+        RdxPrintLog(RDX_LOG_WARN, kVpMod,
+                    "[%d]<%s> fisheye_alg_init install: %d, display: %d %dx%d to %dx%d m_nFecHandle %d", m_nNumber,
+                    "FishEyeProc", p.nInstallType, p.nDisplayType, m_nFecWidth, m_nFecHeight, w, h, m_nFecHandle);
+        nRet = fisheye_alg_init(m_hFec, p.nInstallType, p.nDisplayType, w, h);
+        if (nRet != 0) {
+            const int nClose = fisheye_alg_close(m_hFec, 0);
+            RdxPrintLog(RDX_LOG_ERROR, kVpMod,
+                        "[%d]<%s> fisheye_alg_init fail: %d, fisheye_alg_close %d m_nFecHandle %d", m_nNumber,
+                        "FishEyeProc", nRet, nClose, m_nFecHandle);
+            return true;
+        }
+        m_nFecWidth = w;
+        m_nFecHeight = h;
+        m_bFecInit = true;
+    }
+    if (p.nWndNum > m_nFecMain) {
+        FecApplyPreset(nullptr);
+        RdxPrintLog(RDX_LOG_ERROR, kVpMod, "[%d]<%s> fisheye_alg_process: %dx%d, num: %d, main: %d m_nFecHandle %d",
+                    m_nNumber, "FishEyeProc", w, h, p.nWndNum, m_nFecMain, m_nFecHandle);
+        void *ap[VP_FEC_VIEWS] = {};
+        for (int i = 0; i < p.nWndNum && i < VP_FEC_VIEWS; ++i) {
+            ap[i] = &m_tFecPtz.atOffset[i];
+        }
+        const int nRet = fisheye_alg_process(m_hFec, pFrame->pData, w, h, ap[0], ap[1], ap[2], ap[3], ap[4], ap[5],
+                                             ap[6], ap[7], ap[8]);
+        if (nRet != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kVpMod, "[%d]<%s> fisheye_alg_process fail: %d m_nFecHandle %d", m_nNumber,
+                        "FishEyeProc", nRet, m_nFecHandle);
+        }
+    }
+    return true;
+}
+
+void CVidPlyer::FecFrameCallBack(int nView, const uint8_t *pPicture, int nWidth, int nHeight,
+                                 const tagFECPoint *pPoints, int nPoints)
+{
+    RdxPrintLog(RDX_LOG_DEBUG, kVpMod, "[%d]<%s>[sub%d] %d*%d, func: 0x%x", m_nNumber, "FecFrameCallBack", nView, nWidth,
+                nHeight, 0);
+    if (nView < 0 || nView >= VP_FEC_VIEWS || pPicture == nullptr || nWidth <= 0 || nHeight <= 0) {
+        return;
+    }
+    const uint32_t nLen = static_cast<uint32_t>(nWidth) * static_cast<uint32_t>(nHeight) * 3 / 2;
+    PFVXVPFecCallBack pf;
+    void *pUser;
+    {
+        std::lock_guard<std::mutex> lk(m_mtxFec);
+        if (!m_bFecEnabled) {
+            return;  // closed while the library was delivering
+        }
+        pf = m_pfFecCallBack;
+        pUser = m_pFecUser;
+    }
+    __tVXFrameInfo t = {};
+    t.pData = const_cast<uint8_t *>(pPicture);
+    t.dwDataLen = nLen;
+    t.wFrameRate = static_cast<uint16_t>(m_nFrameRate);
+    t.wWidth = static_cast<uint16_t>(nWidth);
+    t.wHeight = static_cast<uint16_t>(nHeight);
+    t.dwPicFormat = RDX_PIC_I420;
+    if (pf != nullptr) {
+        pf(nView, &t, const_cast<tagFECPoint *>(pPoints), pUser);
+    }
+    std::lock_guard<std::mutex> lk(m_mtxFec);
+    if (!m_bFecEnabled) {
+        return;
+    }
+    DrawFecPoint(nView, const_cast<uint8_t *>(pPicture), nWidth, nHeight, pPoints, nPoints);
+    if (m_nFecSaveReq == 7) {
+        FecSaveViews();
+        m_nFecSaveReq = 0;
+    }
+    TVPFecView &v = m_atFecView[nView];
+    const int nPixels = nWidth * nHeight;
+    if (v.nBufCap < nPixels) {
+        uint8_t *p = static_cast<uint8_t *>(malloc(nLen));
+        if (p == nullptr) {
+            RdxPrintLog(RDX_LOG_ERROR, kVpMod, "[%d]<%s> malloc fail", m_nNumber, "FecFrameCallBack");
+            return;
+        }
+        free(v.pBuf);
+        v.pBuf = p;
+        v.nBufCap = nPixels;
+    }
+    memcpy(v.pBuf, pPicture, nLen);
+    v.tSub = t;
+    v.tSub.pData = v.pBuf;
+    RdxPrintLog(RDX_LOG_DEBUG, kVpMod, "[%d]<%s>[sub%d] quit", m_nNumber, "FecFrameCallBack", nView);
+}
+
+// Under the fisheye lock. The library's picture is drawn on in place: it is
+// ours until the callback returns.
+void CVidPlyer::DrawFecPoint(int nView, uint8_t *pPicture, int nWidth, int nHeight, const tagFECPoint *pPoints,
+                             int nPoints)
+{
+    if (nView >= 0) {
+        TVPFecView &v = m_atFecView[nView];
+        if (m_tFecPtz.nDrawPoint != 1) {
+            v.nPoints = 0;
+            return;
+        }
+        if (nPoints > v.nPointCap) {
+            tagFECPoint *p = static_cast<tagFECPoint *>(realloc(v.pPoints, sizeof(tagFECPoint) * nPoints));
+            if (p == nullptr) {
+                RdxPrintLog(RDX_LOG_ERROR, kVpMod, "[%d]<%s> malloc fail", m_nNumber, "DrawFecPoint");
+                v.nPoints = 0;
+                return;
+            }
+            v.pPoints = p;
+            v.nPointCap = nPoints;
+        }
+        v.nPoints = pPoints != nullptr && nPoints > 0 ? nPoints : 0;
+        if (v.nPoints > 0) {
+            memcpy(v.pPoints, pPoints, sizeof(tagFECPoint) * v.nPoints);
+        }
+    }
+    if (m_tFecPtz.nDrawPoint != 1 || !(nView == -1 || (nView == 0 && m_nFecMain == 0))) {
+        return;
+    }
+    uint8_t *pY = pPicture, *pU = pY + static_cast<size_t>(nWidth) * nHeight;
+    uint8_t *pV = pU + static_cast<size_t>(nWidth / 2) * (nHeight / 2);
+    for (int k = m_nFecMain != 0 ? 0 : 1; k < VP_FEC_VIEWS; ++k) {
+        const TVPFecView &v = m_atFecView[k];
+        for (int i = 0; i < v.nPoints; ++i) {
+            const int c = FecClampSample(int64_t(nWidth) * v.pPoints[i].nX / 10000, nWidth);
+            const int r = FecClampSample(int64_t(nHeight) * v.pPoints[i].nY / 10000, nHeight);
+            pY[size_t(r - 1) * nWidth + (c - 1)] = kFecColour[k][0];
+            const size_t nC = size_t((r - 1) / 2) * (nWidth / 2) + (c - 1) / 2;
+            pU[nC] = kFecColour[k][1];
+            pV[nC] = kFecColour[k][2];
+        }
+    }
+}
+
+// Under the fisheye lock: every view with a picture to "fec[player]view-WxH.yuv".
+void CVidPlyer::FecSaveViews()
+{
+    for (int i = 0; i < VP_FEC_VIEWS; ++i) {
+        const __tVXFrameInfo &t = m_atFecView[i].tSub;
+        if (t.pData == nullptr) {
+            continue;
+        }
+        char szName[64];
+        snprintf(szName, sizeof(szName), "fec[%d]%d-%dx%d.yuv", m_nNumber, i, t.wWidth, t.wHeight);
+        const int fd = RdxDebugOpen(szName);
+        RdxPrintLog(RDX_LOG_WARN, kVpMod, "<%s>[%d] %s %d %x", "FecSaveViews", i, szName, fd,
+                    static_cast<unsigned>(t.dwDataLen));
+        if (fd >= 0) {
+            const ssize_t n = write(fd, t.pData, t.dwDataLen);
+            (void)n;
+            close(fd);
+        }
+    }
+}
+
+// Region 6 + view shows the view's latest picture on its window.
+int CVidPlyer::InputFecFrame(int nRegion, int nFlag)
+{
+    std::lock_guard<std::mutex> lk(m_mtxFec);
+    __tVXFrameInfo &t = m_atFecView[nRegion - VP_PICTURE_REGIONS].tSub;
+    RdxPrintLog(RDX_LOG_INFO, kVpMod, "[%d]<%s>[%d] id: %d; FrameLen:%d,%d*%d fecon: %d", m_nNumber, "InputFecFrame",
+                nRegion, t.nFrameID, static_cast<int>(t.dwDataLen), t.wWidth, t.wHeight, m_bFecEnabled);
+    if (t.pData == nullptr || t.dwDataKind != RDX_DATA_PICTURE || t.dwFrameType > 2 || t.dwPicFormat != RDX_PIC_I420) {
+        return VP_BAD_VALUE;
+    }
+    if (m_apRender[nRegion] == nullptr) {
+        const int nWnd = nRegion - VP_PICTURE_REGIONS + m_nFecMain;
+        const TPortWnd hWnd = nWnd < VP_FEC_VIEWS ? m_tFecParam.ahWnd[nWnd] : 0;
+        const int nRet = ResetShowSur(nRegion, DrawModeAll(), 0, hWnd, nullptr, t.wWidth, t.wHeight, 1);
+        if (nRet != VP_OK) {
+            return nRet;
+        }
+    }
+    int nRet = m_apRender[nRegion]->InputFrame(&t, nFlag);
+    if (nRet != VP_OK && nRet != VX_SR_NOT_SHOWN && !IsPassingRenderFault(nRet)) {
+        nRet = ReplaceFailed(nRegion, &t, nFlag);
+    }
+    RdxPrintLog(RDX_LOG_INFO, kVpMod, "[%d][%d]<%s> OUT %d*%d", m_nNumber, nRegion, "InputFecFrame", t.wWidth,
+                t.wHeight);
+    return nRet;
+}
+
+// The views (and with the main view, the marks on the picture and the main
+// window) of an accepted frame; true when correction is open here.
+bool CVidPlyer::FecInputFrame(__tVXFrameInfo *pFrame, int nFlag, bool *pbMainOff)
+{
+    *pbMainOff = false;
+    if (!FishEyeProc(pFrame)) {
+        return false;
+    }
+    int nMain;
+    TPortWnd hMain;
+    {
+        std::lock_guard<std::mutex> lk(m_mtxFec);
+        nMain = m_nFecMain;
+        hMain = m_tFecParam.ahWnd[0];
+        if (nMain != 0 && pFrame->dwDataKind == RDX_DATA_PICTURE && pFrame->dwPicFormat == RDX_PIC_I420) {
+            DrawFecPoint(-1, pFrame->pData, pFrame->wWidth, pFrame->wHeight, nullptr, 0);
+        }
+    }
+    if (nMain == 0) {
+        *pbMainOff = true;
+        FecShowViews(nFlag);
+        return true;
+    }
+    if (hMain != 0 && hMain != m_aRegion[0].hWnd) {
+        ResetShowSur(0, VX_RENDER_D3D, 0, hMain, nullptr, m_nWidth, m_nHeight, 1);
+    }
+    return true;
+}
+
+void CVidPlyer::FecShowViews(int nFlag)
+{
+    for (int i = VP_PICTURE_REGIONS; i < VP_REGION_MAX; ++i) {
+        InputFecFrame(i, nFlag);
+    }
 }
 
 #undef VP_FEC_REQUIRE_OPEN

@@ -6,16 +6,23 @@
 
 #include <string.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "core/ulxinit.h"
 #include "core/util/rdxlogtap.h"
 #include "rdxdllmanage.h"
+#include "rdxlock.h"
 #include "rdxlog.h"
 #include "testpaths.h"
+#include "video/player/vidplyer.h"
+#include "video/player/vpmgr.h"
 #include "video/player/vxvpapi.h"
+#include "x11window.h"
 
 namespace {
 class CFecLog {
@@ -197,4 +204,122 @@ TEST_F(VpFisheye, DeletingThePlayerClosesItsCorrection)
     ASSERT_EQ(m_nPlayer, n);
     EXPECT_EQ(VXVP_ERR_STATE, VXVP_FECClose(n));
     EXPECT_EQ(VXVP_OK, VXVP_FECOpen(n, &p, nullptr));
+}
+
+namespace {
+// The records the view callback got, per view.
+struct TFecViews {
+    std::mutex mtx;
+    std::condition_variable cv;
+    int anCalls[VP_FEC_VIEWS] = {};
+    __tVXFrameInfo at[VP_FEC_VIEWS] = {};
+    static void On(int nView, __tVXFrameInfo *p, void *, void *pUser)
+    {
+        TFecViews *t = static_cast<TFecViews *>(pUser);
+        std::lock_guard<std::mutex> lk(t->mtx);
+        ++t->anCalls[nView];
+        t->at[nView] = *p;
+        t->cv.notify_all();
+    }
+    bool Wait(int nViews, int nCalls)
+    {
+        std::unique_lock<std::mutex> lk(mtx);
+        return cv.wait_for(lk, std::chrono::seconds(10), [&] {
+            for (int i = 0; i < nViews; ++i) {
+                if (anCalls[i] < nCalls) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+};
+
+struct TFecFrame {
+    std::vector<uint8_t> v;
+    __tVXFrameInfo t = {};
+    TFecFrame(int w, int h) : v(static_cast<size_t>(w) * h * 3 / 2, 0x80)
+    {
+        t.pData = v.data();
+        t.dwDataLen = static_cast<uint32_t>(v.size());
+        t.dwPicFormat = RDX_PIC_I420;
+        t.wWidth = static_cast<uint16_t>(w);
+        t.wHeight = static_cast<uint16_t>(h);
+    }
+};
+}  // namespace
+
+TEST_F(VpFisheye, FramesBecomeViewsWithOutlinesOnTheMainPicture)
+{
+    std::vector<TPortWnd> vWnd;
+    for (int i = 0; i < 5; ++i) {
+        vWnd.push_back(PortMemSurfaceCreate(320, 240));
+    }
+    struct TFree {
+        std::vector<TPortWnd> &v;
+        ~TFree()
+        {
+            for (TPortWnd h : v) {
+                PortMemSurfaceDestroy(h);
+            }
+        }
+    } tFree{vWnd};
+    ASSERT_EQ(VXVP_OK, VXVP_Open(m_nPlayer, vWnd[4], 1920, 1080));
+    TFECParam p = Param(0, 6, 4);  // the picture and three views
+    for (int i = 0; i < 4; ++i) {
+        p.ahWnd[i] = vWnd[i];
+    }
+    TFECPtzParam z = {};
+    z.nDrawPoint = 1;
+    TFecViews tViews;
+    ASSERT_EQ(VXVP_OK, VXVP_FECCallBack(m_nPlayer, &TFecViews::On, &tViews));
+    ASSERT_EQ(VXVP_OK, VXVP_FECOpen(m_nPlayer, &p, &z));
+
+    TFecFrame f1(1920, 1080);
+    ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(m_nPlayer, &f1.t, 0));
+    ASSERT_TRUE(tViews.Wait(3, 1));
+    {
+        std::lock_guard<std::mutex> lk(tViews.mtx);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(static_cast<uint32_t>(RDX_PIC_I420), tViews.at[i].dwPicFormat) << i;
+            EXPECT_EQ(960, tViews.at[i].wWidth) << i;
+            EXPECT_EQ(540, tViews.at[i].wHeight) << i;
+            EXPECT_EQ(960u * 540 * 3 / 2, tViews.at[i].dwDataLen) << i;
+        }
+        EXPECT_EQ(0, tViews.anCalls[3]);
+    }
+
+    // The next picture carries the kept outlines: view 1's right edge (x =
+    // 10000) lands in the last column but one, in view 1's colour.
+    TFecFrame f2(1920, 1080);
+    ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(m_nPlayer, &f2.t, 0));
+    EXPECT_EQ(75, f2.v[1918]);
+    EXPECT_EQ(85, f2.v[1920 * 1080 + 959]);
+    EXPECT_EQ(255, f2.v[1920 * 1080 * 5 / 4 + 959]);
+    EXPECT_EQ(0, f2.v[0]) << "view 0's corner in colour 0";
+    EXPECT_EQ(150, f2.v[539 * 1920 + 959]) << "view 2's top right corner";
+    {
+        CAutoLock tGuard(g_cVPMgr.Lock(m_nPlayer));
+        CVidPlyer *pl = g_cVPMgr.Player(m_nPlayer);
+        EXPECT_EQ(vWnd[0], pl->Region(0)->hWnd) << "the picture moves to the first window";
+        for (int i = 6; i < 9; ++i) {
+            ASSERT_NE(nullptr, pl->Renderer(i)) << i;
+            EXPECT_EQ(vWnd[i - 6 + 1], pl->Region(i)->hWnd) << i;
+        }
+        EXPECT_EQ(nullptr, pl->Renderer(9));
+    }
+
+    // Another size starts the algorithm over at that frame.
+    m_tLog.Clear();
+    TFecFrame f3(1280, 720);
+    ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(m_nPlayer, &f3.t, 0));
+    EXPECT_TRUE(m_tLog.Has("fisheye reset: 0, on: 1, 1920x1080 to 1280x720"));
+    EXPECT_TRUE(m_tLog.Has("fisheye_alg_init install: 0, display: 6 1920x1080 to 1280x720"));
+    ASSERT_TRUE(tViews.Wait(3, 3));
+    {
+        // Views of the old size may still arrive; wait for one of the new size.
+        std::unique_lock<std::mutex> lk(tViews.mtx);
+        EXPECT_TRUE(tViews.cv.wait_for(lk, std::chrono::seconds(10), [&] { return tViews.at[0].wWidth == 640; }));
+    }
+    EXPECT_EQ(VXVP_OK, VXVP_FECClose(m_nPlayer));
 }
