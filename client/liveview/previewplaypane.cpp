@@ -21,6 +21,7 @@ namespace {
 const int kCheckDecMs = 5000;
 const int kSelDelayMs = 10;
 const int kPipPlaceMs = 100;
+const int kAutoPlayMs = 500;
 const char kPipStyleSel[] = "QWidget#m_pPipWndPane{ border:1px solid #3d77da;}";
 const char kPipStyleNone[] = "QWidget#m_pPipWndPane{border:none;}";
 
@@ -59,8 +60,11 @@ CPreviewPlayPane::CPreviewPlayPane(QWidget *pParent) : QWidget(pParent)
     pPipLayout->setContentsMargins(1, 1, 1, 1);
     m_pPipWndPane->hide();
 
-    m_nChnNum = CDataMgr::GetInstance()->GetDevCap().nChnNum;
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    m_nChnNum = pMgr->GetDevCap().nChnNum;
     SetFrameStyle(m_eFrameStyle);
+    QTimer::singleShot(kAutoPlayMs, this, &CPreviewPlayPane::OnAutoPlay);
+    connect(pMgr, &CDataMgr::SignalLoginFinish, this, &CPreviewPlayPane::OnInitUi);
 }
 
 CPreviewPlayPane::~CPreviewPlayPane()
@@ -434,6 +438,85 @@ void CPreviewPlayPane::resizeEvent(QResizeEvent *pEvent)
 {
     QWidget::resizeEvent(pEvent);
     RelayoutPipPane();
+}
+
+void CPreviewPlayPane::OnInitUi()
+{
+    m_nChnNum = CDataMgr::GetInstance()->GetDevCap().nChnNum;
+    SetFrameStyle(m_eFrameStyle);
+    QTimer::singleShot(kAutoPlayMs, this, &CPreviewPlayPane::OnAutoPlay);
+}
+
+void CPreviewPlayPane::OnAutoPlay()
+{
+    CLocalCfgDataMgr *pCfg = CLocalCfgDataMgr::GetInstance();
+    if (!CDataMgr::GetInstance()->IsLogin() || IsCameraDevClass() || !pCfg->IsRestoreLastPreview()) {
+        return;
+    }
+    QString strGroup;
+    if (!PreviewIniGroup(&strGroup)) {
+        return;
+    }
+    QString strCurPage;
+    QString strFrameStyle;
+    QString strBindInfo;
+    if (!pCfg->GetGroupValue(strGroup, "curpage", strCurPage) ||
+        !pCfg->GetGroupValue(strGroup, "framestyle", strFrameStyle) ||
+        !pCfg->GetGroupValue(strGroup, "bindinfo", strBindInfo)) {
+        return;
+    }
+    SetFrameStyle(static_cast<EFrameStyle>(strFrameStyle.toInt()));
+    // the file is the user's to edit: a page or grid outside the layout would
+    // make windows without end
+    m_nCurPage = qBound(1, strCurPage.toInt(), qMax(1, m_nTotalPage));
+    Relayout();
+    const int nGridLimit = qMax(m_nWndNum * m_nTotalPage, m_nWndNum);
+    for (const QString &strPiece : strBindInfo.split("|")) {
+        const QStringList listPart = strPiece.split("-");
+        if (listPart.size() < 3) {
+            continue;
+        }
+        bool bGrid = false;
+        bool bChn = false;
+        bool bStream = false;
+        const int nGrid = listPart.at(0).toInt(&bGrid);
+        const int nChn = listPart.at(1).toInt(&bChn);
+        const int nStream = listPart.at(2).toInt(&bStream);
+        if (!bGrid || !bChn || !bStream || nGrid < 0 || nGrid >= nGridLimit) {
+            SCENARA_LOG(4, "bindinfo piece %s skipped\n", strPiece.toLatin1().constData());
+            continue;
+        }
+        OnBind(nGrid, nChn, nStream);
+    }
+    emit SignalBindStateChange();
+}
+
+void CPreviewPlayPane::Reset()
+{
+    for (CPreviewPlayWnd *pWnd : m_listPlayWnd) {
+        pWnd->Unbind();
+    }
+    qDeleteAll(m_listPlayWnd);
+    m_listPlayWnd.clear();
+    if (isFullScreen()) {
+        setWindowFlags(Qt::SubWindow);
+        showNormal();
+    }
+    m_nCurPage = 1;
+    Relayout();
+    const EFrameStyle eStart = IsCameraDevClass() ? FRAMESTYLE_1 : FRAMESTYLE_4;
+    if (m_eFrameStyle == eStart) {
+        return;
+    }
+    m_eLastFrameStyle = m_eFrameStyle;
+    m_eFrameStyle = eStart;
+    m_nWndNum = FrameStyleWndNum(eStart);
+    m_nTotalPage = m_nChnNum > 0 ? (m_nChnNum + m_nWndNum - 1) / m_nWndNum : 0;
+    m_nCurPage = 1;
+    m_nLastSelGrid = GetSelIndex();
+    m_nSelIndex = 0;
+    QTimer::singleShot(kSelDelayMs, this, &CPreviewPlayPane::OnSelGridChange);
+    Relayout();
 }
 
 bool CPreviewPlayPane::PreviewIniGroup(QString *pstrGroup)

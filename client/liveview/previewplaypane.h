@@ -38,6 +38,8 @@ public:
     void RelayoutPipPane();
     // 0 the page, 1 the layout, 2 the bindings, anything else all three.
     void WriteIniPreviewInfo(int eType);
+    // Back to the start: every window gone, the session's first layout.
+    void Reset();
     // The windows' state on the console; from any thread.
     void PrintInfo();
 
@@ -94,6 +96,8 @@ public slots:
     void OnUnBind();
     bool OnStartCurPagePlay();
     bool OnStopCurPagePlay();
+    void OnInitUi();
+    void OnAutoPlay();
 
 private slots:
     void OnGridPlayStateChange();

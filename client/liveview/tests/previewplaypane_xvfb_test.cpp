@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGridLayout>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -714,6 +715,102 @@ TEST_F(PlayPaneTest, DataCheckLooksAtTheCurrentPage)
     s_pRec->RtspResume(5);
     EXPECT_EQ(5000, m_pPane->m_pCheckDecTimer->interval());
     EXPECT_TRUE(m_pPane->m_pCheckDecTimer->isActive());
+}
+
+// The saved preview as a user's editor may leave it, read back at a login.
+TEST_F(PlayPaneTest, RestoresTheSavedPreview)
+{
+    const std::string strIni = s_pDocs->IniPath().toStdString();
+    auto Set = [&strIni](const std::string &strKey, const std::string &strValue) {
+        ASSERT_EQ(0, RunCommand(QString::fromStdString("crudini --set '" + strIni + "' AutoPlay_127.0.0.1 " + strKey +
+                                                       " '" + strValue + "'")));
+    };
+    CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_PLAYPARM_RESTORELASTPREVIEW, "true");
+    Set("curpage", "1");
+    Set("framestyle", "9");
+    Set("bindinfo", "0-3-1|5-7-2|1-2|x-y-z|-1-4-1|2147483647-6-1|17-8-1|18-10-1");
+    QSignalSpy tBind(m_pPane.get(), SIGNAL(SignalBindStateChange()));
+    m_pPane->OnAutoPlay();
+    EXPECT_EQ(FRAMESTYLE_9, m_pPane->m_eFrameStyle);
+    ASSERT_EQ(18, m_pPane->m_listPlayWnd.size());
+    EXPECT_EQ(3, Wnd(0)->m_nChnId);
+    EXPECT_EQ(1, Wnd(0)->m_nBitstreamId);
+    EXPECT_EQ(7, Wnd(5)->m_nChnId);
+    EXPECT_EQ(2, Wnd(5)->m_nBitstreamId);
+    // the last grid of two pages of nine is 17
+    EXPECT_EQ(8, Wnd(17)->m_nChnId);
+    for (int c : {2, 4, 6, 10}) {
+        EXPECT_EQ(0, m_pPane->GetChnBitstreamId(c)) << c;
+    }
+    EXPECT_GE(tBind.count(), 1);
+    ASSERT_TRUE(WaitPlaying(0, 1));
+    ASSERT_TRUE(WaitPlaying(5, 6));
+    EXPECT_NE(std::string::npos, TraceLines("DEC_StartPlayRtspTcp", "(nChnId=7,").back().find("/live/chn7/enc2"));
+
+    // a page past the last is the last
+    Set("curpage", "100000");
+    m_pPane->OnAutoPlay();
+    EXPECT_EQ(2, m_pPane->m_nCurPage);
+    EXPECT_EQ(18, m_pPane->m_listPlayWnd.size());
+
+    // a missing key restores nothing
+    Set("framestyle", "16");
+    RunCommand(QString::fromStdString("crudini --del '" + strIni + "' AutoPlay_127.0.0.1 bindinfo"));
+    m_pPane->OnAutoPlay();
+    EXPECT_EQ(FRAMESTYLE_9, m_pPane->m_eFrameStyle);
+
+    // nor is anything restored for a camera
+    Set("bindinfo", "1-9-1");
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    const TNetNvrCap tCap = pMgr->GetDevCap();
+    TNetNvrCap tCamera = tCap;
+    tCamera.eDevClass = NET_DEVCLASS_PTZ;
+    pMgr->SetDevCap(&tCamera);
+    m_pPane->OnAutoPlay();
+    pMgr->SetDevCap(&tCap);
+    EXPECT_EQ(FRAMESTYLE_9, m_pPane->m_eFrameStyle);
+    EXPECT_EQ(0, m_pPane->GetChnBitstreamId(9));
+
+    // a login restores half a second later
+    emit pMgr->SignalLoginFinish();
+    EXPECT_EQ(FRAMESTYLE_9, m_pPane->m_eFrameStyle);
+    EXPECT_EQ(0, m_pPane->GetChnBitstreamId(9));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return m_pPane->GetChnBitstreamId(9) == 1; }, 5000));
+    EXPECT_EQ(FRAMESTYLE_16, m_pPane->m_eFrameStyle);
+    EXPECT_EQ(9, Wnd(1)->m_nChnId);
+}
+
+TEST_F(PlayPaneTest, ResetLeavesNoWindowAndTheSessionsFirstLayout)
+{
+    m_pPane->OnFrameStyleChange(FRAMESTYLE_9);
+    BindChannels(0, 1, 3);
+    ASSERT_TRUE(WaitPlaying(0, 3));
+    std::vector<QPointer<CPreviewPlayWnd>> vOld(m_pPane->m_listPlayWnd.begin(), m_pPane->m_listPlayWnd.end());
+    m_pPane->Reset();
+    for (const auto &p : vOld) {
+        EXPECT_TRUE(p.isNull());
+    }
+    EXPECT_EQ(FRAMESTYLE_4, m_pPane->m_eFrameStyle);
+    EXPECT_EQ(FRAMESTYLE_9, m_pPane->m_eLastFrameStyle);
+    EXPECT_EQ(3, m_pPane->m_nTotalPage);
+    // every decoder handle started here was stopped
+    EXPECT_EQ(3u, TraceLines("DEC_StartPlayRtspTcp").size());
+    EXPECT_EQ(3u, TraceLines("DEC_StopPlay").size());
+    for (CPreviewPlayWnd *pWnd : m_pPane->m_listPlayWnd) {
+        EXPECT_EQ(0, pWnd->m_nChnId);
+    }
+
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    const TNetNvrCap tCap = pMgr->GetDevCap();
+    TNetNvrCap tCamera = tCap;
+    tCamera.eDevClass = NET_DEVCLASS_IPC;
+    pMgr->SetDevCap(&tCamera);
+    m_pPane->Reset();
+    pMgr->SetDevCap(&tCap);
+    EXPECT_EQ(FRAMESTYLE_1, m_pPane->m_eFrameStyle);
+    EXPECT_EQ(1, m_pPane->m_nWndNum);
+    EXPECT_EQ(kChannels, m_pPane->m_nTotalPage);
+    EXPECT_EQ(1, m_pPane->m_pGridLayout->count());
 }
 
 }  // namespace
