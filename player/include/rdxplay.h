@@ -261,5 +261,11 @@ RDX_API int PLAYVX_GetModuConfig(int nPort, int *pnModules, PLAYVX_MODU_CONFIG *
 RDX_API int PLAYVX_DenoiseFilter(int nPort, int bEnable, int nType);
 /* Takes the port's turn and does nothing: 0. */
 RDX_API int PLAYVX_EnableAec(int nPort, int bSet);
+/* A raw picture (112 I420, 111 NV12, 100 YV12) of even sides up to 16384 as a
+ * 32-bit BMP or a JPEG file: 1, or 0 when refused or not written. */
+RDX_API int PLAYVX_ConvertToBmpFile(const unsigned char *pbyData, int nSize, int nWidth, int nHeight, int nType,
+                                    const char *szFileName);
+RDX_API int PLAYVX_ConvertToJpegFile(const unsigned char *pbyData, int nSize, int nWidth, int nHeight, int nType,
+                                     const char *szFileName);
 
 #endif
