@@ -34,6 +34,8 @@ public:
     QStringList ListedChannels() const;
     const TPreviewCalls &Calls() const { return m_tCalls; }
 
+    bool m_bAiMode = false;
+
     // A short tip for the toolbar, sent a moment later so that the caller's
     // own repaint comes first.
     void ShowTipInfo(QString strTip, bool bErr);

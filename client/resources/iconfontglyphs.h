@@ -15,6 +15,21 @@
     X(Maximize, 0xE8F3)            \
     X(Restore, 0xE91D)             \
     X(Close, 0xE837)               \
+    X(ToolFullScreen, 0xE878)      \
+    X(ToolPagePrev, 0xE82E)        \
+    X(ToolPageNext, 0xE82D)        \
+    X(ToolBroadcast, 0xE888)       \
+    X(ToolAiMode, 0xE845)          \
+    X(ToolSnapshot, 0xE8ED)        \
+    X(ToolLocalRecord, 0xE833)     \
+    X(ToolVolume, 0xE926)          \
+    X(ToolVolumeOff, 0xE925)       \
+    X(ToolCall, 0xE82B)            \
+    X(ToolStreamInfo, 0xE831)      \
+    X(ToolPtz, 0xE92D)             \
+    X(ToolPausePlay, 0xE847)       \
+    X(ToolSpeaker, 0xE82F)         \
+    X(ToolSpeakerMuted, 0xE830)    \
     X(PwdShown, 0xEA89)            \
     X(PwdHidden, 0xEA8A)           \
     X(ArrowDown, 0xE816)           \

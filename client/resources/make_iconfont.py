@@ -184,6 +184,35 @@ SHAPES = {
     "Maximize": lambda: frame(232, 104, 792, 664, 64),
     "Restore": lambda: frame(232, 104, 672, 544, 64) + frame(352, 224, 792, 664, 64),
     "Close": lambda: bar(252, 124, 772, 644, 76) + bar(252, 644, 772, 124, 76),
+    # live-view toolbar
+    "ToolFullScreen": lambda: (polygon((96, 744), (376, 744), (96, 464)) + polygon((928, 744), (648, 744), (928, 464))
+                               + polygon((96, 24), (376, 24), (96, 304)) + polygon((928, 24), (648, 24), (928, 304))),
+    "ToolPagePrev": lambda: caret("left"),
+    "ToolPageNext": lambda: caret("right"),
+    # broadcast: a horn with sound arcs
+    "ToolBroadcast": lambda: (polygon((96, 284), (96, 484), (256, 484), (496, 704), (496, 64), (256, 284))
+                              + arc_band(496, 384, 300, 240, -50, 50) + arc_band(496, 384, 440, 380, -50, 50)),
+    "ToolAiMode": lambda: frame(152, 24, 872, 744, 70) + rect(352, 224, 672, 544),
+    # snapshot: a camera body with a lens
+    "ToolSnapshot": lambda: rect(96, 104, 928, 604) + rect(352, 604, 672, 704) + circle(CX, 354, 180, outer=False)
+    + circle(CX, 354, 110),
+    "ToolLocalRecord": lambda: ring(CX, CY, 440, 370) + circle(CX, CY, 220),
+    "ToolVolume": lambda: (polygon((96, 264), (96, 504), (276, 504), (516, 724), (516, 44), (276, 264))
+                           + arc_band(516, 384, 280, 210, -50, 50) + arc_band(516, 384, 420, 350, -50, 50)),
+    "ToolVolumeOff": lambda: (polygon((96, 264), (96, 504), (276, 504), (516, 724), (516, 44), (276, 264))
+                              + bar(616, 244, 896, 524, 70) + bar(616, 524, 896, 244, 70)),
+    # talk: a microphone on its stand
+    "ToolCall": lambda: (rect(402, 344, 622, 804) + arc_band(CX, 384, 300, 230, 180, 360)
+                         + bar(CX, 84, CX, -16, 70) + rect(332, -56, 692, 14)),
+    "ToolStreamInfo": lambda: rect(152, 24, 292, 344) + rect(442, 24, 582, 584) + rect(732, 24, 872, 744),
+    # PTZ: a dome on a bracket
+    "ToolPtz": lambda: arc_band(CX, 384, 360, 0.01, 180, 360) + rect(152, 384, 872, 464) + rect(462, 464, 562, 744),
+    "ToolPausePlay": lambda: rect(232, 24, 422, 744) + rect(602, 24, 792, 744),
+    "ToolSpeaker": lambda: (polygon((96, 264), (96, 504), (276, 504), (516, 724), (516, 44), (276, 264))
+                            + arc_band(516, 384, 340, 270, -50, 50)),
+    "ToolSpeakerMuted": lambda: (polygon((96, 264), (96, 504), (276, 504), (516, 724), (516, 44), (276, 264))
+                                 + bar(616, 244, 896, 524, 70) + bar(616, 524, 896, 244, 70)
+                                 + rect(96, 24, 928, 64)),
     "PwdShown": eye,
     "PwdHidden": lambda: eye() + bar(192, 24, 832, 744, 80),
     "ArrowDown": lambda: chevron("down"),
