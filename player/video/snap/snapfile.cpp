@@ -7,9 +7,11 @@
 #include <string.h>
 
 #include "rdxdllmanage.h"
+#include "rdxfont2bmp.h"
 #include "rdxlog.h"
 #include "vxcodec.h"
 #include "vxencframe.h"
+#include "video/osd/vxosdapi.h"
 
 namespace {
 const char kSnapLog[] = "SnapFile";
@@ -38,7 +40,161 @@ int SnapQuality(int nKind)
 }
 } // namespace
 
-CSnapFile::~CSnapFile() { CloseJpeg(); }
+CSnapFile::~CSnapFile()
+{
+    if (m_bOsdPort) {
+        VX_OSD_DestroyBackgroundSize(m_nOsdPort);
+    }
+    CloseJpeg();
+}
+
+int CSnapFile::SetOsd(const VX_OSD_MODECONFIG *ptConfig)
+{
+    if (ptConfig == nullptr || ptConfig->dwSize != VX_OSD_MODECONFIG_SIZE) {
+        return 54;
+    }
+    if ((ptConfig->dwMode & VX_OSD_MODE_SNAPSHOT) == 0) {
+        return 1;
+    }
+    if (ptConfig->szFontPath != nullptr && strlen(ptConfig->szFontPath) > VX_OSD_FONTPATH_MAX) {
+        return 11;
+    }
+    m_tOsd = *ptConfig;
+    m_sOsdFont = ptConfig->szFontPath != nullptr ? ptConfig->szFontPath : "";
+    m_tOsd.szFontPath = nullptr;
+    m_bOsdSet = true;
+    m_bOsdChanged = true;
+    return 0;
+}
+
+// The text rendered once and repeated over the whole picture.
+int CSnapFile::CreateOsd(int nHeight, int nWidth)
+{
+    int nDpi = 0;
+    if (m_tOsd.nAutoSize == 1) {
+        const int nDw = nWidth * 72 / 1920;
+        const int nDh = nHeight * 72 / 1080;
+        nDpi = nDw < nDh ? nDw : nDh;
+        RdxPrintLog(RDX_LOG_WARN, kSnapLog, "font dpi %u, stream size %u %u", unsigned(nDpi), unsigned(nWidth),
+                    unsigned(nHeight));
+    }
+    TFont2BmpImage tText = {};
+    const int nRet = Font2Bmp(m_sOsdFont.empty() ? nullptr : m_sOsdFont.c_str(), m_tOsd.szText, m_tOsd.dwColor,
+                              m_tOsd.nFontSize, m_tOsd.nRotation, nDpi, &tText);
+    if (nRet != 0) {
+        return nRet;
+    }
+    RdxPrintLog(RDX_LOG_WARN, kSnapLog, "CreateOsd: dst: %d*%d; buf:%d; Text:%d*%d", nWidth, nHeight, tText.nSize,
+                tText.nWidth, tText.nHeight);
+    m_nBuiltWidth = nWidth;
+    m_nBuiltHeight = nHeight;
+    m_nTiledWidth = m_nTiledHeight = 0;
+    if (tText.pData == nullptr || tText.nWidth <= 0 || tText.nHeight <= 0) {
+        FreeBmp(tText.pData);
+        return 0;
+    }
+    const int nTw = (nWidth + tText.nWidth - 1) / tText.nWidth * tText.nWidth;
+    const int nTh = (nHeight + tText.nHeight - 1) / tText.nHeight * tText.nHeight;
+    const size_t uPixels = size_t(nTw) * size_t(nTh) * 4;
+    m_vOsdImage.assign(uPixels + 70, 0);
+    uint8_t *pbyBmp = m_vOsdImage.data() + 16;
+    pbyBmp[0] = 'B';
+    pbyBmp[1] = 'M';
+    SnapPutLe(pbyBmp + 2, uint32_t(uPixels + 54), 4);
+    SnapPutLe(pbyBmp + 10, 54, 4);
+    SnapPutLe(pbyBmp + 14, 40, 4);
+    SnapPutLe(pbyBmp + 18, uint32_t(nTw), 4);
+    SnapPutLe(pbyBmp + 22, uint32_t(nTh), 4);
+    SnapPutLe(pbyBmp + 26, 1, 2);
+    SnapPutLe(pbyBmp + 28, 32, 2);
+    const size_t uTextRow = size_t(tText.nWidth) * 4;
+    for (int nY = 0; nY < nTh; nY++) {
+        const uint8_t *pbySrc = tText.pData + size_t(nY % tText.nHeight) * uTextRow;
+        uint8_t *pbyRow = pbyBmp + 54 + size_t(nY) * size_t(nTw) * 4;
+        for (int nX = 0; nX < nTw; nX += tText.nWidth) {
+            memcpy(pbyRow + size_t(nX) * 4, pbySrc, uTextRow);
+        }
+    }
+    FreeBmp(tText.pData);
+    m_nTiledWidth = nTw;
+    m_nTiledHeight = nTh;
+    return 0;
+}
+
+int CSnapFile::OsdBlend(int nWidth, uint8_t *pbyPic, int nHeight, int nYuvType)
+{
+    const bool bChanged = m_bOsdChanged;
+    m_bOsdChanged = false;
+    if (!m_bOsdSet || m_tOsd.nEnable == 0) {
+        return 0;
+    }
+    const bool bRebuild = bChanged ||
+                          (m_tOsd.nAutoSize == 1 && (nWidth != m_nBuiltWidth || nHeight != m_nBuiltHeight)) ||
+                          (m_tOsd.nAutoSize == 0 && (m_nTiledWidth < nWidth || m_nTiledHeight < nHeight));
+    if (bRebuild) {
+        const int nRet = CreateOsd(nHeight, nWidth);
+        if (nRet != 0) {
+            return nRet;
+        }
+        if (m_nOsdRegion >= 0) {
+            if (VX_OSD_DestroyRegion(m_nOsdPort, unsigned(m_nOsdRegion)) != 0) {
+                return 8;
+            }
+            m_nOsdRegion = -1;
+        }
+    }
+    if (m_nTiledWidth == 0 || m_nTiledHeight == 0) {
+        return 64;
+    }
+    uint8_t *pbyBmp = m_vOsdImage.data() + 16;
+    const int nBmpLen = int(size_t(m_nTiledWidth) * size_t(m_nTiledHeight) * 4 + 54);
+    if (!m_bOsdPort) {
+        const int nRet = VX_OSD_SetBackgroundSize(&m_nOsdPort, nWidth, nHeight, nYuvType);
+        if (nRet != 0) {
+            return nRet;
+        }
+        m_bOsdPort = true;
+    } else if (nWidth != m_nOsdPortWidth || nHeight != m_nOsdPortHeight || nYuvType != m_nOsdPortType) {
+        VX_OSD_UpdateBackgroundSize(m_nOsdPort, nWidth, nHeight, nYuvType);
+        if (m_nOsdRegion >= 0) {
+            VX_OSD_UpdateRegion(m_nOsdPort, unsigned(m_nOsdRegion), pbyBmp, nBmpLen, 0, 0);
+        }
+    }
+    m_nOsdPortWidth = nWidth;
+    m_nOsdPortHeight = nHeight;
+    m_nOsdPortType = nYuvType;
+    if (m_nOsdRegion < 0) {
+        const int nIndex =
+            VX_OSD_CreateRegionEx(m_nOsdPort, pbyBmp, nBmpLen, 0, 0, int(m_tOsd.dwColor >> 24));
+        if (nIndex < 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kSnapLog, "<%s> no osd: %d.%d", "CSnapFile::OsdBlend", int(m_nOsdPort), nIndex);
+            return 8;
+        }
+        m_nOsdRegion = nIndex;
+    }
+    TVEncFrame tFrame = {};
+    tFrame.pbyData = pbyPic;
+    tFrame.u32Len = uint32_t(size_t(nWidth) * size_t(nHeight) * 3 / 2);
+    tFrame.l32Width = nWidth;
+    tFrame.l32Height = nHeight;
+    tFrame.u32PixelType = nYuvType == VX_OSD_NV12 ? VX_PIX_NV12 : VX_PIX_I420;
+    return VX_OSD_ProcessEx(m_nOsdPort, &tFrame, nullptr);
+}
+
+int CSnapFile::OsdStep(TSnapPicture &tPic, int nYuvType)
+{
+    if (!m_bOsdSet || m_tOsd.nEnable == 0) {
+        m_bOsdChanged = false;
+        return 0;
+    }
+    const size_t uLen = size_t(tPic.nWidth) * size_t(tPic.nHeight) * 3 / 2;
+    m_vOsdPic.assign(tPic.pbyData, tPic.pbyData + uLen);
+    const int nRet = OsdBlend(tPic.nWidth, m_vOsdPic.data(), tPic.nHeight, nYuvType);
+    if (nRet == 0) {
+        tPic.pbyData = m_vOsdPic.data();
+    }
+    return nRet;
+}
 
 void CSnapFile::CloseJpeg()
 {
@@ -48,12 +204,17 @@ void CSnapFile::CloseJpeg()
     }
 }
 
-int CSnapFile::EncodeBMP(const char *szPath, std::vector<uint8_t> &vConv, const TSnapPicture &tPic, int nKind)
+int CSnapFile::EncodeBMP(const char *szPath, std::vector<uint8_t> &vConv, const TSnapPicture &tIn, int nKind)
 {
+    TSnapPicture tPic = tIn;
     const int nW = tPic.nWidth;
     const int nH = tPic.nHeight;
     if (tPic.pbyData == nullptr || nW <= 0 || nH <= 0) {
         return 40;
+    }
+    const int nOsd = OsdStep(tPic, tPic.nFormat == VX_PIX_NV12 ? VX_OSD_NV12 : VX_OSD_I420);
+    if (nOsd != 0) {
+        return nOsd;
     }
     const bool b24 = nKind == RDX_SNAP_BMP24 && tPic.nFormat == VX_PIX_I420;
     const size_t uStride = b24 ? (size_t(nW) * 3 + 3) & ~size_t(3) : size_t(nW) * 4;
@@ -85,8 +246,9 @@ int CSnapFile::EncodeBMP(const char *szPath, std::vector<uint8_t> &vConv, const 
     return SnapWriteFile(szPath, vConv.data(), vConv.size());
 }
 
-int CSnapFile::EncodeJPEG(std::vector<uint8_t> &vConv, const TSnapPicture &tPic, int nKind, const char *szPath)
+int CSnapFile::EncodeJPEG(std::vector<uint8_t> &vConv, const TSnapPicture &tIn, int nKind, const char *szPath)
 {
+    TSnapPicture tPic = tIn;
     const int nW = tPic.nWidth;
     const int nH = tPic.nHeight;
     if (tPic.pbyData == nullptr || nW <= 0 || nH <= 0) {
@@ -94,6 +256,10 @@ int CSnapFile::EncodeJPEG(std::vector<uint8_t> &vConv, const TSnapPicture &tPic,
     }
     if (nKind < 1 || nKind > 5) {
         return 0;
+    }
+    const int nOsd = OsdStep(tPic, VX_OSD_I420);
+    if (nOsd != 0) {
+        return nOsd;
     }
     if (nW != m_nJpegWidth || nH != m_nJpegHeight || nKind != m_nJpegKind) {
         CloseJpeg();
@@ -128,9 +294,9 @@ int CSnapFile::EncodeJPEG(std::vector<uint8_t> &vConv, const TSnapPicture &tPic,
     if (vConv.size() < uCap) {
         vConv.resize(uCap);
     }
-    TVxEncInput tIn{const_cast<uint8_t *>(tPic.pbyData), 0, 0};
+    TVxEncInput tEncIn{const_cast<uint8_t *>(tPic.pbyData), 0, 0};
     TVxEncOutput tOut{vConv.data(), uint32_t(vConv.size()), 0};
-    const int nRet = VideoUnitEncoderProcess(m_hJpeg, &tIn, &tOut);
+    const int nRet = VideoUnitEncoderProcess(m_hJpeg, &tEncIn, &tOut);
     if (nRet != 0) {
         RdxPrintLog(RDX_LOG_ERROR, kSnapLog, "VideoUnitEncoderProcess failed,vxcodec errorno:%d!", nRet);
         return 26;

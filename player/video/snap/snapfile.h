@@ -5,7 +5,10 @@
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
+
+#include "vxosdconfig.h"
 
 /* Snapshot kinds: 0 32-bit BMP, 6 24-bit BMP, 1..5 JPEG of falling quality. */
 #define RDX_SNAP_BMP32 0
@@ -28,9 +31,32 @@ public:
     int EncodeBMP(const char *szPath, std::vector<uint8_t> &vConv, const TSnapPicture &tPic, int nKind);
     /* I420 only. 0, or 40, 26 (encoder failed), 13, 35. */
     int EncodeJPEG(std::vector<uint8_t> &vConv, const TSnapPicture &tPic, int nKind, const char *szPath);
+    /* The text burnt into later snapshots: 54 (wrong record size), 1 (not
+     * for snapshots), 11 (font path too long), else 0. */
+    int SetOsd(const VX_OSD_MODECONFIG *ptConfig);
 
 private:
     void CloseJpeg();
+    // The picture with the OSD text blended in (a copy when there is a text).
+    int OsdStep(TSnapPicture &tPic, int nYuvType);
+    int OsdBlend(int nWidth, uint8_t *pbyPic, int nHeight, int nYuvType);
+    int CreateOsd(int nHeight, int nWidth);
+    VX_OSD_MODECONFIG m_tOsd = {};
+    std::string m_sOsdFont;
+    bool m_bOsdSet = false;
+    bool m_bOsdChanged = false;
+    std::vector<uint8_t> m_vOsdImage; // 16 free bytes, then the BMP
+    int m_nTiledWidth = 0;
+    int m_nTiledHeight = 0;
+    int m_nBuiltWidth = 0;
+    int m_nBuiltHeight = 0;
+    unsigned m_nOsdPort = 0;
+    bool m_bOsdPort = false;
+    int m_nOsdPortWidth = 0;
+    int m_nOsdPortHeight = 0;
+    int m_nOsdPortType = 0;
+    int m_nOsdRegion = -1;
+    std::vector<uint8_t> m_vOsdPic;
     void *m_hJpeg = nullptr;
     int m_nJpegWidth = -1;
     int m_nJpegHeight = -1;
