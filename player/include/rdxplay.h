@@ -247,6 +247,16 @@ RDX_API int PLAYVX_GetDisplayBuf(int nPort, int *pnCount, int *pnSurfaces);
  * 1 smooth zoom, 2 forced linear filtering; the engine's own ports only. */
 RDX_API int PLAYVX_ConfigRenderState(int nPort, int nItem, int nState);
 RDX_API int rdxrndstate(int nPort, int nItem, int nState);
+/* Fisheye correction of the port's picture (software decoding only): the
+ * open parameter, the preset parameter, and a view callback
+ * (view, frame record, outline points, user). */
+RDX_API int PLAYVX_FEC_Open(int nPort, void *pParam, void *pPtz);
+RDX_API int PLAYVX_FEC_CallBack(int nPort, void (*pfCallBack)(int, void *, void *, void *), void *pUser);
+RDX_API int PLAYVX_FEC_SetParam(int nPort, void *pParam, void *pPtz);
+RDX_API int PLAYVX_FEC_GetParam(int nPort, void *pParam, void *pPtz);
+/* The view's latest picture as a BMP file. */
+RDX_API int PLAYVX_FEC_Snap(int nPort, int nView, const char *szPath);
+RDX_API int PLAYVX_FEC_Close(int nPort);
 /* A bitmap OSD on (bOsdOn 1) or off. */
 RDX_API int PLAYVX_SetOsdParam(int nPort, PLAYVX_OSD_PARAM *pParam, int bOsdOn);
 /* A text OSD. dwSize must be VX_OSD_MODECONFIG_SIZE. Layer 2 only measures:

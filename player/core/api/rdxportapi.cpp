@@ -225,6 +225,18 @@ int PLAYVX_SetDisplayBuf(int n, int nCount) { return RdxPortCall({"PLAYVX_SetDis
 int PLAYVX_GetDisplayBuf(int n, int *pnCount, int *pnSurfaces) { return RdxPortCall({"PLAYVX_GetDisplayBuf", ""}, 0, n, &IDevProxy::GetDisplayBuf, pnCount, pnSurfaces); }
 int PLAYVX_ConfigRenderState(int n, int nItem, int nState) { return RdxPortCall({"PLAYVX_ConfigRenderState", "item,state", RDX_CALL_OWN}, 0, n, &IDevProxy::ConfigRenderState, nItem, nState); }
 int rdxrndstate(int n, int nItem, int nState) { return PLAYVX_ConfigRenderState(n, nItem, nState); }
+int PLAYVX_FEC_Open(int n, void *p, void *q) { return RdxPortCall({"PLAYVX_FEC_Open", "param,ptz"}, 0, n, &IDevProxy::FEC_Open, p, q); }
+int PLAYVX_FEC_CallBack(int n, void (*pf)(int, void *, void *, void *), void *pUser)
+{
+    return RdxPortCall({"PLAYVX_FEC_CallBack", "cb,user"}, 0, n, &IDevProxy::FEC_CallBack, reinterpret_cast<RDX_CALLBACK>(pf), pUser);
+}
+int PLAYVX_FEC_SetParam(int n, void *p, void *q) { return RdxPortCall({"PLAYVX_FEC_SetParam", "param,ptz"}, 0, n, &IDevProxy::FEC_SetParam, p, q); }
+int PLAYVX_FEC_GetParam(int n, void *p, void *q) { return RdxPortCall({"PLAYVX_FEC_GetParam", "param,ptz"}, 0, n, &IDevProxy::FEC_GetParam, p, q); }
+int PLAYVX_FEC_Snap(int n, int nView, const char *sz)
+{
+    return RdxPortCall({"PLAYVX_FEC_Snap", "view,path"}, 0, n, &IDevProxy::FEC_Snap, reinterpret_cast<void *>(static_cast<intptr_t>(nView)), const_cast<void *>(static_cast<const void *>(sz)));
+}
+int PLAYVX_FEC_Close(int n) { return RdxPortCall({"PLAYVX_FEC_Close", ""}, 0, n, &IDevProxy::FEC_Close); }
 int PLAYVX_SetOsdParam(int n, PLAYVX_OSD_PARAM *pt, int bOn) { return RdxPortCall({"PLAYVX_SetOsdParam", "param,on"}, 0, n, &IDevProxy::SetOsdParam, pt, bOn); }
 int PLAYVX_SetOsdParamEx(int n, VX_OSD_MODECONFIG *pt) { return RdxPortCall({"PLAYVX_SetOsdParamEx", "config"}, 0, n, &IDevProxy::SetOsdParamEx, pt); }
 int PLAYVX_SetModuConfig(int n, int nModules, PLAYVX_MODU_CONFIG *pt, int bEnable)

@@ -158,6 +158,13 @@ public:
     int ResetBuffer(int nType) override;
     int SetDecoderMode(int nMode) override;
     int EnableHwAcceleration(int nSetting) override;
+    int FEC_Open(void *pParam, void *pPtz) override;
+    int FEC_CallBack(RDX_CALLBACK pf, void *pUser) override;
+    int FEC_SetParam(void *pParam, void *pPtz) override;
+    int FEC_GetParam(void *pParam, void *pPtz) override;
+    /* The view number comes in the first pointer's place. */
+    int FEC_Snap(void *pView, void *szPath) override;
+    int FEC_Close() override;
     int SetDecodeDelay(int nVideoStart, int nVideoFast, int nAudioStart, int nAudioLimit) override;
     int EnableMixerAudio(int nEnable) override;
 
@@ -250,6 +257,10 @@ private:
     CRdxLock m_tMixerLock;
     CRdxLock m_tFileLock;
     CRdxLock m_tRecordLock;
+    /* Fisheye correction: open flag and owning port, under their lock. */
+    CRdxLock m_tFecLock;
+    int m_bFecOpen = 0;
+    int m_nFecPort = -1;
 
     CLoopBuf m_tMixerBuf;
     uint8_t *m_pbyMixerScratch;
@@ -395,6 +406,7 @@ private:
     IVXProxyDisplayStages *DispStages() const;
     /* Not opened: the level-2 line (szText, or the common one), code 2, 0. */
     int NotOpened(const char *szMethod, const char *szText);
+    int FecFail(const char *szMethod, int nCode);
     int SetRotateAngleInter(int nAngle);
     int SetOsdParamInter(void *pParam, int bOsdOn);
     /* Renders a text OSD once: its checks, font scale and the layer-2 size. 0

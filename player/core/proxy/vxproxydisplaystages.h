@@ -31,6 +31,23 @@ public:
     virtual int VpSetOsdParamEx(int nPlayer, const VX_OSD_MODECONFIG *pConfig) = 0;
     virtual int VpGetOsdParam(int nPlayer, const char *szPath, RDX_HWND *phWnd, int *pnOn) = 0;
 
+    /* Fisheye correction of the player; the defaults call the module. */
+    virtual int VpFECOpen(int nPlayer, TFECParam *pParam, TFECPtzParam *pPtz) { return VXVP_FECOpen(nPlayer, pParam, pPtz); }
+    virtual int VpFECCallBack(int nPlayer, PFVXVPFecCallBack pf, void *pUser)
+    {
+        return VXVP_FECCallBack(nPlayer, pf, pUser);
+    }
+    virtual int VpFECSetParam(int nPlayer, TFECParam *pParam, TFECPtzParam *pPtz)
+    {
+        return VXVP_FECSetParam(nPlayer, pParam, pPtz);
+    }
+    virtual int VpFECGetParam(int nPlayer, TFECParam *pParam, TFECPtzParam *pPtz)
+    {
+        return VXVP_FECGetParam(nPlayer, pParam, pPtz);
+    }
+    virtual int VpFECSnap(int nPlayer, int nView, const char *szPath) { return VXVP_FECSnap(nPlayer, nView, szPath); }
+    virtual int VpFECClose(int nPlayer) { return VXVP_FECClose(nPlayer); }
+
     /* Decode stream */
     virtual int VdSetDecoderMode(int nPort, int nMode) = 0;
     /* The codec's vertical sync, kept by the stream for its next codec. */

@@ -8,7 +8,6 @@
 void CVXDevProxy::ResetAudioPlayBuffers() {}
 void CVXDevProxy::WaitForPendingSnapshot() {}
 void CVXDevProxy::StopReEncodeRecord() {}
-void CVXDevProxy::CloseFisheye() {}
 void CVXDevProxy::CloseCapture() {}
 void CVXDevProxy::PauseAudioPlay(bool) {}
 void CVXDevProxy::DestroyFileReader() {}

@@ -46,6 +46,12 @@ public:
         return Rec("VpGetDisplayBuf", {});
     }
     int VpConfigRenderState(int, int nType, int nValue) override { return Rec("VpConfigRenderState", {nType, nValue}); }
+    int VpFECOpen(int, TFECParam *p, TFECPtzParam *) override { return Rec("VpFECOpen", {p->nDisplayType}); }
+    int VpFECCallBack(int, PFVXVPFecCallBack, void *) override { return Rec("VpFECCallBack", {}); }
+    int VpFECSetParam(int, TFECParam *, TFECPtzParam *) override { return Rec("VpFECSetParam", {}); }
+    int VpFECGetParam(int, TFECParam *, TFECPtzParam *) override { return Rec("VpFECGetParam", {}); }
+    int VpFECSnap(int, int nView, const char *) override { return Rec("VpFECSnap", {nView}); }
+    int VpFECClose(int) override { return Rec("VpFECClose", {}); }
     int VpSetOsdParam(int, const VXVP_OSD_PARAM *, int bOn) override { return Rec("VpSetOsdParam", {bOn}); }
     int VpSetOsdParamEx(int, const VX_OSD_MODECONFIG *pt) override
     {

@@ -143,6 +143,62 @@ TEST_F(ProxyDisplay, ColourRegionsRefreshAndVerticalSync)
     }
 }
 
+TEST_F(ProxyDisplay, FisheyeIsOpenedOnceByItsPortAndNeverWithHardwareDecoding)
+{
+    static TFECParam s_tParam = {};
+    s_tParam.nDisplayType = 5;
+    TFECParam *pParam = &s_tParam;
+    auto Open = [pParam](CVXDevProxy &p) { return p.FEC_Open(pParam, nullptr); };
+    auto OpenThen = [pParam](std::function<int(CVXDevProxy &)> fn) {
+        return [pParam, fn](CVXDevProxy &p) {
+            EXPECT_EQ(1, p.FEC_Open(pParam, nullptr));
+            return fn(p);
+        };
+    };
+    const TCase atCase[] = {
+        {"open", kStopped, Open, 1, 0, {"VpFECOpen(5)"}},
+        {"open while playing", kPlaying, Open, 1, 0, {"VpFECOpen(5)"}},
+        {"open without player", kNoPlayer, Open, 0, 32, {}},
+        {"open without parameter", kStopped, [](CVXDevProxy &p) { return p.FEC_Open(nullptr, nullptr); }, 0, 36, {}},
+        {"open refused by the player", kStopped, Open, 0, 1, {"VpFECOpen(5)"}, {{"VpFECOpen", 1}},
+         [](CVXDevProxy &p) { EXPECT_EQ(1, p.FEC_Close()) << "never opened, so nothing to close"; }},
+        {"open twice", kStopped, OpenThen(Open), 0, 2, {"VpFECOpen(5)"}},
+        {"open with hardware decoding", kStopped,
+         [pParam](CVXDevProxy &p) {
+             p.EnableHwAcceleration(1);
+             return p.FEC_Open(pParam, nullptr);
+         },
+         0, 2, {}},
+        {"close when not open", kStopped, [](CVXDevProxy &p) { return p.FEC_Close(); }, 1, 0, {}},
+        {"close", kStopped, OpenThen([](CVXDevProxy &p) { return p.FEC_Close(); }), 1, 0,
+         {"VpFECOpen(5)", "VpFECClose()"},
+         {},
+         [pParam](CVXDevProxy &p) { EXPECT_EQ(0, p.FEC_GetParam(pParam, nullptr)) << "closed"; }},
+        {"close without player", kNoPlayer, [](CVXDevProxy &p) { return p.FEC_Close(); }, 0, 32, {}},
+        {"get before open", kStopped, [pParam](CVXDevProxy &p) { return p.FEC_GetParam(pParam, nullptr); }, 0, 2, {}},
+        {"set before open", kStopped, [pParam](CVXDevProxy &p) { return p.FEC_SetParam(pParam, nullptr); }, 0, 2, {}},
+        {"callback before open", kStopped, [](CVXDevProxy &p) { return p.FEC_CallBack(nullptr, nullptr); }, 0, 2, {}},
+        {"set", kStopped, OpenThen([pParam](CVXDevProxy &p) { return p.FEC_SetParam(pParam, nullptr); }), 1, 0,
+         {"VpFECOpen(5)", "VpFECSetParam()"}},
+        {"set without parameter", kStopped, OpenThen([](CVXDevProxy &p) { return p.FEC_SetParam(nullptr, nullptr); }),
+         0, 36, {"VpFECOpen(5)"}},
+        {"get", kStopped, OpenThen([pParam](CVXDevProxy &p) { return p.FEC_GetParam(pParam, nullptr); }), 1, 0,
+         {"VpFECOpen(5)", "VpFECGetParam()"}},
+        {"callback", kStopped, OpenThen([](CVXDevProxy &p) { return p.FEC_CallBack(nullptr, nullptr); }), 1, 0,
+         {"VpFECOpen(5)", "VpFECCallBack()"}},
+        {"snap of view 3", kStopped,
+         OpenThen([](CVXDevProxy &p) { return p.FEC_Snap(reinterpret_cast<void *>(3), const_cast<char *>("a.bmp")); }),
+         1, 0, {"VpFECOpen(5)", "VpFECSnap(3)"}},
+        {"snap without path", kStopped, [](CVXDevProxy &p) { return p.FEC_Snap(nullptr, nullptr); }, 0, 36, {}},
+        {"snap refused", kStopped,
+         OpenThen([](CVXDevProxy &p) { return p.FEC_Snap(nullptr, const_cast<char *>("a.bmp")); }), 0, 3,
+         {"VpFECOpen(5)", "VpFECSnap(0)"}, {{"VpFECSnap", 3}}},
+    };
+    for (const TCase &c : atCase) {
+        RunCase(c);
+    }
+}
+
 TEST_F(ProxyDisplay, VerticalSyncFigureOfTheDecoderOrThePlayer)
 {
     struct TFigure {
