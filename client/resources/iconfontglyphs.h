@@ -80,7 +80,8 @@
     X(FrameStyle25, 0xE83F)        \
     X(FrameStyle36, 0xE839)        \
     X(FrameStyle49, 0xE838)        \
-    X(FrameStyle64, 0xE83A)
+    X(FrameStyle64, 0xE83A)        \
+    X(AlarmDetail, 0xE86D)
 
 enum EIconfontGlyph {
 #define SCENARA_ICONFONT_ENUM(name, code) ICONFONT_##name = code,

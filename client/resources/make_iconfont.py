@@ -284,6 +284,9 @@ SHAPES = {
     "FrameStyle36": lambda: square_layout(6),
     "FrameStyle49": lambda: square_layout(7),
     "FrameStyle64": lambda: square_layout(8),
+    # alarm detail: a page with three lines
+    "AlarmDetail": lambda: frame(192, 24, 832, 744, 70) + rect(312, 544, 712, 604) + rect(312, 364, 712, 424)
+    + rect(312, 184, 592, 244),
 }
 
 
