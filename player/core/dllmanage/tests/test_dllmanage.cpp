@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -219,7 +220,55 @@ TEST_F(DllBinding, SystemLayersWithoutALinuxLibrary)
     EXPECT_EQ(nullptr, GetD3DXMatrixIdentity());
     EXPECT_EQ(1, LinesWith(tLog, "<GetDirect3DCreate9Ex> load librdxd3d9.so fail "));
     EXPECT_EQ(1, LinesWith(tLog, "<GetD3DXMatrixIdentity> load D3DX9_43.dll fail "));
-    EXPECT_EQ(1024, DirectSound_Create(nullptr, nullptr, nullptr));
-    EXPECT_EQ(1, LinesWith(tLog, "<DirectSound_Create> load librdxsound.so fail "));
     EXPECT_EQ(1, IsWindows7OrLater());
+}
+
+struct TSoundNames {
+    std::vector<std::string> asText;
+    int nStopAfter;
+};
+int SoundName(const char *szText, const char *szDescription, void *pContext)
+{
+    (void)szDescription;
+    TSoundNames *pt = static_cast<TSoundNames *>(pContext);
+    pt->asText.push_back(szText);
+    return static_cast<int>(pt->asText.size()) < pt->nStopAfter ? 1 : 0;
+}
+
+// The sound layer is the library the engine links: its load by bare name
+// takes that copy, on the test back-end's devices.
+TEST_F(DllBinding, SoundLayerIsTheLinkedLibrary)
+{
+    setenv("SCENARA_AUDIO", "null", 1);
+    setenv("SCENARA_AUDIO_DEVICES", "front,rear", 1);
+    TSoundNames t{{}, 100};
+    EXPECT_EQ(0, DirectSound_Enumerate(reinterpret_cast<void *>(SoundName), &t));
+    EXPECT_EQ((std::vector<std::string>{"", "front", "rear"}), t.asText);
+    TSoundNames tFirst{{}, 1};
+    EXPECT_EQ(0, DirectSound_Enumerate(reinterpret_cast<void *>(SoundName), &tFirst));
+    EXPECT_EQ((std::vector<std::string>{""}), tFirst.asText);
+
+    void *pDevice = nullptr;
+    EXPECT_NE(0, DirectSound_Create("nosuch", &pDevice, nullptr));
+    EXPECT_EQ(nullptr, pDevice);
+    ASSERT_EQ(0, DirectSound_Create("rear", &pDevice, nullptr));
+    ASSERT_NE(nullptr, pDevice);
+    auto pfClose = reinterpret_cast<void (*)(void *)>(dlsym(DllManageHandle(RDX_LIB_DSOUND), "AudDevOutClose"));
+    ASSERT_NE(nullptr, pfClose);
+    pfClose(pDevice);
+    ASSERT_EQ(0, DirectSound_Create(nullptr, &pDevice, nullptr));
+    pfClose(pDevice);
+    unsetenv("SCENARA_AUDIO_DEVICES");
+    unsetenv("SCENARA_AUDIO");
+
+    std::ifstream tMaps("/proc/self/maps");
+    std::vector<std::string> asPaths;
+    for (std::string sLine; std::getline(tMaps, sLine);) {
+        size_t n = sLine.find('/');
+        if (n != std::string::npos && sLine.find("/librdxsound.so", n) != std::string::npos &&
+            std::find(asPaths.begin(), asPaths.end(), sLine.substr(n)) == asPaths.end()) {
+            asPaths.push_back(sLine.substr(n));
+        }
+    }
+    EXPECT_EQ(1u, asPaths.size());
 }
