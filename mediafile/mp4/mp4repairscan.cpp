@@ -271,29 +271,30 @@ bool IsNal(ERepairKind e)
     return e == REPAIR_NAL_H264 || e == REPAIR_NAL_H265 || e == REPAIR_NAL_SVAC;
 }
 
-/* What a sample of the track lasts, in ms. */
-s32 SampleMs(const TRepairTrack &t, u32 dwSize)
+/* What a sample of the track lasts, in ms (a damaged copy's rate can make it
+ * longer than the index's times can count). */
+s64 SampleMs(const TRepairTrack &t, u32 dwSize)
 {
     u32 dwRate = t.dwTimeScale;
     u32 dwChannels = t.wChannels ? t.wChannels : 1;
     if (t.dwEntryType == Mp4Type("alaw") || t.dwEntryType == Mp4Type("ulaw")) {
-        return (s32)((u64)dwSize * 1000 / ((u64)dwRate * dwChannels));
+        return (s64)((u64)dwSize * 1000 / ((u64)dwRate * dwChannels));
     }
     if (t.dwEntryType == Mp4Type("lpcm") && t.wBits >= 8) {
-        return (s32)((u64)dwSize * 1000 / ((u64)dwRate * dwChannels * (t.wBits / 8)));
+        return (s64)((u64)dwSize * 1000 / ((u64)dwRate * dwChannels * (t.wBits / 8)));
     }
     if (t.nFrameMs > 0) {
         return t.nFrameMs;
     }
     if (t.dwEntryType == Mp4Type("mp4a")) {
-        return (s32)(1024000 / dwRate);
+        return (s64)(1024000 / dwRate);
     }
     return IsNal(t.eKind) ? DEFAULT_FRAME_MS : 20;
 }
 
 void Classify(TRepairMovie *ptMovie)
 {
-    s32 nVideoMs = 0;
+    s64 nVideoMs = 0;
     for (TRepairTrack &t : ptMovie->aTracks) {
         if (t.dwEntryType == Mp4Type("avc1")) {
             t.eKind = REPAIR_NAL_H264;
@@ -307,7 +308,7 @@ void Classify(TRepairMovie *ptMovie)
             t.eKind = REPAIR_FIXED_SIZE;
         }
         if (IsNal(t.eKind)) {
-            s32 n = SampleMs(t, 0);
+            s64 n = SampleMs(t, 0);
             nVideoMs = nVideoMs == 0 || n < nVideoMs ? n : nVideoMs;
         }
     }
@@ -460,16 +461,24 @@ public:
     }
 
 private:
-    void Add(TRepairTrack &t, u64 qwPos, u64 qwLength, bool bKey)
+    /* False for a sample timed beyond what the index's times count. */
+    bool Add(TRepairTrack &t, u64 qwPos, u64 qwLength, bool bKey)
     {
-        s32 nTime = m_nClock;
+        s64 llTime = m_nClock;
         if (!t.aSamples.empty()) {
             const TRepairSample &tLast = t.aSamples.back();
-            nTime = tLast.nTime + SampleMs(t, tLast.dwSize);
+            llTime = tLast.nTime + SampleMs(t, tLast.dwSize);
         }
+        if (llTime > 0x7FFFFFFF) {
+            MfPrint("[mp4lib]-FixFile(), the sample at %llu comes after the last time an index holds\n",
+                    (unsigned long long)qwPos);
+            return false;
+        }
+        s32 nTime = (s32)llTime;
         t.aSamples.push_back(TRepairSample{qwPos, (u32)qwLength, nTime, bKey});
         t.dwMaxSize = (u32)qwLength > t.dwMaxSize ? (u32)qwLength : t.dwMaxSize;
         m_nClock = nTime > m_nClock ? nTime : m_nClock;
+        return true;
     }
 
     EUnitScan Next(u64 qwPos, u64 qwEnd, u64 *pqwLength)
@@ -487,8 +496,7 @@ private:
                 if (bSets) {
                     SizeFromSets(&t);
                 }
-                Add(t, qwPos, *pqwLength, bKey);
-                return AU_FOUND;
+                return Add(t, qwPos, *pqwLength, bKey) ? AU_FOUND : AU_NONE;
             }
             bCut = bCut || e == AU_CUT;
         }
@@ -500,8 +508,7 @@ private:
                 return AU_CUT;
             }
             *pqwLength = t.dwFixedSize;
-            Add(t, qwPos, t.dwFixedSize, true);
-            return AU_FOUND;
+            return Add(t, qwPos, t.dwFixedSize, true) ? AU_FOUND : AU_NONE;
         }
         if (bCut) {
             return AU_CUT;
@@ -516,8 +523,8 @@ private:
                 *pqwLength = qwNext - qwPos;
                 /* Longer than any frame of the track: more than one frame,
                  * whose bounds the data does not show; left out, not merged. */
-                if (*pqwLength <= t.dwMaxSize) {
-                    Add(t, qwPos, *pqwLength, true);
+                if (*pqwLength <= t.dwMaxSize && !Add(t, qwPos, *pqwLength, true)) {
+                    return AU_NONE;
                 }
                 return AU_FOUND;
             }
