@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/rdxsettings.h"
 #include "core/ulxinit.h"
 #include "core/util/rdxlogtap.h"
 #include "rdxdllmanage.h"
@@ -309,13 +312,31 @@ TEST_F(VpFisheye, FramesBecomeViewsWithOutlinesOnTheMainPicture)
         EXPECT_EQ(nullptr, pl->Renderer(9));
     }
 
+    // The save request writes every view's picture once into the debug folder.
+    ASSERT_TRUE(tViews.Wait(3, 2));
+    const std::string sDir = testing::TempDir() + "fecsave" + std::to_string(getpid());
+    ASSERT_EQ(0, mkdir(sDir.c_str(), 0700));
+    RdxSetDebugDir(sDir.c_str());
+    ASSERT_EQ(VXVP_OK, vpsave(m_nPlayer, 7));
+    ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(m_nPlayer, &f2.t, 0));
+    ASSERT_TRUE(tViews.Wait(3, 3));
+    for (int i = 0; i < 3; ++i) {
+        const std::string sFile = sDir + "/fec[" + std::to_string(m_nPlayer) + "]" + std::to_string(i) + "-960x540.yuv";
+        struct stat st = {};
+        EXPECT_EQ(0, stat(sFile.c_str(), &st)) << sFile;
+        EXPECT_EQ(960 * 540 * 3 / 2, st.st_size) << sFile;
+        unlink(sFile.c_str());
+    }
+    RdxSetDebugDir(nullptr);
+    rmdir(sDir.c_str());
+
     // Another size starts the algorithm over at that frame.
     m_tLog.Clear();
     TFecFrame f3(1280, 720);
     ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(m_nPlayer, &f3.t, 0));
     EXPECT_TRUE(m_tLog.Has("fisheye reset: 0, on: 1, 1920x1080 to 1280x720"));
     EXPECT_TRUE(m_tLog.Has("fisheye_alg_init install: 0, display: 6 1920x1080 to 1280x720"));
-    ASSERT_TRUE(tViews.Wait(3, 3));
+    ASSERT_TRUE(tViews.Wait(3, 4));
     {
         // Views of the old size may still arrive; wait for one of the new size.
         std::unique_lock<std::mutex> lk(tViews.mtx);
