@@ -72,7 +72,8 @@ CVidPlyer::CVidPlyer()
       m_nFrameRate(0), m_qwFirstTime(0), m_qwLastTime(0), m_bHaveFirst(false), m_apRender(), m_hFec(nullptr),
       m_nFecHandle(-1), m_nFecOwner(-1), m_nFecSaveReq(0), m_bFecEnabled(false), m_bFecInit(false),
       m_bFecRebuild(false), m_bFecReinit(false), m_nFecMain(0), m_nFecPresetView(-1), m_nFecWidth(0),
-      m_nFecHeight(0), m_tFecParam(), m_tFecPtz(), m_pfFecCallBack(nullptr), m_pFecUser(nullptr), m_atFecView(),
+      m_nFecHeight(0), m_nFecFrameRate(0), m_tFecParam(), m_tFecPtz(), m_pfFecCallBack(nullptr),
+      m_pFecUser(nullptr), m_atFecView(),
       m_nOsdBmpLen(0)
 {
     for (int i = 0; i < VP_REGION_MAX; ++i) {
@@ -265,6 +266,8 @@ int CVidPlyer::Delete()
     if (!IsCreated()) {
         return VP_SLOT_FREE;
     }
+    // First, so that the library's thread has stopped before the slot changes.
+    FecClear();
     for (int i = 0; i < VP_REGION_MAX; ++i) {
         DestroyRenderer(i);
     }
@@ -272,7 +275,6 @@ int CVidPlyer::Delete()
     for (int i = 0; i < VP_REGION_MAX; ++i) {
         ResetRegion(i);
     }
-    FecClear();
     return VP_OK;
 }
 

@@ -191,6 +191,7 @@ private:
     int m_nFecMain;
     int m_nFecPresetView;
     int m_nFecWidth, m_nFecHeight;
+    int m_nFecFrameRate;
     TFECParam m_tFecParam;
     TFECPtzParam m_tFecPtz;
     PFVXVPFecCallBack m_pfFecCallBack;

@@ -272,6 +272,7 @@ bool CVidPlyer::FishEyeProc(__tVXFrameInfo *pFrame)
     }
     const TFECParam &p = m_tFecParam;
     m_nFecMain = FecAlgHasMain(p.nInstallType, p.nDisplayType);
+    m_nFecFrameRate = m_nFrameRate;  // the library's thread reads it under this lock
     const int w = pFrame->wWidth, h = pFrame->wHeight;
     if ((m_bFecInit && (w != m_nFecWidth || h != m_nFecHeight)) || m_bFecReinit) {
         RdxPrintLog(RDX_LOG_WARN, kVpMod, "[%d]<%s> fisheye reset: %d, on: %d, %dx%d to %dx%d m_nFecHandle %d",
@@ -350,6 +351,7 @@ void CVidPlyer::FecFrameCallBack(int nView, const uint8_t *pPicture, int nWidth,
     const uint32_t nLen = static_cast<uint32_t>(nWidth) * static_cast<uint32_t>(nHeight) * 3 / 2;
     PFVXVPFecCallBack pf;
     void *pUser;
+    int nRate;
     {
         std::lock_guard<std::mutex> lk(m_mtxFec);
         if (!m_bFecEnabled) {
@@ -357,11 +359,12 @@ void CVidPlyer::FecFrameCallBack(int nView, const uint8_t *pPicture, int nWidth,
         }
         pf = m_pfFecCallBack;
         pUser = m_pFecUser;
+        nRate = m_nFecFrameRate;
     }
     __tVXFrameInfo t = {};
     t.pData = const_cast<uint8_t *>(pPicture);
     t.dwDataLen = nLen;
-    t.wFrameRate = static_cast<uint16_t>(m_nFrameRate);
+    t.wFrameRate = static_cast<uint16_t>(nRate);
     t.wWidth = static_cast<uint16_t>(nWidth);
     t.wHeight = static_cast<uint16_t>(nHeight);
     t.dwPicFormat = RDX_PIC_I420;
