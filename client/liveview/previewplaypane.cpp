@@ -3,9 +3,12 @@
 #include <string>
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QGridLayout>
 #include <QPainter>
 #include <QThread>
+#include <QWindow>
 #include <QTimer>
 
 #include "clientlog.h"
@@ -14,6 +17,7 @@
 #include "localcfg.h"
 #include "netsdkcap.h"
 #include "netsdklogin.h"
+#include "preview.h"
 #include "previewplaywnd.h"
 
 namespace {
@@ -22,6 +26,25 @@ const int kCheckDecMs = 5000;
 const int kSelDelayMs = 10;
 const int kPipPlaceMs = 100;
 const int kAutoPlayMs = 500;
+const qint64 kFullScreenGuardMs = 200;
+
+// Qt keeps a native window's X id when it changes its top level; should it
+// ever give a new one, the decoder must not go on drawing into the old one.
+WId NativeId(QWidget *pWidget)
+{
+    pWidget->winId();
+    // after a change of top level QWidget::winId() can still name the old one
+    return pWidget->windowHandle() != nullptr ? pWidget->windowHandle()->winId() : pWidget->winId();
+}
+
+void RestartOnNewWindowId(QWidget *pWidget, WId tOld)
+{
+    auto *pWnd = qobject_cast<CPreviewPlayWnd *>(pWidget);
+    if (pWnd != nullptr && NativeId(pWnd) != tOld && pWnd->m_dwDecHandle.load() != 0) {
+        pWnd->StopPlay(false);
+        pWnd->StartPlay();
+    }
+}
 const char kPipStyleSel[] = "QWidget#m_pPipWndPane{ border:1px solid #3d77da;}";
 const char kPipStyleNone[] = "QWidget#m_pPipWndPane{border:none;}";
 
@@ -359,14 +382,86 @@ void CPreviewPlayPane::OnGridPlayStateChange()
 
 bool CPreviewPlayPane::eventFilter(QObject *pObj, QEvent *pEvent)
 {
-    if (pObj->objectName().startsWith("PlayWnd") && pEvent->type() == QEvent::MouseButtonPress) {
-        auto *pWnd = qobject_cast<CPreviewPlayWnd *>(pObj);
-        if (pWnd != nullptr && pWnd->m_nGridId != GetSelIndex()) {
+    auto *pWnd = pObj->objectName().startsWith("PlayWnd") ? qobject_cast<CPreviewPlayWnd *>(pObj) : nullptr;
+    if (pWnd == nullptr) {
+        return QWidget::eventFilter(pObj, pEvent);
+    }
+    switch (pEvent->type()) {
+    case QEvent::MouseButtonPress:
+        if (pWnd->m_nGridId != GetSelIndex()) {
             SetSelGrid(pWnd->m_nGridId - (m_nCurPage - 1) * m_nWndNum);
         }
         update();
+        break;
+    case QEvent::MouseButtonDblClick:
+        // a playing window in PTZ mode keeps the double click for centring
+        if ((pWnd->m_bPlaying && !pWnd->IsPtz()) || (!pWnd->m_bPlaying && m_bFullScreen)) {
+            if (m_bFullScreen) {
+                if (m_tFullScreenTime.isValid() && m_tFullScreenTime.elapsed() >= kFullScreenGuardMs) {
+                    ShowInGrid(pWnd);
+                    m_bFullScreen = false;
+                }
+            } else {
+                m_tFullScreenTime.start();
+                ShowFullScreenOnPageScreen(pWnd);
+                m_bFullScreen = true;
+            }
+            update();
+        }
+        break;
+    case QEvent::KeyPress:
+        if (m_bFullScreen && static_cast<QKeyEvent *>(pEvent)->key() == Qt::Key_Escape) {
+            ShowInGrid(pWnd);
+            m_bFullScreen = false;
+        }
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(pObj, pEvent);
+}
+
+void CPreviewPlayPane::ShowFullScreenOnPageScreen(QWidget *pWidget)
+{
+    const WId tOld = NativeId(pWidget);
+    pWidget->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    CPreview *pPage = CDataMgr::GetInstance()->m_pPreview;
+    QScreen *pScreen = pPage != nullptr ? pPage->screen() : screen();
+    if (pScreen != nullptr) {
+        pWidget->setGeometry(pScreen->geometry());
+    }
+    pWidget->showFullScreen();
+    RestartOnNewWindowId(pWidget, tOld);
+}
+
+void CPreviewPlayPane::ShowInGrid(QWidget *pWidget)
+{
+    const WId tOld = NativeId(pWidget);
+    pWidget->setWindowFlags(Qt::SubWindow);
+    pWidget->showNormal();
+    RestartOnNewWindowId(pWidget, tOld);
+}
+
+void CPreviewPlayPane::OnFullScreen()
+{
+    if (m_eFrameStyle == FRAMESTYLE_1) {
+        CPreviewPlayWnd *pSel = GetWnd(GetSelIndex());
+        ShowFullScreenOnPageScreen(pSel);
+        m_bFullScreen = true;
+        m_tFullScreenTime.start();
+        update();
+        return;
+    }
+    ShowFullScreenOnPageScreen(this);
+}
+
+void CPreviewPlayPane::keyPressEvent(QKeyEvent *pEvent)
+{
+    if (pEvent->key() == Qt::Key_Escape && isFullScreen()) {
+        ShowInGrid(this);
+        return;
+    }
+    QWidget::keyPressEvent(pEvent);
 }
 
 void CPreviewPlayPane::ShowPipPane()
@@ -499,8 +594,7 @@ void CPreviewPlayPane::Reset()
     qDeleteAll(m_listPlayWnd);
     m_listPlayWnd.clear();
     if (isFullScreen()) {
-        setWindowFlags(Qt::SubWindow);
-        showNormal();
+        ShowInGrid(this);
     }
     m_nCurPage = 1;
     Relayout();

@@ -8,7 +8,7 @@
 #define SCENARA_PREVIEWPLAYPANE_H
 
 #include <QList>
-#include <QTime>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "framestyle.h"
@@ -96,6 +96,7 @@ public slots:
     void OnUnBind();
     bool OnStartCurPagePlay();
     bool OnStopCurPagePlay();
+    void OnFullScreen();
     void OnInitUi();
     void OnAutoPlay();
 
@@ -106,6 +107,7 @@ private slots:
 
 protected:
     bool eventFilter(QObject *pObj, QEvent *pEvent) override;
+    void keyPressEvent(QKeyEvent *pEvent) override;
     void paintEvent(QPaintEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
 
@@ -116,6 +118,9 @@ private:
     // cannot be written.
     bool PreviewIniGroup(QString *pstrGroup);
     void PlacePipPane();
+    // A top-level on the page's screen, full screen; back into the grid.
+    void ShowFullScreenOnPageScreen(QWidget *pWidget);
+    void ShowInGrid(QWidget *pWidget);
 
 public:
     EFrameStyle m_eFrameStyle = FRAMESTYLE_4;
@@ -129,7 +134,8 @@ public:
     int m_nSelIndex = 0;
     bool m_bFullScreen = false;
     int m_nLastSelGrid = 0;
-    QTime m_tFullScreenTime;
+    // monotonic, so that a clock change cannot swallow or let through a double click
+    QElapsedTimer m_tFullScreenTime;
     int m_nPipGridId = 0;
     QTimer *m_pCheckDecTimer = nullptr;
     QWidget *m_pPipWndPane = nullptr;

@@ -16,6 +16,7 @@
 #include <QPolygon>
 #include <QTimer>
 #include <QVariant>
+#include <QWindow>
 
 #include "clientlog.h"
 #include "commonfunc.h"
@@ -246,7 +247,10 @@ bool CPreviewPlayWnd::StartPlay()
     SCENARA_LOG(2, "strUrl=%s\n", UrlForLog(strUrl).toUtf8().constData());
     const QByteArray baUrl = strUrl.toUtf8();
 
-    const WId wid = winId();
+    winId();
+    // a window that changed its top level has a new X window, which
+    // QWidget::winId() does not always name yet
+    const WId wid = windowHandle() != nullptr ? windowHandle()->winId() : winId();
     if (wid > 0xffffffffu) {
         SCENARA_LOG(2, "m_nChnId=%d, window id %llu does not fit\n", m_nChnId, static_cast<unsigned long long>(wid));
         return StartFail(DEC_ERR_NO_WINDOW);

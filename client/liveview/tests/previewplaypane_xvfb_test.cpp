@@ -15,6 +15,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QGridLayout>
+#include <QScreen>
+#include <QWindow>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -811,6 +814,76 @@ TEST_F(PlayPaneTest, ResetLeavesNoWindowAndTheSessionsFirstLayout)
     EXPECT_EQ(1, m_pPane->m_nWndNum);
     EXPECT_EQ(kChannels, m_pPane->m_nTotalPage);
     EXPECT_EQ(1, m_pPane->m_pGridLayout->count());
+}
+
+// Full screen and back, as the page holds the pane (a child, not a window).
+TEST_F(PlayPaneTest, FullScreenAndBack)
+{
+    m_pPane.reset();
+    QWidget tHost;
+    auto *pLayout = new QVBoxLayout(&tHost);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    auto *pPane = new CPreviewPlayPane;
+    pLayout->addWidget(pPane);
+    tHost.resize(800, 600);
+    tHost.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tHost));
+    const QRect rcScreen = tHost.screen()->geometry();
+    auto XGeometry = [](WId tId) {
+        return Shell("xwininfo -id " + std::to_string(tId) + " | grep -E 'Absolute|Width|Height' | tr -s ' '");
+    };
+
+    pPane->OnFrameStyleChange(FRAMESTYLE_1);
+    pPane->OnBind(0, 1, 1);
+    CPreviewPlayWnd *pWnd = pPane->m_listPlayWnd.at(0);
+    ASSERT_TRUE(QTest::qWaitFor([pWnd]() { return pWnd->m_bPlaying && !pWnd->updatesEnabled(); }, 30000));
+    pPane->OnFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return pWnd->isWindow() && pWnd->geometry() == rcScreen; }, 5000));
+    EXPECT_TRUE(pPane->m_bFullScreen);
+    // the decoder draws into the window's X window as it is now
+    const WId tId = pWnd->windowHandle()->winId();
+    ASSERT_TRUE(QTest::qWaitFor([pWnd]() { return pWnd->m_bPlaying && !pWnd->updatesEnabled(); }, 30000));
+    char szWnd[32];
+    snprintf(szWnd, sizeof(szWnd), "dwWnd=0x%x,", static_cast<unsigned>(tId));
+    const auto vStart = TraceLines("DEC_StartPlayRtspTcp", "(nChnId=1,");
+    ASSERT_FALSE(vStart.empty());
+    EXPECT_NE(std::string::npos, vStart.back().find(szWnd)) << vStart.back();
+    const std::string strGeo = XGeometry(tId);
+    EXPECT_NE(std::string::npos, strGeo.find("Absolute upper-left X: 0")) << strGeo;
+    EXPECT_NE(std::string::npos, strGeo.find("Width: " + std::to_string(rcScreen.width()))) << strGeo;
+    EXPECT_NE(std::string::npos, strGeo.find("Height: " + std::to_string(rcScreen.height()))) << strGeo;
+    QTest::qWait(800);
+    const TShot shot = Screenshot(static_cast<uint32_t>(tId), "liveview-playpane-fullscreen");
+    EXPECT_EQ(rcScreen.width(), shot.nWidth);
+    EXPECT_EQ(1, ShownChannel(shot, QRect(0, 0, shot.nWidth, shot.nHeight))) << shot.strPng;
+
+    // Esc comes back into the grid
+    QTest::keyClick(pWnd, Qt::Key_Escape);
+    EXPECT_FALSE(pPane->m_bFullScreen);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !pWnd->isWindow() && pWnd->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([pWnd]() { return pWnd->m_bPlaying; }, 30000));
+
+    // a double click on the playing window goes full screen; one right after
+    // it is taken as part of it, a later one comes back
+    QTest::mouseDClick(pWnd, Qt::LeftButton);
+    EXPECT_TRUE(pPane->m_bFullScreen);
+    QTest::mouseDClick(pWnd, Qt::LeftButton);
+    EXPECT_TRUE(pPane->m_bFullScreen);
+    EXPECT_TRUE(pWnd->isWindow());
+    QTest::qWait(250);
+    QTest::mouseDClick(pWnd, Qt::LeftButton);
+    EXPECT_FALSE(pPane->m_bFullScreen);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !pWnd->isWindow() && pWnd->isVisible(); }, 5000));
+
+    // in any other layout the whole pane goes full screen
+    pPane->OnFrameStyleChange(FRAMESTYLE_4);
+    pPane->OnFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return pPane->isWindow() && pPane->geometry() == rcScreen; }, 5000));
+    EXPECT_FALSE(pPane->m_bFullScreen);
+    QTest::keyClick(pPane, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !pPane->isWindow() && pPane->isVisible(); }, 5000));
+    EXPECT_EQ(&tHost, pPane->window());
+    delete pPane;
 }
 
 }  // namespace
