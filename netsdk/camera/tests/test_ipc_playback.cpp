@@ -378,7 +378,8 @@ TEST_F(CameraPlayback, MediaComesFromTheAnsweredSourcePorts)
         int nPayload;
     } atWant[] = {{0, tInfo.atChn[0].atVideo[0].wSrcRtpPort, 96}, {2, tInfo.atChn[0].atAudio[0].wSrcRtpPort, 8}};
     for (const auto &w : atWant) {
-        const std::string strPacket = atPort[w.nPort].Next(5000, &wFrom);
+        // A bound, not a figure: on two busy cores under the sanitizer the first packet took more than 5 s.
+        const std::string strPacket = atPort[w.nPort].Next(30000, &wFrom);
         ASSERT_GE(strPacket.size(), 12u) << w.nPort;
         EXPECT_EQ(w.wSrc, wFrom) << w.nPort;
         EXPECT_EQ(w.nPayload, strPacket[1] & 0x7F) << w.nPort;
