@@ -10,7 +10,7 @@
 namespace {
 
 const s64 ONE_MS = 10000;
-const s64 MOVIE_SCALE = 90000;
+const s64 TRACK_MOVIE_SCALE = 90000;
 /* Three hours of samples; a longer time is probably a bad time stamp. */
 const u32 LONG_RECORDING_MS = 10800000;
 
@@ -75,7 +75,7 @@ s32 CWriterTrack::WriteTrak(CWriterAtom *pMoov, bool bFinal, s64 llMovieStart)
     /* A track without samples has neither start nor end. */
     s64 llStart = HasSamples() ? FirstTime() - llMovieStart : 0;
     s64 llEnd = HasSamples() ? LastEnd() - llMovieStart : 0;
-    u64 qwDuration = (u64)TimeToUnits(llEnd, MOVIE_SCALE);
+    u64 qwDuration = (u64)TimeToUnits(llEnd, TRACK_MOVIE_SCALE);
     bool bVideo = m_pHandler->IsVideo();
     bool bAudio = m_pHandler->IsAudio();
 
@@ -95,8 +95,8 @@ s32 CWriterTrack::WriteTrak(CWriterAtom *pMoov, bool bFinal, s64 llMovieStart)
     m_pHandler->WriteTrackBoxes(pTrak.Get());
 
     if (llStart > 0) {
-        u64 qwEmpty = (u64)TimeToUnits(llStart, MOVIE_SCALE);
-        u64 qwSpan = (u64)TimeToUnits(llEnd - llStart, MOVIE_SCALE);
+        u64 qwEmpty = (u64)TimeToUnits(llStart, TRACK_MOVIE_SCALE);
+        u64 qwSpan = (u64)TimeToUnits(llEnd - llStart, TRACK_MOVIE_SCALE);
         CRefPtr<CWriterAtom> pEdts = CreateAtom(pTrak.Get(), Mp4Type("edts"));
         if (pEdts) {
             CBoxBytes t;

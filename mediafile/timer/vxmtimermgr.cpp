@@ -8,7 +8,7 @@
 
 namespace {
 
-u32 SystemTick(void *)
+u32 VxmSystemTick(void *)
 {
     return UlxOsTick32();
 }
@@ -17,7 +17,7 @@ u32 SystemTick(void *)
 
 CVxmTimerMgr::CVxmTimerMgr()
     : m_pRunningOwner(nullptr), m_sControl(ULX_INVALID_SOCKET), m_sClient(ULX_INVALID_SOCKET), m_wControlPort(0),
-      m_wClientPort(0), m_wFirstPort(VXM_TIMER_FIRST_PORT), m_wLastPort(VXM_TIMER_LAST_PORT), m_pfTick(SystemTick),
+      m_wClientPort(0), m_wFirstPort(VXM_TIMER_FIRST_PORT), m_wLastPort(VXM_TIMER_LAST_PORT), m_pfTick(VxmSystemTick),
       m_pTickCtx(nullptr), m_bQuit(false), m_dwForeign(0), m_hThread(nullptr)
 {
     m_dwBaseTick = Now();
@@ -35,7 +35,7 @@ u32 CVxmTimerMgr::Now() const
 
 void CVxmTimerMgr::SetTickSource(PFTimerTick pfTick, void *pCtx)
 {
-    m_pfTick = pfTick ? pfTick : SystemTick;
+    m_pfTick = pfTick ? pfTick : VxmSystemTick;
     m_pTickCtx = pfTick ? pCtx : nullptr;
     m_dwBaseTick = Now();
 }

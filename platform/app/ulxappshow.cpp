@@ -7,7 +7,7 @@
 namespace {
 const u32 kAppsPerPause = 33;
 const u32 kLinesPerPause = 256;
-const u32 kPauseMs = 256;
+const u32 kShowPauseMs = 256;
 }  // namespace
 
 void UlxAppShow(void)
@@ -35,7 +35,7 @@ void UlxAppShow(void)
         UlxPrintf(TRUE, TRUE, "\tscrnLogLevel = 0x%x\n", pApp->scrnLogLevel);
         UlxPrintf(TRUE, TRUE, "\tscrnTraceFlag = 0x%x\n\n", pApp->scrnTraceFlag);
         if (++dwListed % kAppsPerPause == 0) {
-            UlxOsSleep(kPauseMs);
+            UlxOsSleep(kShowPauseMs);
         }
     }
 }
@@ -67,7 +67,7 @@ void UlxInstShow(u16 wAppId)
             UlxPrintf(TRUE, TRUE, "App is: %d, instance: %d, instance state: %d\n", wAppId, i, pIns->CurState());
         }
         if (++dwLines > kLinesPerPause) {
-            UlxOsSleep(kPauseMs);
+            UlxOsSleep(kShowPauseMs);
             dwLines = 0;
         }
     }

@@ -14,7 +14,7 @@
 #include "ulx/ulxlog.h"
 
 namespace {
-const u32 kSendWaitMs = 1000;
+const u32 kPostSendWaitMs = 1000;
 
 std::atomic<u32> g_dwGloFailDispNode{0};
 std::atomic<u32> g_dwGloFailPostNode{0};
@@ -208,7 +208,7 @@ int SendAndWait(const TPostArgs &aIn)
     int nPost = a.pAlias != nullptr ? PostAlias(a) : PostCore(a);
     int nRet = ULX_SEND_FAILED;
     if (nPost == 0) {
-        if (!UlxOsSemTake(g_tAns.hAckSem, kSendWaitMs)) {
+        if (!UlxOsSemTake(g_tAns.hAckSem, kPostSendWaitMs)) {
             nRet = ULX_SEND_TIMEOUT;
         } else {
             UlxSemTakeByTime(g_tAns.hLock);

@@ -19,7 +19,7 @@ BOOL g_bNodeManSelfTest = FALSE;
 namespace {
 const u16 kTimer = 1;
 const u32 kTimerMs = 1000;
-const u8 kPriority = 75;
+const u8 kNodeManPriority = 75;
 const char kStars[] = "*********************************************************************";
 
 void ReportShows()
@@ -128,7 +128,7 @@ BOOL NodeManStart(void)
 {
     NodeTableReset();
     u32 dwWaiting = 2 * g_tNodePool.dwMaxNode + 10;
-    if (NodeManApp().CreateApp("UlxNodeMan", ULX_NODEMAN_APP, kPriority, dwWaiting) != 0) {
+    if (NodeManApp().CreateApp("UlxNodeMan", ULX_NODEMAN_APP, kNodeManPriority, dwWaiting) != 0) {
         UlxLog(1, "Ulx: create app UlxNodeMan fail\n");
         return FALSE;
     }

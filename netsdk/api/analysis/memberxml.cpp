@@ -19,7 +19,7 @@ const TApiWord kAdds[] = {{ADDTYPE_NORMAL, "normal"},
 // Both parsers report under the person search's name: callers grep one text.
 const char kSearchTag[] = "ParseXml-NET_SearchPersonLib";
 
-u32 LabelSlots(s32 nNum) { return nNum < 0 ? 0 : (nNum > NET_MAX_LABEL_NUM ? NET_MAX_LABEL_NUM : nNum); }
+u32 MemberLabelSlots(s32 nNum) { return nNum < 0 ? 0 : (nNum > NET_MAX_LABEL_NUM ? NET_MAX_LABEL_NUM : nNum); }
 
 // The word of a member field, "unlimited" for a value without one.
 const char *WordOr(const CApiWords &tWords, u32 dwCode, const char *pszDefault)
@@ -34,7 +34,7 @@ bool Set(const char *psz) { return psz[0] != '\0'; }
 void WriteMemberLabels(CApiReq &r, TXmlNode *ptParent, s32 nLabelNum, const TNetLabelInfo *ptLabels)
 {
     TXmlNode *ptList = r.Group(ptParent, "UsrDefineLabelList");
-    const u32 dwSlots = LabelSlots(nLabelNum);
+    const u32 dwSlots = MemberLabelSlots(nLabelNum);
     for (u32 i = 0; i < dwSlots; i++) {
         if (ptLabels[i].bEnable == 0) {
             continue;

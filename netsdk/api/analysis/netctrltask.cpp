@@ -7,7 +7,7 @@
 namespace {
 
 // Every task call logs only its end, at level 4.
-CApiCall &EndLogged(CApiCall &tCall, const char *pszEndFmt)
+CApiCall &TaskEndLogged(CApiCall &tCall, const char *pszEndFmt)
 {
     return tCall.LogLevel(4).LoggedAs(pszEndFmt, nullptr);
 }
@@ -19,7 +19,7 @@ int NET_CtrlLibCopy(uint32_t dwHandle, TNetCtrlLibCopy tCopy)
     // A member list that does not fit its text is refused rather than sent cut.
     char achMembers[NET_MAX_COPY_MEMLIST_LEN + 1];
     CApiCall tCall("NET_CtrlLibCopy", dwHandle);
-    return EndLogged(tCall, "[NET_CtrlLibCopy] end, nRet=%d\n")
+    return TaskEndLogged(tCall, "[NET_CtrlLibCopy] end, nRet=%d\n")
         .Check(CtrlLibCopyMemList(&tCopy, achMembers))
         .Set(kOpCtrlLibCopy, [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlCtrlLibCopy(pszAuth, pszBuf, nLen, &tCopy);
@@ -45,13 +45,13 @@ int NET_GetCtrlLibCopyErrInfo(uint32_t dwHandle, TNetCtrlLibCopyErrInfo *ptErrIn
 int NET_DestroyCtrlLibCopyTask(uint32_t dwHandle)
 {
     CApiCall tCall("NET_DestroyCtrlLibCopyTask", dwHandle);
-    return EndLogged(tCall, "[NET_DestroyCtrlLibCopyTask] end, nRet=%d\n").Set(kOpCtrlLibCopyDestroy);
+    return TaskEndLogged(tCall, "[NET_DestroyCtrlLibCopyTask] end, nRet=%d\n").Set(kOpCtrlLibCopyDestroy);
 }
 
 int NET_GetBatchCtrlLibFreeMemNum(uint32_t dwHandle, uint32_t *pdwFreeNum)
 {
     CApiCall tCall("NET_GetBatchCtrlLibFreeMemNum", dwHandle);
-    return EndLogged(tCall, "[NET_GetBatchCtrlLibFreeMemNum] end, nRet=%d\n")
+    return TaskEndLogged(tCall, "[NET_GetBatchCtrlLibFreeMemNum] end, nRet=%d\n")
         .Check(pdwFreeNum != nullptr)
         .Get(kOpBatchFreeMemNum, [&](char *pszAnswer) { return ParseXmlBatchFreeMemNum(pszAnswer, pdwFreeNum); });
 }
@@ -59,7 +59,7 @@ int NET_GetBatchCtrlLibFreeMemNum(uint32_t dwHandle, uint32_t *pdwFreeNum)
 int NET_GetBatchCtrlLibContinueTask(uint32_t dwHandle, TNetBatchCtrlLibPrepare *ptPrepare)
 {
     CApiCall tCall("NET_GetBatchCtrlLibContinueTask", dwHandle);
-    return EndLogged(tCall, "[NET_GetBatchCtrlLibContinueTask] end, nRet=%d\n")
+    return TaskEndLogged(tCall, "[NET_GetBatchCtrlLibContinueTask] end, nRet=%d\n")
         .Check(ptPrepare != nullptr)
         .Get(kOpBatchJudgContinue, [&](char *pszAnswer) { return ParseXmlBatchJudgContinue(pszAnswer, ptPrepare); });
 }
@@ -67,7 +67,7 @@ int NET_GetBatchCtrlLibContinueTask(uint32_t dwHandle, TNetBatchCtrlLibPrepare *
 int NET_BatchCtrlLibPrepare(uint32_t dwHandle, TNetBatchCtrlLibPrepare tPrepare)
 {
     CApiCall tCall("NET_BatchCtrlLibPrepare", dwHandle);
-    return EndLogged(tCall, "[NET_BatchCtrlLibPrepare] end, nRet=%d\n")
+    return TaskEndLogged(tCall, "[NET_BatchCtrlLibPrepare] end, nRet=%d\n")
         .Set(kOpBatchPrepare, [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlBatchPrepare(pszAuth, pszBuf, nLen, &tPrepare);
         });
@@ -76,7 +76,7 @@ int NET_BatchCtrlLibPrepare(uint32_t dwHandle, TNetBatchCtrlLibPrepare tPrepare)
 int NET_BatchCtrlLibPrepareEx(uint32_t dwHandle, TNetBatchCtrlLibPrepareEx tPrepare)
 {
     CApiCall tCall("NET_BatchCtrlLibPrepareEx", dwHandle);
-    return EndLogged(tCall, "[NET_BatchCtrlLibPrepareEx] end, nRet=%d\n")
+    return TaskEndLogged(tCall, "[NET_BatchCtrlLibPrepareEx] end, nRet=%d\n")
         .Set(kOpBatchPrepareEx, [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlBatchPrepareEx(pszAuth, pszBuf, nLen, &tPrepare);
         });
@@ -85,7 +85,7 @@ int NET_BatchCtrlLibPrepareEx(uint32_t dwHandle, TNetBatchCtrlLibPrepareEx tPrep
 int NET_StartCtrlLibBatch(uint32_t dwHandle, TNetBatchCtrlLibStart tStart)
 {
     CApiCall tCall("NET_StartCtrlLibBatch", dwHandle);
-    return EndLogged(tCall, "[NET_StartCtrlLibBatch] end, nRet=%d\n")
+    return TaskEndLogged(tCall, "[NET_StartCtrlLibBatch] end, nRet=%d\n")
         .Set(kOpBatchStart, [&](const char *pszAuth, char *pszBuf, int nLen) {
             return BuildXmlBatchStart(pszAuth, pszBuf, nLen, &tStart);
         });
@@ -114,11 +114,11 @@ int NET_GetCtrlLibBatchErrInfo(uint32_t dwHandle, uint32_t dwBeginIndex, uint32_
 int NET_CancelContinueCtrlLibBatchTask(uint32_t dwHandle)
 {
     CApiCall tCall("NET_CancelContinueCtrlLibBatchTask", dwHandle);
-    return EndLogged(tCall, "[NET_CancelContinueCtrlLibBatchTask] end, nRet=%d\n").Set(kOpBatchCancelContinue);
+    return TaskEndLogged(tCall, "[NET_CancelContinueCtrlLibBatchTask] end, nRet=%d\n").Set(kOpBatchCancelContinue);
 }
 
 int NET_DestroyCtrlLibBatchTask(uint32_t dwHandle)
 {
     CApiCall tCall("NET_DestroyCtrlLibBatchTask", dwHandle);
-    return EndLogged(tCall, "[NET_DestroyCtrlLibBatchTask] end, nRet=%d\n").Set(kOpBatchDestroy);
+    return TaskEndLogged(tCall, "[NET_DestroyCtrlLibBatchTask] end, nRet=%d\n").Set(kOpBatchDestroy);
 }

@@ -12,7 +12,7 @@ const TApiOp kOpSetChnVideoEnc = {"/nvrcgi/chnmange/SetDevCfgVidEnc", "SetDevCfg
 
 namespace {
 
-const TApiWord kCodecTable[] = {{NET_VIDENC_H264, "H264"},   {NET_VIDENC_H265, "H265"}, {NET_VIDENC_MPEG4, "MPEG4"},
+const TApiWord kVidCodecTable[] = {{NET_VIDENC_H264, "H264"},   {NET_VIDENC_H265, "H265"}, {NET_VIDENC_MPEG4, "MPEG4"},
                                 {NET_VIDENC_MJPEG, "MJPEG"}, {NET_VIDENC_SVAC, "SVAC"}};
 const TApiWord kRcModeTable[] = {{NET_RCMODE_VBR, "VBR"}, {NET_RCMODE_CBR, "CBR"}};
 const TApiWord kQualityTable[] = {{NET_IMGQUALITY_LOWEST, "lowest"}, {NET_IMGQUALITY_LOWER, "lower"},
@@ -22,7 +22,7 @@ const TApiWord kProfileTable[] = {{NET_PROFILE_BASELINE, "baseline"}, {NET_PROFI
                                   {NET_PROFILE_HIGH, "high"},         {NET_PROFILE_SP, "sp"},
                                   {NET_PROFILE_ASP, "asp"},           {NET_PROFILE_LOW, "low"},
                                   {NET_PROFILE_MIDDLE, "middle"}};
-const CApiWords kCodecWords(kCodecTable);
+const CApiWords kVidCodecWords(kVidCodecTable);
 const CApiWords kRcModeWords(kRcModeTable);
 const CApiWords kQualityWords(kQualityTable);
 const CApiWords kProfileWords(kProfileTable);
@@ -69,7 +69,7 @@ bool ReadRcModes(const TXmlNode *ptList, TNetVideoEncCap *pt)
 
 bool ReadCap(const TXmlNode *ptCap, TNetVideoEncCap *pt)
 {
-    kCodecWords.Code(ChnSetAttr(ptCap, "type"), &pt->eEncType);
+    kVidCodecWords.Code(ChnSetAttr(ptCap, "type"), &pt->eEncType);
     const TXmlNode *ptResList = ApiChild(ptCap, "ResList");
     if (ptResList == nullptr) {
         return false;
@@ -140,7 +140,7 @@ bool ReadEncoder(const TXmlNode *ptEnc, TNetVideoEncInfo *pt)
     pt->wEncId = static_cast<u16>(pszEncId != nullptr ? atoi(pszEncId) : 0);
     const TXmlNode *ptRes = ApiChild(ptEnc, "Res");
     const TXmlNode *ptProfile = ApiChild(ptEnc, "Profile");
-    if (!ApiGetWord(ptEnc, "EncType", kCodecWords, &pt->eEncType) ||
+    if (!ApiGetWord(ptEnc, "EncType", kVidCodecWords, &pt->eEncType) ||
         !ApiGetWord(ptEnc, "RcMode", kRcModeWords, &pt->eRcMode) || ptRes == nullptr ||
         !ApiGetWord(ptEnc, "ImgQuality", kQualityWords, &pt->eImgQuality) || ptProfile == nullptr) {
         return false;
@@ -159,7 +159,7 @@ bool ReadEncoder(const TXmlNode *ptEnc, TNetVideoEncInfo *pt)
     if (ptFirst == nullptr) {
         return false;
     }
-    pt->dwEncTypeSup = Offer(kCodecWords, ptCapList);
+    pt->dwEncTypeSup = Offer(kVidCodecWords, ptCapList);
     u32 dwRead = 0;
     const bool bOk = ApiReadSiblings(ptFirst, nullptr, NET_MAX_VIDENC_CAP_NUM, &dwRead,
                                      [&](const TXmlNode *ptCap, u32 i) { return ReadCap(ptCap, &pt->atEncCap[i]); });
@@ -253,7 +253,7 @@ int BuildXmlSetChnVideoEnc(const char *pszAuthInfo, char *pszBuf, int nBufLen, c
             const TNetVideoEncInfo &t = ptCfg->atVidEnc[i];
             TXmlNode *ptEnc = r.Group(ptChn, "VidEnc");
             r.Attr(ptEnc, "encid", t.wEncId);
-            r.Word(ptEnc, "EncType", kCodecWords, t.eEncType);
+            r.Word(ptEnc, "EncType", kVidCodecWords, t.eEncType);
             r.Word(ptEnc, "RcMode", kRcModeWords, t.eRcMode);
             r.Int(ptEnc, "FrameRate", t.nFrameRate);
             char achRes[16];
@@ -265,7 +265,7 @@ int BuildXmlSetChnVideoEnc(const char *pszAuthInfo, char *pszBuf, int nBufLen, c
             r.Int(ptEnc, "SmoothLevel", t.nSmoothLevel);
             r.Word(ptEnc, "ImgQuality", kQualityWords, t.eImgQuality);
             TXmlNode *ptProfile = r.Group(ptEnc, "Profile");
-            const char *pszCodec = kCodecWords.Word(t.eEncType);
+            const char *pszCodec = kVidCodecWords.Word(t.eEncType);
             if (pszCodec != nullptr) {
                 r.Word(ptProfile, pszCodec, kProfileWords, t.eProfile);
             }

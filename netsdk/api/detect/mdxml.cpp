@@ -53,7 +53,7 @@ int BuildDetectSet(const TApiOp &tOp, const char *pszLabel, const char *pszKind,
 }
 
 // The per-channel code of an entry: 0 for "result" "ok", else its "errcode"; false when neither says.
-bool EntryCode(const TXmlNode *ptEntry, s32 *pnCode)
+bool MdEntryCode(const TXmlNode *ptEntry, s32 *pnCode)
 {
     const char *pszResult = ApiAttr(ptEntry, "result");
     if (pszResult != nullptr && strcmp(pszResult, "ok") == 0) {
@@ -117,7 +117,7 @@ bool ReadDetect(const TXmlNode *ptDetect, TNetChnDetectCfg *pt)
 bool ReadEntry(const TXmlNode *ptEntry, const char *pszKind, TNetChnDetectCfg *pt)
 {
     const char *pszId = ApiAttr(ptEntry, "id");
-    if (pszId == nullptr || !EntryCode(ptEntry, &pt->nErrCode)) {
+    if (pszId == nullptr || !MdEntryCode(ptEntry, &pt->nErrCode)) {
         return false;
     }
     pt->nChnId = atoi(pszId);
@@ -216,7 +216,7 @@ int ParseXmlGetChnVideoLostAlarmCfg(char *pszAnswer, u32 *pbEnable, s32 *pnCode)
         }
         DebugLogPrint(DEBUGLOG_MOD_NETSDK, 2, "[GetAlmCfgResp] nNum=%d\n", atoi(pszCount));
         const TXmlNode *ptCfg = ApiChild(ptCfgList, "Cfg");
-        if (atoi(pszCount) <= 0 || ptCfg == nullptr || !EntryCode(ptCfg, pnCode)) {
+        if (atoi(pszCount) <= 0 || ptCfg == nullptr || !MdEntryCode(ptCfg, pnCode)) {
             return false;
         }
         ApiGetFlag(ptCfg != nullptr ? ApiChild(ptCfg, kVideoLost) : nullptr, "Enable", pbEnable);

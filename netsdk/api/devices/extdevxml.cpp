@@ -50,7 +50,7 @@ const CApiWords kPortTypeWords(kPortTypes);
 constexpr size_t kDocSize = 2048;
 
 // A count attribute "num" limited to the array.
-s32 Limited(const TXmlNode *ptList, s32 nCapacity)
+s32 ExtLimited(const TXmlNode *ptList, s32 nCapacity)
 {
     const s32 nNum = ApiAttrNum(ptList, "num");
     return nNum < 0 ? 0 : (nNum < nCapacity ? nNum : nCapacity);
@@ -232,7 +232,7 @@ int ParseXmlGetExtDevList(char *pszAnswer, TNetExtDevList *ptList)
         if (ptDevs == nullptr) {
             return false;
         }
-        ptList->nNum = Limited(ptDevs, NET_MAX_EXTDEV_NUM);
+        ptList->nNum = ExtLimited(ptDevs, NET_MAX_EXTDEV_NUM);
         return ReadNamed(ptDevs, "ExtDevInfo", ptList->nNum, [&](const TXmlNode *pt, u32 i) {
             return ReadExtDev(pt, &ptList->atDev[i]);
         });
@@ -321,7 +321,7 @@ int ParseXmlGetExtDevOutputIf(char *pszAnswer, TNetExtDevOutputIfList *ptList)
         if (ptIfs == nullptr) {
             return false;
         }
-        ptList->nNum = Limited(ptIfs, NET_MAX_EXTDEV_IF_NUM);
+        ptList->nNum = ExtLimited(ptIfs, NET_MAX_EXTDEV_IF_NUM);
         return ReadNamed(ptIfs, "IfIndex", ptList->nNum, [&](const TXmlNode *pt, u32 i) {
             return ReadOutputIf(pt, &ptList->atIf[i]);
         });
@@ -354,7 +354,7 @@ int ParseXmlGetExtDevLayoutStyle(char *pszAnswer, TNetExtDevLayoutStyle *ptStyle
         const size_t nOpt = strnlen(pszOpt, sizeof(ptStyle->achStyleOpt) - 2);
         memcpy(ptStyle->achStyleOpt, pszOpt, nOpt);
         ptStyle->achStyleOpt[nOpt] = '\0';
-        ptStyle->wWindowNum = static_cast<u16>(Limited(ptWindows, NET_MAX_EXTDEV_WINDOW_NUM));
+        ptStyle->wWindowNum = static_cast<u16>(ExtLimited(ptWindows, NET_MAX_EXTDEV_WINDOW_NUM));
         return ReadNamed(ptWindows, "WindowDecParam", ptStyle->wWindowNum, [&](const TXmlNode *pt, u32 i) {
             TNetExtDevWindow &t = ptStyle->atWindow[i];
             if (ApiAttr(pt, "id") == nullptr) {

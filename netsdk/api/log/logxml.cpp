@@ -13,7 +13,7 @@ namespace {
 const char kSdUserDef[] = "Alarm_SdUserDef";
 
 // A missing attribute reads as an empty text.
-const char *AttrText(const TXmlNode *ptNode, const char *pszName)
+const char *LogAttrText(const TXmlNode *ptNode, const char *pszName)
 {
     const char *psz = ApiAttr(ptNode, pszName);
     return psz != nullptr ? psz : "";
@@ -21,16 +21,16 @@ const char *AttrText(const TXmlNode *ptNode, const char *pszName)
 
 bool ReadSubType(const TXmlNode *ptEntry, TNetLogCapSubType *pt)
 {
-    pt->dwSourceMask = LogSourceMask(AttrText(ptEntry, "source_type"));
-    kLogSubWords.Code(AttrText(ptEntry, "name"), &pt->eSubType);
+    pt->dwSourceMask = LogSourceMask(LogAttrText(ptEntry, "source_type"));
+    kLogSubWords.Code(LogAttrText(ptEntry, "name"), &pt->eSubType);
     return true;
 }
 
 bool ReadMainType(const TXmlNode *ptEntry, TNetLogCapMainType *pt)
 {
-    const u16 wNum = static_cast<u16>(atoi(AttrText(ptEntry, "num")));
+    const u16 wNum = static_cast<u16>(atoi(LogAttrText(ptEntry, "num")));
     pt->wSubTypeNum = wNum < NET_MAX_LOG_SUBTYPE_NUM ? wNum : NET_MAX_LOG_SUBTYPE_NUM;
-    kLogMainWords.Code(AttrText(ptEntry, "name"), &pt->eMainType);
+    kLogMainWords.Code(LogAttrText(ptEntry, "name"), &pt->eMainType);
     return ApiFirstChild(ptEntry) != nullptr &&
            ApiReadEntries(
         ptEntry, pt->wSubTypeNum,
@@ -173,7 +173,7 @@ int ParseXmlGetQueryResult(char *pszAnswer, TNetLogItem *atLog, u32 *pdwNum)
         if (ptList == nullptr) {
             return false;
         }
-        const u32 dwAnnounced = static_cast<u32>(atoi(AttrText(ptList, "num")));
+        const u32 dwAnnounced = static_cast<u32>(atoi(LogAttrText(ptList, "num")));
         if (dwAnnounced < *pdwNum) {
             *pdwNum = dwAnnounced;
         }

@@ -27,14 +27,14 @@ const char *Tag(const char *szFile)
     return szFile != nullptr ? szFile : "";
 }
 
-TAppMemBlockHead *HeadOf(void *pvMem)
+TAppMemBlockHead *PoolHeadOf(void *pvMem)
 {
     return reinterpret_cast<TAppMemBlockHead *>(static_cast<char *>(pvMem) - sizeof(TAppMemBlockHead));
 }
 
 bool IsOurs(void *pvMem, const char *szFunc)
 {
-    if (HeadOf(pvMem)->dwMagic == APP_MEM_MAGIC) {
+    if (PoolHeadOf(pvMem)->dwMagic == APP_MEM_MAGIC) {
         return true;
     }
     APP_LOG(APP_LOG_ALERT, "[AB] %s: %p is not create by AppMemPool or Data corruption.\n", szFunc, pvMem);
@@ -149,7 +149,7 @@ void AppMemPoolFreeEx(void *pvMem, const char *szFile, uint32_t dwLine)
     if (pvMem == nullptr || !IsOurs(pvMem, __func__)) {
         return;
     }
-    TAppMemBlockHead *ptHead = HeadOf(pvMem);
+    TAppMemBlockHead *ptHead = PoolHeadOf(pvMem);
     HAppMemPool hMemPool = ptHead->hMemPool;
     ptHead->dwMagic = 0;  // a second release of the same block is then refused
     if (hMemPool == nullptr) {
@@ -174,7 +174,7 @@ void *AppMemPoolReallocEx(HAppMemPool hMemPool, void *pvMem, uint32_t dwNewSize,
     if (!IsOurs(pvMem, __func__)) {
         return nullptr;
     }
-    uint32_t dwOldSize = HeadOf(pvMem)->dwSize;
+    uint32_t dwOldSize = PoolHeadOf(pvMem)->dwSize;
     if (dwNewSize <= dwOldSize) {
         return pvMem;
     }

@@ -19,13 +19,13 @@ struct TAppShareAction {
 const uint32_t kListMax = 0xFFFFFFFFu;
 
 HAppDoubleList g_hActions = nullptr;
-std::mutex g_tCreateLock;  // the table is made once, also when two threads register first together
+std::mutex g_tShareCreateLock;  // the table is made once, also when two threads register first together
 char g_achLastKey[APP_SHARE_KEY_LEN] = "";
 int32_t g_nLastResult = 0;
 
 uint32_t EnsureList()
 {
-    std::lock_guard<std::mutex> g(g_tCreateLock);
+    std::lock_guard<std::mutex> g(g_tShareCreateLock);
     if (g_hActions != nullptr) {
         return APP_OK;
     }
@@ -96,7 +96,7 @@ namespace {
 uint32_t RunShareAction(const char *szKey, uintptr_t dwArg1, uintptr_t dwArg2, uintptr_t dwArg3, int32_t *pnResult)
 {
     {
-        std::lock_guard<std::mutex> g(g_tCreateLock);
+        std::lock_guard<std::mutex> g(g_tShareCreateLock);
         if (g_hActions == nullptr) {
             return APP_ERR_FAILED;
         }
@@ -137,7 +137,7 @@ void AppShareActionShow(PFAppPrint pfnPrint, void *pArg)
     CAppShowText tText(pfnPrint, pArg);
     HAppDoubleList hList;
     {
-        std::lock_guard<std::mutex> g(g_tCreateLock);
+        std::lock_guard<std::mutex> g(g_tShareCreateLock);
         hList = g_hActions;
     }
     if (hList != nullptr) {

@@ -8,7 +8,7 @@ namespace {
 const uint32_t kLongestWaitMs = 5000;
 const uint32_t kLateMs = 2000;
 
-const char *NameOf(HAppTask hTask)
+const char *TimerNameOf(HAppTask hTask)
 {
     return hTask->szName != nullptr ? hTask->szName : "";
 }
@@ -154,7 +154,7 @@ uint32_t _AppTimerMgrRun(HAppTask hTask)
             HAppTimer hTimer = static_cast<HAppTimer>(ptNode->pData);
             uint32_t dwPassed = AppTickDiff(hTimer->dwStartTick, dwNow);
             APP_LOG(APP_LOG_DBG, "[AB DBG] %s: task{%s} Timer %p timeout %lu passed %lu %lu %lu\n", __func__,
-                    NameOf(hTask), static_cast<void *>(hTimer), static_cast<unsigned long>(hTimer->dwTimeout),
+                    TimerNameOf(hTask), static_cast<void *>(hTimer), static_cast<unsigned long>(hTimer->dwTimeout),
                     static_cast<unsigned long>(dwPassed), static_cast<unsigned long>(hTimer->dwStartTick),
                     static_cast<unsigned long>(dwNow));
             if (dwPassed < hTimer->dwTimeout) {
@@ -173,9 +173,9 @@ uint32_t _AppTimerMgrRun(HAppTask hTask)
         if (dwDueLate >= kLateMs) {
             unsigned long ulPassed = static_cast<unsigned long>(hDue->dwTimeout) + dwDueLate;
             APP_LOG(APP_LOG_ERR, "[AB ERR] %s: task{%s} timer dwDelay %lums, dwTimeout %lums, big than 2 s\n",
-                    __func__, NameOf(hTask), ulPassed, static_cast<unsigned long>(hDue->dwTimeout));
+                    __func__, TimerNameOf(hTask), ulPassed, static_cast<unsigned long>(hDue->dwTimeout));
             APP_LOG(APP_LOG_ALERT, "[AB] %s: task{%s} timer dwDelay %lums, dwTimeout %lums, big than 2 s\n", __func__,
-                    NameOf(hTask), ulPassed, static_cast<unsigned long>(hDue->dwTimeout));
+                    TimerNameOf(hTask), ulPassed, static_cast<unsigned long>(hDue->dwTimeout));
         }
         APP_LOG(APP_LOG_DBG, "[AB DBG] %s: Timer %p Timeout\n", __func__, static_cast<void *>(hDue));
         // The list may change while the callback runs: the next visit starts again from the first timer.

@@ -8,9 +8,9 @@
 
 namespace {
 
-const u32 kGbkTrail = 190;
-const u32 kGbkLookupLow = 0xA4;
-const u32 kGbkLookupHigh = 0xFFE5;
+const u32 kDirectGbkTrail = 190;
+const u32 kDirectGbkLookupLow = 0xA4;
+const u32 kDirectGbkLookupHigh = 0xFFE5;
 const u64 kHighBits = 0x8080808080808080ull;
 
 // Unicode value to its GBK pair (first byte high); 0 where GBK has none.
@@ -23,7 +23,7 @@ struct TGbkEncodeTable {
         for (u32 i = 0; i < GBK_RANGE_COUNT; i++) {
             const TGbkRange &t = g_atGbkRanges[i];
             for (u32 u = t.wFirst; u <= t.wLast; u++) {
-                if (u >= kGbkLookupLow && u <= kGbkLookupHigh) {
+                if (u >= kDirectGbkLookupLow && u <= kDirectGbkLookupHigh) {
                     aw[u] = g_awGbkPairs[t.dwPairIndex + (u - t.wFirst)];
                 }
             }
@@ -127,7 +127,7 @@ s32 CharconvUtilsGbkToUtf8(const char *szSrc, u32 dwSrcLen, char *szDst, u32 dwD
         if (b0 >= 0x81 && b0 <= 0xFE && dwSrcLen - dwPos >= 2 && pbySrc[dwPos + 1] >= 0x40 &&
             pbySrc[dwPos + 1] <= 0xFE && pbySrc[dwPos + 1] != 0x7F) {
             const u32 b1 = pbySrc[dwPos + 1];
-            const u32 dwIndex = (b0 - 0x81) * kGbkTrail + (b1 - 0x40) - (b1 >= 0x80 ? 1 : 0);
+            const u32 dwIndex = (b0 - 0x81) * kDirectGbkTrail + (b1 - 0x40) - (b1 >= 0x80 ? 1 : 0);
             u = g_awGbkToUnicode[dwIndex];
             dwPos += 2;
             if (u >= 0x800 && dwOut + 3 < dwDstSize) {
