@@ -1,94 +1,190 @@
 #include "preview.h"
 
-#include <string.h>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "chnlistitem.h"
+#include "clientlog.h"
 #include "datamgr.h"
+#include "localcfg.h"
+#include "previewaisnappane.h"
+#include "previewleftpane.h"
 #include "previewplaypane.h"
+#include "previewrightpane.h"
+#include "previewtoolbar.h"
+
+namespace {
+// The pane acts on a change only once the page's current event is done.
+const int kPaneDelayMs = 200;
+const int kTipDelayMs = 100;
+} // namespace
 
 CPreview::CPreview(QWidget *pParent) : QWidget(pParent)
 {
-    auto *pLayout = new QHBoxLayout(this);
-    auto *pLeft = new QVBoxLayout;
-    auto *pTitle = new QLabel(tr("通道列表"));
-    pTitle->setObjectName("chnlisttitle");
-    m_pChnList = new QListWidget;
-    m_pChnList->setObjectName("chnlist");
-    m_pChnList->setMinimumWidth(260);
-    pLeft->addWidget(pTitle);
-    pLeft->addWidget(m_pChnList);
-    pLayout->addLayout(pLeft);
-    m_pPlayPane = new CPreviewPlayPane;
-    m_pPlayPane->setMinimumSize(320, 240);
-    m_pPlayPane->setAttribute(Qt::WA_StyledBackground);
-    m_pPlayPane->setStyleSheet("background-color: #101318;");
-    pLayout->addWidget(m_pPlayPane, 1);
+    if (objectName().isEmpty()) {
+        setObjectName("CPreview");
+    }
+    resize(491, 261);
+    setWindowTitle(tr("Form"));
 
     CDataMgr *pMgr = CDataMgr::GetInstance();
-    pMgr->m_pPreviewPlayPane = m_pPlayPane;
-    connect(pMgr, SIGNAL(SignalLoginFinish()), this, SLOT(OnLoginFinish()));
-    connect(pMgr, SIGNAL(SignalChnListChange(QString)), this, SLOT(OnChnListChange(QString)));
+    if (m_pPlayPane == nullptr) {
+        m_pPlayPane = new CPreviewPlayPane(this);
+        pMgr->m_pPreviewPlayPane = m_pPlayPane;
+    }
+    if (m_pLeftPane == nullptr) {
+        m_pLeftPane = new CPreviewLeftPane(this);
+    }
+    if (m_pRightPane == nullptr) {
+        m_pRightPane = new CPreviewRightPane(this);
+    }
+    if (m_pToolBar == nullptr) {
+        m_pToolBar = new CPreviewToolBar(this);
+    }
+    m_pPlayPane->OnFrameStyleChange(FRAMESTYLE_4);
+
+    connect(pMgr, &CDataMgr::SignalLoginFinish, this, &CPreview::OnLoginFinish);
+    connect(m_pLeftPane, &CPreviewLeftPane::SignalStartPlay, m_pPlayPane,
+            qOverload<int, int>(&CPreviewPlayPane::OnBind));
+    connect(m_pLeftPane, &CPreviewLeftPane::SignalBitstreamChange, m_pPlayPane, &CPreviewPlayPane::OnBitstreamChange);
+    connect(m_pToolBar, &CPreviewToolBar::SignalFullScreen, m_pPlayPane, &CPreviewPlayPane::OnFullScreen);
+    connect(m_pToolBar, &CPreviewToolBar::SignalFrameStyleChange, m_pPlayPane, &CPreviewPlayPane::OnFrameStyleChange);
+    connect(m_pToolBar, &CPreviewToolBar::SignalPageChange, m_pPlayPane, &CPreviewPlayPane::OnPageChange);
+    connect(m_pToolBar, &CPreviewToolBar::SignalUnbind, m_pPlayPane, &CPreviewPlayPane::OnUnBind);
+    connect(m_pToolBar, &CPreviewToolBar::SignalBitstreamChange, m_pPlayPane, &CPreviewPlayPane::OnBitstreamChange);
+    connect(m_pToolBar, &CPreviewToolBar::SignalStartPlay, m_pPlayPane,
+            qOverload<int, int>(&CPreviewPlayPane::OnBind));
+    connect(m_pToolBar, &CPreviewToolBar::SignalAiModeChange, this, &CPreview::OnAiModeChange);
+    connect(m_pPlayPane, &CPreviewPlayPane::SignalPageChange, m_pToolBar, &CPreviewToolBar::OnPageChange);
+    connect(m_pPlayPane, &CPreviewPlayPane::SignalSelGridChange, m_pLeftPane, &CPreviewLeftPane::OnSelGridChange);
+    connect(m_pPlayPane, &CPreviewPlayPane::SignalSelGridChange, m_pToolBar, &CPreviewToolBar::OnSelGridChange);
+    connect(this, &CPreview::SignalShowTipInfo, m_pToolBar, &CPreviewToolBar::OnShowTipInfo);
+
+    QVBoxLayout *pMiddle = new QVBoxLayout;
+    pMiddle->setContentsMargins(8, 8, 2, 0);
+    pMiddle->setSpacing(0);
+    pMiddle->addWidget(m_pPlayPane, 1);
+    pMiddle->addWidget(m_pToolBar);
+    QHBoxLayout *pColumns = new QHBoxLayout;
+    pColumns->setContentsMargins(0, 0, 0, 0);
+    pColumns->setSpacing(0);
+    pColumns->addWidget(m_pLeftPane);
+    pColumns->addLayout(pMiddle, 1);
+    pColumns->addWidget(m_pRightPane);
+    QHBoxLayout *pOuter = new QHBoxLayout;
+    pOuter->setContentsMargins(0, 0, 0, 0);
+    pOuter->setSpacing(6);
+    pOuter->addLayout(pColumns);
+    QVBoxLayout *pPage = new QVBoxLayout(this);
+    pPage->setContentsMargins(0, 0, 0, 0);
+    pPage->setSpacing(0);
+    pPage->addLayout(pOuter);
 }
 
-void CPreview::Reset()
+CPreview::~CPreview()
 {
-    m_tCalls.nReset++;
-    m_pChnList->clear();
+    // The toolbar's broadcast and the windows' streams end before the pane
+    // leaves the registry that others reach it through.
+    delete m_pLeftPane;
+    delete m_pRightPane;
+    delete m_pToolBar;
+    CDataMgr *pMgr = CDataMgr::Existing();
+    if (pMgr != nullptr && pMgr->m_pPreviewPlayPane == m_pPlayPane) {
+        pMgr->m_pPreviewPlayPane = nullptr;
+    }
+    delete m_pPlayPane;
 }
 
 void CPreview::Activate()
 {
     m_tCalls.nActivate++;
+    if (!CDataMgr::GetInstance()->IsLogin()) {
+        return;
+    }
+    if (IsCameraDevSession()) {
+        QTimer::singleShot(kPaneDelayMs, m_pToolBar, &CPreviewToolBar::OnIpcStartPlay);
+    } else if (CLocalCfgDataMgr::GetInstance()->IsRestoreLastPreview()) {
+        QTimer::singleShot(kPaneDelayMs, m_pPlayPane, &CPreviewPlayPane::OnStartCurPagePlay);
+    }
+    m_pPlayPane->ShowPipPane();
+    if (m_pAiSnapPane != nullptr) {
+        m_pAiSnapPane->Activate();
+    }
 }
 
 void CPreview::Deactivate()
 {
     m_tCalls.nDeactivate++;
+    m_pPlayPane->HidePipPane();
+    m_pLeftPane->Reset();
+    m_pRightPane->Reset();
+    m_pToolBar->Reset();
+    if (m_pAiSnapPane != nullptr) {
+        m_pAiSnapPane->Deactivate();
+    }
+    QTimer::singleShot(kPaneDelayMs, m_pPlayPane, &CPreviewPlayPane::OnStopCurPagePlay);
+}
+
+void CPreview::Reset()
+{
+    m_tCalls.nReset++;
+    if (m_pPlayPane != nullptr) {
+        m_pPlayPane->Reset();
+    }
+    if (m_pLeftPane != nullptr) {
+        m_pLeftPane->Reset();
+    }
+    if (m_pRightPane != nullptr) {
+        m_pRightPane->Reset();
+    }
+    if (m_pToolBar != nullptr) {
+        m_pToolBar->Reset();
+    }
+    if (m_pAiSnapPane != nullptr) {
+        m_pAiSnapPane->Reset();
+    }
+    m_bAiMode = false;
 }
 
 void CPreview::ShowTipInfo(QString strTip, bool bErr)
 {
-    QTimer::singleShot(100, this, [this, strTip, bErr]() { emit SignalShowTipInfo(strTip, bErr); });
+    QTimer::singleShot(kTipDelayMs, this, [this, strTip, bErr]() { emit SignalShowTipInfo(strTip, bErr); });
 }
 
 void CPreview::OnLoginFinish()
 {
     m_tCalls.nLoginFinish++;
-    FillChnList();
+    if (IsCameraDevSession()) {
+        m_pLeftPane->hide();
+        m_pPlayPane->SetFrameStyle(FRAMESTYLE_1);
+    } else {
+        m_pLeftPane->show();
+        if (!CLocalCfgDataMgr::GetInstance()->IsRestoreLastPreview()) {
+            m_pPlayPane->SetFrameStyle(FRAMESTYLE_4);
+        }
+    }
 }
 
-void CPreview::OnChnListChange(QString strChnId)
+void CPreview::OnAiModeChange()
 {
-    (void)strChnId;
-    m_tCalls.nChnListChange++;
-    FillChnList();
+    m_bAiMode = !m_bAiMode;
+    SCENARA_LOG(4, "m_bAiMode=%d\n", m_bAiMode ? 1 : 0);
+    m_pPlayPane->OnFrameStyleChange(m_bAiMode ? FRAMESTYLE_1 : m_pPlayPane->m_eLastFrameStyle);
 }
 
 QStringList CPreview::ListedChannels() const
 {
-    QStringList list;
-    for (int i = 0; i < m_pChnList->count(); i++) {
-        list << m_pChnList->item(i)->text();
-    }
-    return list;
-}
-
-void CPreview::FillChnList()
-{
-    m_pChnList->clear();
-    CDataMgr *pMgr = CDataMgr::GetInstance();
-    const int nCount = pMgr->GetChnCount();
-    for (int nId = 1; nId <= nCount; nId++) {
-        TNetNvrChnInfo tInfo;
-        if (!pMgr->GetChnInfo(nId, &tInfo) || tInfo.nChnId == 0) {
-            continue;
+    QStringList lst;
+    QListWidget *pList = m_pLeftPane->ChnList();
+    for (int i = 0; i < pList->count(); i++) {
+        CChnListItem *pRow = m_pLeftPane->RowItem(i);
+        if (pRow != nullptr && pRow->GetChnId() > 0 && !pList->item(i)->isHidden()) {
+            const QString strTip = pRow->NameLabel()->toolTip();
+            lst << (strTip.isEmpty() ? pRow->NameLabel()->text() : strTip);
         }
-        tInfo.szChnAlias[sizeof(tInfo.szChnAlias) - 1] = '\0';
-        m_pChnList->addItem(QString("%1  %2").arg(tInfo.nChnId).arg(QString::fromUtf8(tInfo.szChnAlias)));
     }
+    return lst;
 }
