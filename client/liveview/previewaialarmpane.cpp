@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "aidetailtext.h"
+#include "aipicturecopy.h"
 #include "clientlog.h"
 #include "datamgr.h"
 #include "iconfont.h"
@@ -32,23 +33,6 @@ void FreeAlarmPictures(TNetCmpAlarmItem *ptItem)
     ptItem->pLibPicData = nullptr;
     ptItem->nSmallPicLen = 0;
     ptItem->nLibPicLen = 0;
-}
-
-// An exact-size copy, or null for no data; false when the copy could not be made.
-bool CopyAlarmPicture(const uint8_t *pbySrc, int32_t nLen, uint8_t **ppbyDst, int32_t *pnDstLen)
-{
-    *ppbyDst = nullptr;
-    *pnDstLen = 0;
-    if (pbySrc == nullptr || nLen <= 0) {
-        return true;
-    }
-    *ppbyDst = static_cast<uint8_t *>(malloc(static_cast<size_t>(nLen)));
-    if (*ppbyDst == nullptr) {
-        return false;
-    }
-    memcpy(*ppbyDst, pbySrc, static_cast<size_t>(nLen));
-    *pnDstLen = nLen;
-    return true;
 }
 
 QStandardItem *DetailCell()
@@ -219,8 +203,8 @@ void CPreviewAiAlarmPane::PushItem(const TNetCmpAlarmItem &tItem)
     // The copy must never hold the caller's blocks, not even after a failed copy.
     ptCopy->pSmallPicData = nullptr;
     ptCopy->pLibPicData = nullptr;
-    if (!CopyAlarmPicture(tItem.pSmallPicData, tItem.nSmallPicLen, &ptCopy->pSmallPicData, &ptCopy->nSmallPicLen) ||
-        !CopyAlarmPicture(tItem.pLibPicData, tItem.nLibPicLen, &ptCopy->pLibPicData, &ptCopy->nLibPicLen)) {
+    if (!CopyAiPicture(tItem.pSmallPicData, tItem.nSmallPicLen, &ptCopy->pSmallPicData, &ptCopy->nSmallPicLen) ||
+        !CopyAiPicture(tItem.pLibPicData, tItem.nLibPicLen, &ptCopy->pLibPicData, &ptCopy->nLibPicLen)) {
         FreeAlarmPictures(ptCopy);
         delete ptCopy;
         return;

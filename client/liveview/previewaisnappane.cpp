@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "aipicturecopy.h"
 #include "clientlog.h"
 #include "datamgr.h"
 #include "netsdkctrllib.h"
@@ -40,23 +41,6 @@ void FreeSnapPictures(TNetDetectSnapItem *ptItem)
     ptItem->nOrigPicLen = 0;
 }
 
-// An exact-size copy, or null for no data; false when the copy could not be made.
-bool CopySnapPicture(const uint8_t *pbySrc, int32_t nLen, uint8_t **ppbyDst, int32_t *pnDstLen)
-{
-    *ppbyDst = nullptr;
-    *pnDstLen = 0;
-    if (pbySrc == nullptr || nLen <= 0) {
-        return true;
-    }
-    *ppbyDst = static_cast<uint8_t *>(malloc(static_cast<size_t>(nLen)));
-    if (*ppbyDst == nullptr) {
-        return false;
-    }
-    memcpy(*ppbyDst, pbySrc, static_cast<size_t>(nLen));
-    *pnDstLen = nLen;
-    return true;
-}
-
 // One picture of a fetched record through the shared buffer: the download's
 // result in *pnRet (a failed download leaves the picture as it was); false
 // when the copy could not be made.
@@ -72,7 +56,7 @@ bool FetchSnapPicture(uint32_t dwHandle, const char *szPath, uint8_t *pbyBuf, ui
         return true;
     }
     free(*ppbyPic);
-    return CopySnapPicture(pbyBuf, tPic.nPicDataLen, ppbyPic, pnLen);
+    return CopyAiPicture(pbyBuf, tPic.nPicDataLen, ppbyPic, pnLen);
 }
 
 }  // namespace
@@ -379,8 +363,8 @@ void CPreviewAiSnapPane::PushItem(const TNetDetectSnapItem &tItem)
     // The copy must never hold the caller's blocks, not even after a failed copy.
     ptCopy->pSmallPicData = nullptr;
     ptCopy->pOrigPicData = nullptr;
-    if (!CopySnapPicture(tItem.pSmallPicData, tItem.nSmallPicLen, &ptCopy->pSmallPicData, &ptCopy->nSmallPicLen) ||
-        !CopySnapPicture(tItem.pOrigPicData, tItem.nOrigPicLen, &ptCopy->pOrigPicData, &ptCopy->nOrigPicLen)) {
+    if (!CopyAiPicture(tItem.pSmallPicData, tItem.nSmallPicLen, &ptCopy->pSmallPicData, &ptCopy->nSmallPicLen) ||
+        !CopyAiPicture(tItem.pOrigPicData, tItem.nOrigPicLen, &ptCopy->pOrigPicData, &ptCopy->nOrigPicLen)) {
         FreeSnapPictures(ptCopy);
         delete ptCopy;
         return;

@@ -41,7 +41,7 @@ RDXHRESULT ModeOf(TRdxWnd hWnd, TRdxDisplayMode *pMode)
     return RDX_D3D_OK;
 }
 
-class CRdxDevice final : public IRdxDevice9Ex {
+class CRdxDevice final : public CRdxRefCounted<IRdxDevice9Ex> {
 public:
     explicit CRdxDevice(TRdxWnd hWnd) : m_hWnd(hWnd), m_nEpoch(RdxStandinLostEpoch()) {}
 
@@ -74,16 +74,6 @@ public:
         m_pBack = pBack;
         m_tParams = *pParams;
         return RDX_D3D_OK;
-    }
-
-    uint32_t AddRef() override { return ++m_nRef; }
-    uint32_t Release() override
-    {
-        const uint32_t n = --m_nRef;
-        if (n == 0) {
-            delete this;
-        }
-        return n;
     }
 
     RDXHRESULT TestCooperativeLevel() override { return Lost() ? RDX_D3DERR_DEVICELOST : RDX_D3D_OK; }
@@ -228,7 +218,6 @@ private:
         return *pp != nullptr ? RDX_D3D_OK : RDX_D3DERR_OUTOFVIDEOMEMORY;
     }
 
-    std::atomic<uint32_t> m_nRef{1};
     const TRdxWnd m_hWnd;
     std::atomic<int> m_nEpoch;
     std::mutex m_lock;
@@ -236,18 +225,8 @@ private:
     TRdxPresentParams m_tParams = {};
 };
 
-class CRdxD3D final : public IRdxDirect3D9Ex {
+class CRdxD3D final : public CRdxRefCounted<IRdxDirect3D9Ex> {
 public:
-    uint32_t AddRef() override { return ++m_nRef; }
-    uint32_t Release() override
-    {
-        const uint32_t n = --m_nRef;
-        if (n == 0) {
-            delete this;
-        }
-        return n;
-    }
-
     uint32_t GetAdapterCount() override { return 1; }
 
     RDXHRESULT GetAdapterDisplayModeEx(uint32_t dwAdapter, TRdxDisplayMode *pMode, uint32_t *pdwRotation) override
@@ -294,7 +273,6 @@ public:
 
 private:
     ~CRdxD3D() override = default;
-    std::atomic<uint32_t> m_nRef{1};
 };
 }  // namespace
 

@@ -7,32 +7,12 @@
 #include "standinsurface.h"
 
 namespace {
-template <class T>
-class CRefCounted : public T {
-public:
-    uint32_t AddRef() override { return ++m_nRef; }
-    uint32_t Release() override
-    {
-        const uint32_t n = --m_nRef;
-        if (n == 0) {
-            delete this;
-        }
-        return n;
-    }
-
-protected:
-    ~CRefCounted() override = default;
-
-private:
-    std::atomic<uint32_t> m_nRef{1};
-};
-
 bool BltTarget(uint32_t dwFormat)
 {
     return dwFormat == RDX_FMT_NV12 || dwFormat == RDX_FMT_X8R8G8B8 || dwFormat == RDX_FMT_A8R8G8B8;
 }
 
-class CRdxProcessor final : public CRefCounted<IRdxVideoProcessor> {
+class CRdxProcessor final : public CRdxRefCounted<IRdxVideoProcessor> {
 public:
     CRdxProcessor(IRdxDevice9Ex *pDevice, uint32_t dwMaxSub) : m_pDevice(pDevice), m_dwMaxSub(dwMaxSub)
     {
@@ -86,7 +66,7 @@ private:
     const uint32_t m_dwMaxSub;
 };
 
-class CRdxProcessorService final : public CRefCounted<IRdxVideoProcessorService> {
+class CRdxProcessorService final : public CRdxRefCounted<IRdxVideoProcessorService> {
 public:
     explicit CRdxProcessorService(IRdxDevice9Ex *pDevice) : m_pDevice(pDevice) { m_pDevice->AddRef(); }
 
@@ -162,7 +142,7 @@ RDXHRESULT ServiceFor(IRdxDevice9Ex *pDevice, const TRdxGuid &tService, void **p
 
 // Handles name the device of the moment they were opened: a reset behind a
 // caller's back makes its handle answer "new video device".
-class CRdxManager final : public CRefCounted<IRdxDeviceManager9> {
+class CRdxManager final : public CRdxRefCounted<IRdxDeviceManager9> {
 public:
     explicit CRdxManager(uint32_t dwToken) : m_dwToken(dwToken) {}
 

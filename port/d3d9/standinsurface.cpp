@@ -167,20 +167,6 @@ CRdxMemSurface::~CRdxMemSurface()
     }
 }
 
-uint32_t CRdxMemSurface::AddRef()
-{
-    return ++m_nRef;
-}
-
-uint32_t CRdxMemSurface::Release()
-{
-    const uint32_t n = --m_nRef;
-    if (n == 0) {
-        delete this;
-    }
-    return n;
-}
-
 RDXHRESULT CRdxMemSurface::GetDesc(TRdxSurfaceDesc *pDesc)
 {
     if (pDesc == nullptr) {

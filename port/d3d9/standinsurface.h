@@ -12,17 +12,36 @@
 
 #define RDX_STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
+/* The reference count of every stand-in object: the last Release frees it. */
+template <class T>
+class CRdxRefCounted : public T {
+public:
+    uint32_t AddRef() override { return ++m_nRef; }
+    uint32_t Release() override
+    {
+        const uint32_t n = --m_nRef;
+        if (n == 0) {
+            delete this;
+        }
+        return n;
+    }
+
+protected:
+    ~CRdxRefCounted() override = default;
+
+private:
+    std::atomic<uint32_t> m_nRef{1};
+};
+
 bool RdxStandinFormatKnown(uint32_t dwFormat);
 bool RdxStandinIsYuv(uint32_t dwFormat);
 
-class CRdxMemSurface final : public IRdxSurface9 {
+class CRdxMemSurface final : public CRdxRefCounted<IRdxSurface9> {
 public:
     /* Null for an unknown format, a size of 0, an odd YUV size or a scripted fault. */
     static CRdxMemSurface *Create(uint32_t dwWidth, uint32_t dwHeight, uint32_t dwFormat, uint32_t dwPool,
                                   uint32_t dwUsage, IRdxDevice9Ex *pDevice);
 
-    uint32_t AddRef() override;
-    uint32_t Release() override;
     RDXHRESULT GetDesc(TRdxSurfaceDesc *pDesc) override;
     RDXHRESULT LockRect(TRdxLockedRect *pLocked, const TRdxRect *pRect, uint32_t dwFlags) override;
     RDXHRESULT UnlockRect() override;
@@ -32,7 +51,6 @@ private:
     CRdxMemSurface() = default;
     ~CRdxMemSurface() override;
 
-    std::atomic<uint32_t> m_nRef{1};
     TRdxSurfaceDesc m_tDesc = {};
     int32_t m_nPitch = 0;
     std::vector<uint8_t> m_vBits;
