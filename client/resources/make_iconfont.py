@@ -187,8 +187,9 @@ SHAPES = {
     # live-view toolbar
     "ToolFullScreen": lambda: (polygon((96, 744), (376, 744), (96, 464)) + polygon((928, 744), (648, 744), (928, 464))
                                + polygon((96, 24), (376, 24), (96, 304)) + polygon((928, 24), (648, 24), (928, 304))),
-    "ToolPagePrev": lambda: caret("left"),
-    "ToolPageNext": lambda: caret("right"),
+    # page steps: a caret against a bar, so they differ from the plain carets
+    "ToolPagePrev": lambda: rect(212, 104, 272, 664) + caret("left"),
+    "ToolPageNext": lambda: caret("right") + rect(752, 104, 812, 664),
     # broadcast: a horn with sound arcs
     "ToolBroadcast": lambda: (polygon((96, 284), (96, 484), (256, 484), (496, 704), (496, 64), (256, 284))
                               + arc_band(496, 384, 300, 240, -50, 50) + arc_band(496, 384, 440, 380, -50, 50)),
