@@ -128,6 +128,7 @@ void CChnListItem::Clear()
     m_bPressed = false;
     m_labelState->clear();
     m_labelName->clear();
+    m_strFullText.clear();
     m_labelName->setToolTip(QString());
     m_btnBitstream->hide();
 }
@@ -186,6 +187,7 @@ void CChnListItem::UpdateUi()
     }
 
     const QString strText = RowText(tInfo, m_nChnId);
+    m_strFullText = strText;
     const QFontMetrics tMetrics(m_labelName->font());
     const int nWidth = m_labelName->width();
     m_labelName->setToolTip(tMetrics.horizontalAdvance(strText) > nWidth ? strText : QString());

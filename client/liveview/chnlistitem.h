@@ -37,6 +37,8 @@ public:
     int GetChnId() const { return m_nChnId; }
     QLabel *StateLabel() const { return m_labelState; }
     QLabel *NameLabel() const { return m_labelName; }
+    // The row's whole text ("D1 Entrance"), also where the label elides it.
+    QString FullText() const { return m_strFullText; }
     CPushButtonEx *BitstreamButton() const { return m_btnBitstream; }
     // Draws the state picture as UpdateUi does.
     void ShowState(bool bOnline, bool bAlarm, bool bRecorded, bool bShown);
@@ -69,6 +71,7 @@ private:
     QLabel *m_labelName;
     CPushButtonEx *m_btnBitstream;
     int m_nChnId = 0;
+    QString m_strFullText;
     int m_nBitstreamId = 0;
     bool m_bPressed = false;
     bool m_bDragging = false;

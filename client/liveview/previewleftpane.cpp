@@ -265,6 +265,8 @@ void CPreviewLeftPane::OnUpdateChnList()
                 m_listChn->setItemWidget(pItem, pRow);
             }
             pRow->SetChnId(i);
+            // the row widget paints the text; screen readers read the item's
+            pItem->setData(Qt::AccessibleTextRole, pRow->FullText());
             pItem->setHidden(false);
         } else {
             if (pRow != nullptr) {

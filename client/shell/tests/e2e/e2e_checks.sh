@@ -23,9 +23,15 @@ cp "$SCENARA_DEMO_SHOT" "$artefacts/scenarapro-root.png"
 grep -q '"path": *"/nvrcgi/system/Login"' "$SCENARA_DEMO_DIR/requests.jsonl" && ok "the client logged in by itself" \
   || fail "the recorder saw no login"
 
+# The largest shown window of that title: the play windows' native children
+# can carry it too.
 win=""
+area=0
 for w in $(xdotool search --pid "$SCENARA_DEMO_PID" --name '^Scenara Pro$' 2>/dev/null); do
-  xwininfo -id "$w" | grep -q 'Map State: IsViewable' && win=$w
+  info=$(xwininfo -id "$w")
+  echo "$info" | grep -q 'Map State: IsViewable' || continue
+  a=$(echo "$info" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w*h}')
+  [ "$a" -gt "$area" ] && win=$w && area=$a
 done
 if [ -n "$win" ]; then
   ok "the main window is shown"
