@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "uicatchers.h"
 #include "appstyle.h"
 #include "clientlogin.h"
 #include "clientresources.h"
@@ -88,6 +89,9 @@ protected:
         CDataMgr::GetInstance()->start();
         s_pPreview = new CPreview;
         CDataMgr::GetInstance()->m_pPreview = s_pPreview;
+        // The page is never shown, so its toolbar has no room for a tip and
+        // puts it in a message box: closed here, as a user would.
+        s_pModals = new CModalAnswerer([](QWidget *pBox) { pBox->close(); });
         s_pPane = new CPreviewRightPane;
         s_pPane->setFixedHeight(980);
         s_pPane->move(20, 10);
@@ -98,6 +102,8 @@ protected:
     {
         delete s_pPane;
         s_pPane = nullptr;
+        delete s_pModals;
+        s_pModals = nullptr;
         CDataMgr::GetInstance()->m_pPreview = nullptr;
         delete s_pPreview;
         s_pPreview = nullptr;
@@ -224,6 +230,7 @@ protected:
 
     uint32_t m_dwLogin = 0;
     static inline CPreview *s_pPreview = nullptr;
+    static inline CModalAnswerer *s_pModals = nullptr;
     static inline CPreviewRightPane *s_pPane = nullptr;
 };
 
