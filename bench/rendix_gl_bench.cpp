@@ -176,9 +176,11 @@ private:
     bool m_bShader = false;
 };
 
-Window MakeWindow(Display *pDisplay, int x)
+// Each window in a quarter of its own: a window under another would have its
+// presents clipped away by the server.
+Window MakeWindow(Display *pDisplay, int x, int y)
 {
-    const Window wnd = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), x, 0, kCx, kCy, 0, 0, 0);
+    const Window wnd = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), x, y, kCx, kCy, 0, 0, 0);
     XMapWindow(pDisplay, wnd);
     XSync(pDisplay, False);
     return wnd;
@@ -198,10 +200,10 @@ void BM_GlRenderer1080pInto960x540(benchmark::State &state)
         state.SkipWithError("no X server with GLX: run under xvfb-run");
         return;
     }
-    const Window wndGl = MakeWindow(pDisplay, 0);
-    const Window wndSoft = MakeWindow(pDisplay, kCx);
-    const Window wndRef = MakeWindow(pDisplay, 0);
-    const Window wndBare = MakeWindow(pDisplay, kCx);
+    const Window wndGl = MakeWindow(pDisplay, 0, 0);
+    const Window wndSoft = MakeWindow(pDisplay, kCx, 0);
+    const Window wndRef = MakeWindow(pDisplay, 0, kCy);
+    const Window wndBare = MakeWindow(pDisplay, kCx, kCy);
 
     // A moving gradient, so no step can skip work on a flat picture.
     std::vector<uint8_t> vFrame(static_cast<size_t>(kW) * kH * 3 / 2);
@@ -286,8 +288,8 @@ void BM_GlTexturePathColourAndOsd(benchmark::State &state)
         state.SkipWithError("no X server with GLX: run under xvfb-run");
         return;
     }
-    const Window wndTex = MakeWindow(pDisplay, 0);
-    const Window wndSurf = MakeWindow(pDisplay, kCx);
+    const Window wndTex = MakeWindow(pDisplay, 0, 0);
+    const Window wndSurf = MakeWindow(pDisplay, kCx, 0);
     std::vector<uint8_t> vFrame(static_cast<size_t>(kW) * kH * 3 / 2);
     for (size_t i = 0; i < vFrame.size(); ++i) {
         vFrame[i] = static_cast<uint8_t>((i * 13 + i / kW) & 0xFF);

@@ -13,6 +13,8 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,10 +52,11 @@ TRendered Insert(const std::string &text, int size, const char *font = kDejaVu, 
     return r;
 }
 
-TRendered Font(const char *font, const char *text, int size, int rotation = 0, unsigned color = 0xFFFFFFFF) {
+TRendered Font(const char *font, const char *text, int size, int rotation = 0, unsigned color = 0xFFFFFFFF,
+               int dpi = 0) {
     TRendered r;
     TFont2BmpImage img = {};
-    r.rc = Font2Bmp(font, text, color, size, rotation, 0, &img);
+    r.rc = Font2Bmp(font, text, color, size, rotation, dpi, &img);
     r.width = img.nWidth;
     r.height = img.nHeight;
     if (img.pData) {
@@ -132,13 +136,14 @@ std::vector<unsigned> CodePoints(const std::string &s) {
 // started for every text, each glyph loaded and rendered into a zeroed
 // 4096 x 1080 canvas, the text's part copied out, then turned by the direct
 // formula. Texts here fit the canvas.
-TRendered Reference(const char *font, const std::string &text, int size, int rotation, unsigned color) {
+TRendered Reference(const char *font, const std::string &text, int size, int rotation, unsigned color, int dpi = 0) {
     TRendered r;
     FT_Library lib;
     FT_Face face;
     EXPECT_EQ(FT_Init_FreeType(&lib), 0);
     EXPECT_EQ(FT_New_Face(lib, font, 0, &face), 0);
-    FT_Set_Char_Size(face, size * 64, size * 64, 72, 72);
+    const unsigned res = dpi == 0 ? 72 : static_cast<unsigned>(dpi);
+    FT_Set_Char_Size(face, size * 64, size * 64, res, res);
     const int cw = 4096, ch = 1080;
     std::vector<unsigned char> canvas(static_cast<size_t>(cw) * ch * 4, 0);
     const int lineHeight = static_cast<int>(face->size->metrics.height / 64);
@@ -531,4 +536,128 @@ TEST(Font2BmpCache, PixelsEqualARenderingFromScratch) {
     EXPECT_NE(bold.pixels, plain.pixels);
     remove(swap.c_str());
     EXPECT_NE(Font(swap.c_str(), "Swap Ab", 24).rc, 0);
+}
+
+namespace {
+
+// Each text compared with its rendering from scratch (made once: the canvas is large).
+class CFromScratch {
+public:
+    void Expect(const char *font, const std::string &text, int size, int rotation, int dpi) {
+        const std::string key = std::string(font) + " / " + text + " / " + std::to_string(size) + " / " +
+                                std::to_string(rotation) + " / " + std::to_string(dpi);
+        SCOPED_TRACE(key);
+        TRendered got = Font(font, text.c_str(), size, rotation, kColor, dpi);
+        auto it = m_references.find(key);
+        if (it == m_references.end())
+            it = m_references.emplace(key, Reference(font, text, size, rotation, kColor, dpi)).first;
+        const TRendered &want = it->second;
+        ASSERT_EQ(got.rc, 0);
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        EXPECT_TRUE(got.pixels == want.pixels);
+    }
+    const TRendered &Want(const std::string &key) const { return m_references.at(key); }
+
+    static const unsigned kColor = 0xE07FC010;
+
+private:
+    std::map<std::string, TRendered> m_references;
+};
+
+const char kGrin[] = "\xF0\x9F\x98\x80"; // U+1F600: in DejaVu Sans, not in the CJK face
+const char kPlane16[] = "\xF4\x8F\xBF\xBD"; // U+10FFFD: in no face
+
+} // namespace
+
+// The glyph cache's other edges: a code point one face has and the other
+// lacks, at the same size in both; characters no face has; the same glyph at
+// one size and two resolutions; and more turned sizes than the turning maps
+// keep, visited twice so that every map is made again.
+TEST(Font2BmpCache, MissingCharactersResolutionsAndTurningMapsMatchARenderingFromScratch) {
+    const std::string cjk = FindSystemFont();
+    ASSERT_FALSE(cjk.empty());
+    ASSERT_EQ(cjk.find("DejaVu"), std::string::npos);
+    const std::string mixed = std::string("Cam ") + kGrin + " 01 " + kPlane16 + "\n前门 " + kGrin;
+    struct {
+        const char *font;
+        std::string text;
+        int size;
+        int rotation;
+        int dpi;
+    } cases[] = {
+        {kDejaVu, kCjkText, 24, 0, 0},   // the Chinese characters are missing from DejaVu Sans
+        {cjk.c_str(), kCjkText, 24, 0, 0}, // ... and drawn by the CJK face at the same size
+        {kDejaVu, mixed, 24, 90, 0},
+        {cjk.c_str(), mixed, 24, 90, 0},
+        {kDejaVu, "Camera 01", 16, 0, 0},
+        {kDejaVu, "Camera 01", 16, 0, 96},
+        {kDejaVu, "Camera 01", 16, 0, 144},
+        {cjk.c_str(), "前门 Camera", 16, 45, 96},
+    };
+    CFromScratch scratch;
+    CGlyphCache &cache = CGlyphCache::Instance();
+    for (int bounded = 0; bounded < 2; ++bounded) {
+        cache.SetBoundsForTest(bounded ? 1 : 0, bounded ? 200 : 0);
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto &c : cases)
+                scratch.Expect(c.font, c.text, c.size, c.rotation, c.dpi);
+    }
+    cache.SetBoundsForTest(0, 0);
+    // The faces lack these glyphs, yet they hold boxes of ink: a dropped
+    // character would leave the two renderings equal.
+    const std::string present = std::string("Cam ") + kGrin + " 01 \n " + kGrin;
+    EXPECT_NE(Font(kDejaVu, mixed.c_str(), 24).pixels, Font(kDejaVu, present.c_str(), 24).pixels);
+
+    // Twenty sizes turned by 30 degrees, twice round: past any bound of the
+    // kept turning maps, each visit of the second round finds its map gone.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int n = 1; n <= 20; ++n)
+            scratch.Expect(kDejaVu, std::string(static_cast<size_t>(n), 'W') + "\nx", 20, 30, 0);
+}
+
+// Renderings on several threads at once, with bounds so small that faces are
+// dropped and glyphs trimmed while others draw, give the single-threaded pixels.
+TEST(Font2BmpCache, ThreadsRenderingTogetherGetTheSamePixels) {
+    const std::string cjk = FindSystemFont();
+    ASSERT_FALSE(cjk.empty());
+    struct TCase {
+        const char *font;
+        std::string text;
+        int size;
+        int rotation;
+    };
+    const std::vector<TCase> cases = {
+        {kDejaVu, "Camera 01 2026-12-17 13:00:00", 32, 0},
+        {kDejaVu, "Gate north\nSpeed 42 km/h", 20, 90},
+        {cjk.c_str(), kCjkText, 24, 0},
+        {cjk.c_str(), std::string(kCjkText) + "\n" + kCjkText, 18, 270},
+        {kDejaVu, "Camera 01", 24, 45},
+    };
+    std::vector<TRendered> want;
+    for (const TCase &c : cases)
+        want.push_back(Reference(c.font, c.text, c.size, c.rotation, CFromScratch::kColor));
+    CGlyphCache::Instance().SetBoundsForTest(2, 300);
+    const int kThreads = 4;
+    const int kRounds = 15;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds * static_cast<int>(cases.size()); ++i) {
+                const size_t k = static_cast<size_t>(i + t) % cases.size();
+                const TCase &c = cases[k];
+                TFont2BmpImage img = {};
+                const int rc = Font2Bmp(c.font, c.text.c_str(), CFromScratch::kColor, c.size, c.rotation, 0, &img);
+                const bool same = rc == 0 && img.pData && img.nWidth == want[k].width &&
+                                  img.nHeight == want[k].height &&
+                                  std::equal(want[k].pixels.begin(), want[k].pixels.end(), img.pData);
+                wrong += same ? 0 : 1;
+                FreeBmp(img.pData);
+            }
+        });
+    for (std::thread &th : threads)
+        th.join();
+    CGlyphCache::Instance().SetBoundsForTest(0, 0);
+    EXPECT_EQ(wrong.load(), 0);
 }
