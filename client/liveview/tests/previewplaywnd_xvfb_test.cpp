@@ -861,8 +861,12 @@ TEST_F(PlayWndTest, RecordingDotAndTheStreamsRulesShowOverThePicture)
         bEdge = bEdge || (shot.vRgb[n] > 90 && shot.vRgb[n + 2] < 100);
     }
     EXPECT_TRUE(bEdge) << shot.strPng;
-    const size_t nClear = (static_cast<size_t>(120) * shot.nWidth + 77) * 3;
-    EXPECT_LT(shot.vRgb[nClear], 60) << "the green bar away from the rule " << shot.strPng;
+    // below it the green bar holds no red; the loop's moving band crosses a few of these rows
+    int nLeastRed = 255;
+    for (int y = 110; y <= 140; y += 5) {
+        nLeastRed = std::min<int>(nLeastRed, shot.vRgb[(static_cast<size_t>(y) * shot.nWidth + 77) * 3]);
+    }
+    EXPECT_LT(nLeastRed, 60) << "the green bar away from the rule " << shot.strPng;
 }
 
 TEST_F(PlayWndTest, WithoutThePtzRightPtzModeIsRefusedAndZoomLeft)
