@@ -1,10 +1,14 @@
 // One hour of a recording: 25 fps H.264 and 50 fps Opus (20 ms frames),
-// written through the MP4 movie writer with a side copy of the movie box
-// every 250 samples, beside libavformat's MP4 muxer fed the same samples from
-// memory (av_interleaved_write_frame) into a file in the same folder. Each
-// side runs in a child process of its own with the samples already loaded,
-// the two taking turns at going first. Reports the wall time of both, their
-// ratio (above 1: ours is faster) and the memory each adds.
+// written through the MP4 movie writer beside libavformat's MP4 muxer fed the
+// same samples from memory (av_interleaved_write_frame) into a file in the
+// same folder. Each side runs in a child process of its own with the samples
+// already loaded, the two taking turns at going first. Reports the wall time
+// of both, their ratio (above 1: ours is faster) and the memory each adds.
+//
+// The argument is the writer's side-copy period in samples: 0, the default,
+// is the same work as the muxer's; with 250 ours also rewrites the whole
+// movie box into a side file every 250 samples, which the muxer never does,
+// so that row shows what the side copies cost.
 //
 // The inputs are made once by ffmpeg into the build tree's bench/data
 // (SCENARA_BENCH_DIR names another folder) and reused.
@@ -32,7 +36,6 @@ extern "C" {
 namespace {
 
 const int SECONDS = 3600;
-const u32 SIDE_COPY_PERIOD = 250;
 
 bool Exists(const std::string &str)
 {
@@ -171,7 +174,7 @@ TResult InChild(const std::function<double(long *)> &fnWrite)
 }
 
 double WriteOurs(const std::string &strPath, const std::vector<TBytes> &aVideo, const TMp4Track &tAudio,
-                 const std::vector<TOrdered> &aOrder, long *pnHeld)
+                 const std::vector<TOrdered> &aOrder, u32 dwSideCopyPeriod, long *pnHeld)
 {
     SetIndexBlockAllocator(CountingBlock);
     auto tStart = std::chrono::steady_clock::now();
@@ -200,7 +203,7 @@ double WriteOurs(const std::string &strPath, const std::vector<TBytes> &aVideo, 
             t = {1, o.nMs, (u32)aby.size(), aby.data(), 2};
         }
         bOk = tMovie.WriteTrack(t.byStreamNumber, t) == 0;
-        if (bOk && ++dwCount == SIDE_COPY_PERIOD) {
+        if (bOk && dwSideCopyPeriod != 0 && ++dwCount == dwSideCopyPeriod) {
             dwCount = 0;
             bOk = tMovie.UpdateIndex() == 0;
         }
@@ -296,6 +299,7 @@ void BM_HourOfRecording(benchmark::State &state)
         return;
     }
     const std::vector<TOrdered> aOrder = InterleavedOrder(aVideo, tAudio);
+    const u32 dwPeriod = (u32)state.range(0);
     TResult tOurs, tRef;
     double dOurs = 0, dRef = 0, dOursMem = 0, dRefMem = 0;
     bool bOk = true;
@@ -303,7 +307,7 @@ void BM_HourOfRecording(benchmark::State &state)
     for (auto _ : state) {
         auto fOurs = [&] {
             tOurs = InChild(
-                [&](long *pnHeld) { return WriteOurs(strDir + "/ours.mp4", aVideo, tAudio, aOrder, pnHeld); });
+                [&](long *pnHeld) { return WriteOurs(strDir + "/ours.mp4", aVideo, tAudio, aOrder, dwPeriod, pnHeld); });
         };
         auto fRef = [&] {
             tRef = InChild([&](long *pnHeld) {
@@ -340,7 +344,7 @@ void BM_HourOfRecording(benchmark::State &state)
     state.counters["ours_index_MiB"] = tOurs.dIndexMiB;
     state.counters["libav_rss_growth_MiB"] = dRefMem;
 }
-BENCHMARK(BM_HourOfRecording)->Iterations(6)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_HourOfRecording)->Arg(0)->Arg(250)->Iterations(6)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
