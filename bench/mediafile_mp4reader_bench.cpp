@@ -1,8 +1,9 @@
 // One hour of a recording read to its end: our MP4 file reader (open, start
 // in pull mode, every frame through GetNextFrame) beside libavformat opening
 // the same file and reading every packet (av_read_frame), in the same run,
-// the two taking turns at going first. Reports both times, the time per
-// frame and the ratio (above 1: ours is faster).
+// the two taking turns at going first after one untimed turn each. Reports
+// both times, the time per frame and the ratio (above 1: ours is faster),
+// over all turns and as the median of the turns' own ratios.
 //
 // The file is ffmpeg's own muxing of one hour of 25 fps H.264 and 50 fps
 // Opus (many chunks, so many sample-to-chunk entries). It is made once into
@@ -124,10 +125,15 @@ void BM_ReadHourOfRecording(benchmark::State &state)
     double dOurs = 0, dRef = 0;
     bool bOk = true;
     long long nTurn = 0;
+    auto fOurs = [&] { tOurs = ReadOurs(strPath); };
+    auto fRef = [&] { tRef = ReadLibav(strPath); };
+    benchvs::WarmUp(1, fOurs, fRef);
+    benchvs::CTurnRatios tRatios;
     for (auto _ : state) {
-        state.SetIterationTime(benchvs::InTurn(
-            nTurn++, benchvs::WallNow, [&] { tOurs = ReadOurs(strPath); }, [&] { tRef = ReadLibav(strPath); }, &dOurs,
-            &dRef));
+        const double dRefBefore = dRef;
+        const double dTurn = benchvs::InTurn(nTurn++, benchvs::WallNow, fOurs, fRef, &dOurs, &dRef);
+        tRatios.Add(dTurn, dRef - dRefBefore);
+        state.SetIterationTime(dTurn);
         bOk = bOk && tOurs.dSeconds >= 0 && tRef.dSeconds >= 0;
     }
     if (!bOk) {
@@ -142,6 +148,7 @@ void BM_ReadHourOfRecording(benchmark::State &state)
     state.counters["ours_ns_per_frame"] = dOurs * 1e9 / dIter / (double)tOurs.qwFrames;
     state.counters["libav_ns_per_packet"] = dRef * 1e9 / dIter / (double)tRef.qwFrames;
     state.counters["ratio"] = dRef / dOurs;
+    state.counters["ratio_median"] = tRatios.Median();
 }
 BENCHMARK(BM_ReadHourOfRecording)->Iterations(6)->UseManualTime()->Unit(benchmark::kSecond);
 

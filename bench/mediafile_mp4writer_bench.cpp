@@ -2,8 +2,10 @@
 // written through the MP4 movie writer beside libavformat's MP4 muxer fed the
 // same samples from memory (av_interleaved_write_frame) into a file in the
 // same folder. Each side runs in a child process of its own with the samples
-// already loaded, the two taking turns at going first. Reports the wall time
-// of both, their ratio (above 1: ours is faster) and the memory each adds.
+// already loaded, the two taking turns at going first after one untimed turn
+// each. Reports the wall time of both, their ratio (above 1: ours is faster)
+// over all turns and as the median of the turns' own ratios, and the memory
+// each adds.
 //
 // The argument is the writer's side-copy period in samples: 0, the default,
 // is the same work as the muxer's; with 250 ours also rewrites the whole
@@ -30,6 +32,7 @@ extern "C" {
 }
 
 #include "benchpaths.h"
+#include "benchvs.h"
 #include "mp4/writermovie.h"
 #include "mp4_test_util.h"
 
@@ -304,16 +307,19 @@ void BM_HourOfRecording(benchmark::State &state)
     double dOurs = 0, dRef = 0, dOursMem = 0, dRefMem = 0;
     bool bOk = true;
     long long nTurn = 0;
+    auto fOurs = [&] {
+        tOurs = InChild(
+            [&](long *pnHeld) { return WriteOurs(strDir + "/ours.mp4", aVideo, tAudio, aOrder, dwPeriod, pnHeld); });
+    };
+    auto fRef = [&] {
+        tRef = InChild([&](long *pnHeld) {
+            return WriteLibav(strDir + "/libav.mp4", aVideo, tAudio, aOrder, pIn->streams[0]->codecpar, pnHeld);
+        });
+    };
+    // The first turn makes the output files; later ones replace them.
+    benchvs::WarmUp(1, fOurs, fRef);
+    benchvs::CTurnRatios tRatios;
     for (auto _ : state) {
-        auto fOurs = [&] {
-            tOurs = InChild(
-                [&](long *pnHeld) { return WriteOurs(strDir + "/ours.mp4", aVideo, tAudio, aOrder, dwPeriod, pnHeld); });
-        };
-        auto fRef = [&] {
-            tRef = InChild([&](long *pnHeld) {
-                return WriteLibav(strDir + "/libav.mp4", aVideo, tAudio, aOrder, pIn->streams[0]->codecpar, pnHeld);
-            });
-        };
         if (nTurn++ % 2 == 0) {
             fOurs();
             fRef();
@@ -324,6 +330,7 @@ void BM_HourOfRecording(benchmark::State &state)
         bOk = bOk && tOurs.bOk && tRef.bOk;
         dOurs += tOurs.dSeconds;
         dRef += tRef.dSeconds;
+        tRatios.Add(tOurs.dSeconds, tRef.dSeconds);
         dOursMem = std::max(dOursMem, tOurs.dMemMiB);
         dRefMem = std::max(dRefMem, tRef.dMemMiB);
         state.SetIterationTime(tOurs.dSeconds);
@@ -338,6 +345,7 @@ void BM_HourOfRecording(benchmark::State &state)
     state.counters["ours_s"] = dOurs / dIter;
     state.counters["libav_s"] = dRef / dIter;
     state.counters["ratio"] = dRef / dOurs;
+    state.counters["ratio_median"] = tRatios.Median();
     // Resident growth undercounts (freed heap pages are reused); the index
     // blocks are what the tables allocate.
     state.counters["ours_rss_growth_MiB"] = dOursMem;
