@@ -181,10 +181,13 @@ BOOL CZideFile::SeekToBegin(u64 qwOffset)
 
 u16 CZideFile::Read(void *pBuf, u32 dwSize)
 {
-    u32 dwStart = UlxOsTick32();
+    /* The clock is read only for the timing line: on every read or write it
+     * costs about as much as one served from the stream's buffer. */
+    const bool bTimed = g_dwVxmFileDebugLevel > 1;
+    const u32 dwStart = bTimed ? UlxOsTick32() : 0;
     if (m_bDiscMode) {
         s64 llRead = DiscRead(&m_tDisc, dwSize, pBuf);
-        if (g_dwVxmFileDebugLevel > 1 && dwSize > 4) {
+        if (bTimed && dwSize > 4) {
             MfPrint("[Dvd]Read  %d bytes %u, time cost %u\n", dwSize, (u32)llRead, UlxOsTick32() - dwStart);
         }
         return (llRead < 0 || (u64)llRead != dwSize) ? MF_ERR_READ : MF_OK;
@@ -194,7 +197,7 @@ u16 CZideFile::Read(void *pBuf, u32 dwSize)
         return MF_ERR_BAD_ARG;
     }
     size_t nItems = fread(pBuf, dwSize, 1, m_pFile);
-    if (g_dwVxmFileDebugLevel > 1) {
+    if (bTimed) {
         MfPrint("[FILE]fread  %ld bytes %llu, time cost %u\n", (long)dwSize, (unsigned long long)nItems,
                 UlxOsTick32() - dwStart);
     }
@@ -216,7 +219,8 @@ u16 CZideFile::Read(void *pBuf, u32 dwSize)
 
 u16 CZideFile::Write(const void *pBuf, u32 dwSize)
 {
-    u32 dwStart = UlxOsTick32();
+    const bool bTimed = g_dwVxmFileDebugLevel > 1;
+    const u32 dwStart = bTimed ? UlxOsTick32() : 0;
     if (g_bVxmFileDebug) {
         MfPrint("[FILE] cBytes %d ++++++++++++++++++++++++++++++++\n", dwSize);
     }
@@ -233,7 +237,7 @@ u16 CZideFile::Write(const void *pBuf, u32 dwSize)
     }
     errno = 0;
     size_t nItems = fwrite(pBuf, dwSize, 1, m_pFile);
-    if (g_dwVxmFileDebugLevel > 1) {
+    if (bTimed) {
         MfPrint("[FILE]fwrite %d bytes %u, time cost %u\n", dwSize, (u32)nItems, UlxOsTick32() - dwStart);
     }
     if (nItems == 1) {
