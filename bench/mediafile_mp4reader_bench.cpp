@@ -114,13 +114,8 @@ TRun ReadLibav(const std::string &strPath)
     return t;
 }
 
-void BM_ReadHourOfRecording(benchmark::State &state)
+void ReadBeside(benchmark::State &state, const std::string &strPath)
 {
-    std::string strPath;
-    if (!MakeHour(benchpaths::DataDir(), &strPath)) {
-        state.SkipWithError("ffmpeg could not make the file");
-        return;
-    }
     TRun tOurs, tRef;
     double dOurs = 0, dRef = 0;
     bool bOk = true;
@@ -150,7 +145,42 @@ void BM_ReadHourOfRecording(benchmark::State &state)
     state.counters["ratio"] = dRef / dOurs;
     state.counters["ratio_median"] = tRatios.Median();
 }
+void BM_ReadHourOfRecording(benchmark::State &state)
+{
+    std::string strPath;
+    if (!MakeHour(benchpaths::DataDir(), &strPath)) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    ReadBeside(state, strPath);
+}
 BENCHMARK(BM_ReadHourOfRecording)->Iterations(6)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A minute of 1080p at the argument's Mbit/s with AAC: most video samples
+// larger than the reads the reader's buffer serves, so these go to the file
+// layer past it.
+bool MakeMinute1080p(const std::string &strDir, int nMbps, std::string *pstrPath)
+{
+    *pstrPath = strDir + "/minute-1080p-" + std::to_string(nMbps) + "M.mp4";
+    const std::string strRate = std::to_string(nMbps) + "M";
+    return Exists(*pstrPath) ||
+           system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -f lavfi -i "
+                   "sine=frequency=440:sample_rate=48000 -t 60 -pix_fmt yuv420p -c:v libx264 -preset ultrafast "
+                   "-b:v " + strRate + " -maxrate " + strRate + " -bufsize " + strRate +
+                   " -g 50 -bf 0 -c:a aac -b:a 64k " + *pstrPath)
+                      .c_str()) == 0;
+}
+
+void BM_ReadMinuteOf1080p(benchmark::State &state)
+{
+    std::string strPath;
+    if (!MakeMinute1080p(benchpaths::DataDir(), (int)state.range(0), &strPath)) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    ReadBeside(state, strPath);
+}
+BENCHMARK(BM_ReadMinuteOf1080p)->Arg(8)->Arg(24)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

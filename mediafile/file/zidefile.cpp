@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/mfdebug.h"
+#include "file/fdread.h"
 #include "mediafile/mfcodes.h"
 #include "ulx/ulxos.h"
 
@@ -215,6 +216,33 @@ u16 CZideFile::Read(void *pBuf, u32 dwSize)
         return MF_ERR_STREAM;
     }
     return MF_ERR_END_OF_DATA;
+}
+
+u16 CZideFile::ReadAt(u64 qwOffset, void *pBuf, u32 dwSize)
+{
+    if (m_bDiscMode || !m_pFile || (s64)qwOffset < 0) {
+        /* The disc reader moves through its own buffer; the others fail
+         * the move as a seek would. */
+        if (!SeekToBegin(qwOffset)) {
+            return IsOpen() ? MF_ERR_READ : MF_ERR_BAD_ARG;
+        }
+        return Read(pBuf, dwSize);
+    }
+    const bool bTimed = g_dwVxmFileDebugLevel > 1;
+    const u32 dwStart = bTimed ? UlxOsTick32() : 0;
+    /* As fread: nothing is read for a size of 0, which counts as a short read. */
+    s64 llRead = dwSize ? FdReadAt(fileno(m_pFile), qwOffset, pBuf, dwSize) : 0;
+    const int nErr = errno;
+    const bool bWhole = dwSize > 0 && llRead == (s64)dwSize;
+    if (bTimed) {
+        MfPrint("[FILE]fread  %ld bytes %llu, time cost %u\n", (long)dwSize, bWhole ? 1ull : 0ull,
+                UlxOsTick32() - dwStart);
+    }
+    if (bWhole) {
+        return MF_OK;
+    }
+    MfPrint("[mp4lib] [Read] read error %d %s\n", nErr, strerror(nErr));
+    return llRead < 0 ? MF_ERR_STREAM : MF_ERR_END_OF_DATA;
 }
 
 u16 CZideFile::Write(const void *pBuf, u32 dwSize)
