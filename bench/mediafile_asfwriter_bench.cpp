@@ -1,8 +1,10 @@
 // ASF recording throughput: ten minutes of 25 fps video (20 KB frames, a key
 // frame every second) and 50 fps audio (160-byte frames) written through our
 // ASF engine, beside libavformat's ASF muxer writing the same frames, in one
-// run. Reports MB/s of both and their ratio, and the cost of one header
-// rewrite (each AddStream rewrites the fixed-size header in place).
+// run, the two taking turns at going first. Reports MB/s of both and their
+// ratio (above 1: ours is faster), and the cost of one header rewrite (each
+// AddStream rewrites the fixed-size header in place). The files go into the
+// build tree's bench/data (SCENARA_BENCH_DIR names another folder).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +16,8 @@ extern "C" {
 }
 
 #include "asf/asffile.h"
+#include "benchpaths.h"
+#include "benchvs.h"
 #include "asf/asflib.h"
 #include "ulx/ulxcore.h"
 
@@ -143,24 +147,19 @@ void BM_AsfWriteTenMinutes(benchmark::State &state)
     AsfStartUp();
     std::vector<TSample> at = Samples();
     std::vector<u8> aby(VIDEO_BYTES, 0x5A);
-    double dMB = TotalBytes(at) / 1e6;
-    double dOurs = 0, dLibav = 0;
-    for (auto _ : state) {
-        dOurs = RunOurs(at, aby, "/tmp/scenara-asfbench-ours.asf");
-        dLibav = RunLibav(at, aby, "/tmp/scenara-asfbench-libav.asf");
-        state.SetIterationTime(dOurs);
-    }
-    if (dOurs <= 0 || dLibav <= 0) {
+    const std::string strOurs = benchpaths::DataDir() + "/asf-ours.asf";
+    const std::string strLibav = benchpaths::DataDir() + "/asf-libav.asf";
+    bool bOk = true;
+    benchvs::RunBeside(
+        state, TotalBytes(at), "MBps", "libavformat", 1e6,
+        [&] { bOk = RunOurs(at, aby, strOurs) > 0 && bOk; }, [&] { bOk = RunLibav(at, aby, strLibav) > 0 && bOk; }, benchvs::WallNow, 1);
+    remove(strOurs.c_str());
+    remove(strLibav.c_str());
+    if (!bOk) {
         state.SkipWithError("a writer failed");
-        return;
     }
-    state.counters["ours_MBps"] = dMB / dOurs;
-    state.counters["libavformat_MBps"] = dMB / dLibav;
-    state.counters["ratio_ours_to_libav"] = dLibav / dOurs;
-    remove("/tmp/scenara-asfbench-ours.asf");
-    remove("/tmp/scenara-asfbench-libav.asf");
 }
-BENCHMARK(BM_AsfWriteTenMinutes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsfWriteTenMinutes)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // One rewrite of the header of a two-stream file in place.
 void BM_AsfHeaderRewrite(benchmark::State &state)
@@ -171,7 +170,8 @@ void BM_AsfHeaderRewrite(benchmark::State &state)
     AsfStartUp();
     CVxvASFFile f;
     TStreamProperty tv = Video(), ta = Audio();
-    if (f.WriteOpen("/tmp/scenara-asfbench-header.asf", 900, nullptr) != 0 || f.AddStream(&tv) != 0 ||
+    const std::string strPath = benchpaths::DataDir() + "/asf-header.asf";
+    if (f.WriteOpen(strPath.c_str(), 900, nullptr) != 0 || f.AddStream(&tv) != 0 ||
         f.AddStream(&ta) != 0) {
         state.SkipWithError("open failed");
         return;
@@ -180,7 +180,7 @@ void BM_AsfHeaderRewrite(benchmark::State &state)
         benchmark::DoNotOptimize(f.WriteHeadObject());
     }
     f.Close();
-    remove("/tmp/scenara-asfbench-header.asf");
+    remove(strPath.c_str());
 }
 BENCHMARK(BM_AsfHeaderRewrite)->Unit(benchmark::kMicrosecond);
 

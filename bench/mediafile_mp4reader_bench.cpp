@@ -1,8 +1,9 @@
 // One hour of a recording read to its end: our MP4 file reader (open, start
 // in pull mode, every frame through GetNextFrame) beside libavformat opening
 // the same file and reading every packet (av_read_frame), in the same run,
-// the two taking turns at going first. Reports both times, the time per
-// frame and the ratio (above 1: ours is faster).
+// the two taking turns at going first after one untimed turn each. Reports
+// both times, the time per frame and the ratio (above 1: ours is faster),
+// over all turns and as the median of the turns' own ratios.
 //
 // The file is ffmpeg's own muxing of one hour of 25 fps H.264 and 50 fps
 // Opus (many chunks, so many sample-to-chunk entries). It is made once into
@@ -113,21 +114,21 @@ TRun ReadLibav(const std::string &strPath)
     return t;
 }
 
-void BM_ReadHourOfRecording(benchmark::State &state)
+void ReadBeside(benchmark::State &state, const std::string &strPath)
 {
-    std::string strPath;
-    if (!MakeHour(benchpaths::DataDir(), &strPath)) {
-        state.SkipWithError("ffmpeg could not make the file");
-        return;
-    }
     TRun tOurs, tRef;
     double dOurs = 0, dRef = 0;
     bool bOk = true;
     long long nTurn = 0;
+    auto fOurs = [&] { tOurs = ReadOurs(strPath); };
+    auto fRef = [&] { tRef = ReadLibav(strPath); };
+    benchvs::WarmUp(1, fOurs, fRef);
+    benchvs::CTurnRatios tRatios;
     for (auto _ : state) {
-        state.SetIterationTime(benchvs::InTurn(
-            nTurn++, benchvs::WallNow, [&] { tOurs = ReadOurs(strPath); }, [&] { tRef = ReadLibav(strPath); }, &dOurs,
-            &dRef));
+        const double dRefBefore = dRef;
+        const double dTurn = benchvs::InTurn(nTurn++, benchvs::WallNow, fOurs, fRef, &dOurs, &dRef);
+        tRatios.Add(dTurn, dRef - dRefBefore);
+        state.SetIterationTime(dTurn);
         bOk = bOk && tOurs.dSeconds >= 0 && tRef.dSeconds >= 0;
     }
     if (!bOk) {
@@ -142,8 +143,44 @@ void BM_ReadHourOfRecording(benchmark::State &state)
     state.counters["ours_ns_per_frame"] = dOurs * 1e9 / dIter / (double)tOurs.qwFrames;
     state.counters["libav_ns_per_packet"] = dRef * 1e9 / dIter / (double)tRef.qwFrames;
     state.counters["ratio"] = dRef / dOurs;
+    state.counters["ratio_median"] = tRatios.Median();
+}
+void BM_ReadHourOfRecording(benchmark::State &state)
+{
+    std::string strPath;
+    if (!MakeHour(benchpaths::DataDir(), &strPath)) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    ReadBeside(state, strPath);
 }
 BENCHMARK(BM_ReadHourOfRecording)->Iterations(6)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A minute of 1080p at the argument's Mbit/s with AAC: most video samples
+// larger than the reads the reader's buffer serves, so these go to the file
+// layer past it.
+bool MakeMinute1080p(const std::string &strDir, int nMbps, std::string *pstrPath)
+{
+    *pstrPath = strDir + "/minute-1080p-" + std::to_string(nMbps) + "M.mp4";
+    const std::string strRate = std::to_string(nMbps) + "M";
+    return Exists(*pstrPath) ||
+           system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -f lavfi -i "
+                   "sine=frequency=440:sample_rate=48000 -t 60 -pix_fmt yuv420p -c:v libx264 -preset ultrafast "
+                   "-b:v " + strRate + " -maxrate " + strRate + " -bufsize " + strRate +
+                   " -g 50 -bf 0 -c:a aac -b:a 64k " + *pstrPath)
+                      .c_str()) == 0;
+}
+
+void BM_ReadMinuteOf1080p(benchmark::State &state)
+{
+    std::string strPath;
+    if (!MakeMinute1080p(benchpaths::DataDir(), (int)state.range(0), &strPath)) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    ReadBeside(state, strPath);
+}
+BENCHMARK(BM_ReadMinuteOf1080p)->Arg(8)->Arg(24)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,10 +1,16 @@
 // One hour of a recording: 25 fps H.264 and 50 fps Opus (20 ms frames),
-// written through the MP4 movie writer with a side copy of the movie box
-// every 250 samples, beside libavformat's MP4 muxer fed the same samples from
-// memory (av_interleaved_write_frame) into a file in the same folder. Each
-// side runs in a child process of its own with the samples already loaded,
-// the two taking turns at going first. Reports the wall time of both, their
-// ratio (above 1: ours is faster) and the memory each adds.
+// written through the MP4 movie writer beside libavformat's MP4 muxer fed the
+// same samples from memory (av_interleaved_write_frame) into a file in the
+// same folder. Each side runs in a child process of its own with the samples
+// already loaded, the two taking turns at going first after one untimed turn
+// each. Reports the wall time of both, their ratio (above 1: ours is faster)
+// over all turns and as the median of the turns' own ratios, and the memory
+// each adds.
+//
+// The argument is the writer's side-copy period in samples: 0, the default,
+// is the same work as the muxer's; with 250 ours also rewrites the whole
+// movie box into a side file every 250 samples, which the muxer never does,
+// so that row shows what the side copies cost.
 //
 // The inputs are made once by ffmpeg into the build tree's bench/data
 // (SCENARA_BENCH_DIR names another folder) and reused.
@@ -26,13 +32,13 @@ extern "C" {
 }
 
 #include "benchpaths.h"
+#include "benchvs.h"
 #include "mp4/writermovie.h"
 #include "mp4_test_util.h"
 
 namespace {
 
 const int SECONDS = 3600;
-const u32 SIDE_COPY_PERIOD = 250;
 
 bool Exists(const std::string &str)
 {
@@ -171,7 +177,7 @@ TResult InChild(const std::function<double(long *)> &fnWrite)
 }
 
 double WriteOurs(const std::string &strPath, const std::vector<TBytes> &aVideo, const TMp4Track &tAudio,
-                 const std::vector<TOrdered> &aOrder, long *pnHeld)
+                 const std::vector<TOrdered> &aOrder, u32 dwSideCopyPeriod, long *pnHeld)
 {
     SetIndexBlockAllocator(CountingBlock);
     auto tStart = std::chrono::steady_clock::now();
@@ -200,7 +206,7 @@ double WriteOurs(const std::string &strPath, const std::vector<TBytes> &aVideo, 
             t = {1, o.nMs, (u32)aby.size(), aby.data(), 2};
         }
         bOk = tMovie.WriteTrack(t.byStreamNumber, t) == 0;
-        if (bOk && ++dwCount == SIDE_COPY_PERIOD) {
+        if (bOk && dwSideCopyPeriod != 0 && ++dwCount == dwSideCopyPeriod) {
             dwCount = 0;
             bOk = tMovie.UpdateIndex() == 0;
         }
@@ -296,20 +302,24 @@ void BM_HourOfRecording(benchmark::State &state)
         return;
     }
     const std::vector<TOrdered> aOrder = InterleavedOrder(aVideo, tAudio);
+    const u32 dwPeriod = (u32)state.range(0);
     TResult tOurs, tRef;
     double dOurs = 0, dRef = 0, dOursMem = 0, dRefMem = 0;
     bool bOk = true;
     long long nTurn = 0;
+    auto fOurs = [&] {
+        tOurs = InChild(
+            [&](long *pnHeld) { return WriteOurs(strDir + "/ours.mp4", aVideo, tAudio, aOrder, dwPeriod, pnHeld); });
+    };
+    auto fRef = [&] {
+        tRef = InChild([&](long *pnHeld) {
+            return WriteLibav(strDir + "/libav.mp4", aVideo, tAudio, aOrder, pIn->streams[0]->codecpar, pnHeld);
+        });
+    };
+    // The first turn makes the output files; later ones replace them.
+    benchvs::WarmUp(1, fOurs, fRef);
+    benchvs::CTurnRatios tRatios;
     for (auto _ : state) {
-        auto fOurs = [&] {
-            tOurs = InChild(
-                [&](long *pnHeld) { return WriteOurs(strDir + "/ours.mp4", aVideo, tAudio, aOrder, pnHeld); });
-        };
-        auto fRef = [&] {
-            tRef = InChild([&](long *pnHeld) {
-                return WriteLibav(strDir + "/libav.mp4", aVideo, tAudio, aOrder, pIn->streams[0]->codecpar, pnHeld);
-            });
-        };
         if (nTurn++ % 2 == 0) {
             fOurs();
             fRef();
@@ -320,6 +330,7 @@ void BM_HourOfRecording(benchmark::State &state)
         bOk = bOk && tOurs.bOk && tRef.bOk;
         dOurs += tOurs.dSeconds;
         dRef += tRef.dSeconds;
+        tRatios.Add(tOurs.dSeconds, tRef.dSeconds);
         dOursMem = std::max(dOursMem, tOurs.dMemMiB);
         dRefMem = std::max(dRefMem, tRef.dMemMiB);
         state.SetIterationTime(tOurs.dSeconds);
@@ -334,13 +345,14 @@ void BM_HourOfRecording(benchmark::State &state)
     state.counters["ours_s"] = dOurs / dIter;
     state.counters["libav_s"] = dRef / dIter;
     state.counters["ratio"] = dRef / dOurs;
+    state.counters["ratio_median"] = tRatios.Median();
     // Resident growth undercounts (freed heap pages are reused); the index
     // blocks are what the tables allocate.
     state.counters["ours_rss_growth_MiB"] = dOursMem;
     state.counters["ours_index_MiB"] = tOurs.dIndexMiB;
     state.counters["libav_rss_growth_MiB"] = dRefMem;
 }
-BENCHMARK(BM_HourOfRecording)->Iterations(6)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_HourOfRecording)->Arg(0)->Arg(250)->Iterations(6)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // The file timer manager pacing 400 readers at once: how late timers of
 // 10-100 ms run (p50, p99, max in microseconds), beside the same schedule on
 // a reference timer queue built on the standard library's timed wait; and the
-// CPU an idle manager uses, beside an idle timed wait.
+// CPU an idle manager uses, beside an idle timed wait. The two take turns at
+// going first.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <queue>
 #include <random>
@@ -57,13 +59,15 @@ struct TRun {
     }
 };
 
-void Report(benchmark::State &state, std::vector<double> &ad, const char *szPrefix)
+// Sets the prefix's p50, p99 and max; returns the p99.
+double Report(benchmark::State &state, std::vector<double> &ad, const char *szPrefix)
 {
     std::sort(ad.begin(), ad.end());
     auto At = [&](double q) { return ad.empty() ? 0.0 : ad[std::min(ad.size() - 1, (size_t)(q * ad.size()))]; };
     state.counters[std::string(szPrefix) + "p50_us"] = At(0.5);
     state.counters[std::string(szPrefix) + "p99_us"] = At(0.99);
     state.counters[std::string(szPrefix) + "max_us"] = ad.empty() ? 0.0 : ad.back();
+    return At(0.99);
 }
 
 // ---- ours ----
@@ -136,51 +140,74 @@ private:
     std::thread m_tThread;
 };
 
+// One schedule through our manager: every timer's lateness in microseconds;
+// false when the manager did not start.
+bool OursLateness(std::vector<double> *padUs)
+{
+    CVxmTimerMgr tMgr;
+    if (!tMgr.Create() || !tMgr.StartThread()) {
+        return false;
+    }
+    TRun tRun;
+    g_ptRun = &tRun;
+    g_pMgr = &tMgr;
+    for (int i = 0; i < TIMERS; i++) {
+        TSlot &t = tRun.atSlot[i];
+        t.dwDelay = tRun.NextDelay();
+        t.tDue = TClock::now() + std::chrono::milliseconds(t.dwDelay);
+        tMgr.PostTimer(t.dwDelay, (void *)(intptr_t)i, OnOurTimer);
+    }
+    while (tRun.nLeft > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    tMgr.StopThread(5000);
+    padUs->insert(padUs->end(), tRun.adLateUs.begin(), tRun.adLateUs.end());
+    return true;
+}
+
+// The same schedule on the reference queue.
+void RefLateness(std::vector<double> *padUs)
+{
+    TRun tRun;
+    CRefTimers tRef;
+    tRef.m_ptRun = &tRun;
+    for (int i = 0; i < TIMERS; i++) {
+        TSlot &t = tRun.atSlot[i];
+        t.dwDelay = tRun.NextDelay();
+        t.tDue = TClock::now() + std::chrono::milliseconds(t.dwDelay);
+        tRef.Post(t.tDue, i);
+    }
+    while (tRun.nLeft > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    padUs->insert(padUs->end(), tRun.adLateUs.begin(), tRun.adLateUs.end());
+}
+
+// The two take turns at going first; the latenesses of all turns are pooled.
+// ratio_p99: the reference's p99 over ours (above 1: ours is less late).
 void BM_Lateness400Timers(benchmark::State &state)
 {
+    std::vector<double> adOurs, adRef;
+    bool bOk = true;
+    long long nTurn = 0;
     for (auto _ : state) {
-        std::vector<double> adOurs, adRef;
-        {
-            CVxmTimerMgr tMgr;
-            if (!tMgr.Create() || !tMgr.StartThread()) {
-                state.SkipWithError("timer manager did not start");
-                return;
-            }
-            TRun tRun;
-            g_ptRun = &tRun;
-            g_pMgr = &tMgr;
-            for (int i = 0; i < TIMERS; i++) {
-                TSlot &t = tRun.atSlot[i];
-                t.dwDelay = tRun.NextDelay();
-                t.tDue = TClock::now() + std::chrono::milliseconds(t.dwDelay);
-                tMgr.PostTimer(t.dwDelay, (void *)(intptr_t)i, OnOurTimer);
-            }
-            while (tRun.nLeft > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            tMgr.StopThread(5000);
-            adOurs = tRun.adLateUs;
+        if (nTurn++ % 2 == 0) {
+            bOk = OursLateness(&adOurs) && bOk;
+            RefLateness(&adRef);
+        } else {
+            RefLateness(&adRef);
+            bOk = OursLateness(&adOurs) && bOk;
         }
-        {
-            TRun tRun;
-            CRefTimers tRef;
-            tRef.m_ptRun = &tRun;
-            for (int i = 0; i < TIMERS; i++) {
-                TSlot &t = tRun.atSlot[i];
-                t.dwDelay = tRun.NextDelay();
-                t.tDue = TClock::now() + std::chrono::milliseconds(t.dwDelay);
-                tRef.Post(t.tDue, i);
-            }
-            while (tRun.nLeft > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            adRef = tRun.adLateUs;
-        }
-        Report(state, adOurs, "ours_");
-        Report(state, adRef, "ref_");
     }
+    if (!bOk) {
+        state.SkipWithError("timer manager did not start");
+        return;
+    }
+    const double dOursP99 = Report(state, adOurs, "ours_");
+    const double dRefP99 = Report(state, adRef, "ref_");
+    state.counters["ratio_p99"] = dOursP99 > 0 ? dRefP99 / dOursP99 : 0;
 }
-BENCHMARK(BM_Lateness400Timers)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lateness400Timers)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 double ProcessCpuMs()
 {
@@ -189,26 +216,44 @@ double ProcessCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-void BM_IdleCpu(benchmark::State &state)
+// CPU ms the process uses in one second beside an idle manager or queue.
+double IdleCpuMsPerSecond(bool bOurs)
 {
-    for (auto _ : state) {
-        CVxmTimerMgr tMgr;
+    CVxmTimerMgr tMgr;
+    std::unique_ptr<CRefTimers> pRef;
+    if (bOurs) {
         tMgr.Create();
         tMgr.StartThread();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        double d0 = ProcessCpuMs();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        state.counters["ours_cpu_ms_per_s"] = ProcessCpuMs() - d0;
-        tMgr.StopThread(5000);
-
-        CRefTimers tRef;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        d0 = ProcessCpuMs();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        state.counters["ref_cpu_ms_per_s"] = ProcessCpuMs() - d0;
+    } else {
+        pRef.reset(new CRefTimers());
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double d0 = ProcessCpuMs();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double d = ProcessCpuMs() - d0;
+    if (bOurs) {
+        tMgr.StopThread(5000);
+    }
+    return d;
 }
-BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Both idle, taking turns; the figures are means over the turns. Both are
+// near 0, so their ratio says little: none is given.
+void BM_IdleCpu(benchmark::State &state)
+{
+    double dOurs = 0, dRef = 0;
+    long long nTurn = 0;
+    for (auto _ : state) {
+        const bool bOursFirst = nTurn++ % 2 == 0;
+        dOurs += bOursFirst ? IdleCpuMsPerSecond(true) : 0;
+        dRef += IdleCpuMsPerSecond(false);
+        dOurs += bOursFirst ? 0 : IdleCpuMsPerSecond(true);
+    }
+    const double dIter = static_cast<double>(state.iterations());
+    state.counters["ours_cpu_ms_per_s"] = dOurs / dIter;
+    state.counters["ref_cpu_ms_per_s"] = dRef / dIter;
+}
+BENCHMARK(BM_IdleCpu)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -14,30 +14,15 @@
 #include <mutex>
 #include <vector>
 
+#include "file/fdread.h"
+
 namespace {
 
 class CFdVolume : public IDiscVolume {
 public:
     explicit CFdVolume(int nFd) : m_nFd(nFd) {}
     ~CFdVolume() override { close(m_nFd); }
-    s64 ReadAt(u64 qwOffset, void *pBuf, u32 dwLen) override
-    {
-        u32 dwDone = 0;
-        while (dwDone < dwLen) {
-            ssize_t n = pread(m_nFd, static_cast<u8 *>(pBuf) + dwDone, dwLen - dwDone, (off_t)(qwOffset + dwDone));
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return -1;
-            }
-            if (n == 0) {
-                break;
-            }
-            dwDone += (u32)n;
-        }
-        return dwDone;
-    }
+    s64 ReadAt(u64 qwOffset, void *pBuf, u32 dwLen) override { return FdReadAt(m_nFd, qwOffset, pBuf, dwLen); }
 
 private:
     int m_nFd;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/mfdebug.h"
+#include "file/fdread.h"
 #include "mediafile/mfcodes.h"
 #include "ulx/ulxos.h"
 
@@ -181,10 +182,13 @@ BOOL CZideFile::SeekToBegin(u64 qwOffset)
 
 u16 CZideFile::Read(void *pBuf, u32 dwSize)
 {
-    u32 dwStart = UlxOsTick32();
+    /* The clock is read only for the timing line: on every read or write it
+     * costs about as much as one served from the stream's buffer. */
+    const bool bTimed = g_dwVxmFileDebugLevel > 1;
+    const u32 dwStart = bTimed ? UlxOsTick32() : 0;
     if (m_bDiscMode) {
         s64 llRead = DiscRead(&m_tDisc, dwSize, pBuf);
-        if (g_dwVxmFileDebugLevel > 1 && dwSize > 4) {
+        if (bTimed && dwSize > 4) {
             MfPrint("[Dvd]Read  %d bytes %u, time cost %u\n", dwSize, (u32)llRead, UlxOsTick32() - dwStart);
         }
         return (llRead < 0 || (u64)llRead != dwSize) ? MF_ERR_READ : MF_OK;
@@ -194,7 +198,7 @@ u16 CZideFile::Read(void *pBuf, u32 dwSize)
         return MF_ERR_BAD_ARG;
     }
     size_t nItems = fread(pBuf, dwSize, 1, m_pFile);
-    if (g_dwVxmFileDebugLevel > 1) {
+    if (bTimed) {
         MfPrint("[FILE]fread  %ld bytes %llu, time cost %u\n", (long)dwSize, (unsigned long long)nItems,
                 UlxOsTick32() - dwStart);
     }
@@ -214,9 +218,37 @@ u16 CZideFile::Read(void *pBuf, u32 dwSize)
     return MF_ERR_END_OF_DATA;
 }
 
+u16 CZideFile::ReadAt(u64 qwOffset, void *pBuf, u32 dwSize)
+{
+    if (m_bDiscMode || !m_pFile || (s64)qwOffset < 0) {
+        /* The disc reader moves through its own buffer; the others fail
+         * the move as a seek would. */
+        if (!SeekToBegin(qwOffset)) {
+            return IsOpen() ? MF_ERR_READ : MF_ERR_BAD_ARG;
+        }
+        return Read(pBuf, dwSize);
+    }
+    const bool bTimed = g_dwVxmFileDebugLevel > 1;
+    const u32 dwStart = bTimed ? UlxOsTick32() : 0;
+    /* As fread: nothing is read for a size of 0, which counts as a short read. */
+    s64 llRead = dwSize ? FdReadAt(fileno(m_pFile), qwOffset, pBuf, dwSize) : 0;
+    const int nErr = errno;
+    const bool bWhole = dwSize > 0 && llRead == (s64)dwSize;
+    if (bTimed) {
+        MfPrint("[FILE]fread  %ld bytes %llu, time cost %u\n", (long)dwSize, bWhole ? 1ull : 0ull,
+                UlxOsTick32() - dwStart);
+    }
+    if (bWhole) {
+        return MF_OK;
+    }
+    MfPrint("[mp4lib] [Read] read error %d %s\n", nErr, strerror(nErr));
+    return llRead < 0 ? MF_ERR_STREAM : MF_ERR_END_OF_DATA;
+}
+
 u16 CZideFile::Write(const void *pBuf, u32 dwSize)
 {
-    u32 dwStart = UlxOsTick32();
+    const bool bTimed = g_dwVxmFileDebugLevel > 1;
+    const u32 dwStart = bTimed ? UlxOsTick32() : 0;
     if (g_bVxmFileDebug) {
         MfPrint("[FILE] cBytes %d ++++++++++++++++++++++++++++++++\n", dwSize);
     }
@@ -233,7 +265,7 @@ u16 CZideFile::Write(const void *pBuf, u32 dwSize)
     }
     errno = 0;
     size_t nItems = fwrite(pBuf, dwSize, 1, m_pFile);
-    if (g_dwVxmFileDebugLevel > 1) {
+    if (bTimed) {
         MfPrint("[FILE]fwrite %d bytes %u, time cost %u\n", dwSize, (u32)nItems, UlxOsTick32() - dwStart);
     }
     if (nItems == 1) {

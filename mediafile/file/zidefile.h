@@ -37,6 +37,10 @@ public:
     s64 Seek(s64 llOffset, int nOrigin);
     BOOL SeekToBegin(u64 qwOffset);
     u16 Read(void *pBuf, u32 dwSize);
+    /* SeekToBegin, then Read, with their codes and log lines, but the
+     * stream's position and buffer stay as they were: for a file opened
+     * for reading only, whose reader keeps a buffer of its own. */
+    u16 ReadAt(u64 qwOffset, void *pBuf, u32 dwSize);
     u16 Write(const void *pBuf, u32 dwSize);
     /* Pushes buffered bytes to the system: 0, 21 disk full, 11 other failure. */
     u16 Flush();

@@ -187,13 +187,11 @@ u16 CReaderFile::Open(const char *szPath)
 
 u16 CReaderFile::Read(u64 qwOffset, u32 dwLength, void *pDest)
 {
-    if (dwLength > 0 && dwLength <= READ_WINDOW_MAX_READ) {
-        bool bHeld = m_dwWindow > 0 && qwOffset >= m_qwWindowStart && qwOffset - m_qwWindowStart <= m_dwWindow &&
-                     dwLength <= m_dwWindow - (qwOffset - m_qwWindowStart);
-        if (bHeld || FillWindow(qwOffset, dwLength)) {
-            memcpy(pDest, m_pbyWindow.get() + (qwOffset - m_qwWindowStart), dwLength);
-            return MF_OK;
-        }
+    bool bHeld = dwLength > 0 && m_dwWindow > 0 && qwOffset >= m_qwWindowStart &&
+                 qwOffset - m_qwWindowStart <= m_dwWindow && dwLength <= m_dwWindow - (qwOffset - m_qwWindowStart);
+    if (bHeld || (dwLength > 0 && dwLength <= READ_WINDOW_MAX_READ && FillWindow(qwOffset, dwLength))) {
+        memcpy(pDest, m_pbyWindow.get() + (qwOffset - m_qwWindowStart), dwLength);
+        return MF_OK;
     }
     /* Large reads, and whatever the window cannot serve, fail or succeed as
      * a plain read of the file would. */
@@ -231,6 +229,11 @@ bool CReaderFile::FillWindow(u64 qwOffset, u32 dwLength)
 
 u16 CReaderFile::ReadFromFile(u64 qwOffset, u32 dwLength, void *pDest)
 {
+    if (!m_pFile->IsDiscMode()) {
+        /* Straight into the destination, without a move of the stream (a
+         * system call of its own) or a pass through its buffer. */
+        return m_pFile->ReadAt(qwOffset, pDest, dwLength);
+    }
     /* Reading on from wherever a failed move left the file would hand out
      * the wrong bytes. */
     if (!m_bPosKnown || m_qwPos != qwOffset) {

@@ -97,10 +97,12 @@ private:
     bool FillWindow(u64 qwOffset, u32 dwLength);
 
     CZideFile *m_pFile;
-    u64 m_qwPos;      /* where the file stands after the last read */
+    u64 m_qwPos;      /* where the disc reader stands after the last read */
     bool m_bPosKnown;
     /* Small reads (box headers, sample pieces) come from a window of the
-     * file read ahead, so that hopping between tracks costs no system call. */
+     * file read ahead, so that hopping between tracks costs no system call;
+     * so do large ones that it holds whole. Other large reads go straight
+     * into their destination. */
     std::unique_ptr<u8[]> m_pbyWindow;
     u64 m_qwWindowStart;
     u32 m_dwWindow;   /* bytes the window holds; 0 when it holds none */

@@ -294,3 +294,46 @@ TEST(ZideFileTest, FilesSmallerThanTheBufferReadAndGrowWhole)
         }
     }
 }
+
+// A read at a position answers the code and bytes of a move and a read
+// (short reads, a size of 0, positions past the end or beyond a signed
+// offset, a closed file) and leaves the stream where it stood.
+TEST(ZideFileTest, ReadAtIsAMoveAndAReadThatKeepsThePosition)
+{
+    CTempDir tDir;
+    std::string strFile = tDir / "r.bin";
+    std::string strData(300000, '\0');
+    for (size_t i = 0; i < strData.size(); i++) {
+        strData[i] = (char)(i * 31 + i / 509);
+    }
+    WriteFile(strFile, strData);
+    auto pPlain = NewFile();
+    auto pAt = NewFile();
+    ASSERT_EQ(MF_OK, pPlain->Open(ZIDE_OPEN_READ, strFile.c_str()));
+    ASSERT_EQ(MF_OK, pAt->Open(ZIDE_OPEN_READ, strFile.c_str()));
+    const u64 qwSize = strData.size();
+    const struct {
+        u64 qwOffset;
+        u32 dwLength;
+    } atCase[] = {
+        {0, 1},           {0, 300000},       {1, 300000},        {123, 70000},   {qwSize - 3, 3},
+        {qwSize - 3, 4},  {qwSize, 1},       {qwSize + 1000, 8}, {500, 0},       {qwSize + 5, 0},
+        {1ull << 40, 16}, {1ull << 63, 4},   {~0ull, 1},
+    };
+    ASSERT_TRUE(pAt->SeekToBegin(77));
+    for (const auto &t : atCase) {
+        SCOPED_TRACE(std::to_string(t.qwOffset) + "+" + std::to_string(t.dwLength));
+        std::string strPlain(t.dwLength + 1, '\x11'), strAt(t.dwLength + 1, '\x11');
+        u16 wPlain = pPlain->SeekToBegin(t.qwOffset) ? pPlain->Read(&strPlain[0], t.dwLength) : (u16)MF_ERR_READ;
+        EXPECT_EQ(wPlain, pAt->ReadAt(t.qwOffset, &strAt[0], t.dwLength));
+        if (wPlain == MF_OK) {
+            EXPECT_TRUE(strPlain == strAt);
+        }
+    }
+    char ach[4] = {0};
+    ASSERT_EQ(MF_OK, pAt->Read(ach, 3));
+    EXPECT_EQ(strData.substr(77, 3), std::string(ach, 3));
+    EXPECT_EQ(80, pAt->Seek(0, SEEK_CUR));
+    pAt->Close();
+    EXPECT_EQ(MF_ERR_BAD_ARG, pAt->ReadAt(0, ach, 1));
+}

@@ -1,5 +1,7 @@
 #include "movie_builder.h"
 
+#include <algorithm>
+
 namespace {
 
 TBytes Zeros(size_t n)
@@ -87,54 +89,112 @@ std::vector<TBytes> SynSamples(int nCount, u32 dwSize, u8 bySeed)
     return a;
 }
 
+namespace {
+
+/* The start of every sample in seconds. */
+std::vector<double> SampleStarts(const TSynTrack &t)
+{
+    std::vector<std::pair<u32, u32>> aRuns = t.aStts;
+    if (aRuns.empty()) {
+        aRuns = {{(u32)t.aSamples.size(), 40}};
+    }
+    std::vector<double> a;
+    u64 qwTicks = 0;
+    for (const auto &r : aRuns) {
+        for (u32 i = 0; i < r.first && a.size() < t.aSamples.size(); i++, qwTicks += r.second) {
+            a.push_back(t.dwTimeScale ? (double)qwTicks / t.dwTimeScale : 0.0);
+        }
+    }
+    while (a.size() < t.aSamples.size()) {
+        a.push_back(a.empty() ? 0.0 : a.back());
+    }
+    return a;
+}
+
+/* (track, sample) in the order their bytes go into the media data. */
+std::vector<std::pair<size_t, size_t>> DataOrder(const TSynMovie &t)
+{
+    std::vector<std::pair<size_t, size_t>> a;
+    for (size_t n = 0; n < t.aTracks.size(); n++) {
+        for (size_t i = 0; i < t.aTracks[n].aSamples.size(); i++) {
+            a.push_back({n, i});
+        }
+    }
+    if (t.bInterleave) {
+        std::vector<std::vector<double>> aStarts;
+        for (const TSynTrack &tTrack : t.aTracks) {
+            aStarts.push_back(SampleStarts(tTrack));
+        }
+        std::stable_sort(a.begin(), a.end(), [&](const std::pair<size_t, size_t> &x, const std::pair<size_t, size_t> &y) {
+            return aStarts[x.first][x.second] < aStarts[y.first][y.second];
+        });
+    }
+    return a;
+}
+
+} // namespace
+
 TBytes BuildMovie(const TSynMovie &t)
 {
     TBytes abyHead = t.bPrefix ? Text("VeXa_H264") : TBytes();
     abyHead = Cat({abyHead, Box("ftyp", Cat({Text("isom"), U32(512), Text("isomiso2")}))});
+    const std::vector<std::pair<size_t, size_t>> aOrder = DataOrder(t);
     TBytes abyData;
-    std::vector<std::vector<u64>> aOffsets;
-    u64 qwBase = abyHead.size() + 8;
-    for (const TSynTrack &tTrack : t.aTracks) {
-        std::vector<u64> aqw;
-        for (const TBytes &a : tTrack.aSamples) {
-            aqw.push_back(qwBase + abyData.size());
-            abyData.insert(abyData.end(), a.begin(), a.end());
-        }
-        if (!tTrack.aqwOffsets.empty()) {
-            aqw = tTrack.aqwOffsets;
-        }
-        aOffsets.push_back(aqw);
-    }
-    TBytes abyFile = Cat({abyHead, Box("mdat", abyData)});
-    if (!t.bMoov) {
-        return abyFile;
-    }
-    u64 qwLongest = 0;
-    TBytes abyTraks;
+    std::vector<std::vector<u64>> aPlaces(t.aTracks.size());
     for (size_t n = 0; n < t.aTracks.size(); n++) {
-        const TSynTrack &tTrack = t.aTracks[n];
-        u64 qwTotal = 0;
-        for (const auto &r : tTrack.aStts) {
-            qwTotal += (u64)r.first * r.second;
+        aPlaces[n].resize(t.aTracks[n].aSamples.size());
+    }
+    for (const auto &o : aOrder) {
+        const TBytes &a = t.aTracks[o.first].aSamples[o.second];
+        aPlaces[o.first][o.second] = abyData.size();
+        abyData.insert(abyData.end(), a.begin(), a.end());
+    }
+    const TBytes abyMdat = Box("mdat", abyData);
+    if (!t.bMoov) {
+        return Cat({abyHead, abyMdat});
+    }
+    /* The movie box for media data that starts at qwBase. */
+    auto Moov = [&](u64 qwBase) {
+        u64 qwLongest = 0;
+        TBytes abyTraks;
+        for (size_t n = 0; n < t.aTracks.size(); n++) {
+            const TSynTrack &tTrack = t.aTracks[n];
+            u64 qwTotal = 0;
+            for (const auto &r : tTrack.aStts) {
+                qwTotal += (u64)r.first * r.second;
+            }
+            if (tTrack.aStts.empty()) {
+                qwTotal = 40ull * tTrack.aSamples.size();
+            }
+            u64 qw = tTrack.dwTimeScale ? qwTotal * t.dwTimeScale / tTrack.dwTimeScale : 0;
+            qwLongest = qw > qwLongest ? qw : qwLongest;
+            std::vector<u64> aqw = tTrack.aqwOffsets;
+            if (aqw.empty()) {
+                for (u64 qwPlace : aPlaces[n]) {
+                    aqw.push_back(qwBase + qwPlace);
+                }
+            }
+            abyTraks = Cat({abyTraks, Track(tTrack, t, aqw)});
         }
-        if (tTrack.aStts.empty()) {
-            qwTotal = 40ull * tTrack.aSamples.size();
+        u64 qwDuration = t.llDuration >= 0 ? (u64)t.llDuration : qwLongest;
+        TBytes abyMvhd;
+        if (t.byMvhdVersion == 1) {
+            abyMvhd =
+                FullBox("mvhd", 1, Cat({U64(t.qwCreation), U64(0), U32(t.dwTimeScale), U64(qwDuration), Zeros(80)}));
+        } else {
+            abyMvhd = FullBox("mvhd", t.byMvhdVersion,
+                              Cat({U32((u32)t.qwCreation), U32(0), U32(t.dwTimeScale), U32((u32)qwDuration), Zeros(80)}));
         }
-        u64 qw = tTrack.dwTimeScale ? qwTotal * t.dwTimeScale / tTrack.dwTimeScale : 0;
-        qwLongest = qw > qwLongest ? qw : qwLongest;
-        abyTraks = Cat({abyTraks, Track(tTrack, t, aOffsets[n])});
+        TBytes abyUdta;
+        if (t.szNotice) {
+            abyUdta = Box("udta", FullBox("cprt", 0, Cat({U16(0x55C4), Text(t.szNotice)})));
+        }
+        return Box("moov", Cat({t.bMvhd ? abyMvhd : TBytes(), abyTraks, abyUdta}));
+    };
+    if (!t.bMoovFirst) {
+        return Cat({abyHead, abyMdat, Moov(abyHead.size() + 8)});
     }
-    u64 qwDuration = t.llDuration >= 0 ? (u64)t.llDuration : qwLongest;
-    TBytes abyMvhd;
-    if (t.byMvhdVersion == 1) {
-        abyMvhd = FullBox("mvhd", 1, Cat({U64(t.qwCreation), U64(0), U32(t.dwTimeScale), U64(qwDuration), Zeros(80)}));
-    } else {
-        abyMvhd = FullBox("mvhd", t.byMvhdVersion,
-                          Cat({U32((u32)t.qwCreation), U32(0), U32(t.dwTimeScale), U32((u32)qwDuration), Zeros(80)}));
-    }
-    TBytes abyUdta;
-    if (t.szNotice) {
-        abyUdta = Box("udta", FullBox("cprt", 0, Cat({U16(0x55C4), Text(t.szNotice)})));
-    }
-    return Cat({abyFile, Box("moov", Cat({t.bMvhd ? abyMvhd : TBytes(), abyTraks, abyUdta}))});
+    /* The offsets' values do not change the box's size. */
+    const size_t nMoov = Moov(0).size();
+    return Cat({abyHead, Moov(abyHead.size() + nMoov + 8), abyMdat});
 }

@@ -39,6 +39,11 @@ struct TSynMovie {
     u32 dwTimeScale = 1000;
     s64 llDuration = -1; /* by default the longest track's */
     const char *szNotice = nullptr; /* the cprt text; no udta when null */
+    /* Sample data of all tracks in time order (the earlier track first at
+     * equal times), as recordings hold it; else track after track. */
+    bool bInterleave = false;
+    /* The movie box in front of the media data, so the last sample ends the file. */
+    bool bMoovFirst = false;
     std::vector<TSynTrack> aTracks;
 };
 

@@ -485,6 +485,124 @@ TEST(Mp4FileReaderTest, StartPositionsAndTheEnd)
     EXPECT_EQ(0u, dwMs);
 }
 
+/* Three seconds of 25 fps video whose samples, from 1 byte to 200 KB, lie
+ * across every edge of the reader's buffer (small samples are read through
+ * it, large ones past it), with a key frame every tenth, and 20 ms audio. */
+TSynMovie AcrossTheBuffer(bool bInterleave, bool bMoovFirst)
+{
+    std::mt19937 tRandom(140);
+    TSynTrack tVideo = SynVideo(75, {});
+    for (size_t i = 0; i < tVideo.aSamples.size(); i++) {
+        const u32 adwEdges[] = {1, 65535, 65536, 65537, 200000};
+        u32 dwSize = i % 4 == 0 ? adwEdges[i / 4 % 5] : 1 + tRandom() % 90000;
+        tVideo.aSamples[i].resize(dwSize);
+        for (u8 &by : tVideo.aSamples[i]) {
+            by = (u8)tRandom();
+        }
+    }
+    for (u32 i = 1; i <= tVideo.aSamples.size(); i += 10) {
+        tVideo.adwStss.push_back(i);
+    }
+    TSynTrack tAudio = SynAudio(150, 20);
+    for (size_t i = 0; i < tAudio.aSamples.size(); i++) {
+        tAudio.aSamples[i].resize(1 + tRandom() % 700, (u8)i);
+    }
+    TSynMovie t;
+    t.aTracks = {tVideo, tAudio};
+    t.bInterleave = bInterleave;
+    t.bMoovFirst = bMoovFirst;
+    return t;
+}
+
+/* Every frame's bytes, time and key flag are those stored for its sample
+ * (video is stream 2, audio 1). */
+void ExpectStored(const TSynMovie &t, const std::vector<TFrame> &a)
+{
+    for (size_t i = 0; i < a.size(); i++) {
+        const TFrame &f = a[i];
+        const TSynTrack &tTrack = t.aTracks[f.byStream == 2 ? 0 : 1];
+        ASSERT_LT(f.dwId, tTrack.aSamples.size()) << i;
+        ASSERT_TRUE(tTrack.aSamples[f.dwId] == f.aby)
+            << "frame " << i << " stream " << (int)f.byStream << " id " << f.dwId << ": " << f.aby.size() << " bytes";
+        ASSERT_EQ(f.dwId * (f.byStream == 2 ? 40u : 20u), f.dwMs) << i;
+        ASSERT_EQ(f.byStream == 1 || f.dwId % 10 == 0 ? 1u : 0u, f.bKey) << i;
+    }
+}
+
+// Reads through the reader's own buffer hand out exactly the stored bytes:
+// samples straddling its edges, larger than it, at the very end of the file,
+// with seeks backwards and forwards, and in a file that a writer is still
+// filling (the samples not yet there fail, then read once they are).
+TEST(Mp4FileReaderTest, FramesAcrossTheReadBufferAreTheStoredSamples)
+{
+    for (bool bInterleave : {true, false}) {
+        for (bool bMoovFirst : {false, true}) {
+            SCOPED_TRACE(std::string(bInterleave ? "interleaved" : "track after track") +
+                         (bMoovFirst ? ", movie box first" : ", movie box last"));
+            const TSynMovie tMovie = AcrossTheBuffer(bInterleave, bMoovFirst);
+            TSynFile tFile(tMovie);
+            CVxmMp4FileReader tReader;
+            ASSERT_EQ(0, tReader.Open(tFile.strPath.c_str(), nullptr, nullptr, nullptr));
+            std::vector<TFrame> a = PullAll(tReader);
+            ASSERT_EQ(225u, a.size());
+            ExpectStored(tMovie, a);
+            // In time order, video first at equal times: the stored order when interleaved.
+            for (size_t i = 0, v = 0, n = 0; i < a.size(); i++) {
+                bool bVideo = v < 75 && (n >= 150 || v * 40 <= n * 20);
+                ASSERT_EQ(bVideo ? 2 : 1, a[i].byStream) << i;
+                ASSERT_EQ(bVideo ? v++ : n++, a[i].dwId) << i;
+            }
+            for (u32 dwMs : {2000u, 300u, 2990u, 0u, 1239u, 2600u, 40u}) {
+                SCOPED_TRACE("from " + std::to_string(dwMs) + " ms");
+                // The key frame at or before, audio from its time on.
+                const u32 dwKey = dwMs / 40 / 10 * 10;
+                a = PullAll(tReader, dwMs, 30);
+                ASSERT_EQ(std::min<size_t>(30, (75 - dwKey) + (150 - 2 * dwKey)), a.size());
+                EXPECT_EQ(2, a[0].byStream);
+                EXPECT_EQ(dwKey, a[0].dwId);
+                ExpectStored(tMovie, a);
+            }
+        }
+    }
+
+    // A file whose movie box is in front and whose media data is still
+    // being written: the reader opens what is there.
+    const TSynMovie tMovie = AcrossTheBuffer(true, true);
+    const TBytes abyWhole = BuildMovie(tMovie);
+    CTempDir tDir;
+    const std::string strPath = tDir / "growing.mp4";
+    const size_t nCut = abyWhole.size() * 3 / 5;
+    WriteBytes(strPath, TBytes(abyWhole.begin(), abyWhole.begin() + (long)nCut));
+    CVxmMp4FileReader tReader;
+    ASSERT_EQ(0, tReader.Open(strPath.c_str(), nullptr, nullptr, nullptr));
+    ASSERT_EQ(0, tReader.Start(0, FALSE, FALSE));
+    std::vector<TFrame> a;
+    u16 wState = 0;
+    TFrameData *pt = nullptr;
+    u16 wRet;
+    while ((wRet = tReader.GetNextFrame(&wState, &pt)) == MF_OK) {
+        a.push_back({pt->byStreamNumber, pt->dwFrameID, pt->bKeyFrame, pt->dwTimeStamp,
+                     TBytes(pt->pbyFrameData, pt->pbyFrameData + pt->dwFrameSize)});
+    }
+    EXPECT_EQ(MF_ERR_READ, wRet); // a plain read that failed: no bytes
+    ASSERT_FALSE(a.empty());
+    ASSERT_LT(a.size(), 225u);
+    ExpectStored(tMovie, a);
+    // The sample that stopped it reaches past what is on disk; the same read fails again.
+    EXPECT_EQ(MF_ERR_READ, tReader.GetNextFrame(&wState, &pt));
+    FILE *pf = fopen(strPath.c_str(), "ab");
+    ASSERT_NE(nullptr, pf);
+    ASSERT_EQ(abyWhole.size() - nCut, fwrite(abyWhole.data() + nCut, 1, abyWhole.size() - nCut, pf));
+    fclose(pf);
+    do {
+        ASSERT_EQ(MF_OK, tReader.GetNextFrame(&wState, &pt)) << a.size();
+        a.push_back({pt->byStreamNumber, pt->dwFrameID, pt->bKeyFrame, pt->dwTimeStamp,
+                     TBytes(pt->pbyFrameData, pt->pbyFrameData + pt->dwFrameSize)});
+    } while (wState != VXM_PLAY_END && a.size() < 1000);
+    ASSERT_EQ(225u, a.size());
+    ExpectStored(tMovie, a);
+}
+
 /* Frames as the callback sees them, and the end. */
 struct TCallbackLog {
     static void OnFrame(void *pUser, u32 dwState, u32 dwFrameTime, TFrameData *pt)
