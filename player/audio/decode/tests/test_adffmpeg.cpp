@@ -108,7 +108,10 @@ protected:
         char achDir[] = "/tmp/rdxad.XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(achDir));
         m_sDir = achDir;
-        m_hLib = dlopen(BinaryPath("player/libvxaudcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        // The library stays loaded to the end, so that the leak checker still
+        // sees the memory that the libraries under it keep in their globals.
+        static void *s_hLib = dlopen(BinaryPath("player/libvxaudcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        m_hLib = s_hLib;
         ASSERT_NE(nullptr, m_hLib) << dlerror();
         Dll_StartUp(m_hLib);
     }
@@ -116,9 +119,6 @@ protected:
     {
         VXAD_Cleanup();
         Dll_CleanUp();
-        if (m_hLib != nullptr) {
-            dlclose(m_hLib);
-        }
         RunTool("rm -rf '" + m_sDir + "'");
     }
     int OpenPort(TAdPcm *pPcm)
