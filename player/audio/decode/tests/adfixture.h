@@ -75,6 +75,16 @@ struct TAdFrame {
     }
 };
 
+// A frame's codec parameters, and whether they reopen the codec after the row before.
+struct TAdParamCase {
+    const char *szName;
+    int nMedia;
+    int nChannels;
+    int nRate;
+    int nBits;
+    bool bReopen;
+};
+
 class ADModule : public testing::Test {
 protected:
     void SetUp() override

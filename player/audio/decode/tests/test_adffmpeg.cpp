@@ -319,6 +319,7 @@ TEST_F(ADFfmpeg, APlayPortOfTheStartedEngineFeedsItsDecodePort)
     ASSERT_EQ(1, PLAYVX_Startup());
     Dll_StartUp(m_hLib);
     EXPECT_EQ(1, VXAD_IsStarted());
+    EXPECT_FALSE(VXAD_OwnsPlatform()) << "the engine started the platform";
     EXPECT_EQ(VXAD_ERR_STARTED, VXAD_Startup(VXAD_MODE_DIRECT));
     int nPort = -1;
     ASSERT_EQ(1, PLAYVX_GetPort(nullptr, 0, &nPort));

@@ -8,6 +8,7 @@
 
 #include "adfixture.h"
 #include "audio/decode/admedia.h"
+#include "ulx/ulxcore.h"
 #include "vxaudcodec.h"
 
 namespace {
@@ -272,21 +273,13 @@ TEST_F(ADModule, AnAcceptedFrameReachesTheCallbackAsPcm)
 TEST_F(ADModule, FirstFrameOpensAndEachParameterChangeReopens)
 {
     const int nPort = OpenPort();
-    struct TCase {
-        const char *szName;
-        int nMedia;
-        int nChannels;
-        int nRate;
-        int nBits;
-        bool bReopen;
-    };
-    const TCase atCase[] = {
+    const TAdParamCase atCase[] = {
         {"first frame", 114, 1, 8000, 16, true},   {"same again", 114, 1, 8000, 16, false},
         {"G.726 rate", 112, 1, 8000, 16, true},    {"channels", 112, 2, 8000, 16, true},
         {"sample rate", 112, 2, 16000, 16, true},  {"bit width", 112, 2, 16000, 8, true},
         {"media type", 8, 2, 16000, 8, true},      {"unchanged", 8, 2, 16000, 8, false},
     };
-    for (const TCase &t : atCase) {
+    for (const TAdParamCase &t : atCase) {
         SCOPED_TRACE(t.szName);
         TAdFrame f(100, t.nMedia);
         f.SetFormat(t.nChannels, t.nRate, t.nBits);
@@ -428,4 +421,24 @@ TEST_F(ADModule, AClosedPortRefusesFramesUntilOpenedAgain)
     ASSERT_EQ(0, VXAD_OpenAudio(nPort));
     EXPECT_EQ(0, VXAD_InputAudioData(nPort, &f.t));
     EXPECT_EQ(2u, m_tGot.Count());
+}
+
+// The module starts the platform only when nobody has, as "VXAudDec", and
+// then alone stops it again; a platform someone else started stays up.
+TEST_F(ADModule, StartsThePlatformOnlyWhenNobodyHas)
+{
+    ASSERT_FALSE(IsUlxInitd());
+    ASSERT_EQ(0, VXAD_Startup(VXAD_MODE_DIRECT));
+    EXPECT_TRUE(IsUlxInitd());
+    EXPECT_TRUE(VXAD_OwnsPlatform());
+    ASSERT_EQ(0, VXAD_Cleanup());
+    EXPECT_FALSE(IsUlxInitd());
+    EXPECT_FALSE(VXAD_OwnsPlatform());
+
+    ASSERT_TRUE(UlxInit(FALSE, 2520, "OtherModule", 512, 1024));
+    ASSERT_EQ(0, VXAD_Startup(VXAD_MODE_DIRECT));
+    EXPECT_FALSE(VXAD_OwnsPlatform());
+    ASSERT_EQ(0, VXAD_Cleanup());
+    EXPECT_TRUE(IsUlxInitd());
+    UlxQuit();
 }

@@ -2,6 +2,8 @@
 // 100th frame, the minute's bitrate once 60 s have passed, the loss ratio
 // of each window of more than two seconds, and their log lines.
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "adfixture.h"
 
@@ -68,4 +70,21 @@ TEST_F(ADModule, StatisticsFollowTheClock)
     EXPECT_EQ(0u, s.dwSize);
     EXPECT_EQ(0u, s.dwVideoRecvFrame);
     EXPECT_EQ(0u, s.dwCodecKind);
+}
+
+// On the real clock: a window that has run for more than two seconds closes
+// at the next queued frame, one younger than that does not.
+TEST_F(ADModule, TheLossWindowClosesAfterTwoSecondsRealTime)
+{
+    const int nPort = OpenPort();
+    TAdFrame f(160, 8, 1);
+    TAdFrame g(2049, 8, 2);
+    ASSERT_EQ(0, VXAD_InputAudioData(nPort, &f.t));
+    ASSERT_EQ(VXAD_ERR_FRAME_SIZE, VXAD_InputAudioData(nPort, &g.t));
+    ASSERT_EQ(0, VXAD_InputAudioData(nPort, &f.t));
+    EXPECT_EQ(0, LogLines("lose ratio"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    ASSERT_EQ(0, VXAD_InputAudioData(nPort, &f.t));
+    EXPECT_EQ(1, LogLines("recv 4 bitrate 0 lose frame 1 lose ratio 25"));
+    EXPECT_EQ(25, Statis(nPort).wAudioLoseRatio);
 }

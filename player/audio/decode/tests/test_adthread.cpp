@@ -56,21 +56,13 @@ protected:
 
 TEST_F(ADThread, ANewParameterReopensAndDropsTheQueuedFrames)
 {
-    struct TCase {
-        const char *szName;
-        int nMedia;
-        int nChannels;
-        int nRate;
-        int nBits;
-        bool bReopen;
-    };
-    const TCase atCase[] = {
+    const TAdParamCase atCase[] = {
         {"same parameters", 114, 1, 8000, 16, false}, {"G.726 rate", 113, 1, 8000, 16, true},
         {"media type", 8, 1, 8000, 16, true},         {"channels", 114, 2, 8000, 16, true},
         {"sample rate", 114, 1, 16000, 16, true},     {"bit width", 114, 1, 8000, 32, true},
     };
     ASSERT_EQ(0, VXAD_Startup(VXAD_MODE_THREAD));
-    for (const TCase &t : atCase) {
+    for (const TAdParamCase &t : atCase) {
         SCOPED_TRACE(t.szName);
         Call<void (*)()>("ScriptReset")();
         Hold(1);
