@@ -80,10 +80,12 @@ SCRIPT_API int AudDecProcess(void *hHandle, TAudDecInput *ptIn, TAudDecOutput *p
         return static_cast<int>(VXAUD_ERR_BITSTREAM);
     }
     int16_t *ps = reinterpret_cast<int16_t *>(ptIn->pu8Out);
-    for (uint32_t i = 0; i < ptIn->u32InLen && (i + 1) * 2 <= ptIn->u32OutCap; i++) {
-        ps[i] = static_cast<int16_t>(ptIn->pu8In[i] * 100);
+    // A first byte of 0xEE fills the whole output, as a long packet would.
+    const uint32_t dwSamples = ptIn->pu8In[0] == 0xEE ? ptIn->u32OutCap / 2 : ptIn->u32InLen;
+    for (uint32_t i = 0; i < dwSamples && (i + 1) * 2 <= ptIn->u32OutCap; i++) {
+        ps[i] = static_cast<int16_t>(ptIn->pu8In[i % ptIn->u32InLen] * 100);
     }
-    ptOut->u32Samples = ptIn->u32InLen;
+    ptOut->u32Samples = dwSamples;
     return 0;
 }
 

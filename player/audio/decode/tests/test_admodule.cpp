@@ -268,6 +268,21 @@ TEST_F(ADModule, AnAcceptedFrameReachesTheCallbackAsPcm)
               TakeCalls());
 }
 
+// A frame that claims 32 bits a sample while the codec fills its whole
+// output with 16-bit samples is handed on with the buffer's length, not twice it.
+TEST_F(ADModule, ThePcmLengthStaysInsideTheBuffer)
+{
+    const int nPort = OpenPort();
+    TAdFrame f(160, 8, 1, 0xEE);
+    f.SetFormat(1, 8000, 32);
+    ASSERT_EQ(0, VXAD_InputAudioData(nPort, &f.t));
+    ASSERT_EQ(1u, m_tGot.Count());
+    EXPECT_EQ(32768u, m_tGot.atFrame[0].dwDataLen);
+    f.SetFormat(1, 8000, 16);
+    ASSERT_EQ(0, VXAD_InputAudioData(nPort, &f.t));
+    EXPECT_EQ(32768u, m_tGot.atFrame[1].dwDataLen);
+}
+
 // The first frame opens the codec; each parameter change closes it and opens
 // it again, the same parameters do not.
 TEST_F(ADModule, FirstFrameOpensAndEachParameterChangeReopens)
