@@ -1,23 +1,13 @@
-// Until the audio modules start, there is no port to hand out or act on.
+// Until the play module starts, there is no play port to hand out or act on.
 #include "audio/vxaudio.h"
 
 #include <stddef.h>
 
 #define VX_NULL_POINTER 36
 
-int VXAD_IsStarted(void) { return 0; }
 int VXAP_IsStarted(void) { return 0; }
 int VXAE_IsStarted(void) { return 0; }
 int VXAC_IsStarted(void) { return 0; }
-
-int ADMgrCreate(int *pnPort)
-{
-    return pnPort == nullptr ? VX_NULL_POINTER : VXAD_ERR_PORT;
-}
-
-int ADMgrDelete(int) { return VXAD_ERR_PORT; }
-int ADMgrOpenAudio(int) { return VXAD_ERR_PORT; }
-int ADMgrCloseAudio(int) { return VXAD_ERR_PORT; }
 
 int APMgrCreate(int *pnPort)
 {

@@ -104,6 +104,14 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
           "PLAYVX_EnableAec"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
+    // The audio decode module, and the audio modules' shared version number.
+    for (const char *sz :
+         {"VXAD_Startup", "VXAD_Cleanup", "VXAD_Create", "VXAD_Delete", "VXAD_OpenAudio", "VXAD_CloseAudio",
+          "VXAD_InputAudioData", "VXAD_SetAudioCallBack", "VXAD_QueryAudioDecStatis", "VXAD_SetDemuxAdpcm",
+          "VXAD_GetDemuxAdpcm", "VXAD_GetVersion", "VXAD_GetVersionEx", "VXAE_GetVersion", "VXAP_GetVersion",
+          "VXAC_GetVersion", "VXVE_GetVersion"}) {
+        EXPECT_TRUE(tPlain.count(sz)) << sz;
+    }
     for (const char *sz : {"CRdxLock::Lock()", "CRdxLock::Unlock()", "CAutoLock::CAutoLock(CRdxLock*)",
                            "CAutoLock::~CAutoLock()", "CMfxDecFrequency::GetInsertInter(int)",
                            "CMfxDecFrequency::dwPrintLevel", "CLoopBuf::Init(unsigned int, unsigned int)",
@@ -128,6 +136,8 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
         EXPECT_EQ(s.find("TimerShowAll"), std::string::npos) << s;
         // The player module's insides stay inside.
         EXPECT_EQ(s.find("VpVersionText"), std::string::npos) << s;
+        EXPECT_EQ(s.find("ADMgr"), std::string::npos) << s;
+        EXPECT_EQ(s.find("VXAD_VersionText"), std::string::npos) << s;
         EXPECT_EQ(s.find("CVPMgr"), std::string::npos) << s;
     }
 }

@@ -4,6 +4,7 @@
 #include "core/api/rdxsubmod.h"
 
 #include "api/vxmstartup.h"
+#include "audio/decode/vxadapi.h"
 #include "core/api/rdxengine.h"
 #include "video/decode/vxvdapi.h"
 #include "video/osd/vxosdapi.h"
@@ -14,6 +15,9 @@ namespace {
 void VideoDecodeStop(void) { VXVD_Cleanup(); }
 void VideoPlayerStop(void) { VXVP_Cleanup(); }
 void OsdStop(void) { VX_OSD_Cleanup(); }
+// The engine's ports decode their audio in the thread that feeds them.
+int AudioDecodeStart(void) { return VXAD_Startup(VXAD_MODE_DIRECT); }
+void AudioDecodeStop(void) { VXAD_Cleanup(); }
 
 int FileStart(void)
 {
@@ -24,7 +28,7 @@ int FileStart(void)
 const TRdxSubModule kDefaults[RDX_SUB_COUNT] = {
     /* RDX_SUB_VXVD */ {"VXVD", VXVD_Startup, VideoDecodeStop, VXVD_VersionText},
     /* RDX_SUB_VXVP */ {"VXVP", VXVP_Startup, VideoPlayerStop, VpVersionText},
-    /* RDX_SUB_VXAD */ {"VXAD", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXAD */ {"VXAD", AudioDecodeStart, AudioDecodeStop, VXAD_VersionText},
     /* RDX_SUB_VXAP */ {"VXAP", nullptr, nullptr, nullptr},
     /* RDX_SUB_VXAC */ {"VXAC", nullptr, nullptr, nullptr},
     /* RDX_SUB_VXAE */ {"VXAE", nullptr, nullptr, nullptr},

@@ -56,13 +56,13 @@ public:
     }
 
     int AdOpenAudio(int nPort) override { return ADMgrOpenAudio(nPort); }
-    // The audio decode module has no ports before it is started, and the
-    // proxy asks for its started flag first; these stay refusals until its
-    // decoding lands.
-    int AdSetAudioCallBack(int, PFVxAudioCallBack, void *) override { return VXAD_ERR_NOT_STARTED; }
-    int AdInputAudioData(int, tagRawData *) override { return VXAD_ERR_NOT_STARTED; }
-    int AdSetDemuxAdpcm(int, int) override { return VXAD_ERR_NOT_STARTED; }
-    int AdGetDemuxAdpcm(int, int *) override { return VXAD_ERR_NOT_STARTED; }
+    int AdSetAudioCallBack(int nPort, PFVxAudioCallBack pf, void *pContext) override
+    {
+        return ADMgrSetAudioCallBack(pf, nPort, pContext);
+    }
+    int AdInputAudioData(int nPort, tagRawData *pFrame) override { return ADMgrInputAudioData(nPort, pFrame); }
+    int AdSetDemuxAdpcm(int nPort, int nValue) override { return ADMgrSetDemuxAdpcm(nPort, nValue); }
+    int AdGetDemuxAdpcm(int nPort, int *pnValue) override { return ADMgrGetDemuxAdpcm(nPort, pnValue); }
 };
 }  // namespace
 

@@ -71,20 +71,22 @@ typedef struct TVDDecStatis {
     uint8_t byDecFrameRate;
     uint8_t byReserved5;
     uint16_t wDecBitRate;
-    uint32_t dwReserved8;
+    uint16_t wAudBitRate;       /* kbit/s; the audio fields come from the audio decode port */
+    uint16_t wReserved10;
     uint32_t dwVideoRecvFrame;
-    uint32_t dwReserved16;
+    uint32_t dwAudioRecvFrame;
     uint32_t dwVideoLoseFrame;
-    uint32_t dwReserved24;
+    uint32_t dwAudioLoseFrame;
     uint16_t wVideoLoseRatio;
-    uint16_t wReserved30;
+    uint16_t wAudioLoseRatio;   /* percent */
     uint32_t dwBackJump;
     uint32_t dwIndexLose;
     uint32_t dwSizeLose;
     uint32_t dwFullLose;
-    uint32_t adwReserved48[2];
+    uint32_t dwAudioSizeLose;
+    uint32_t dwAudioFullLose;
     uint32_t dwAvrVideoBitRate;
-    uint32_t dwReserved60;
+    uint32_t dwAvrAudioBitRate; /* kbit/s over the last minute */
     uint32_t dwWaitKeyFrame;
     uint32_t dwDecdWidth;
     uint32_t dwDecdHeight;
@@ -94,6 +96,11 @@ typedef struct TVDDecStatis {
 static_assert(sizeof(TVDDecStatis) == VD_STATIS_SIZE, "the statistics record is 96 bytes");
 static_assert(offsetof(TVDDecStatis, dwSizeLose) == 40 && offsetof(TVDDecStatis, dwAvrVideoBitRate) == 56 &&
                   offsetof(TVDDecStatis, dwCodecKind) == 76,
+              "fields at their offsets");
+static_assert(offsetof(TVDDecStatis, wAudBitRate) == 8 && offsetof(TVDDecStatis, dwAudioRecvFrame) == 16 &&
+                  offsetof(TVDDecStatis, dwAudioLoseFrame) == 24 && offsetof(TVDDecStatis, wAudioLoseRatio) == 30 &&
+                  offsetof(TVDDecStatis, dwAudioSizeLose) == 48 && offsetof(TVDDecStatis, dwAudioFullLose) == 52 &&
+                  offsetof(TVDDecStatis, dwAvrAudioBitRate) == 60,
               "fields at their offsets");
 
 /* The receiver state of the real-time transport: stream bitrate (bit/s),
