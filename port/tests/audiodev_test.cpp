@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "alsatestconf.h"
 #include "audiodev.h"
 
 namespace {
@@ -56,16 +57,6 @@ int Shell(const std::string &strCommand)
     return system((strCommand + " 2>/dev/null").c_str());
 }
 
-// Every output and input named here writes or reads files of the folder;
-// the slave is ALSA's null device, defined inline since the configuration
-// replaces alsa-lib's own.
-std::string FilePcm(const std::string &strDir, const std::string &strName, const char *szDescription)
-{
-    return "pcm." + strName + " {\n  type file\n  slave.pcm { type null }\n  file \"" + strDir + "/" + strName +
-           ".out\"\n  format \"raw\"\n  infile \"" + strDir + "/" + strName + ".in\"\n  hint { show on description \"" +
-           szDescription + "\" }\n}\n";
-}
-
 std::vector<std::string> g_astrLog;
 void KeepLog(int nLevel, const char *szText)
 {
@@ -91,9 +82,10 @@ protected:
     static void SetUpTestSuite()
     {
         s_strDir = MakeTempDir();
-        std::string strConf = FilePcm(s_strDir, "!default", "the default sink") +
-                              FilePcm(s_strDir, "speaker", "a speaker") + FilePcm(s_strDir, "aplayed", "aplay's") +
-                              FilePcm(s_strDir, "mic", "a microphone");
+        std::string strConf = AlsaTestFilePcm(s_strDir, "!default", "the default sink") +
+                              AlsaTestFilePcm(s_strDir, "speaker", "a speaker") +
+                              AlsaTestFilePcm(s_strDir, "aplayed", "aplay's") +
+                              AlsaTestFilePcm(s_strDir, "mic", "a microphone");
         FILE *pf = fopen((s_strDir + "/asound.conf").c_str(), "w");
         fputs(strConf.c_str(), pf);
         fclose(pf);
