@@ -68,6 +68,17 @@ public:
         return n;
     }
 
+    // Lines that end with the text.
+    size_t CountEnding(const std::string &str)
+    {
+        std::lock_guard<std::mutex> tGuard(m_tLock);
+        size_t n = 0;
+        for (const std::string &s : m_astr) {
+            n += s.size() >= str.size() && s.compare(s.size() - str.size(), str.size(), str) == 0 ? 1 : 0;
+        }
+        return n;
+    }
+
 private:
     static void OnLine(unsigned, const char *szLine, void *pCtx)
     {
