@@ -210,10 +210,17 @@ TEST_F(APPlayTask, TheEchoReferenceGetsEachFrameWritten)
     Start();
     Feed(30);
     ASSERT_TRUE(m_tDev.WaitFrames(30, kWait));
-    ASSERT_TRUE(m_tDev.WaitFrames(31, kWait, true)); // a null frame after the last: no echo for it
-    std::vector<TAPTestFrame> atFrames = m_tDev.Frames();
+    ASSERT_TRUE(m_tDev.WaitFrames(31, kWait, true));
+    // Null frames come wherever the input falls behind; none is echoed.
+    std::vector<TAPTestFrame> atFrames;
+    for (const TAPTestFrame &t : m_tDev.Frames()) {
+        if (!t.bNull) {
+            atFrames.push_back(t);
+        }
+    }
     std::lock_guard<std::mutex> tGuard(tEcho.tLock);
     ASSERT_EQ(30u, tEcho.aaby.size());
+    ASSERT_EQ(30u, atFrames.size());
     for (size_t i = 0; i < 30; i++) {
         EXPECT_EQ(atFrames[i].aby, tEcho.aaby[i]) << i;
         EXPECT_EQ(2, tEcho.atFrames[i].wFrameRate);
