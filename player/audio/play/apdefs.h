@@ -78,4 +78,22 @@ inline uint32_t APSampleBytes(uint32_t dwBits, uint32_t dwChannels)
     return dwBits / 8 * dwChannels;
 }
 
+inline bool APSameFormat(const TAPDevFormat &tA, const TAPDevFormat &tB)
+{
+    return tA.dwRate == tB.dwRate && tA.dwChannels == tB.dwChannels && tA.dwBits == tB.dwBits &&
+           tA.dwFrameLen == tB.dwFrameLen;
+}
+
+// The queries that a device answers from its format: false for other codes.
+inline bool APQueryFormat(const TAPDevFormat &t, int nCode, int *pnValue)
+{
+    switch (nCode) {
+    case AP_QUERY_CHANNELS: *pnValue = static_cast<int>(t.dwChannels); return true;
+    case AP_QUERY_BITS: *pnValue = static_cast<int>(t.dwBits); return true;
+    case AP_QUERY_RATE: *pnValue = static_cast<int>(t.dwRate); return true;
+    case AP_QUERY_FRAMELEN: *pnValue = static_cast<int>(t.dwFrameLen); return true;
+    default: return false;
+    }
+}
+
 #endif

@@ -243,8 +243,7 @@ int WinDSoundDevIOCtrl(void *pDev, int nCode, intptr_t nArg)
         if (ptFormat == nullptr) {
             return AP_ERR_NULL;
         }
-        if (ptFormat->dwRate == pt->tFormat.dwRate && ptFormat->dwChannels == pt->tFormat.dwChannels &&
-            ptFormat->dwBits == pt->tFormat.dwBits && ptFormat->dwFrameLen == pt->tFormat.dwFrameLen) {
+        if (APSameFormat(*ptFormat, pt->tFormat)) {
             return AP_OK;
         }
         WinDSoundDevClose(pt);
@@ -288,10 +287,6 @@ int WinDSoundDevQuery(void *pDev, int nCode, int *pnValue)
     }
     switch (nCode) {
     case AP_QUERY_VOLUME: *pnValue = pt->wVolume; return AP_OK;
-    case AP_QUERY_CHANNELS: *pnValue = static_cast<int>(pt->tFormat.dwChannels); return AP_OK;
-    case AP_QUERY_BITS: *pnValue = static_cast<int>(pt->tFormat.dwBits); return AP_OK;
-    case AP_QUERY_RATE: *pnValue = static_cast<int>(pt->tFormat.dwRate); return AP_OK;
-    case AP_QUERY_FRAMELEN: *pnValue = static_cast<int>(pt->tFormat.dwFrameLen); return AP_OK;
     case AP_QUERY_DRAIN: {
         int nState = 0;
         const int nRet = AudDevOutDrainState(pt->pDevice, &nState);
@@ -301,7 +296,7 @@ int WinDSoundDevQuery(void *pDev, int nCode, int *pnValue)
         *pnValue = nState;
         return AP_OK;
     }
-    default: return AP_ERR_NO_DEVICE_OPS;
+    default: return APQueryFormat(pt->tFormat, nCode, pnValue) ? AP_OK : AP_ERR_NO_DEVICE_OPS;
     }
 }
 

@@ -140,8 +140,7 @@ int WinmmDevIOCtrl(void *pDev, int nCode, intptr_t nArg)
         if (ptFormat == nullptr) {
             return AP_ERR_NULL;
         }
-        if (ptFormat->dwRate == pt->tFormat.dwRate && ptFormat->dwChannels == pt->tFormat.dwChannels &&
-            ptFormat->dwBits == pt->tFormat.dwBits && ptFormat->dwFrameLen == pt->tFormat.dwFrameLen) {
+        if (APSameFormat(*ptFormat, pt->tFormat)) {
             return AP_OK;
         }
         const int nRet = WinmmDevOpen(pt, *ptFormat);
@@ -168,11 +167,9 @@ int WinmmDevQuery(void *pDev, int nCode, int *pnValue)
     }
     switch (nCode) {
     case AP_QUERY_VOLUME: *pnValue = WinmmVolume(pt); return AP_OK;
-    case AP_QUERY_CHANNELS: *pnValue = static_cast<int>(pt->tFormat.dwChannels); return AP_OK;
-    case AP_QUERY_BITS: *pnValue = static_cast<int>(pt->tFormat.dwBits); return AP_OK;
-    case AP_QUERY_RATE: *pnValue = static_cast<int>(pt->tFormat.dwRate); return AP_OK;
-    case AP_QUERY_FRAMELEN: *pnValue = static_cast<int>(pt->tFormat.dwFrameLen); return AP_OK;
-    default: return AP_ERR_PARAM; // the drain state among them
+    default:
+        // The drain state among the codes it does not know.
+        return APQueryFormat(pt->tFormat, nCode, pnValue) ? AP_OK : AP_ERR_PARAM;
     }
 }
 

@@ -4,6 +4,7 @@
 #define RENDIX_AUDIO_PLAY_TESTS_APTESTHELP_H
 
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -122,6 +123,22 @@ private:
     std::mutex m_tLock;
     std::vector<uint32_t> m_adw;
 };
+
+// A file's bytes; none when it cannot be read.
+inline std::vector<uint8_t> APTestReadFile(const std::string &strPath)
+{
+    std::vector<uint8_t> aby;
+    FILE *pf = fopen(strPath.c_str(), "rb");
+    if (pf != nullptr) {
+        uint8_t ach[65536];
+        size_t n;
+        while ((n = fread(ach, 1, sizeof(ach), pf)) > 0) {
+            aby.insert(aby.end(), ach, ach + n);
+        }
+        fclose(pf);
+    }
+    return aby;
+}
 
 // True once the condition holds, false after dwMs.
 inline bool APTestWaitFor(const std::function<bool()> &fn, uint32_t dwMs = 10000)

@@ -17,21 +17,6 @@
 
 namespace {
 
-std::vector<uint8_t> AlsaReadFile(const std::string &strPath)
-{
-    std::vector<uint8_t> aby;
-    FILE *pf = fopen(strPath.c_str(), "rb");
-    if (pf != nullptr) {
-        uint8_t ach[65536];
-        size_t n;
-        while ((n = fread(ach, 1, sizeof(ach), pf)) > 0) {
-            aby.insert(aby.end(), ach, ach + n);
-        }
-        fclose(pf);
-    }
-    return aby;
-}
-
 void AlsaWriteFile(const std::string &strPath, const std::vector<uint8_t> &aby)
 {
     FILE *pf = fopen(strPath.c_str(), "wb");
@@ -61,8 +46,8 @@ protected:
     {
         char ach[] = "/tmp/apalsa.XXXXXX";
         s_strDir = mkdtemp(ach) != nullptr ? ach : "";
-        const std::string strConf =
-            AlsaTestFilePcm(s_strDir, "!default", "the default sink") + AlsaTestFilePcm(s_strDir, "speaker", "a speaker");
+        const std::string strConf = AlsaTestFilePcm(s_strDir, "!default", "the default sink") +
+                                    AlsaTestFilePcm(s_strDir, "speaker", "a speaker");
         FILE *pf = fopen((s_strDir + "/asound.conf").c_str(), "w");
         if (pf != nullptr) {
             fputs(strConf.c_str(), pf);
@@ -91,7 +76,7 @@ std::string APAlsaFilePlugin::s_strDir;
 
 TEST_F(APAlsaFilePlugin, AToneReachesThePluginsFileAtItsVolume)
 {
-    const std::vector<uint8_t> abyTone = AlsaReadFile(s_strDir + "/tone.raw");
+    const std::vector<uint8_t> abyTone = APTestReadFile(s_strDir + "/tone.raw");
     ASSERT_EQ(192000u, abyTone.size()) << "sox is needed (scripts/install-deps)";
     const double dToneRms = SoxStat(s_strDir + "/tone.raw", "RMS     amplitude:");
     ASSERT_GT(dToneRms, 0.3);
@@ -139,7 +124,7 @@ TEST_F(APAlsaFilePlugin, AToneReachesThePluginsFileAtItsVolume)
         }
         APStreamFree(pt); // closing the device writes out what it holds
 
-        const std::vector<uint8_t> abyOut = AlsaReadFile(strOut);
+        const std::vector<uint8_t> abyOut = APTestReadFile(strOut);
         ASSERT_GE(abyOut.size(), abyTone.size());
         const std::vector<uint8_t> abyLead(abyOut.begin(), abyOut.begin() + abyTone.size());
         if (c.wVolume == 65535) {
@@ -150,7 +135,7 @@ TEST_F(APAlsaFilePlugin, AToneReachesThePluginsFileAtItsVolume)
         EXPECT_NEAR(1000.0, SoxStat(strLead, "Rough   frequency:"), 10.0);
         EXPECT_NEAR(c.dDb, 20.0 * log10(SoxStat(strLead, "RMS     amplitude:") / dToneRms), 0.1);
         if (c.bDump) {
-            const std::vector<uint8_t> abyDump = AlsaReadFile(strDump);
+            const std::vector<uint8_t> abyDump = APTestReadFile(strDump);
             ASSERT_GE(abyDump.size(), abyTone.size());
             EXPECT_EQ(0, system(("cmp -s -n " + std::to_string(abyDump.size()) + " '" + strDump + "' '" + strOut + "'")
                                     .c_str()));
