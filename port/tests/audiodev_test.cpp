@@ -300,6 +300,9 @@ TEST_F(FileBackend, NoRoomUntilAPeriodHasPlayedAndDrainFollowsTheClock)
     ASSERT_EQ(AUDDEV_OK, AudDevOutCreate("left", &pOut));
     // Before a format: not started.
     EXPECT_EQ(AUDDEV_NOT_STARTED, AudDevOutWrite(pOut, nullptr, 160));
+    uint32_t dwNone = 99;
+    EXPECT_EQ(AUDDEV_NOT_STARTED, AudDevOutQueued(pOut, &dwNone));
+    EXPECT_EQ(0u, dwNone);
     ASSERT_EQ(AUDDEV_OK, AudDevOutSetFormat(pOut, &tFormat));
     int nDrain = -1;
     EXPECT_EQ(AUDDEV_OK, AudDevOutDrainState(pOut, &nDrain));
@@ -310,7 +313,12 @@ TEST_F(FileBackend, NoRoomUntilAPeriodHasPlayedAndDrainFollowsTheClock)
     }
     EXPECT_EQ(AUDDEV_NO_ROOM, AudDevOutWrite(pOut, aby.data(), 160));
     EXPECT_EQ(AUDDEV_TIMEOUT, AudDevOutWaitRoom(pOut, 0));
+    uint32_t dwQueued = 0;
+    EXPECT_EQ(AUDDEV_OK, AudDevOutQueued(pOut, &dwQueued));
+    EXPECT_EQ(6u * 160, dwQueued);
     g_qwNow += 9;
+    EXPECT_EQ(AUDDEV_OK, AudDevOutQueued(pOut, &dwQueued));
+    EXPECT_EQ(6u * 160 - 9 * 16, dwQueued);
     EXPECT_EQ(AUDDEV_NO_ROOM, AudDevOutWrite(pOut, aby.data(), 160));
     g_qwNow += 1;
     EXPECT_EQ(AUDDEV_OK, AudDevOutWaitRoom(pOut, 0));

@@ -13,10 +13,12 @@
 #include "rdxdllmanage.h"
 #include "rdxlock.h"
 #include "rdxlog.h"
+#include "ulx/ulxos.h"
 
 namespace {
 
 const uint32_t kDsFramesPerBuffer = 6;
+const uint32_t kDsFramesAhead = 2;
 const uint32_t kDsWaitMs = 10;
 const uint32_t kDsTimeoutsBeforeCheck = 10;
 const size_t kDsNameLen = 256;
@@ -124,6 +126,24 @@ int WinDSoundDevFailed(TAPDSoundDev *pt, int nLayerRet)
     return AP_DEV_NONE;
 }
 
+// The frame goes in two frames ahead of the play position: it waits, for
+// 10 ms at most, until no more than two frames are queued before it.
+int WinDSoundDevWaitSlot(TAPDSoundDev *pt)
+{
+    const uint32_t dwAhead = kDsFramesAhead * pt->tFormat.dwFrameLen;
+    for (uint32_t dwWaited = 0;; dwWaited++) {
+        uint32_t dwQueued = 0;
+        const int nRet = AudDevOutQueued(pt->pDevice, &dwQueued);
+        if (nRet != AUDDEV_OK || dwQueued <= dwAhead) {
+            return nRet;
+        }
+        if (dwWaited >= kDsWaitMs) {
+            return AUDDEV_TIMEOUT;
+        }
+        UlxOsSleep(1);
+    }
+}
+
 int DsCreate(void **ppDev, uint32_t dwThreadId, const char *szName, uint16_t wVolume, int nPort)
 {
     if (ppDev == nullptr) {
@@ -177,9 +197,7 @@ int WinDSoundDevPlay(void *pDev, const uint8_t *pbyPcm, uint32_t dwLen)
         RdxPrintLog(RDX_LOG_DEBUG, AP_LOG_MODULE, "[%d]WinDSoundDevPlay un Open:%d", pt->nPort, AP_DEV_FULL);
         return AP_DEV_FULL;
     }
-    // Room for one frame means the play position has moved on: this frame
-    // goes in behind the two that are queued ahead of it.
-    const int nWait = AudDevOutWaitRoom(pt->pDevice, kDsWaitMs);
+    const int nWait = WinDSoundDevWaitSlot(pt);
     if (nWait == AUDDEV_TIMEOUT) {
         if (++pt->dwTimeouts > kDsTimeoutsBeforeCheck) {
             int nState = 0;

@@ -143,10 +143,11 @@ TEST_F(APDevices, TheDirectSoundRoleFindsItsDeviceByNameAndDumpsWhatItWrites)
     EXPECT_EQ(0, Query(t, p, AP_QUERY_DRAIN));
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(AP_OK, t.pfWrite(p, aby.data(), 1920));
+        g_qwDevNow += 10;
     }
     EXPECT_EQ(AP_OK, t.pfWrite(p, nullptr, 1920));
     EXPECT_EQ(1, Query(t, p, AP_QUERY_DRAIN));
-    g_qwDevNow += 40;
+    g_qwDevNow += 10;
     EXPECT_EQ(0, Query(t, p, AP_QUERY_DRAIN));
     ASSERT_EQ(AP_OK, t.pfControl(p, AP_CTRL_DUMP, 0));
     EXPECT_EQ(AP_OK, t.pfWrite(p, aby.data(), 1920)); // after the dump stopped
@@ -196,15 +197,16 @@ TEST_F(APDevices, AnUnknownDirectSoundNameFailsEveryFormatSet)
     APStreamFree(pt);
 }
 
-// Writes wait at most 10 ms for room; after more than ten time-outs in a
-// row the device is asked whether it still works.
-TEST_F(APDevices, DirectSoundWritesTimeOutWhileNothingPlays)
+// Writes stay two frames ahead of what plays and wait at most 10 ms for
+// that; after more than ten time-outs in a row the device is asked whether
+// it still works.
+TEST_F(APDevices, DirectSoundWritesStayTwoFramesAheadAndTimeOutWhileNothingPlays)
 {
     const TAPDevOps &t = g_tAPDSoundOps;
     void *p = nullptr;
     ASSERT_EQ(AP_OK, t.pfCreate(&p, 77, "front", 65535, 6));
     ASSERT_EQ(AP_OK, Control(t, p, kDev48k));
-    for (int i = 0; i < 6; i++) {
+    for (int i = 0; i < 3; i++) {
         ASSERT_EQ(AP_OK, t.pfWrite(p, nullptr, 1920));
     }
     for (int i = 0; i < 12; i++) {
