@@ -230,7 +230,7 @@ int APStreamInputFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
         pt->qwClockSamples = 0;
         RdxPrintLog(RDX_LOG_DEBUG, AP_LOG_MODULE, "[%d] first Clock Time, frame ts %d,id:%d\n", pt->nPort,
                     static_cast<int>(ptFrame->qwRawTimeStamp), ptFrame->nFrameID);
-    } else if (ptFrame->nFrameID != pt->nLastFrameId + 1) {
+    } else if (ptFrame->nFrameID != static_cast<int32_t>(static_cast<uint32_t>(pt->nLastFrameId) + 1)) {
         pt->qwClockBase = ptFrame->qwRawTimeStamp;
         pt->qwClockSamples = 0;
         RdxPrintLog(RDX_LOG_DEBUG, AP_LOG_MODULE, "[%d] frame id jump, ts %d,id:%d\n", pt->nPort,

@@ -219,6 +219,12 @@ TEST_F(APDevices, DirectSoundWritesStayTwoFramesAheadAndTimeOutWhileNothingPlays
     EXPECT_EQ(AP_OK, t.pfWrite(p, nullptr, 1920));
     EXPECT_EQ(AP_DEV_BUSY, t.pfWrite(p, nullptr, 1920));
     EXPECT_EQ(2u, m_tLog.CountEnding("[6]<WinDSoundDevPlay> dsound play timeout 1"));
+    // A write the device refuses once its turn has come is tried again.
+    g_qwDevNow += 10;
+    ASSERT_EQ(AUDDEV_OK, AudDevScript("front", AUDDEV_NO_ROOM, 1));
+    EXPECT_EQ(AP_DEV_BUSY, t.pfWrite(p, nullptr, 1920));
+    EXPECT_EQ(1u, m_tLog.Count("[6]<WinDSoundDevPlay> ERR  4"));
+    EXPECT_EQ(AP_OK, t.pfWrite(p, nullptr, 1920));
     t.pfFree(p);
 }
 

@@ -2,6 +2,8 @@
 // trim of a full buffer, delays and the audio clock set by input frames.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
+
 #include <vector>
 
 #include "aptesthelp.h"
@@ -199,6 +201,10 @@ TEST_F(APStreamInput, TheClockStartsAtTheFirstTimestampAndFollowsFrameIdJumps)
     EXPECT_EQ(0x100000000ull + 7000, APStreamGetClock(m_pt));
     EXPECT_EQ(1u, m_tLog.Count("[7] first Clock Time, frame ts 5000,id:40"));
     EXPECT_EQ(1u, m_tLog.Count("[7] frame id jump, ts 7000,id:50"));
+    // Frame ids run on across the top of their range.
+    ASSERT_EQ(AP_OK, Input(aby, 48000, 2, 16, INT32_MAX, 8000));
+    ASSERT_EQ(AP_OK, Input(aby, 48000, 2, 16, INT32_MIN, 8010));
+    EXPECT_EQ(8000u, APStreamGetClock(m_pt));
     // Setting the clock callback clears the clock: the next frame sets it again.
     APStreamSetClockCB(m_pt, nullptr, nullptr);
     EXPECT_EQ(0u, APStreamGetClock(m_pt));
