@@ -220,7 +220,8 @@ int WinDSoundDevPlay(void *pDev, const uint8_t *pbyPcm, uint32_t dwLen)
     }
     if (nRet != AUDDEV_OK) {
         RdxPrintLog(RDX_LOG_ERROR, AP_LOG_MODULE, "[%d]<%s> ERR  %d", pt->nPort, "WinDSoundDevPlay", nRet);
-        return AP_DEV_BUSY;
+        // A frame that does not fit the format would fail every try.
+        return nRet == AUDDEV_ERR_ARG ? AP_ERR_PARAM : AP_DEV_BUSY;
     }
     if (pt->pfDump != nullptr) {
         if (pbyPcm != nullptr) {

@@ -225,6 +225,8 @@ TEST_F(APDevices, DirectSoundWritesStayTwoFramesAheadAndTimeOutWhileNothingPlays
     EXPECT_EQ(AP_DEV_BUSY, t.pfWrite(p, nullptr, 1920));
     EXPECT_EQ(1u, m_tLog.Count("[6]<WinDSoundDevPlay> ERR  4"));
     EXPECT_EQ(AP_OK, t.pfWrite(p, nullptr, 1920));
+    g_qwDevNow += 30;
+    EXPECT_EQ(AP_ERR_PARAM, t.pfWrite(p, nullptr, 1922)); // not whole samples: no retry
     t.pfFree(p);
 }
 
