@@ -130,8 +130,10 @@ int WinDSoundDevFailed(TAPDSoundDev *pt, int nLayerRet)
 // 10 ms at most, until no more than two frames are queued before it.
 int WinDSoundDevWaitSlot(TAPDSoundDev *pt)
 {
-    const uint32_t dwAhead = kDsFramesAhead * pt->tFormat.dwFrameLen;
-    for (uint32_t dwWaited = 0;; dwWaited++) {
+    const uint32_t dwFrame = pt->tFormat.dwFrameLen > 0 ? pt->tFormat.dwFrameLen : 1;
+    const uint32_t dwAhead = kDsFramesAhead * dwFrame;
+    uint32_t dwWaited = 0;
+    for (;;) {
         uint32_t dwQueued = 0;
         const int nRet = AudDevOutQueued(pt->pDevice, &dwQueued);
         if (nRet != AUDDEV_OK || dwQueued <= dwAhead) {
@@ -140,7 +142,11 @@ int WinDSoundDevWaitSlot(TAPDSoundDev *pt)
         if (dwWaited >= kDsWaitMs) {
             return AUDDEV_TIMEOUT;
         }
-        UlxOsSleep(1);
+        // As long as the excess takes to play, so the thread wakes about once a frame.
+        const uint32_t dwExcessMs = static_cast<uint32_t>((dwQueued - dwAhead) * 10ull / dwFrame) + 1;
+        const uint32_t dwStep = dwExcessMs < kDsWaitMs - dwWaited ? dwExcessMs : kDsWaitMs - dwWaited;
+        UlxOsSleep(dwStep);
+        dwWaited += dwStep;
     }
 }
 
