@@ -55,6 +55,25 @@ void LogFrame(int nLevel, const char *szWhat, int nPort, const __tVXFrameInfo *p
                 szWhat, ptFrame->nFrameID, ptFrame->dwDataLen, ptFrame->wWidth, ptFrame->wHeight, ptFrame->wFrameRate);
 }
 
+// A frame's raw timestamp sets the clock at the start and after a gap in the frame ids.
+void SetClockFromFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
+{
+    CAutoLock tGuard(&pt->cDevLock);
+    if (StreamClock(pt) == 0) {
+        pt->qwClockBase = ptFrame->qwRawTimeStamp;
+        pt->qwClockSamples = 0;
+        RdxPrintLog(RDX_LOG_DEBUG, AP_LOG_MODULE, "[%d] first Clock Time, frame ts %d,id:%d\n", pt->nPort,
+                    static_cast<int>(ptFrame->qwRawTimeStamp), ptFrame->nFrameID);
+    } else if (ptFrame->nFrameID != static_cast<int32_t>(static_cast<uint32_t>(pt->nLastFrameId) + 1)) {
+        pt->qwClockBase = ptFrame->qwRawTimeStamp;
+        pt->qwClockSamples = 0;
+        RdxPrintLog(RDX_LOG_DEBUG, AP_LOG_MODULE, "[%d] frame id jump, ts %d,id:%d\n", pt->nPort,
+                    static_cast<int>(ptFrame->qwRawTimeStamp), ptFrame->nFrameID);
+    }
+    pt->nLastFrameId = ptFrame->nFrameID;
+}
+
+
 } // namespace
 
 uint32_t APStreamMsBytes(uint32_t dwMs, uint32_t dwRate, uint32_t dwChannels, uint32_t dwBits)
@@ -223,20 +242,10 @@ int APStreamInputFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
         pt->dwInputFrames++;
         RdxPrintLog(RDX_LOG_DEBUG, AP_LOG_MODULE, "[%d]input a frame,size:%d,input data count:%d!", pt->nPort, dwLen,
                     pt->dwInputFrames);
+        // Still under the stream lock, so that the play thread cannot play
+        // this frame on the old clock; the play thread never holds both locks.
+        SetClockFromFrame(pt, ptFrame);
     }
-    CAutoLock tGuard(&pt->cDevLock);
-    if (StreamClock(pt) == 0) {
-        pt->qwClockBase = ptFrame->qwRawTimeStamp;
-        pt->qwClockSamples = 0;
-        RdxPrintLog(RDX_LOG_DEBUG, AP_LOG_MODULE, "[%d] first Clock Time, frame ts %d,id:%d\n", pt->nPort,
-                    static_cast<int>(ptFrame->qwRawTimeStamp), ptFrame->nFrameID);
-    } else if (ptFrame->nFrameID != static_cast<int32_t>(static_cast<uint32_t>(pt->nLastFrameId) + 1)) {
-        pt->qwClockBase = ptFrame->qwRawTimeStamp;
-        pt->qwClockSamples = 0;
-        RdxPrintLog(RDX_LOG_DEBUG, AP_LOG_MODULE, "[%d] frame id jump, ts %d,id:%d\n", pt->nPort,
-                    static_cast<int>(ptFrame->qwRawTimeStamp), ptFrame->nFrameID);
-    }
-    pt->nLastFrameId = ptFrame->nFrameID;
     return AP_OK;
 }
 
