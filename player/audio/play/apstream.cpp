@@ -73,7 +73,6 @@ void SetClockFromFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
     pt->nLastFrameId = ptFrame->nFrameID;
 }
 
-
 } // namespace
 
 uint32_t APStreamMsBytes(uint32_t dwMs, uint32_t dwRate, uint32_t dwChannels, uint32_t dwBits)
