@@ -381,6 +381,18 @@ int AudDevOutDrainState(TAudDevOut *pOut, int *pnState)
     return pOut->pDevice->DrainState(pnState);
 }
 
+int AudDevOutQueued(TAudDevOut *pOut, uint32_t *pdwBytes)
+{
+    if (pOut == nullptr || pdwBytes == nullptr) {
+        return AUDDEV_ERR_ARG;
+    }
+    *pdwBytes = 0;
+    if (!pOut->bFormat) {
+        return AUDDEV_NOT_STARTED;
+    }
+    return pOut->pDevice->Queued(pdwBytes);
+}
+
 int AudDevOutSetLevel(TAudDevOut *pOut, uint32_t dwLevel)
 {
     if (pOut == nullptr || dwLevel > 65535) {

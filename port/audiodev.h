@@ -86,6 +86,8 @@ AUDDEV_API int AudDevOutWrite(TAudDevOut *pOut, const void *pPcm, uint32_t dwByt
 AUDDEV_API int AudDevOutWaitRoom(TAudDevOut *pOut, uint32_t dwMs);
 /* 1 while the device still plays what it was given, 0 once drained. */
 AUDDEV_API int AudDevOutDrainState(TAudDevOut *pOut, int *pnState);
+/* Bytes given to the device that it has not played yet. */
+AUDDEV_API int AudDevOutQueued(TAudDevOut *pOut, uint32_t *pdwBytes);
 /* Software volume: a level 0-65535, or an attenuation in 1/100 dB (-10000
  * to 0); the later call holds. */
 AUDDEV_API int AudDevOutSetLevel(TAudDevOut *pOut, uint32_t dwLevel);

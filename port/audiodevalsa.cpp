@@ -201,18 +201,26 @@ public:
 
     int DrainState(int *pnState) override
     {
-        *pnState = 0;
+        uint32_t dwQueued = 0;
+        const int nRet = Queued(&dwQueued);
+        *pnState = dwQueued > 0 ? 1 : 0;
+        return nRet;
+    }
+
+    int Queued(uint32_t *pdwBytes) override
+    {
+        *pdwBytes = 0;
         if (m_pPcm == nullptr) {
             return AUDDEV_NOT_STARTED;
         }
-        snd_pcm_state_t eState = snd_pcm_state(m_pPcm);
+        const snd_pcm_state_t eState = snd_pcm_state(m_pPcm);
         if (eState == SND_PCM_STATE_DISCONNECTED) {
             return AUDDEV_ERR_NO_DEVICE;
         }
         snd_pcm_sframes_t nDelay = 0;
         if ((eState == SND_PCM_STATE_RUNNING || eState == SND_PCM_STATE_PREPARED) &&
             snd_pcm_delay(m_pPcm, &nDelay) == 0 && nDelay > 0) {
-            *pnState = 1;
+            *pdwBytes = static_cast<uint32_t>(nDelay) * m_dwSample;
         }
         return AUDDEV_OK;
     }

@@ -28,6 +28,8 @@ public:
     virtual int Write(const uint8_t *pby, uint32_t dwBytes) = 0;
     virtual int WaitRoom(uint32_t dwMs) = 0;
     virtual int DrainState(int *pnState) = 0;
+    /* Bytes written and not played yet. */
+    virtual int Queued(uint32_t *pdwBytes) = 0;
     virtual void Close() = 0;
 };
 

@@ -107,6 +107,13 @@ public:
         return AUDDEV_OK;
     }
 
+    int Queued(uint32_t *pdwBytes) override
+    {
+        Played();
+        *pdwBytes = static_cast<uint32_t>(m_qwHeldUs * m_dwFrame / 10000);
+        return AUDDEV_OK;
+    }
+
     void Close() override
     {
         if (m_pf != nullptr) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "alsatestconf.h"
 #include "audiodev.h"
 
 namespace {
@@ -56,16 +57,6 @@ int Shell(const std::string &strCommand)
     return system((strCommand + " 2>/dev/null").c_str());
 }
 
-// Every output and input named here writes or reads files of the folder;
-// the slave is ALSA's null device, defined inline since the configuration
-// replaces alsa-lib's own.
-std::string FilePcm(const std::string &strDir, const std::string &strName, const char *szDescription)
-{
-    return "pcm." + strName + " {\n  type file\n  slave.pcm { type null }\n  file \"" + strDir + "/" + strName +
-           ".out\"\n  format \"raw\"\n  infile \"" + strDir + "/" + strName + ".in\"\n  hint { show on description \"" +
-           szDescription + "\" }\n}\n";
-}
-
 std::vector<std::string> g_astrLog;
 void KeepLog(int nLevel, const char *szText)
 {
@@ -91,9 +82,10 @@ protected:
     static void SetUpTestSuite()
     {
         s_strDir = MakeTempDir();
-        std::string strConf = FilePcm(s_strDir, "!default", "the default sink") +
-                              FilePcm(s_strDir, "speaker", "a speaker") + FilePcm(s_strDir, "aplayed", "aplay's") +
-                              FilePcm(s_strDir, "mic", "a microphone");
+        std::string strConf = AlsaTestFilePcm(s_strDir, "!default", "the default sink") +
+                              AlsaTestFilePcm(s_strDir, "speaker", "a speaker") +
+                              AlsaTestFilePcm(s_strDir, "aplayed", "aplay's") +
+                              AlsaTestFilePcm(s_strDir, "mic", "a microphone");
         FILE *pf = fopen((s_strDir + "/asound.conf").c_str(), "w");
         fputs(strConf.c_str(), pf);
         fclose(pf);
@@ -308,6 +300,9 @@ TEST_F(FileBackend, NoRoomUntilAPeriodHasPlayedAndDrainFollowsTheClock)
     ASSERT_EQ(AUDDEV_OK, AudDevOutCreate("left", &pOut));
     // Before a format: not started.
     EXPECT_EQ(AUDDEV_NOT_STARTED, AudDevOutWrite(pOut, nullptr, 160));
+    uint32_t dwNone = 99;
+    EXPECT_EQ(AUDDEV_NOT_STARTED, AudDevOutQueued(pOut, &dwNone));
+    EXPECT_EQ(0u, dwNone);
     ASSERT_EQ(AUDDEV_OK, AudDevOutSetFormat(pOut, &tFormat));
     int nDrain = -1;
     EXPECT_EQ(AUDDEV_OK, AudDevOutDrainState(pOut, &nDrain));
@@ -318,7 +313,12 @@ TEST_F(FileBackend, NoRoomUntilAPeriodHasPlayedAndDrainFollowsTheClock)
     }
     EXPECT_EQ(AUDDEV_NO_ROOM, AudDevOutWrite(pOut, aby.data(), 160));
     EXPECT_EQ(AUDDEV_TIMEOUT, AudDevOutWaitRoom(pOut, 0));
+    uint32_t dwQueued = 0;
+    EXPECT_EQ(AUDDEV_OK, AudDevOutQueued(pOut, &dwQueued));
+    EXPECT_EQ(6u * 160, dwQueued);
     g_qwNow += 9;
+    EXPECT_EQ(AUDDEV_OK, AudDevOutQueued(pOut, &dwQueued));
+    EXPECT_EQ(6u * 160 - 9 * 16, dwQueued);
     EXPECT_EQ(AUDDEV_NO_ROOM, AudDevOutWrite(pOut, aby.data(), 160));
     g_qwNow += 1;
     EXPECT_EQ(AUDDEV_OK, AudDevOutWaitRoom(pOut, 0));
