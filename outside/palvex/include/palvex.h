@@ -38,6 +38,8 @@ extern "C" {
 #define DEC_ERR_IN_CALLBACK 4007     /* would wait for a callback that is waiting for this caller */
 #define DEC_ERR_NO_RESOURCE 4008     /* no memory, no thread, or no handle left */
 #define DEC_ERR_PORT_IN_USE 4009     /* a local port of the record is taken */
+#define DEC_ERR_FILE_WRITE 4010      /* a local file could not be written (no such folder, no right, disk full) */
+#define DEC_ERR_BUSY 4011            /* the handle does that already (a second local recording) */
 
 /* Events of the play callback (nEvent). */
 #define DEC_EVENT_READY 1     /* the stream plays: the server answered PLAY */
@@ -394,8 +396,9 @@ PALVEX_API int DEC_VerticalSyncEnable(uint32_t dwHandle, int bEnable);
 PALVEX_API int DEC_PlayAudio(uint32_t dwHandle, int eAudioType);
 PALVEX_API int DEC_SetAudioVolume(uint32_t dwHandle, uint32_t dwVol);
 
-/* Local files: a JPEG of the picture shown; an MP4 of the stream, a new
- * file every nSize bytes. */
+/* Local files: a JPEG of the last picture decoded; an MP4 of the stream
+ * (video as received, the first audio source as AAC), a new file
+ * "<name>_1.mp4", "<name>_2.mp4", ... once one holds nSize KB (0: no limit). */
 PALVEX_API int DEC_LocalSnapshot(uint32_t dwHandle, const char *pszPath);
 PALVEX_API int DEC_StartLocalRecord(uint32_t dwHandle, const char *pszPath, int nSize);
 PALVEX_API int DEC_StopLocalRecord(uint32_t dwHandle);

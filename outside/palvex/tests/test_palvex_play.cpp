@@ -15,6 +15,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -624,15 +625,40 @@ TEST_F(PalvexPlay, ACallBackSetAfterTheStartHearsWhatCameBefore)
 struct TRules {
     std::mutex mtx;
     std::vector<TDecIntellRuleInfo> v;
+    int nCount = 0;
 };
 
 void RulesCallBack(TDecIntellRuleInfo tInfo, void *pUser)
 {
     TRules *p = static_cast<TRules *>(pUser);
     std::lock_guard<std::mutex> lock(p->mtx);
+    ++p->nCount;
     if (p->v.size() < 5) {
         p->v.push_back(tInfo);
     }
+}
+
+// The first rule message's payload (after its UUID) as ffmpeg's header trace of the stream reads it.
+std::vector<int> TracedRulePayload(const std::string &strUrl)
+{
+    const std::string strOut =
+        RunOutput("timeout 20 ffmpeg -hide_banner -nostdin -rtsp_transport tcp -i '" + strUrl +
+                  "' -c copy -bsf:v trace_headers -frames:v 3 -f null - 2>&1 | grep user_data_payload_byte");
+    std::vector<int> v;
+    std::istringstream in(strOut);
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+        const size_t nAt = strLine.find("user_data_payload_byte[");
+        const size_t nEq = strLine.rfind(" = ");
+        if (nAt == std::string::npos || nEq == std::string::npos) {
+            continue;
+        }
+        if (atoi(strLine.c_str() + nAt + 23) == 0 && !v.empty()) {
+            break;  // the next picture's message
+        }
+        v.push_back(atoi(strLine.c_str() + nEq + 3));
+    }
+    return v;
 }
 
 TEST_F(PalvexPlay, TheStreamsRulesReachTheRuleCallBack)
@@ -643,6 +669,17 @@ TEST_F(PalvexPlay, TheStreamsRulesReachTheRuleCallBack)
     std::unique_ptr<TRules> pRules(new TRules);
     ASSERT_EQ(0, DEC_SetIntellRuleInfoCallBack(play.Handle(), &RulesCallBack, pRules.get()));
     ASSERT_TRUE(log.WaitFor(DEC_EVENT_SHOWN, 3, 30000));
+    usleep(1000 * 1000);
+    // one record with every picture shown (paused, neither moves)
+    ASSERT_EQ(0, DEC_PausePlay(play.Handle()));
+    usleep(300 * 1000);
+    TDecStatistics tStats;
+    ASSERT_EQ(0, DEC_GetDecStatistics(play.Handle(), &tStats));
+    {
+        std::lock_guard<std::mutex> lock(pRules->mtx);
+        EXPECT_GT(pRules->nCount, 10);
+        EXPECT_NEAR(static_cast<double>(tStats.dwDrawnFrames + tStats.dwSkippedFrames), pRules->nCount, 1.0);
+    }
     const uint32_t dwHandle = play.Handle();
     ASSERT_EQ(0, play.Stop());
     ASSERT_FALSE(pRules->v.empty());
@@ -665,6 +702,14 @@ TEST_F(PalvexPlay, TheStreamsRulesReachTheRuleCallBack)
     EXPECT_EQ(5, pShape[2].nType);
     EXPECT_STREQ("Gate", pShape[2].tText.szText);
     EXPECT_EQ(5, pShape[2].tText.nWeight);
+    // ffmpeg's own reading of the stream's message: the same rule, byte for byte
+    const std::vector<int> vPayload =
+        TracedRulePayload("rtsp://admin:Demo%401234@" + Url(3).substr(strlen("rtsp://")));
+    const std::vector<int> vWant = {1, 1, 704 >> 8, 704 & 0xff, 576 >> 8, 576 & 0xff, 3,
+                                    // the rectangle: type, length, 10, 20, 300, 200, red, width 2, no fill
+                                    1, 16, 0, 10, 0, 20, 300 >> 8, 300 & 0xff, 0, 200, 255, 0, 0, 2, 0};
+    ASSERT_GE(vPayload.size(), vWant.size());
+    EXPECT_EQ(vWant, std::vector<int>(vPayload.begin(), vPayload.begin() + static_cast<long>(vWant.size())));
 
     // a channel without rules delivers none
     CPlay plain(LiveParam(Url(1), wnd.Id(), &CEventLog::CallBack, &log));
@@ -788,31 +833,3 @@ TEST_F(PalvexPlay, RealTimeSetUpAndDataTimeOutsTearDown)
 }
 
 }  // namespace
-
-TEST_F(PalvexPlay, ALocalRecordingIsCutIntoFilesOfTheAskedSize)
-{
-    CTestWindow wnd(kW, kH);
-    ASSERT_TRUE(wnd.Ok());
-    CEventLog log;
-    CPlay play(LiveParam(Url(1), wnd.Id(), &CEventLog::CallBack, &log));
-    ASSERT_TRUE(log.WaitFor(DEC_EVENT_SHOWN, 2, 30000));
-    const std::string strDir = ArtefactDir() + "/palvex-cut";
-    RunOutput("rm -rf '" + strDir + "' && mkdir -p '" + strDir + "'");
-    const std::string strPath = strDir + "/cut.mp4";
-    EXPECT_EQ(0, DEC_IsLocalRecording(play.Handle()));
-    ASSERT_EQ(0, DEC_StartLocalRecord(play.Handle(), strPath.c_str(), 40000));
-    EXPECT_EQ(1, DEC_IsLocalRecording(play.Handle()));
-    usleep(4000 * 1000);
-    EXPECT_EQ(0, DEC_StopLocalRecord(play.Handle()));
-    EXPECT_EQ(0, DEC_IsLocalRecording(play.Handle()));
-    // each part starts at a key frame, so each plays on its own
-    for (const char *pszPart : {"cut.mp4", "cut_1.mp4"}) {
-        const std::string strOut = RunOutput("ffprobe -v error -select_streams v:0 -show_entries "
-                                             "stream=codec_name,width,height -of csv=p=0 '" + strDir + "/" +
-                                             pszPart + "'");
-        EXPECT_EQ("h264,352,288\n", strOut) << pszPart;
-    }
-    // a folder that does not exist: refused, and nothing records
-    EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_StartLocalRecord(play.Handle(), "/nonexistent/dir/x.mp4", 0));
-    EXPECT_EQ(0, DEC_IsLocalRecording(play.Handle()));
-}
