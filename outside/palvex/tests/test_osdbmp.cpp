@@ -55,7 +55,7 @@ int Parse(const std::vector<uint8_t> &v, size_t nLen, TOsdPicture *pt)
     return ParseOsdBmp(p.get(), static_cast<int>(nLen), pt);
 }
 
-TEST(OsdBmp, TheClientsFormIsTakenRowsTopFirst)
+TEST(PalvexOsdBmp, TheClientsFormIsTakenRowsTopFirst)
 {
     const std::vector<uint8_t> v = Bmp(5, 3);
     TOsdPicture t;
@@ -80,7 +80,7 @@ TEST(OsdBmp, TheClientsFormIsTakenRowsTopFirst)
     EXPECT_EQ(2, tTop.vBgra[1]);  // the file's first row is the bottom one
 }
 
-TEST(OsdBmp, OtherFormsAndShortBuffersAreRefused)
+TEST(PalvexOsdBmp, OtherFormsAndShortBuffersAreRefused)
 {
     const struct {
         const char *pszName;
