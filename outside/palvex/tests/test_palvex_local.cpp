@@ -17,7 +17,7 @@
 
 #include "palvex.h"
 #include "palvextestkit.h"
-#include "recsim_suite.h"
+#include "palvexsuite.h"
 
 using namespace palvextest;
 
@@ -26,35 +26,18 @@ namespace {
 const int kW = 352;
 const int kH = 288;
 
-class PalvexLocal : public CRecSimSuite<> {
+class PalvexLocal : public CPalvexSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_strStateFile = ArtefactDir() + "/palvex-local-state.json";
-        std::ofstream(s_strStateFile) << R"({
+        StartSuite("palvex-local", R"({
           "live": {"sizes": ["352x288", "176x144", "176x144"]},
           "channels": [
             {"id": 1, "name": "One", "online": true, "dev": {"audenc": 1}},
             {"id": 2, "name": "Two", "online": true}
-          ]})";
-        TRecSimOptions tOptions;
-        tOptions.strStateFile = s_strStateFile;
-        tOptions.bPrepareLive = true;
-        StartRecorder(tOptions);
-        DEC_Init();
-    }
-    static void TearDownTestSuite()
-    {
-        DEC_Cleanup();
-        StopRecorder();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(RecorderReady());
-        ASSERT_GT(s_pRec->RtspPort(), 0) << "the recorder's RTSP service is off";
+          ]})");
     }
 
-    static std::string Url(int nChn) { return LiveUrl(s_pRec->RtspPort(), nChn); }
     static std::string LoopFile(int nChn)
     {
         return s_pRec->Dir() + "/media/live-v1-ch" + std::to_string(nChn) + "-s1-352x288.h264";
@@ -66,8 +49,6 @@ protected:
         RunOutput("rm -rf '" + strDir + "' && mkdir -p '" + strDir + "'");
         return strDir;
     }
-
-    static inline std::string s_strStateFile;
 };
 
 // A handle that plays into a window until the test ends.
@@ -290,6 +271,15 @@ TEST_F(PalvexLocal, SnapshotIsAJpegOfTheStreamsPicture)
     usleep(500 * 1000);
     const TShot shown = Screenshot(play.wnd.Id(), "snap-paused-window");
     ASSERT_EQ(0, DEC_SetDisplayRegion(play.dw, TDecDisplayRegion{0, 176, 0, 144, play.wnd.Id(), 1}));
+    const std::string strBmp = strDir + "/osd.bmp";
+    ASSERT_EQ("", RunOutput("convert -size 352x288 xc:'rgba(255,0,0,0.8)' -define bmp3:alpha=true 'BMP3:" + strBmp +
+                            "' 2>&1"));
+    const std::string strOsd = ReadBinary(strBmp);
+    remove(strBmp.c_str());
+    ASSERT_EQ(0, DEC_SetOsdParam(play.dw,
+                                 TDecOsdParam{0, 0, kW, kH, static_cast<int>(strOsd.size()),
+                                              reinterpret_cast<const uint8_t *>(strOsd.data())},
+                                 1));
     const std::string strPaused = strDir + "/D1_One_paused.jpg";
     ASSERT_EQ(0, DEC_LocalSnapshot(play.dw, strPaused.c_str()));
     const auto vPaused = FfmpegFrames(strPaused, kW, kH);
@@ -386,6 +376,19 @@ TEST_F(PalvexLocal, StopPlayStreamEndAndWriteFailuresFinishTheRecording)
     }
     EXPECT_EQ("h264\naac\n", Probe("-show_entries stream=codec_name", strDir + "/stopped.mp4"));
     EXPECT_GT(Seconds(Probe("-show_entries format=duration", strDir + "/stopped.mp4")), 1.5);
+
+    // the stream's end: the recording is finished and stops counting
+    {
+        TPlaying play(Url(1) + "/audio1", 1);
+        ASSERT_TRUE(play.Showing());
+        ASSERT_EQ(0, DEC_StartLocalRecord(play.dw, (strDir + "/ended.mp4").c_str(), 0));
+        usleep(2500 * 1000);
+        ASSERT_GT(s_pRec->RtspDrop(1), 0);
+        ASSERT_TRUE(play.log.WaitFor(DEC_EVENT_TEARDOWN, 1, 15000));
+        EXPECT_EQ(0, DEC_IsLocalRecording(play.dw));
+    }
+    EXPECT_EQ("h264\naac\n", Probe("-show_entries stream=codec_name", strDir + "/ended.mp4"));
+    EXPECT_GT(Seconds(Probe("-show_entries format=duration", strDir + "/ended.mp4")), 1.0);
 
     TPlaying play(Url(2));
     ASSERT_TRUE(play.Showing());

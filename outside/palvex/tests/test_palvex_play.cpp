@@ -26,7 +26,7 @@ extern "C" {
 
 #include "palvex.h"
 #include "palvextestkit.h"
-#include "recsim_suite.h"
+#include "palvexsuite.h"
 
 using namespace palvextest;
 
@@ -36,12 +36,11 @@ const int kW = 352;
 const int kH = 288;
 const char kPassword[] = "Demo@1234";
 
-class PalvexPlay : public CRecSimSuite<> {
+class PalvexPlay : public CPalvexSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_strStateFile = ArtefactDir() + "/palvex-play-state.json";
-        std::ofstream(s_strStateFile) << R"({
+        StartSuite("palvex-play", R"({
           "live": {"sizes": ["352x288", "176x144", "176x144"]},
           "channels": [
             {"id": 1, "name": "One", "online": true},
@@ -51,31 +50,13 @@ protected:
               {"type": "polygon", "points": [[0, 0], [100, 0], [50, 80]], "line": [0, 255, 0], "width": 1,
                "fill": [0, 64, 0]},
               {"type": "text", "at": [10, 10], "text": "Gate", "size": 12, "weight": 5, "color": [255, 255, 0]}]}]}
-          ]})";
-        TRecSimOptions tOptions;
-        tOptions.strStateFile = s_strStateFile;
-        tOptions.bPrepareLive = true;
-        StartRecorder(tOptions);
-        DEC_Init();
-    }
-    static void TearDownTestSuite()
-    {
-        DEC_Cleanup();
-        StopRecorder();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(RecorderReady());
-        ASSERT_GT(s_pRec->RtspPort(), 0) << "the recorder's RTSP service is off";
+          ]})");
     }
 
-    static std::string Url(int nChn) { return LiveUrl(s_pRec->RtspPort(), nChn); }
     static std::string LoopFile(int nChn, const char *pszSize = "352x288")
     {
         return s_pRec->Dir() + "/media/live-v1-ch" + std::to_string(nChn) + "-s1-" + pszSize + ".h264";
     }
-
-    static inline std::string s_strStateFile;
 };
 
 // A handle started as the live view starts one; stopped when the test ends.
@@ -679,6 +660,18 @@ TEST_F(PalvexPlay, TheStreamsRulesReachTheRuleCallBack)
         std::lock_guard<std::mutex> lock(pRules->mtx);
         EXPECT_GT(pRules->nCount, 10);
         EXPECT_NEAR(static_cast<double>(tStats.dwDrawnFrames + tStats.dwSkippedFrames), pRules->nCount, 1.0);
+    }
+    // a null callback unregisters: no record follows the next pictures
+    ASSERT_EQ(0, DEC_SetIntellRuleInfoCallBack(play.Handle(), nullptr, nullptr));
+    const int nBefore = [&pRules] {
+        std::lock_guard<std::mutex> lock(pRules->mtx);
+        return pRules->nCount;
+    }();
+    ASSERT_EQ(0, DEC_ResumePlay(play.Handle()));
+    ASSERT_TRUE(log.WaitFor(DEC_EVENT_SHOWN, log.Count(DEC_EVENT_SHOWN) + 3, 10000));
+    {
+        std::lock_guard<std::mutex> lock(pRules->mtx);
+        EXPECT_EQ(nBefore, pRules->nCount);
     }
     const uint32_t dwHandle = play.Handle();
     ASSERT_EQ(0, play.Stop());
