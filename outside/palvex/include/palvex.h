@@ -294,7 +294,7 @@ typedef struct {
     uint32_t dwRecId;
 } TDecRecDownloadFtpParam;
 
-/* A BMP file image laid over the picture at (nX, nY), nOsdBuf bytes. */
+/* A BMP file image of nOsdBuf bytes laid over the picture at (nX, nY), nWidth x nHeight window pixels. */
 typedef struct {
     int32_t nX;
     int32_t nY;
@@ -404,7 +404,10 @@ PALVEX_API int DEC_StartLocalRecord(uint32_t dwHandle, const char *pszPath, int 
 PALVEX_API int DEC_StopLocalRecord(uint32_t dwHandle);
 PALVEX_API int DEC_IsLocalRecording(uint32_t dwHandle);
 
-/* Picture. bDraw 0 removes the overlay. */
+/* Picture. The overlay is a BMP file image ("BM", 40-byte header, 32 bits,
+ * no compression) blended by its alpha at (nX, nY, nWidth, nHeight) window
+ * pixels; bDraw 0 or an all-zero record removes it. The region is of the
+ * handle's own window and within the picture; all zero shows the whole. */
 PALVEX_API int DEC_SetOsdParam(uint32_t dwHandle, TDecOsdParam tParam, int bDraw);
 PALVEX_API int DEC_SetDisplayRegion(uint32_t dwHandle, TDecDisplayRegion tRegion);
 PALVEX_API int DEC_GetDecStatistics(uint32_t dwHandle, TDecStatistics *ptStatistics);

@@ -316,7 +316,8 @@ TEST_F(PalvexLocal, RealTimeRecordingHoldsH264AndAacFromAKeyFrame)
     ASSERT_EQ(0, DEC_StartLocalRecord(play.dw, strPath.c_str(), 512 * 1024));
     EXPECT_EQ(1, DEC_IsLocalRecording(play.dw));
     EXPECT_EQ(DEC_ERR_BUSY, DEC_StartLocalRecord(play.dw, (strDir + "/second.mp4").c_str(), 0));
-    usleep(5000 * 1000);
+    // the file starts at the next key frame, up to a second later: 5.5 s give some 5 s of pictures
+    usleep(5500 * 1000);
     EXPECT_EQ(0, DEC_StopLocalRecord(play.dw));
     EXPECT_EQ(0, DEC_IsLocalRecording(play.dw));
 
