@@ -280,13 +280,14 @@ TEST_F(PalvexLocal, SnapshotIsAJpegOfTheStreamsPicture)
                                  TDecOsdParam{0, 0, kW, kH, static_cast<int>(strOsd.size()),
                                               reinterpret_cast<const uint8_t *>(strOsd.data())},
                                  1));
-    const std::string strPaused = strDir + "/D1_One_paused.jpg";
+    // a UTF-8 name as the client builds it from a channel alias
+    const std::string strPaused = strDir + "/D1_\xe5\xa4\xa7\xe9\x97\xa8_paused.jpg";
     ASSERT_EQ(0, DEC_LocalSnapshot(play.dw, strPaused.c_str()));
     const auto vPaused = FfmpegFrames(strPaused, kW, kH);
     ASSERT_EQ(1u, vPaused.size());
     EXPECT_GT(Psnr(vPaused[0], shown.vRgb), 30);
     // written under a name of its own, then renamed: nothing else is left
-    EXPECT_EQ((std::set<std::string>{"live.jpg", "D1_One_paused.jpg"}), FilesIn(strDir));
+    EXPECT_EQ((std::set<std::string>{"live.jpg", "D1_\xe5\xa4\xa7\xe9\x97\xa8_paused.jpg"}), FilesIn(strDir));
 
     // no folder, or a file where the folder should be: refused, nothing written
     EXPECT_EQ(DEC_ERR_FILE_WRITE, DEC_LocalSnapshot(play.dw, (strDir + "/none/x.jpg").c_str()));
