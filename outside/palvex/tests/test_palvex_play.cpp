@@ -701,8 +701,30 @@ TEST_F(PalvexPlay, TheStreamsRulesReachTheRuleCallBack)
     const std::vector<int> vWant = {1, 1, 704 >> 8, 704 & 0xff, 576 >> 8, 576 & 0xff, 3,
                                     // the rectangle: type, length, 10, 20, 300, 200, red, width 2, no fill
                                     1, 16, 0, 10, 0, 20, 300 >> 8, 300 & 0xff, 0, 200, 255, 0, 0, 2, 0};
-    ASSERT_GE(vPayload.size(), vWant.size());
+    ASSERT_GE(vPayload.size(), vWant.size()) << "ffmpeg's trace shows no rule message";
     EXPECT_EQ(vWant, std::vector<int>(vPayload.begin(), vPayload.begin() + static_cast<long>(vWant.size())));
+
+    // ffprobe names such a message with every picture of the rules channel (it prints no bytes of it), and none on another
+    const auto pfProbed = [](const std::string &strUrl) {
+        const std::string strOut = RunOutput("timeout 20 ffprobe -v error -rtsp_transport tcp -select_streams v:0 "
+                                             "-read_intervals %+#5 -show_frames '" + strUrl + "'");
+        int nFrames = 0;
+        int nSei = 0;
+        for (size_t n = strOut.find("[FRAME]"); n != std::string::npos; n = strOut.find("[FRAME]", n + 1)) {
+            ++nFrames;
+        }
+        for (size_t n = strOut.find("User Data Unregistered SEI"); n != std::string::npos;
+             n = strOut.find("User Data Unregistered SEI", n + 1)) {
+            ++nSei;
+        }
+        return std::make_pair(nFrames, nSei);
+    };
+    const auto probedRules = pfProbed("rtsp://admin:Demo%401234@" + Url(3).substr(strlen("rtsp://")));
+    EXPECT_EQ(5, probedRules.first);
+    EXPECT_EQ(probedRules.first, probedRules.second);
+    const auto probedPlain = pfProbed("rtsp://admin:Demo%401234@" + Url(1).substr(strlen("rtsp://")));
+    EXPECT_EQ(5, probedPlain.first);
+    EXPECT_EQ(0, probedPlain.second);
 
     // a channel without rules delivers none
     CPlay plain(LiveParam(Url(1), wnd.Id(), &CEventLog::CallBack, &log));
