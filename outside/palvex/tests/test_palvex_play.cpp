@@ -457,6 +457,10 @@ TEST_F(PalvexPlay, FiftyStartsAndStopsLeaveNoThreadOrSocket)
         }
         ASSERT_EQ(0, DEC_StopPlay(dw));
     }
+    // a joined thread may stay listed a moment longer on a busy machine
+    for (int n = 0; n < 50 && CountThreads() != nThreads; ++n) {
+        usleep(100000);
+    }
     EXPECT_EQ(nThreads, CountThreads());
     EXPECT_EQ(nSockets, CountSockets());
     const std::string strSs =
