@@ -15,6 +15,7 @@ extern "C" {
 
 #include "dectrace.h"
 #include "localfiles.h"
+#include "localrecord.h"
 #include "rulesei.h"
 #include "videodecoder.h"
 #include "windowrender.h"
@@ -85,12 +86,13 @@ CDecPlay::CDecPlay(uint32_t dwHandle, const TPlaySpec &tSpec)
       m_nTeardownPending(0),
       m_pShownFrame(av_frame_alloc()),
       m_pVideoPar(nullptr),
-      m_nVideoTbNum(1),
-      m_nVideoTbDen(90000),
+      m_tVideoTb{1, 90000},
+      m_pAudioPar(nullptr),
+      m_tAudioTb{1, 8000},
       m_eAudioType(1),
       m_dwVolume(0),
       m_dwShown(0),
-      m_bHadRules(false),
+      m_eRules(RULES_NONE),
       m_bPaceAnchored(false),
       m_llPaceFirstPts(0)
 {
@@ -110,6 +112,7 @@ CDecPlay::~CDecPlay()
     m_pRecord.reset();
     av_frame_free(&m_pShownFrame);
     avcodec_parameters_free(&m_pVideoPar);
+    avcodec_parameters_free(&m_pAudioPar);
 }
 
 int CDecPlay::Snapshot(const std::string &strPath)
@@ -128,14 +131,16 @@ int CDecPlay::Snapshot(const std::string &strPath)
     return WriteJpeg(pFrame.get(), strPath);
 }
 
-int CDecPlay::StartRecord(const std::string &strPath, int64_t llCutBytes)
+int CDecPlay::StartRecord(const std::string &strPath, int64_t llPackBytes)
 {
     std::lock_guard<std::mutex> lock(m_mtxFiles);
     if (m_pVideoPar == nullptr) {
         return DEC_ERR_NOT_SUPPORTED;
     }
-    m_pRecord.reset();
-    std::unique_ptr<CLocalRecord> pRecord(new (std::nothrow) CLocalRecord(strPath, llCutBytes));
+    if (m_pRecord) {
+        return DEC_ERR_BUSY;
+    }
+    std::unique_ptr<CLocalRecord> pRecord(new (std::nothrow) CLocalRecord(strPath, llPackBytes));
     if (!pRecord) {
         return DEC_ERR_NO_RESOURCE;
     }
@@ -144,7 +149,7 @@ int CDecPlay::StartRecord(const std::string &strPath, int64_t llCutBytes)
         m_pVideoPar->width = m_pShownFrame->width;
         m_pVideoPar->height = m_pShownFrame->height;
     }
-    const int nRet = pRecord->Open(m_pVideoPar, m_nVideoTbNum, m_nVideoTbDen);
+    const int nRet = pRecord->Open(m_pVideoPar, m_tVideoTb, m_pAudioPar, m_tAudioTb);
     if (nRet == DEC_OK) {
         m_pRecord = std::move(pRecord);
     }
@@ -246,6 +251,22 @@ void CDecPlay::SetRegion(int nLeft, int nRight, int nTop, int nBottom)
     // a paused picture shows the new region too
     m_bWantRedraw = true;
     m_cv.notify_all();
+}
+
+bool CDecPlay::PictureSize(int *pnWidth, int *pnHeight)
+{
+    std::lock_guard<std::mutex> lock(m_mtxFiles);
+    if (m_pShownFrame != nullptr && m_pShownFrame->width > 0 && m_pShownFrame->height > 0) {
+        *pnWidth = m_pShownFrame->width;
+        *pnHeight = m_pShownFrame->height;
+        return true;
+    }
+    if (m_pVideoPar != nullptr && m_pVideoPar->width > 0 && m_pVideoPar->height > 0) {
+        *pnWidth = m_pVideoPar->width;
+        *pnHeight = m_pVideoPar->height;
+        return true;
+    }
+    return false;
 }
 
 void CDecPlay::SetOverlay(std::shared_ptr<const CWindowRender::TOverlay> pOverlay)
@@ -363,32 +384,41 @@ void CDecPlay::Emit(int nEvent, uint32_t dwParam)
     pf(TDecCallBackInfo{m_dwHandle, nEvent, pUser, dwParam});
 }
 
-void CDecPlay::DeliverRules(const AVFrame *pFrame)
+void CDecPlay::TakeRules(const AVFrame *pFrame)
 {
+    if (!m_pRules) {
+        // 36 KB: kept off the stack, allocated once per handle
+        m_pRules.reset(new (std::nothrow) TDecIntellRuleInfo);
+        if (!m_pRules) {
+            return;
+        }
+        memset(m_pRules.get(), 0, sizeof(*m_pRules));
+    }
+    m_pRules->dwHandle = m_dwHandle;
+    if (FrameRules(pFrame, m_pRules.get())) {
+        m_eRules = RULES_SHOWN;
+    } else if (m_eRules == RULES_SHOWN) {
+        // the rules went: one empty record clears what the caller shows
+        memset(m_pRules.get(), 0, sizeof(*m_pRules));
+        m_pRules->dwHandle = m_dwHandle;
+        m_eRules = RULES_GONE;
+    }
+}
+
+void CDecPlay::DeliverRules()
+{
+    if (m_eRules == RULES_NONE || !m_pRules) {
+        return;
+    }
     std::unique_lock<std::mutex> lock(m_mtx);
     const PFDecIntellRuleInfoCallBack pf = m_pfRule;
     void *const pUser = m_pRuleUser;
     lock.unlock();
-    if (pf == nullptr) {
-        return;
+    if (pf != nullptr) {
+        pf(*m_pRules, pUser);
     }
-    // 36 KB: kept off the stack's way, allocated once per handle.
-    static thread_local std::unique_ptr<TDecIntellRuleInfo> t_pInfo;
-    if (!t_pInfo) {
-        t_pInfo.reset(new TDecIntellRuleInfo);
-    }
-    TDecIntellRuleInfo &tInfo = *t_pInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    tInfo.dwHandle = m_dwHandle;
-    if (FrameRules(pFrame, &tInfo)) {
-        m_bHadRules = true;
-        pf(tInfo, pUser);
-    } else if (m_bHadRules) {
-        // The rules went: one empty record clears what the caller shows.
-        m_bHadRules = false;
-        memset(&tInfo, 0, sizeof(tInfo));
-        tInfo.dwHandle = m_dwHandle;
-        pf(tInfo, pUser);
+    if (m_eRules == RULES_GONE) {
+        m_eRules = RULES_NONE;
     }
 }
 
@@ -423,6 +453,11 @@ void CDecPlay::ReadLoop(CAvSource *pSource)
         const int nRet = pPacket == nullptr ? DEC_TEARDOWN_LOST : pSource->Read(pPacket);
         if (nRet != 0) {
             av_packet_free(&pPacket);
+            {
+                // the stream's end finishes the recording
+                std::lock_guard<std::mutex> lockFiles(m_mtxFiles);
+                m_pRecord.reset();
+            }
             std::lock_guard<std::mutex> lock(m_mtx);
             m_nReadEnd = nRet;
             m_cv.notify_all();
@@ -431,13 +466,19 @@ void CDecPlay::ReadLoop(CAvSource *pSource)
         const int nAudio = pSource->AudioSource(pPacket->stream_index);
         if (nAudio >= 0) {
             m_stats.AudioFrame(nAudio, static_cast<size_t>(pPacket->size));
+            if (nAudio == 0) {
+                std::lock_guard<std::mutex> lockFiles(m_mtxFiles);
+                if (m_pRecord && !m_pRecord->WriteAudio(pPacket)) {
+                    m_pRecord.reset();
+                }
+            }
             av_packet_free(&pPacket);
             continue;
         }
         m_stats.VideoFrame(static_cast<size_t>(pPacket->size));
         {
             std::lock_guard<std::mutex> lockFiles(m_mtxFiles);
-            if (m_pRecord && !m_pRecord->Write(pPacket)) {
+            if (m_pRecord && !m_pRecord->WriteVideo(pPacket)) {
                 // a full disk or a removed folder: the recording ends whole
                 m_pRecord.reset();
             }
@@ -508,8 +549,16 @@ int CDecPlay::Play()
         if (m_pVideoPar != nullptr && avcodec_parameters_copy(m_pVideoPar, pVideo->codecpar) < 0) {
             avcodec_parameters_free(&m_pVideoPar);
         }
-        m_nVideoTbNum = tTimeBase.num;
-        m_nVideoTbDen = tTimeBase.den;
+        m_tVideoTb = tTimeBase;
+        // the first audio source is the one a recording keeps
+        avcodec_parameters_free(&m_pAudioPar);
+        if (source.Audio(0) != nullptr) {
+            m_pAudioPar = avcodec_parameters_alloc();
+            if (m_pAudioPar != nullptr && avcodec_parameters_copy(m_pAudioPar, source.Audio(0)->codecpar) < 0) {
+                avcodec_parameters_free(&m_pAudioPar);
+            }
+            m_tAudioTb = source.Audio(0)->time_base;
+        }
     }
     // A reader of its own keeps every socket of the stream drained while
     // pictures wait for their time here (the RTP reader serves the video
@@ -589,7 +638,7 @@ int CDecPlay::Show(CWindowRender *pRender, CVideoDecoder *pDecoder, int64_t llTi
         }
         while (pDecoder->Receive(pFrame.get())) {
             m_stats.Decoded(pFrame->width, pFrame->height);
-            DeliverRules(pFrame.get());
+            TakeRules(pFrame.get());
             if (!WaitToShow(pFrame.get(), llTimeBaseNum, llTimeBaseDen)) {
                 return 0;
             }
@@ -602,6 +651,8 @@ int CDecPlay::Show(CWindowRender *pRender, CVideoDecoder *pDecoder, int64_t llTi
             } else {
                 m_stats.Drawn();
             }
+            // the rules of the picture now shown, with every picture
+            DeliverRules();
             av_frame_unref(pLast.get());
             av_frame_move_ref(pLast.get(), pFrame.get());
             {

@@ -16,6 +16,10 @@
 #include <string>
 #include <thread>
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 #include "avsource.h"
 #include "decstats.h"
 #include "rtprelay.h"
@@ -52,6 +56,7 @@ public:
     CDecPlay &operator=(const CDecPlay &) = delete;
 
     uint32_t Handle() const { return m_dwHandle; }
+    uint32_t Window() const { return m_tSpec.dwWnd; }
     bool Start();
     /* Asks the thread to end; returns at once. */
     void RequestStop();
@@ -63,6 +68,8 @@ public:
     void SetVerticalSync(bool bOn);
     /* The part of the picture shown (all 0: the whole); drawn again at once. */
     void SetRegion(int nLeft, int nRight, int nTop, int nBottom);
+    /* The size of the stream's pictures; false while it is not known. */
+    bool PictureSize(int *pnWidth, int *pnHeight);
     /* The picture laid over the video (null: none); drawn again at once. */
     void SetOverlay(std::shared_ptr<const CWindowRender::TOverlay> pOverlay);
 
@@ -78,10 +85,10 @@ public:
     void Statistics(int nAudioType, TDecStatistics *pt) { m_stats.Fill(nAudioType, pt); }
 
     /* Local files, from any thread: 0 or a DEC_ERR_ code. A snapshot needs a
-     * picture shown, a recording a stream set up; a second start ends the
-     * first recording. */
+     * picture shown, a recording a stream set up; a second start while one
+     * records is refused. */
     int Snapshot(const std::string &strPath);
-    int StartRecord(const std::string &strPath, int64_t llCutBytes);
+    int StartRecord(const std::string &strPath, int64_t llPackBytes);
     int StopRecord();
     bool IsRecording();
 
@@ -105,7 +112,10 @@ private:
     void ClearQueue();
     bool WorkWaiting() const;
     void Emit(int nEvent, uint32_t dwParam);
-    void DeliverRules(const AVFrame *pFrame);
+    // The latest rules of the stream: taken from each decoded picture,
+    // handed to the rule callback with each picture shown.
+    void TakeRules(const AVFrame *pFrame);
+    void DeliverRules();
     // Events that came while no play callback was set, once one is.
     void DeliverPending();
     // Holds a picture back until its time when the stream is paced; false on stop.
@@ -147,15 +157,18 @@ private:
     std::mutex m_mtxFiles;
     AVFrame *m_pShownFrame;
     AVCodecParameters *m_pVideoPar;
-    int m_nVideoTbNum;
-    int m_nVideoTbDen;
+    AVRational m_tVideoTb;
+    AVCodecParameters *m_pAudioPar;
+    AVRational m_tAudioTb;
     std::unique_ptr<CLocalRecord> m_pRecord;
     std::atomic<int> m_eAudioType;
     std::atomic<uint32_t> m_dwVolume;
 
     // Play thread only.
     uint32_t m_dwShown;
-    bool m_bHadRules;
+    std::unique_ptr<TDecIntellRuleInfo> m_pRules;
+    // None seen (nothing to deliver), shown with each picture, or gone (one empty record still to deliver).
+    enum ERules { RULES_NONE, RULES_SHOWN, RULES_GONE } m_eRules;
     std::chrono::steady_clock::time_point m_tLastShownEvent;
     bool m_bPaceAnchored;
     int64_t m_llPaceFirstPts;

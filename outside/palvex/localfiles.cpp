@@ -1,6 +1,10 @@
 #include "localfiles.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -76,152 +80,43 @@ int WriteJpeg(const AVFrame *pFrame, const std::string &strPath)
         avcodec_receive_packet(pCtx.get(), pPacket.get()) < 0) {
         return DEC_ERR_NO_RESOURCE;
     }
-    FILE *pFile = fopen(strPath.c_str(), "wb");
-    if (pFile == nullptr) {
+    return WriteWhole(strPath, pPacket->data, static_cast<size_t>(pPacket->size));
+}
+
+int WriteWhole(const std::string &strPath, const uint8_t *pData, size_t nSize)
+{
+    // under a name of its own in the same folder, renamed when complete:
+    // a reader never sees half a picture, and a failure leaves no file
+    const size_t nSlash = strPath.rfind('/');
+    const std::string strDir = nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash + 1);
+    const std::string strBase = nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+    if (strBase.empty()) {
         return DEC_ERR_INVALID_PARAM;
     }
-    const bool bWritten = fwrite(pPacket->data, 1, static_cast<size_t>(pPacket->size), pFile) ==
-                          static_cast<size_t>(pPacket->size);
-    if (fclose(pFile) != 0 || !bWritten) {
-        remove(strPath.c_str());
-        return DEC_ERR_NO_RESOURCE;
+    std::string strTemp = strDir + "." + strBase + ".XXXXXX";
+    const int nFd = mkstemp(&strTemp[0]);
+    if (nFd < 0) {
+        return DEC_ERR_FILE_WRITE;
+    }
+    // mkstemp's 0600 would keep the picture from everyone else
+    fchmod(nFd, 0644);
+    size_t nDone = 0;
+    while (nDone < nSize) {
+        const ssize_t n = write(nFd, pData + nDone, nSize - nDone);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        nDone += static_cast<size_t>(n);
+    }
+    const bool bClosed = close(nFd) == 0;
+    if (nDone != nSize || !bClosed || rename(strTemp.c_str(), strPath.c_str()) != 0) {
+        unlink(strTemp.c_str());
+        return DEC_ERR_FILE_WRITE;
     }
     return DEC_OK;
-}
-
-CLocalRecord::CLocalRecord(const std::string &strPath, int64_t llCutBytes)
-    : m_strPath(strPath),
-      m_llCutBytes(llCutBytes),
-      m_pPar(nullptr),
-      m_nTbNum(1),
-      m_nTbDen(90000),
-      m_pOut(nullptr),
-      m_nFile(0),
-      m_bStarted(false),
-      m_llFirstTs(0),
-      m_llLastDts(AV_NOPTS_VALUE)
-{
-}
-
-CLocalRecord::~CLocalRecord()
-{
-    Close();
-    avcodec_parameters_free(&m_pPar);
-}
-
-std::string CLocalRecord::FilePath() const
-{
-    if (m_nFile == 0) {
-        return m_strPath;
-    }
-    // later parts of one recording: "name_1.mp4", "name_2.mp4", ...
-    const size_t nDot = m_strPath.rfind('.');
-    const size_t nSlash = m_strPath.rfind('/');
-    const size_t nAt = nDot == std::string::npos || (nSlash != std::string::npos && nDot < nSlash) ? m_strPath.size()
-                                                                                                  : nDot;
-    return m_strPath.substr(0, nAt) + "_" + std::to_string(m_nFile) + m_strPath.substr(nAt);
-}
-
-int CLocalRecord::Open(const AVCodecParameters *pPar, int nTbNum, int nTbDen)
-{
-    m_pPar = avcodec_parameters_alloc();
-    if (m_pPar == nullptr || avcodec_parameters_copy(m_pPar, pPar) < 0) {
-        return DEC_ERR_NO_RESOURCE;
-    }
-    m_pPar->codec_tag = 0;
-    m_nTbNum = nTbNum > 0 ? nTbNum : 1;
-    m_nTbDen = nTbDen > 0 ? nTbDen : 90000;
-    return OpenFile();
-}
-
-int CLocalRecord::OpenFile()
-{
-    const std::string strFile = FilePath();
-    if (avformat_alloc_output_context2(&m_pOut, nullptr, "mp4", strFile.c_str()) < 0 || m_pOut == nullptr) {
-        return DEC_ERR_NO_RESOURCE;
-    }
-    AVStream *pStream = avformat_new_stream(m_pOut, nullptr);
-    if (pStream == nullptr || avcodec_parameters_copy(pStream->codecpar, m_pPar) < 0) {
-        avformat_free_context(m_pOut);
-        m_pOut = nullptr;
-        return DEC_ERR_NO_RESOURCE;
-    }
-    pStream->time_base = AVRational{m_nTbNum, m_nTbDen};
-    if (avio_open(&m_pOut->pb, strFile.c_str(), AVIO_FLAG_WRITE) < 0) {
-        avformat_free_context(m_pOut);
-        m_pOut = nullptr;
-        return DEC_ERR_INVALID_PARAM;
-    }
-    // the header waits for the first key frame: its parameter sets may be all there is
-    m_bStarted = false;
-    return DEC_OK;
-}
-
-bool CLocalRecord::Write(const AVPacket *pPacket)
-{
-    if (m_pOut == nullptr) {
-        return false;
-    }
-    const bool bKey = (pPacket->flags & AV_PKT_FLAG_KEY) != 0;
-    if (m_bStarted && bKey && m_llCutBytes > 0 && avio_tell(m_pOut->pb) >= m_llCutBytes) {
-        Close();
-        ++m_nFile;
-        if (OpenFile() != DEC_OK) {
-            return false;
-        }
-    }
-    if (!m_bStarted) {
-        if (!bKey) {
-            return true;
-        }
-        if (avformat_write_header(m_pOut, nullptr) < 0) {
-            return false;
-        }
-        m_bStarted = true;
-        m_llFirstTs = pPacket->pts != AV_NOPTS_VALUE ? pPacket->pts : pPacket->dts;
-        m_llLastDts = AV_NOPTS_VALUE;
-    }
-    AVPacket *pCopy = av_packet_clone(pPacket);
-    if (pCopy == nullptr) {
-        return false;
-    }
-    int64_t llTs = pCopy->pts != AV_NOPTS_VALUE ? pCopy->pts : pCopy->dts;
-    if (llTs == AV_NOPTS_VALUE || m_llFirstTs == AV_NOPTS_VALUE) {
-        llTs = m_llLastDts == AV_NOPTS_VALUE ? 0 : m_llLastDts + 1;
-    } else {
-        llTs -= m_llFirstTs;
-    }
-    // a live stream has no reordering: decode order is show order, always forward
-    if (m_llLastDts != AV_NOPTS_VALUE && llTs <= m_llLastDts) {
-        llTs = m_llLastDts + 1;
-    }
-    m_llLastDts = llTs;
-    pCopy->pts = llTs;
-    pCopy->dts = llTs;
-    pCopy->stream_index = 0;
-    pCopy->pos = -1;
-    av_packet_rescale_ts(pCopy, AVRational{m_nTbNum, m_nTbDen}, m_pOut->streams[0]->time_base);
-    const int nRet = av_write_frame(m_pOut, pCopy);
-    av_packet_free(&pCopy);
-    return nRet >= 0;
-}
-
-void CLocalRecord::Close()
-{
-    if (m_pOut == nullptr) {
-        return;
-    }
-    if (m_bStarted) {
-        av_write_trailer(m_pOut);
-    }
-    avio_closep(&m_pOut->pb);
-    if (!m_bStarted) {
-        // no key frame came: no empty file is left behind
-        remove(FilePath().c_str());
-    }
-    avformat_free_context(m_pOut);
-    m_pOut = nullptr;
-    m_bStarted = false;
 }
 
 }  // namespace palvex

@@ -22,6 +22,7 @@ extern "C" {
 #include "decplay.h"
 #include "decregistry.h"
 #include "dectrace.h"
+#include "osdbmp.h"
 #include "urltext.h"
 #include "x11window.h"
 
@@ -58,6 +59,19 @@ bool WindowExists(uint32_t dwWnd)
         g_pWindowCheck->Close();
     }
     return false;
+}
+
+// The window's size of the moment (0 x 0 when it cannot be read).
+void WindowSize(uint32_t dwWnd, int *pnWidth, int *pnHeight)
+{
+    *pnWidth = 0;
+    *pnHeight = 0;
+    std::lock_guard<std::mutex> lock(WindowCheckMutex());
+    TPortRect rc;
+    if (dwWnd != 0 && g_pWindowCheck != nullptr && g_pWindowCheck->GetClientRect(dwWnd, &rc)) {
+        *pnWidth = rc.nRight - rc.nLeft;
+        *pnHeight = rc.nBottom - rc.nTop;
+    }
 }
 
 void CloseWindowCheck()
@@ -474,7 +488,11 @@ int DEC_StartLocalRecord(uint32_t dwHandle, const char *pszPath, int nSize)
 {
     std::string strPath;
     const int nRet = PathArg(pszPath, &strPath) && nSize >= 0
-                         ? OnPlay(dwHandle, [&strPath, nSize](CDecPlay &p) { return p.StartRecord(strPath, nSize); })
+                         ? OnPlay(dwHandle,
+                                  [&strPath, nSize](CDecPlay &p) {
+                                      // the pack size comes in KB
+                                      return p.StartRecord(strPath, static_cast<int64_t>(nSize) * 1024);
+                                  })
                          : DEC_ERR_INVALID_PARAM;
     return Traced(nRet, TraceFormat("DEC_StartLocalRecord(dwHandle=%u, pszPath=", dwHandle) +
                             TraceText(pszPath, 4096) + TraceFormat(", nSize=%d)", nSize));
@@ -495,62 +513,51 @@ int DEC_IsLocalRecording(uint32_t dwHandle)
 
 namespace {
 
-uint32_t BmpU32(const uint8_t *p)
+// The overlay of a record: null to remove it, else its picture and place.
+int OverlayOfParam(const TDecOsdParam &t, int bDraw, uint32_t dwWnd,
+                   std::shared_ptr<const CWindowRender::TOverlay> *ppOverlay)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-// A 32-bit uncompressed BMP file as the overlay's rows (top first); null when it is not one.
-std::shared_ptr<const CWindowRender::TOverlay> OverlayOfBmp(const uint8_t *pBuf, int nLen)
-{
-    const size_t kHeadLen = 54;
-    const int32_t kMaxSide = 8192;
-    if (pBuf == nullptr || nLen < static_cast<int>(kHeadLen) || pBuf[0] != 'B' || pBuf[1] != 'M') {
-        return nullptr;
+    ppOverlay->reset();
+    const bool bAllZero = t.nX == 0 && t.nY == 0 && t.nWidth == 0 && t.nHeight == 0 && t.nOsdBuf == 0 &&
+                          t.pOsdBuf == nullptr;
+    if (bDraw == 0 || bAllZero) {
+        return DEC_OK;
     }
-    const uint32_t dwOffset = BmpU32(pBuf + 10);
-    const int32_t nWidth = static_cast<int32_t>(BmpU32(pBuf + 18));
-    const int32_t nHeightField = static_cast<int32_t>(BmpU32(pBuf + 22));
-    const uint16_t wBits = static_cast<uint16_t>(pBuf[28] | pBuf[29] << 8);
-    const uint32_t dwCompression = BmpU32(pBuf + 30);
-    // a negative height stores the rows top first
-    const bool bTopFirst = nHeightField < 0;
-    const int32_t nHeight = bTopFirst ? -static_cast<int64_t>(nHeightField) > kMaxSide ? 0 : -nHeightField
-                                      : nHeightField;
-    if (BmpU32(pBuf + 14) < 40 || wBits != 32 || (dwCompression != 0 && dwCompression != 3) || nWidth <= 0 ||
-        nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || dwOffset < kHeadLen ||
-        static_cast<uint64_t>(dwOffset) + static_cast<uint64_t>(nWidth) * nHeight * 4 > static_cast<uint64_t>(nLen)) {
-        return nullptr;
+    if (t.nWidth < 0 || t.nHeight < 0) {
+        return DEC_ERR_INVALID_PARAM;
     }
-    auto pOverlay = std::make_shared<CWindowRender::TOverlay>();
-    pOverlay->nWidth = nWidth;
-    pOverlay->nHeight = nHeight;
-    const size_t nRow = static_cast<size_t>(nWidth) * 4;
-    pOverlay->vBgra.resize(nRow * static_cast<size_t>(nHeight));
-    for (int32_t y = 0; y < nHeight; ++y) {
-        const int32_t nSrcRow = bTopFirst ? y : nHeight - 1 - y;
-        memcpy(pOverlay->vBgra.data() + nRow * static_cast<size_t>(y), pBuf + dwOffset + nRow * static_cast<size_t>(nSrcRow),
-               nRow);
+    std::shared_ptr<CWindowRender::TOverlay> pOverlay;
+    try {
+        pOverlay = std::make_shared<CWindowRender::TOverlay>();
+    } catch (const std::bad_alloc &) {
+        return DEC_ERR_NO_RESOURCE;
     }
-    return pOverlay;
+    const int nRet = ParseOsdBmp(t.pOsdBuf, t.nOsdBuf, &pOverlay->tPicture);
+    if (nRet != DEC_OK) {
+        return nRet;
+    }
+    pOverlay->nX = t.nX;
+    pOverlay->nY = t.nY;
+    // no size given: the picture's own
+    pOverlay->nWidth = t.nWidth > 0 ? t.nWidth : pOverlay->tPicture.nWidth;
+    pOverlay->nHeight = t.nHeight > 0 ? t.nHeight : pOverlay->tPicture.nHeight;
+    WindowSize(dwWnd, &pOverlay->nRefWidth, &pOverlay->nRefHeight);
+    *ppOverlay = std::move(pOverlay);
+    return DEC_OK;
 }
 
 }  // namespace
 
 int DEC_SetOsdParam(uint32_t dwHandle, TDecOsdParam tParam, int bDraw)
 {
-    std::shared_ptr<const CWindowRender::TOverlay> pOverlay;
-    int nRet = DEC_OK;
-    if (bDraw != 0) {
-        pOverlay = OverlayOfBmp(tParam.pOsdBuf, tParam.nOsdBuf);
-        if (!pOverlay) {
-            nRet = DEC_ERR_INVALID_PARAM;
+    const int nRet = OnPlay(dwHandle, [&tParam, bDraw](CDecPlay &p) {
+        std::shared_ptr<const CWindowRender::TOverlay> pOverlay;
+        const int n = OverlayOfParam(tParam, bDraw, p.Window(), &pOverlay);
+        if (n == DEC_OK) {
+            p.SetOverlay(std::move(pOverlay));
         }
-    }
-    if (nRet == DEC_OK) {
-        nRet = OnPlay(dwHandle, [&pOverlay](CDecPlay &p) { return p.SetOverlay(pOverlay), 0; });
-    }
+        return n;
+    });
     return Traced(nRet, TraceFormat("DEC_SetOsdParam(dwHandle=%u, nX=%d, nY=%d, nWidth=%d, nHeight=%d, nOsdBuf=%d, "
                                     "pOsdBuf=%p, bDraw=%d)",
                                     dwHandle, tParam.nX, tParam.nY, tParam.nWidth, tParam.nHeight, tParam.nOsdBuf,
@@ -564,12 +571,22 @@ int DEC_SetDisplayRegion(uint32_t dwHandle, TDecDisplayRegion tRegion)
     const bool bValid = bWhole || (tRegion.nLeft >= 0 && tRegion.nTop >= 0 && tRegion.nRight > tRegion.nLeft &&
                                    tRegion.nBottom > tRegion.nTop);
     const int nRet = !bValid ? DEC_ERR_INVALID_PARAM : OnPlay(dwHandle, [&tRegion, bWhole](CDecPlay &p) {
+        // a region is of one window: another's would zoom the wrong picture
+        if (tRegion.dwWnd != p.Window()) {
+            return DEC_ERR_INVALID_PARAM;
+        }
         if (bWhole) {
             p.SetRegion(0, 0, 0, 0);
-        } else {
-            p.SetRegion(tRegion.nLeft, tRegion.nRight, tRegion.nTop, tRegion.nBottom);
+            return DEC_OK;
         }
-        return 0;
+        // beyond the picture there is nothing to show (a part beyond it is cut off when drawn)
+        int nWidth = 0;
+        int nHeight = 0;
+        if (p.PictureSize(&nWidth, &nHeight) && (tRegion.nLeft >= nWidth || tRegion.nTop >= nHeight)) {
+            return DEC_ERR_INVALID_PARAM;
+        }
+        p.SetRegion(tRegion.nLeft, tRegion.nRight, tRegion.nTop, tRegion.nBottom);
+        return DEC_OK;
     });
     return Traced(nRet, TraceFormat("DEC_SetDisplayRegion(dwHandle=%u, nLeft=%d, nRight=%d, nTop=%d, nBottom=%d, "
                                     "dwWnd=0x%x, bEnable=%d)",

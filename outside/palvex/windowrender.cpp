@@ -1,6 +1,7 @@
 #include "windowrender.h"
 
 #include <algorithm>
+#include <cmath>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -110,19 +111,36 @@ bool CWindowRender::Scale(const AVFrame *pFrame)
 
 void CWindowRender::Blend()
 {
-    if (!m_pOverlay || m_pOverlay->nWidth <= 0 || m_pOverlay->nHeight <= 0) {
+    if (!m_pOverlay || m_pOverlay->tPicture.nWidth <= 0 || m_pOverlay->tPicture.nHeight <= 0 ||
+        m_pOverlay->nWidth <= 0 || m_pOverlay->nHeight <= 0) {
         return;
     }
     const TOverlay &t = *m_pOverlay;
+    const TOsdPicture &pic = t.tPicture;
     const int nW = m_image.Width();
     const int nH = m_image.Height();
+    // the place follows the window's size since the overlay was drawn for it
+    const double dSx = t.nRefWidth > 0 ? static_cast<double>(nW) / t.nRefWidth : 1.0;
+    const double dSy = t.nRefHeight > 0 ? static_cast<double>(nH) / t.nRefHeight : 1.0;
+    const int64_t llX0 = std::llround(t.nX * dSx);
+    const int64_t llY0 = std::llround(t.nY * dSy);
+    const int64_t llX1 = std::llround((static_cast<double>(t.nX) + t.nWidth) * dSx);
+    const int64_t llY1 = std::llround((static_cast<double>(t.nY) + t.nHeight) * dSy);
+    if (llX1 <= llX0 || llY1 <= llY0) {
+        return;
+    }
     uint8_t *pPixels = m_image.Pixels();
     const int nStride = m_image.Stride();
-    for (int y = 0; y < nH; ++y) {
-        const uint8_t *pSrcRow = t.vBgra.data() + static_cast<size_t>(y * t.nHeight / nH) * t.nWidth * 4;
-        uint8_t *pDst = pPixels + static_cast<size_t>(y) * nStride;
-        for (int x = 0; x < nW; ++x, pDst += 4) {
-            const uint8_t *pSrc = pSrcRow + static_cast<size_t>(x * t.nWidth / nW) * 4;
+    const int64_t llFromY = std::max<int64_t>(llY0, 0);
+    const int64_t llToY = std::min<int64_t>(llY1, nH);
+    const int64_t llFromX = std::max<int64_t>(llX0, 0);
+    const int64_t llToX = std::min<int64_t>(llX1, nW);
+    for (int64_t y = llFromY; y < llToY; ++y) {
+        const int64_t llSrcY = (y - llY0) * pic.nHeight / (llY1 - llY0);
+        const uint8_t *pSrcRow = pic.vBgra.data() + static_cast<size_t>(llSrcY) * pic.nWidth * 4;
+        uint8_t *pDst = pPixels + static_cast<size_t>(y) * nStride + static_cast<size_t>(llFromX) * 4;
+        for (int64_t x = llFromX; x < llToX; ++x, pDst += 4) {
+            const uint8_t *pSrc = pSrcRow + static_cast<size_t>((x - llX0) * pic.nWidth / (llX1 - llX0)) * 4;
             const unsigned nAlpha = pSrc[3];
             if (nAlpha == 0) {
                 continue;

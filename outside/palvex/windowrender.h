@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "osdbmp.h"
 #include "x11image.h"
 #include "x11window.h"
 
@@ -35,12 +36,18 @@ public:
      * exclusive); all 0 for the whole picture. */
     void SetRegion(int nLeft, int nRight, int nTop, int nBottom);
 
-    /* A picture laid over every one drawn, stretched to the window: rows top
-     * first, 4 bytes a pixel (blue, green, red, alpha). Null removes it. */
+    /* A picture laid over every one drawn, blended by its alpha, stretched
+     * to its place (nX, nY, nWidth x nHeight window pixels) as the window was
+     * nRefWidth x nRefHeight when it came; a window of another size since
+     * scales the place with it. Null removes it. */
     struct TOverlay {
+        TOsdPicture tPicture;
+        int nX = 0;
+        int nY = 0;
         int nWidth = 0;
         int nHeight = 0;
-        std::vector<uint8_t> vBgra;
+        int nRefWidth = 0;
+        int nRefHeight = 0;
     };
     void SetOverlay(std::shared_ptr<const TOverlay> pOverlay) { m_pOverlay = std::move(pOverlay); }
 

@@ -38,6 +38,8 @@ extern "C" {
 #define DEC_ERR_IN_CALLBACK 4007     /* would wait for a callback that is waiting for this caller */
 #define DEC_ERR_NO_RESOURCE 4008     /* no memory, no thread, or no handle left */
 #define DEC_ERR_PORT_IN_USE 4009     /* a local port of the record is taken */
+#define DEC_ERR_FILE_WRITE 4010      /* a local file could not be written (no such folder, no right, disk full) */
+#define DEC_ERR_BUSY 4011            /* the handle does that already (a second local recording) */
 
 /* Events of the play callback (nEvent). */
 #define DEC_EVENT_READY 1     /* the stream plays: the server answered PLAY */
@@ -292,7 +294,7 @@ typedef struct {
     uint32_t dwRecId;
 } TDecRecDownloadFtpParam;
 
-/* A BMP file image laid over the picture at (nX, nY), nOsdBuf bytes. */
+/* A BMP file image of nOsdBuf bytes laid over the picture at (nX, nY), nWidth x nHeight window pixels. */
 typedef struct {
     int32_t nX;
     int32_t nY;
@@ -394,14 +396,18 @@ PALVEX_API int DEC_VerticalSyncEnable(uint32_t dwHandle, int bEnable);
 PALVEX_API int DEC_PlayAudio(uint32_t dwHandle, int eAudioType);
 PALVEX_API int DEC_SetAudioVolume(uint32_t dwHandle, uint32_t dwVol);
 
-/* Local files: a JPEG of the picture shown; an MP4 of the stream, a new
- * file every nSize bytes. */
+/* Local files: a JPEG of the last picture decoded; an MP4 of the stream
+ * (video as received, the first audio source as AAC), a new file
+ * "<name>_1.mp4", "<name>_2.mp4", ... once one holds nSize KB (0: no limit). */
 PALVEX_API int DEC_LocalSnapshot(uint32_t dwHandle, const char *pszPath);
 PALVEX_API int DEC_StartLocalRecord(uint32_t dwHandle, const char *pszPath, int nSize);
 PALVEX_API int DEC_StopLocalRecord(uint32_t dwHandle);
 PALVEX_API int DEC_IsLocalRecording(uint32_t dwHandle);
 
-/* Picture. bDraw 0 removes the overlay. */
+/* Picture. The overlay is a BMP file image ("BM", 40-byte header, 32 bits,
+ * no compression) blended by its alpha at (nX, nY, nWidth, nHeight) window
+ * pixels; bDraw 0 or an all-zero record removes it. The region is of the
+ * handle's own window and within the picture; all zero shows the whole. */
 PALVEX_API int DEC_SetOsdParam(uint32_t dwHandle, TDecOsdParam tParam, int bDraw);
 PALVEX_API int DEC_SetDisplayRegion(uint32_t dwHandle, TDecDisplayRegion tRegion);
 PALVEX_API int DEC_GetDecStatistics(uint32_t dwHandle, TDecStatistics *ptStatistics);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -23,7 +24,7 @@
 
 #include "palvex.h"
 #include "palvextestkit.h"
-#include "recsim_suite.h"
+#include "palvexsuite.h"
 
 using namespace palvextest;
 
@@ -32,35 +33,18 @@ namespace {
 const int kW = 352;
 const int kH = 288;
 
-class PalvexControl : public CRecSimSuite<> {
+class PalvexControl : public CPalvexSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_strStateFile = ArtefactDir() + "/palvex-control-state.json";
-        std::ofstream(s_strStateFile) << R"({
+        StartSuite("palvex-control", R"({
           "live": {"sizes": ["352x288", "176x144", "176x144"]},
           "channels": [
             {"id": 1, "name": "One", "online": true, "dev": {"audenc": 2}},
             {"id": 2, "name": "Two", "online": true}
-          ]})";
-        TRecSimOptions tOptions;
-        tOptions.strStateFile = s_strStateFile;
-        tOptions.bPrepareLive = true;
-        StartRecorder(tOptions);
-        DEC_Init();
-    }
-    static void TearDownTestSuite()
-    {
-        DEC_Cleanup();
-        StopRecorder();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(RecorderReady());
-        ASSERT_GT(s_pRec->RtspPort(), 0) << "the recorder's RTSP service is off";
+          ]})");
     }
 
-    static std::string Url(int nChn) { return LiveUrl(s_pRec->RtspPort(), nChn); }
     // The recorder's loop file of a channel, made by its first reader when there was none yet.
     static std::string LoopFile(int nChn)
     {
@@ -72,8 +56,6 @@ protected:
         return strFile;
     }
     static std::vector<std::vector<uint8_t>> Loop(int nChn) { return FfmpegFrames(LoopFile(nChn), kW, kH); }
-
-    static inline std::string s_strStateFile;
 };
 
 // Stops its handle when the test ends, whichever way it ends.
@@ -296,6 +278,7 @@ TEST_F(PalvexControl, PauseHoldsThePictureRedrawBringsItBackResumeMovesOn)
     ASSERT_EQ(0, DEC_RedrawLastFrame(h.dw));
     usleep(300 * 1000);
     const TShot shot1 = Screenshot(wnd.Id(), "pause-1");
+    const auto tPauseShot = std::chrono::steady_clock::now();
     const auto best1 = BestMatch(shot1.vRgb, vLoop);
     EXPECT_GT(best1.second, 30) << shot1.strPng;
 
@@ -330,7 +313,12 @@ TEST_F(PalvexControl, PauseHoldsThePictureRedrawBringsItBackResumeMovesOn)
     EXPECT_LT(dFirst, 2.0);
     const auto best3 = BestMatch(shot3.vRgb, vLoop);
     EXPECT_GT(best3.second, 30) << "the first picture after the resume is not clean: " << shot3.strPng;
-    EXPECT_NE(best1.first, best3.first) << "the frame number did not move";
+    // the loop is 100 pictures at 25 a second: a pause of about a whole loop may meet the same picture again
+    const double dPausedS = std::chrono::duration<double>(std::chrono::steady_clock::now() - tPauseShot).count();
+    const long nAdvance = std::lround(dPausedS * 25) % 100;
+    if (nAdvance > 5 && nAdvance < 95) {
+        EXPECT_NE(best1.first, best3.first) << "the frame number did not move";
+    }
     EXPECT_TRUE(log.WaitFor(DEC_EVENT_SHOWN, nShownBefore + 2, 5000));
     EXPECT_EQ(0, log.Count(DEC_EVENT_TEARDOWN));
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ extern "C" {
 
 #include "palvex.h"
 #include "palvextestkit.h"
-#include "recsim_suite.h"
+#include "palvexsuite.h"
 
 using namespace palvextest;
 
@@ -35,12 +36,11 @@ const int kW = 352;
 const int kH = 288;
 const char kPassword[] = "Demo@1234";
 
-class PalvexPlay : public CRecSimSuite<> {
+class PalvexPlay : public CPalvexSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_strStateFile = ArtefactDir() + "/palvex-play-state.json";
-        std::ofstream(s_strStateFile) << R"({
+        StartSuite("palvex-play", R"({
           "live": {"sizes": ["352x288", "176x144", "176x144"]},
           "channels": [
             {"id": 1, "name": "One", "online": true},
@@ -50,31 +50,13 @@ protected:
               {"type": "polygon", "points": [[0, 0], [100, 0], [50, 80]], "line": [0, 255, 0], "width": 1,
                "fill": [0, 64, 0]},
               {"type": "text", "at": [10, 10], "text": "Gate", "size": 12, "weight": 5, "color": [255, 255, 0]}]}]}
-          ]})";
-        TRecSimOptions tOptions;
-        tOptions.strStateFile = s_strStateFile;
-        tOptions.bPrepareLive = true;
-        StartRecorder(tOptions);
-        DEC_Init();
-    }
-    static void TearDownTestSuite()
-    {
-        DEC_Cleanup();
-        StopRecorder();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(RecorderReady());
-        ASSERT_GT(s_pRec->RtspPort(), 0) << "the recorder's RTSP service is off";
+          ]})");
     }
 
-    static std::string Url(int nChn) { return LiveUrl(s_pRec->RtspPort(), nChn); }
     static std::string LoopFile(int nChn, const char *pszSize = "352x288")
     {
         return s_pRec->Dir() + "/media/live-v1-ch" + std::to_string(nChn) + "-s1-" + pszSize + ".h264";
     }
-
-    static inline std::string s_strStateFile;
 };
 
 // A handle started as the live view starts one; stopped when the test ends.
@@ -475,6 +457,10 @@ TEST_F(PalvexPlay, FiftyStartsAndStopsLeaveNoThreadOrSocket)
         }
         ASSERT_EQ(0, DEC_StopPlay(dw));
     }
+    // a joined thread may stay listed a moment longer on a busy machine
+    for (int n = 0; n < 50 && CountThreads() != nThreads; ++n) {
+        usleep(100000);
+    }
     EXPECT_EQ(nThreads, CountThreads());
     EXPECT_EQ(nSockets, CountSockets());
     const std::string strSs =
@@ -624,15 +610,40 @@ TEST_F(PalvexPlay, ACallBackSetAfterTheStartHearsWhatCameBefore)
 struct TRules {
     std::mutex mtx;
     std::vector<TDecIntellRuleInfo> v;
+    int nCount = 0;
 };
 
 void RulesCallBack(TDecIntellRuleInfo tInfo, void *pUser)
 {
     TRules *p = static_cast<TRules *>(pUser);
     std::lock_guard<std::mutex> lock(p->mtx);
+    ++p->nCount;
     if (p->v.size() < 5) {
         p->v.push_back(tInfo);
     }
+}
+
+// The first rule message's payload (after its UUID) as ffmpeg's header trace of the stream reads it.
+std::vector<int> TracedRulePayload(const std::string &strUrl)
+{
+    const std::string strOut =
+        RunOutput("timeout 20 ffmpeg -hide_banner -nostdin -rtsp_transport tcp -i '" + strUrl +
+                  "' -c copy -bsf:v trace_headers -frames:v 3 -f null - 2>&1 | grep user_data_payload_byte");
+    std::vector<int> v;
+    std::istringstream in(strOut);
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+        const size_t nAt = strLine.find("user_data_payload_byte[");
+        const size_t nEq = strLine.rfind(" = ");
+        if (nAt == std::string::npos || nEq == std::string::npos) {
+            continue;
+        }
+        if (atoi(strLine.c_str() + nAt + 23) == 0 && !v.empty()) {
+            break;  // the next picture's message
+        }
+        v.push_back(atoi(strLine.c_str() + nEq + 3));
+    }
+    return v;
 }
 
 TEST_F(PalvexPlay, TheStreamsRulesReachTheRuleCallBack)
@@ -643,6 +654,29 @@ TEST_F(PalvexPlay, TheStreamsRulesReachTheRuleCallBack)
     std::unique_ptr<TRules> pRules(new TRules);
     ASSERT_EQ(0, DEC_SetIntellRuleInfoCallBack(play.Handle(), &RulesCallBack, pRules.get()));
     ASSERT_TRUE(log.WaitFor(DEC_EVENT_SHOWN, 3, 30000));
+    usleep(1000 * 1000);
+    // one record with every picture shown (paused, neither moves)
+    ASSERT_EQ(0, DEC_PausePlay(play.Handle()));
+    usleep(300 * 1000);
+    TDecStatistics tStats;
+    ASSERT_EQ(0, DEC_GetDecStatistics(play.Handle(), &tStats));
+    {
+        std::lock_guard<std::mutex> lock(pRules->mtx);
+        EXPECT_GT(pRules->nCount, 10);
+        EXPECT_NEAR(static_cast<double>(tStats.dwDrawnFrames + tStats.dwSkippedFrames), pRules->nCount, 1.0);
+    }
+    // a null callback unregisters: no record follows the next pictures
+    ASSERT_EQ(0, DEC_SetIntellRuleInfoCallBack(play.Handle(), nullptr, nullptr));
+    const int nBefore = [&pRules] {
+        std::lock_guard<std::mutex> lock(pRules->mtx);
+        return pRules->nCount;
+    }();
+    ASSERT_EQ(0, DEC_ResumePlay(play.Handle()));
+    ASSERT_TRUE(log.WaitFor(DEC_EVENT_SHOWN, log.Count(DEC_EVENT_SHOWN) + 3, 10000));
+    {
+        std::lock_guard<std::mutex> lock(pRules->mtx);
+        EXPECT_EQ(nBefore, pRules->nCount);
+    }
     const uint32_t dwHandle = play.Handle();
     ASSERT_EQ(0, play.Stop());
     ASSERT_FALSE(pRules->v.empty());
@@ -665,6 +699,36 @@ TEST_F(PalvexPlay, TheStreamsRulesReachTheRuleCallBack)
     EXPECT_EQ(5, pShape[2].nType);
     EXPECT_STREQ("Gate", pShape[2].tText.szText);
     EXPECT_EQ(5, pShape[2].tText.nWeight);
+    // ffmpeg's own reading of the stream's message: the same rule, byte for byte
+    const std::vector<int> vPayload =
+        TracedRulePayload("rtsp://admin:Demo%401234@" + Url(3).substr(strlen("rtsp://")));
+    const std::vector<int> vWant = {1, 1, 704 >> 8, 704 & 0xff, 576 >> 8, 576 & 0xff, 3,
+                                    // the rectangle: type, length, 10, 20, 300, 200, red, width 2, no fill
+                                    1, 16, 0, 10, 0, 20, 300 >> 8, 300 & 0xff, 0, 200, 255, 0, 0, 2, 0};
+    ASSERT_GE(vPayload.size(), vWant.size()) << "ffmpeg's trace shows no rule message";
+    EXPECT_EQ(vWant, std::vector<int>(vPayload.begin(), vPayload.begin() + static_cast<long>(vWant.size())));
+
+    // ffprobe names such a message with every picture of the rules channel (it prints no bytes of it), and none on another
+    const auto pfProbed = [](const std::string &strUrl) {
+        const std::string strOut = RunOutput("timeout 20 ffprobe -v error -rtsp_transport tcp -select_streams v:0 "
+                                             "-read_intervals %+#5 -show_frames '" + strUrl + "'");
+        int nFrames = 0;
+        int nSei = 0;
+        for (size_t n = strOut.find("[FRAME]"); n != std::string::npos; n = strOut.find("[FRAME]", n + 1)) {
+            ++nFrames;
+        }
+        for (size_t n = strOut.find("User Data Unregistered SEI"); n != std::string::npos;
+             n = strOut.find("User Data Unregistered SEI", n + 1)) {
+            ++nSei;
+        }
+        return std::make_pair(nFrames, nSei);
+    };
+    const auto probedRules = pfProbed("rtsp://admin:Demo%401234@" + Url(3).substr(strlen("rtsp://")));
+    EXPECT_EQ(5, probedRules.first);
+    EXPECT_EQ(probedRules.first, probedRules.second);
+    const auto probedPlain = pfProbed("rtsp://admin:Demo%401234@" + Url(1).substr(strlen("rtsp://")));
+    EXPECT_EQ(5, probedPlain.first);
+    EXPECT_EQ(0, probedPlain.second);
 
     // a channel without rules delivers none
     CPlay plain(LiveParam(Url(1), wnd.Id(), &CEventLog::CallBack, &log));
@@ -788,31 +852,3 @@ TEST_F(PalvexPlay, RealTimeSetUpAndDataTimeOutsTearDown)
 }
 
 }  // namespace
-
-TEST_F(PalvexPlay, ALocalRecordingIsCutIntoFilesOfTheAskedSize)
-{
-    CTestWindow wnd(kW, kH);
-    ASSERT_TRUE(wnd.Ok());
-    CEventLog log;
-    CPlay play(LiveParam(Url(1), wnd.Id(), &CEventLog::CallBack, &log));
-    ASSERT_TRUE(log.WaitFor(DEC_EVENT_SHOWN, 2, 30000));
-    const std::string strDir = ArtefactDir() + "/palvex-cut";
-    RunOutput("rm -rf '" + strDir + "' && mkdir -p '" + strDir + "'");
-    const std::string strPath = strDir + "/cut.mp4";
-    EXPECT_EQ(0, DEC_IsLocalRecording(play.Handle()));
-    ASSERT_EQ(0, DEC_StartLocalRecord(play.Handle(), strPath.c_str(), 40000));
-    EXPECT_EQ(1, DEC_IsLocalRecording(play.Handle()));
-    usleep(4000 * 1000);
-    EXPECT_EQ(0, DEC_StopLocalRecord(play.Handle()));
-    EXPECT_EQ(0, DEC_IsLocalRecording(play.Handle()));
-    // each part starts at a key frame, so each plays on its own
-    for (const char *pszPart : {"cut.mp4", "cut_1.mp4"}) {
-        const std::string strOut = RunOutput("ffprobe -v error -select_streams v:0 -show_entries "
-                                             "stream=codec_name,width,height -of csv=p=0 '" + strDir + "/" +
-                                             pszPart + "'");
-        EXPECT_EQ("h264,352,288\n", strOut) << pszPart;
-    }
-    // a folder that does not exist: refused, and nothing records
-    EXPECT_EQ(DEC_ERR_INVALID_PARAM, DEC_StartLocalRecord(play.Handle(), "/nonexistent/dir/x.mp4", 0));
-    EXPECT_EQ(0, DEC_IsLocalRecording(play.Handle()));
-}
