@@ -1,12 +1,13 @@
 /*
- * Request buffer pools: fixed buffers of five sizes, allocated once by Init,
- * handed out lowest index first. A size class is named by its byte size.
- * Taking and giving back run without a lock. Each thread keeps the last few
- * buffers it gave back in a cache of its own and takes them again first,
- * unless a class's shared flags offer a lower index; so threads meet on the
- * shared flags only when a cache is empty or full. A class that looks used
- * up takes buffers out of other threads' caches before it refuses, so a
- * refusal still means that every buffer of the class is in use.
+ * Request buffer pools: fixed buffers of five sizes, allocated once by Init.
+ * A size class is named by its byte size. Taking and giving back run without
+ * a lock. Each thread keeps the last few buffers it gave back in a cache of
+ * its own; a take gets the lowest index of the class's shared flags and the
+ * thread's cache, so one thread alone sees buffers come back lowest index
+ * first, and threads meet on the shared flags only when a cache is empty or
+ * full. A class that looks used up takes buffers out of other threads'
+ * caches before it refuses, so a refusal still means that every buffer of
+ * the class is in use.
  */
 #ifndef NETSDK_CORE_MEMORY_MEMMGR_H
 #define NETSDK_CORE_MEMORY_MEMMGR_H
