@@ -241,10 +241,7 @@ void CUlxLog::LogQueOut()
             printf("UlxRcvMsg faile\n");
             continue;
         }
-        u32 dwTaken = 1;
-        while (dwTaken < kUlxLogTakeAhead && pQueue->Pop(&apRec[dwTaken], 0)) {
-            dwTaken++;
-        }
+        const u32 dwTaken = 1 + pQueue->PopReady(apRec + 1, kUlxLogTakeAhead - 1);
         for (u32 i = 0; i < dwTaken && i < 2; i++) {
             Prefetch(apRec[i]);
         }
