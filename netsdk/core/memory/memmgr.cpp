@@ -17,29 +17,38 @@ const u32 kInShared = 0;  // free in its class's flags
 const u32 kTaken = 1;     // with a user
 const u32 kCached = 2;    // free in a thread's cache (or on its way in or out)
 const u32 kEmptySlot = 0xFFFFFFFFu;
-// Buffers made free by threads that have no cache (one that is ending).
-std::atomic<u64> g_qwFreedUncached{0};
+// Buffers of each class made free by threads that have no cache (one that is ending).
+std::atomic<u64> g_aqwFreedUncached[MEMMGR_CLASS_NUM];
+// A class that keeps seeing buffers come free while it looks gives up after so many looks.
+const int kRefusalLooks = 1000;
 }  // namespace
 
 /* One thread's cache: buffer indexes per class. Only its owner fills the
  * slots; anyone may empty one (exchange), so a buffer leaves a slot once. Its
- * owner counts every buffer it makes free, so that a thread about to refuse
- * can tell whether buffers came free while it looked. */
+ * owner counts every buffer of each class it makes free, so that a thread
+ * about to refuse can tell whether buffers of the class came free while it
+ * looked. */
 struct alignas(64) TMemCache {
-    std::atomic<u64> qwFreed{0};
+    std::atomic<u64> aqwFreed[MEMMGR_CLASS_NUM];
     std::atomic<u32> adwSlot[MEMMGR_CLASS_NUM][MEMMGR_CACHE_SLOTS];
     std::atomic<bool> bOwned{false};
     TMemCache *ptNext = nullptr;
 
     TMemCache()
     {
+        for (std::atomic<u64> &tFreed : aqwFreed) {
+            tFreed.store(0, std::memory_order_relaxed);
+        }
         for (auto &aSlots : adwSlot) {
             for (std::atomic<u32> &tSlot : aSlots) {
                 tSlot.store(kEmptySlot, std::memory_order_relaxed);
             }
         }
     }
-    void CountFreed() { qwFreed.store(qwFreed.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    void CountFreed(u32 dwClass)
+    {
+        aqwFreed[dwClass].store(aqwFreed[dwClass].load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
 };
 
 /* Gives a thread's cached buffers back to the shared flags when it ends. */
@@ -222,12 +231,14 @@ void CMemMgr::GiveShared(TClass &t, u32 dwBuf)
 char *CMemMgr::TakeFromCaches(TClass &t)
 {
     // A class refuses only when a look at the shared flags and every cache
-    // found nothing and no thread made a buffer free meanwhile: a buffer on
-    // its way from one place to another always passes through its user.
-    for (;;) {
-        u64 qwFreedBefore = g_qwFreedUncached.load(std::memory_order_acquire);
+    // found nothing and no thread made a buffer of the class free meanwhile:
+    // a buffer on its way from one place to another always passes through
+    // its user.
+    const u32 c = t.dwIndex;
+    for (int nLook = 0; nLook < kRefusalLooks; nLook++) {
+        u64 qwFreedBefore = g_aqwFreedUncached[c].load(std::memory_order_acquire);
         for (TMemCache *pt = m_ptCaches.load(std::memory_order_acquire); pt != nullptr; pt = pt->ptNext) {
-            qwFreedBefore += pt->qwFreed.load(std::memory_order_acquire);
+            qwFreedBefore += pt->aqwFreed[c].load(std::memory_order_acquire);
         }
         char *p = TakeShared(t);
         if (p != nullptr) {
@@ -245,14 +256,15 @@ char *CMemMgr::TakeFromCaches(TClass &t)
                 }
             }
         }
-        u64 qwFreedAfter = g_qwFreedUncached.load(std::memory_order_acquire);
+        u64 qwFreedAfter = g_aqwFreedUncached[c].load(std::memory_order_acquire);
         for (TMemCache *pt = m_ptCaches.load(std::memory_order_acquire); pt != nullptr; pt = pt->ptNext) {
-            qwFreedAfter += pt->qwFreed.load(std::memory_order_acquire);
+            qwFreedAfter += pt->aqwFreed[c].load(std::memory_order_acquire);
         }
         if (qwFreedAfter == qwFreedBefore) {
             return nullptr;
         }
     }
+    return nullptr;
 }
 
 char *CMemMgr::Alloc(u32 dwSize)
@@ -336,8 +348,8 @@ void CMemMgr::Flush(TMemCache *pt)
                 GiveShared(t, dwBuf);
             }
         }
+        pt->CountFreed(t.dwIndex);
     }
-    pt->CountFreed();
     pt->bOwned.store(false, std::memory_order_release);
 }
 
@@ -379,9 +391,9 @@ void CMemMgr::Free(void *pBuf, u32 dwSize)
                 GiveShared(*pt, i);
             }
             if (ptOwn != nullptr) {
-                ptOwn->CountFreed();
+                ptOwn->CountFreed(pt->dwIndex);
             } else {
-                g_qwFreedUncached.fetch_add(1, std::memory_order_acq_rel);
+                g_aqwFreedUncached[pt->dwIndex].fetch_add(1, std::memory_order_acq_rel);
             }
             break;
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -377,6 +378,51 @@ TEST_F(MemMgrTest, RunMatchesOneLockedTable)
     CaptureStdout();
     ExpectEveryClassWhole(m_pMgr, "after the run");
     EXPECT_EQ(PoolTexts(GetCapturedStdout()), "");
+}
+
+// A used-up class refuses at once while other threads keep taking and giving
+// back buffers of the other classes: only buffers of its own class coming
+// free make it look again.
+TEST_F(MemMgrTest, RefusalIsNotHeldUpByOtherClasses)
+{
+    std::vector<char *> vAll;
+    for (int i = 0; i < MEMMGR_5M_NUM; i++) {
+        vAll.push_back(m_pMgr->Alloc(MEMTYPE_5M));
+        ASSERT_NE(vAll.back(), nullptr);
+    }
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nBusyStarted{0};
+    std::atomic<int> nBusyEnded{0};
+    std::vector<std::thread> vBusy;
+    for (int t = 0; t < 4; t++) {
+        vBusy.emplace_back([&, t] {
+            const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (u32 n = 0; !bStop && std::chrono::steady_clock::now() < tEnd; n++) {
+                const u32 dwSize = kSizes[(n + static_cast<u32>(t)) % 4];
+                m_pMgr->Free(m_pMgr->Alloc(dwSize), dwSize);
+                if (n == 1000) {
+                    nBusyStarted++;
+                }
+            }
+            nBusyEnded++;
+        });
+    }
+    while (nBusyStarted.load() + nBusyEnded.load() < 4) {
+        std::this_thread::yield();
+    }
+    int nRefusedMeanwhile = 0;
+    for (int i = 0; i < 100; i++) {
+        EXPECT_EQ(m_pMgr->Alloc(MEMTYPE_5M), nullptr);
+        nRefusedMeanwhile += nBusyEnded.load() == 0 ? 1 : 0;
+    }
+    bStop = true;
+    for (std::thread &t : vBusy) {
+        t.join();
+    }
+    EXPECT_EQ(nRefusedMeanwhile, 100);
+    for (char *p : vAll) {
+        m_pMgr->Free(p, MEMTYPE_5M);
+    }
 }
 
 TEST_F(MemMgrTest, UnknownSizesGiveNothing)
