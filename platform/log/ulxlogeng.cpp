@@ -102,9 +102,28 @@ void *CUlxLog::AllocRec(u32 dwSize, bool bOwnPool)
 // only grows, so an old one overstates what waits and can only lean towards
 // a drop, and a drop is decided on a fresh look. So the producers read the
 // task's line only near the limit, not at every line.
+namespace {
+// The task's count as this thread last read it.
+thread_local u32 t_dwOutSeen = 0;
+}  // namespace
+
+bool CUlxLog::SureToDrop()
+{
+    const u32 dwIn = msgIncome.load();
+    const u32 dwOut = t_dwOutSeen;
+    if (dwIn + 1 > dwOut && dwIn + 1 - dwOut + ULX_LOG_DROP_MARGIN < maxMsgWaiting) {
+        return false;
+    }
+    const u32 dwFresh = t_dwOutSeen = msgProcessed.load();
+    if (dwIn + 1 > dwFresh && dwIn + 1 - dwFresh + ULX_LOG_DROP_MARGIN >= maxMsgWaiting) {
+        msgDropped++;
+        return true;
+    }
+    return false;
+}
+
 bool CUlxLog::Push(void *pRec, bool bAlways)
 {
-    static thread_local u32 t_dwOutSeen = 0;
     bool bDrop = false;
     if (bAlways) {
         msgIncome++;
@@ -162,6 +181,10 @@ void CUlxLog::LogQueWrite(const char *szText, u32 dwType, BOOL bScrn, BOOL bFile
         }
         return;
     }
+    if (SureToDrop()) {
+        dwInFlight--;
+        return;
+    }
     TUlxLogPlainRec *p = static_cast<TUlxLogPlainRec *>(AllocRec(sizeof(TUlxLogPlainRec) + dwLen, true));
     if (p == nullptr) {
         printf("[%s] mem fail\n", "CUlxLog::LogQueWrite");
@@ -182,6 +205,10 @@ void CUlxLog::Forward(const char *szModule, u32 dwLevel, const char *szText, u32
 {
     dwInFlight++;
     if (!bAccepting.load()) {
+        dwInFlight--;
+        return;
+    }
+    if (SureToDrop()) {
         dwInFlight--;
         return;
     }
@@ -214,10 +241,7 @@ void CUlxLog::LogQueOut()
             printf("UlxRcvMsg faile\n");
             continue;
         }
-        u32 dwTaken = 1;
-        while (dwTaken < kUlxLogTakeAhead && pQueue->Pop(&apRec[dwTaken], 0)) {
-            dwTaken++;
-        }
+        const u32 dwTaken = 1 + pQueue->PopReady(apRec + 1, kUlxLogTakeAhead - 1);
         for (u32 i = 0; i < dwTaken && i < 2; i++) {
             Prefetch(apRec[i]);
         }
@@ -226,7 +250,7 @@ void CUlxLog::LogQueOut()
                 Prefetch(apRec[i + 2]);
             }
             void *pRec = apRec[i];
-            msgProcessed++;
+            UlxLogBump(msgProcessed);
             if (pRec == nullptr) {
                 if (State() == ULX_LOG_STATE_STOPPING) {
                     FreeTaken(apRec + i + 1, dwTaken - i - 1);
@@ -242,7 +266,7 @@ void CUlxLog::LogQueOut()
                 return;
             }
             UlxFreeMem(pRec);
-            dwDelivered++;
+            UlxLogBump(dwDelivered);
         }
     }
 }
@@ -279,15 +303,15 @@ bool CUlxLog::Deliver(void *pRec)
         PFUlxLogCallback pfCallback = nullptr;
         u32 dwOut = UlxLogChooseOutputs(static_cast<u8>(p->dwLevel), p->achModule, logFileOpen == 1, &pfCallback);
         if (dwOut & ULX_LOGOUT_ERRLOG) {
-            errLogNum++;
+            UlxLogBump(errLogNum);
             tErrLog.WriteLogFile(p->achText);
         }
         if (dwOut & ULX_LOGOUT_RUNLOG) {
-            fileLogNum++;
+            UlxLogBump(fileLogNum);
             tRunLog.WriteLogFile(p->achText);
         }
         if (dwOut & ULX_LOGOUT_SCRN) {
-            scrnLogNum++;
+            UlxLogBump(scrnLogNum);
             UlxScreenWrite(p->achText, static_cast<u32>(strlen(p->achText)));
         }
         if (dwOut & ULX_LOGOUT_CALLBACK) {

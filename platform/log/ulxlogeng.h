@@ -131,10 +131,20 @@ private:
     void ReleaseTask();
     // Counts the record in, or drops it by the queue's rule; false when dropped.
     bool Push(void *pRec, bool bAlways);
+    // The queue's rule on a fresh look already drops the next line: it is
+    // counted as dropped before a record is made for it.
+    bool SureToDrop();
     void *AllocRec(u32 dwSize, bool bOwnPool);
 };
 
 CUlxLog &UlxLogObj(void);
+
+// A count only the log task raises: a plain store, so the task never waits
+// for the line that producers read.
+inline void UlxLogBump(std::atomic<u32> &tCount)
+{
+    tCount.store(tCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
 
 // Room for far more records than the drop rule lets wait, so a push never
 // fails for lack of space and the stop request always gets in.

@@ -81,13 +81,13 @@ bool CUlxLog::DeliverPlain(const TUlxLogPlainRec *p)
         return false;
     } else {
         if (p->bScrn) {
-            scrnLogNum++;
+            UlxLogBump(scrnLogNum);
             if (g_tUlxLogSet.bScrnLogEnable == 1 || p->dwType == 1) {
                 UlxScreenWrite(p->achText, p->dwLen);
             }
         }
         if (p->bFile && logFileOpen == 1) {
-            fileLogNum++;
+            UlxLogBump(fileLogNum);
             tRunLog.WriteLogFile(p->achText);
         }
     }

@@ -95,6 +95,34 @@ bool CUlxLogQueue::TryPop(void **pp)
     }
 }
 
+u32 CUlxLogQueue::PopReady(void **ap, u32 dwMax)
+{
+    u64 qwAt = m_qwPopAt.load(std::memory_order_relaxed);
+    for (;;) {
+        // The run of published cells from the reading position; one
+        // compare-and-swap claims them all (another reader that moved first
+        // makes this one look again).
+        u32 dwNum = 0;
+        while (dwNum < dwMax) {
+            const TCell *ptCell = &m_ptCells[(qwAt + dwNum) & m_qwMask];
+            if (ptCell->qwSeq.load(std::memory_order_acquire) != qwAt + dwNum + 1) {
+                break;
+            }
+            ap[dwNum] = ptCell->p;
+            dwNum++;
+        }
+        if (dwNum == 0) {
+            return 0;
+        }
+        if (m_qwPopAt.compare_exchange_weak(qwAt, qwAt + dwNum, std::memory_order_relaxed)) {
+            for (u32 i = 0; i < dwNum; i++) {
+                m_ptCells[(qwAt + i) & m_qwMask].qwSeq.store(qwAt + i + m_qwMask + 1, std::memory_order_release);
+            }
+            return dwNum;
+        }
+    }
+}
+
 bool CUlxLogQueue::Pop(void **pp, u32 dwMs)
 {
     if (TryPop(pp)) {

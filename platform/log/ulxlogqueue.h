@@ -25,6 +25,9 @@ public:
     // The oldest pointer; waits up to dwMs (ULX_WAIT_FOREVER: no limit). False
     // when none came in time, or when the queue is closed and empty.
     bool Pop(void **pp, u32 dwMs);
+    // Up to dwMax of the oldest pointers that are there now, claimed at once;
+    // how many (0 when none). Never waits.
+    u32 PopReady(void **ap, u32 dwMax);
     // Pushes fail from now on; pops take what is left, then fail at once.
     void Close();
 

@@ -13,6 +13,8 @@ std::mutex g_tTapLock;
 PFUlxScreenTap g_pfTap = nullptr;
 void *g_pTapCtx = nullptr;
 std::atomic<bool> g_bTapAsClient{false};
+// Whether a tap may be set: without one the task does not take the tap's lock for every line.
+std::atomic<bool> g_bTapSet{false};
 }  // namespace
 
 void UlxLogSetScreenOut(PFUlxScreenWrite pfWrite, PFUlxScreenConnected pfConnected)
@@ -26,6 +28,7 @@ void UlxLogSetScreenTap(PFUlxScreenTap pfTap, void *pCtx, BOOL bAsClient)
     std::lock_guard<std::mutex> g(g_tTapLock);
     g_pfTap = pfTap;
     g_pTapCtx = pCtx;
+    g_bTapSet = pfTap != nullptr;
     g_bTapAsClient = pfTap != nullptr && bAsClient;
 }
 
@@ -37,6 +40,9 @@ void UlxScreenWrite(const char *szText, u32 dwLen)
     PFUlxScreenWrite pfWrite = g_pfWrite.load();
     if (pfWrite != nullptr) {
         pfWrite(szText, dwLen);
+    }
+    if (!g_bTapSet.load()) {
+        return;
     }
     std::lock_guard<std::mutex> g(g_tTapLock);
     if (g_pfTap != nullptr) {

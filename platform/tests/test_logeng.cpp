@@ -1,14 +1,18 @@
 // The log engine on a started platform: the queue's drop rule and stop
 // request, over-long lines, module-line layout, files and UlxLogShow.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fakewall.h"
 #include "core/ulxglobal.h"
@@ -297,4 +301,80 @@ TEST_F(LogEngTest, PlainLinesFollowTheirLevelsAndTheScreenSwitch)
     UlxTrcPrintf(TRUE, FALSE, "trace %d\n", 2);
     UlxLogText("text 2\n", 7, TRUE, FALSE);
     EXPECT_EQ(tTap.Text(), "level one\nshown\ntrace 2\ntext 2\n");
+}
+
+namespace {
+// A screen that holds its first line until let go and is slow now and
+// then after, so that producers outrun it and lines are shed.
+struct TSlowScreen {
+    std::mutex tLock;
+    std::string sText;
+    u32 dwLines = 0;
+    std::atomic<bool> bGo{false};
+    static void OnText(const char *sz, u32 dwLen, void *pCtx)
+    {
+        TSlowScreen *p = static_cast<TSlowScreen *>(pCtx);
+        for (int i = 0; i < 20000 && !p->bGo; i++) {
+            UlxOsSleep(1);
+        }
+        std::lock_guard<std::mutex> g(p->tLock);
+        p->sText.append(sz, dwLen);
+        if (++p->dwLines % 300 == 0) {
+            UlxOsSleep(1);
+        }
+    }
+};
+}  // namespace
+
+// Producers outrunning the task: every line either arrives whole, in its
+// producer's order, or is counted as dropped.
+TEST_F(LogEngTest, ShedLinesAreCountedAndTheRestArriveWholeInOrder)
+{
+    TSlowScreen tScreen;
+    ASSERT_TRUE(UlxLogWaitIdle(5000));
+    UlxLogSetScreenTap(TSlowScreen::OnText, &tScreen, FALSE);
+    const u32 dwIn0 = Log().msgIncome, dwDropped0 = Log().msgDropped, dwShown0 = Log().scrnLogNum;
+    const int kThreads = 4;
+    const int kLines = 20000;
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < kThreads; t++) {
+        vThreads.emplace_back([t, &tScreen] {
+            for (int i = 0; i < kLines; i++) {
+                UlxPrintf(TRUE, FALSE, "producer %d line %d: some text of a usual length\n", t, i);
+                // Well past the queue's depth while the screen holds the first line.
+                if (t == 0 && i == 3000) {
+                    tScreen.bGo = true;
+                }
+            }
+        });
+    }
+    for (std::thread &t : vThreads) {
+        t.join();
+    }
+    tScreen.bGo = true;
+    ASSERT_TRUE(UlxLogWaitIdle(20000));
+    UlxLogSetScreenTap(nullptr, nullptr, FALSE);
+
+    const u32 dwIn = Log().msgIncome - dwIn0;
+    const u32 dwDropped = Log().msgDropped - dwDropped0;
+    EXPECT_EQ(dwIn + dwDropped, static_cast<u32>(kThreads * kLines));
+    EXPECT_EQ(Log().scrnLogNum - dwShown0, dwIn);
+    std::istringstream tIn(tScreen.sText);
+    std::string sLine;
+    int anNext[kThreads] = {};
+    u32 dwSeen = 0;
+    int nBad = 0;
+    while (std::getline(tIn, sLine) && nBad < 5) {
+        int t = -1, i = -1, nEnd = 0;
+        if (sscanf(sLine.c_str(), "producer %d line %d: some text of a usual length%n", &t, &i, &nEnd) != 2 ||
+            nEnd != static_cast<int>(sLine.size()) || t < 0 || t >= kThreads || i < anNext[t]) {
+            ADD_FAILURE() << "line " << dwSeen << ": \"" << sLine << "\"";
+            nBad++;
+            continue;
+        }
+        anNext[t] = i + 1;
+        dwSeen++;
+    }
+    EXPECT_EQ(dwSeen, dwIn);
+    EXPECT_GE(dwDropped, 3000u - 2037u);
 }

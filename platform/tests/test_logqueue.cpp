@@ -162,3 +162,71 @@ TEST(LogQueue, SleepingReaderMissesNoWakeAmongBurstingProducers)
     EXPECT_EQ(nGot.load(), kProducers * kEach);
     EXPECT_EQ(nStalls.load(), 0);
 }
+
+// The log task's way of reading: one waiting pop, then whatever run is ready
+// taken at once. Across the ring's wrap and beside producers still
+// publishing, every pointer comes out once, each producer's in its order.
+TEST(LogQueue, RunsTakenAtOnceKeepOrderAndLoseNothing)
+{
+    const int kProducers = 4;
+    const int kEach = 40000;
+    std::unique_ptr<CUlxLogQueue> p(CUlxLogQueue::Create(64));
+    ASSERT_NE(p, nullptr);
+    void *apRun[7];
+    EXPECT_EQ(p->PopReady(apRun, 7), 0u);
+    for (uintptr_t n = 1; n <= 3; n++) {
+        ASSERT_TRUE(p->Push(Ptr(n)));
+    }
+    ASSERT_EQ(p->PopReady(apRun, 2), 2u);  // no more than asked
+    EXPECT_EQ(apRun[0], Ptr(1));
+    EXPECT_EQ(apRun[1], Ptr(2));
+    ASSERT_EQ(p->PopReady(apRun, 7), 1u);
+    EXPECT_EQ(apRun[0], Ptr(3));
+
+    std::vector<int> vSeen(kProducers * kEach, 0);
+    std::vector<int> vLast(kProducers, -1);
+    bool bOrdered = true;
+    int nRunsAboveOne = 0;
+    std::thread tReader([&] {
+        auto fnTake = [&](void *pOut) {
+            const uintptr_t v = reinterpret_cast<uintptr_t>(pOut) - 1;
+            const int nProducer = static_cast<int>(v / kEach);
+            vSeen[v]++;
+            bOrdered = bOrdered && static_cast<int>(v % kEach) > vLast[nProducer];
+            vLast[nProducer] = static_cast<int>(v % kEach);
+        };
+        void *ap[8];
+        for (int n = 0; n < kProducers * kEach;) {
+            if (!p->Pop(&ap[0], 10000)) {
+                break;
+            }
+            const u32 dwNum = 1 + p->PopReady(ap + 1, 7);
+            nRunsAboveOne += dwNum > 1 ? 1 : 0;
+            for (u32 i = 0; i < dwNum; i++) {
+                fnTake(ap[i]);
+            }
+            n += static_cast<int>(dwNum);
+        }
+    });
+    std::vector<std::thread> vProducers;
+    for (int t = 0; t < kProducers; t++) {
+        vProducers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; i++) {
+                while (!p->Push(Ptr(static_cast<uintptr_t>(t) * kEach + i + 1))) {
+                    std::this_thread::yield();
+                }
+            }
+        });
+    }
+    for (std::thread &t : vProducers) {
+        t.join();
+    }
+    tReader.join();
+    int nMissing = 0;
+    for (int n : vSeen) {
+        nMissing += n == 1 ? 0 : 1;
+    }
+    EXPECT_EQ(nMissing, 0);
+    EXPECT_TRUE(bOrdered);
+    EXPECT_GT(nRunsAboveOne, 0);
+}

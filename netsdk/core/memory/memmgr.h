@@ -1,9 +1,13 @@
 /*
- * Request buffer pools: fixed buffers of five sizes, allocated once by Init,
- * handed out lowest index first. A size class is named by its byte size.
- * Taking and giving back run without a lock: each class keeps its in-use
- * flags as bits of atomic words, so threads on different classes never meet
- * and threads on one class meet only on its words.
+ * Request buffer pools: fixed buffers of five sizes, allocated once by Init.
+ * A size class is named by its byte size. Taking and giving back run without
+ * a lock. Each thread keeps the last few buffers it gave back in a cache of
+ * its own; a take gets the lowest index of the class's shared flags and the
+ * thread's cache, so one thread alone sees buffers come back lowest index
+ * first, and threads meet on the shared flags only when a cache is empty or
+ * full. A class that looks used up takes buffers out of other threads'
+ * caches before it refuses, so a refusal still means that every buffer of
+ * the class is in use.
  */
 #ifndef NETSDK_CORE_MEMORY_MEMMGR_H
 #define NETSDK_CORE_MEMORY_MEMMGR_H
@@ -29,6 +33,10 @@ enum EMemType {
 #define MEMMGR_40K_NUM 65
 #define MEMMGR_5M_NUM 4
 #define MEMMGR_CLASS_NUM 5
+/* Buffers of one class that a thread's cache keeps. */
+#define MEMMGR_CACHE_SLOTS 2
+
+struct TMemCache;
 
 class CMemMgr {
 public:
@@ -51,10 +59,16 @@ public:
 private:
     CMemMgr();
 
-    /* In-use flags of one class, a set bit per taken buffer; bits past the
-     * class's count stay set. A line of its own, so classes never share one. */
+    /* In-use flags of one class, a set bit per buffer that is not in the
+     * shared pool (taken, or in a thread's cache); bits past the class's
+     * count stay set. A line of its own, so classes never share one. */
     struct alignas(64) TUsedBits {
         std::atomic<u64> aqw[(MEMMGR_1K_NUM + 63) / 64];
+    };
+    /* Where a buffer is: each on a line of its own, since a thread's cached
+     * buffers change state on every take and give-back. */
+    struct alignas(64) TBufState {
+        std::atomic<u32> dwState;
     };
     struct TClass {
         u32 dwSize;
@@ -62,9 +76,20 @@ private:
         const char *pszName;
         char **ppBuf;
         TUsedBits *ptUsed;
+        TBufState *ptState;
+        u32 dwIndex; /* its place in a thread cache's slots */
     };
     TClass *FindClass(u32 dwSize);
     void MarkAll(bool bUsed);
+    /* The lowest index free in the shared flags, or dwNum. */
+    u32 LowestShared(const TClass &t) const;
+    char *TakeShared(TClass &t);
+    void GiveShared(TClass &t, u32 dwBuf);
+    char *TakeFromCaches(TClass &t);
+    void Flush(TMemCache *pt);
+    void EmptyCaches();
+
+    friend struct TMemCacheHolder;
 
     char *m_ap1K[MEMMGR_1K_NUM];
     char *m_ap4K[MEMMGR_4K_NUM];
@@ -76,12 +101,19 @@ private:
     TUsedBits m_tUsed8K;
     TUsedBits m_tUsed40K;
     TUsedBits m_tUsed5M;
+    TBufState m_at1K[MEMMGR_1K_NUM];
+    TBufState m_at4K[MEMMGR_4K_NUM];
+    TBufState m_at8K[MEMMGR_8K_NUM];
+    TBufState m_at40K[MEMMGR_40K_NUM];
+    TBufState m_at5M[MEMMGR_5M_NUM];
     /* Serialises Init, UnInit and CloseSem; while it is closed nothing is handed out or taken back. */
     ULX_SEM_HANDLE m_hSem;
     std::atomic<bool> m_bOpen;
     BOOL m_bInit;
     /* In the order Init allocates: 40 KB, 8 KB, 4 KB, 1 KB, 5 MB. */
     TClass m_atClass[MEMMGR_CLASS_NUM];
+    /* Every thread cache ever made; they are reused by later threads, never freed. */
+    std::atomic<TMemCache *> m_ptCaches;
 };
 
 /* Holds a pool buffer for one scope. */

@@ -5,7 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -162,6 +169,259 @@ TEST_F(MemMgrTest, ThreadsNeverShareABufferNorExceedAClass)
         for (char *p : aAll) {
             m_pMgr->Free(p, adwSize[c]);
         }
+    }
+}
+
+// A thread that runs one job at a time for the test, which waits for each:
+// the pool sees several threads, in an order the test fixes.
+class CWorker {
+public:
+    CWorker() : m_tThread([this] { Loop(); }) {}
+    ~CWorker()
+    {
+        Run(nullptr);
+        m_tThread.join();
+    }
+    // fn null: the thread ends (and gives its cache back).
+    void Run(std::function<void()> fn)
+    {
+        std::unique_lock<std::mutex> tLock(m_tMutex);
+        m_bStop = fn == nullptr;
+        m_fnJob = std::move(fn);
+        m_bPending = true;
+        m_tCond.notify_all();
+        m_tCond.wait(tLock, [this] { return !m_bPending || m_bStop; });
+    }
+
+private:
+    void Loop()
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> tLock(m_tMutex);
+            m_tCond.wait(tLock, [this] { return m_bPending; });
+            if (m_bStop) {
+                return;
+            }
+            m_fnJob();
+            m_bPending = false;
+            m_tCond.notify_all();
+        }
+    }
+    std::mutex m_tMutex;
+    std::condition_variable m_tCond;
+    std::function<void()> m_fnJob;
+    bool m_bPending = false;
+    bool m_bStop = false;
+    std::thread m_tThread;
+};
+
+const u32 kSizes[] = {MEMTYPE_1K, MEMTYPE_4K, MEMTYPE_8K, MEMTYPE_40K, MEMTYPE_5M};
+const u32 kCounts[] = {MEMMGR_1K_NUM, MEMMGR_4K_NUM, MEMMGR_8K_NUM, MEMMGR_40K_NUM, MEMMGR_5M_NUM};
+const char *const kNames[] = {"MEMTYPE_1K", "MEMTYPE_4K", "MEMTYPE_8K", "MEMTYPE_40K", "MEMTYPE_5M"};
+
+// The pool's own texts in captured output, without the log's decoration.
+std::string PoolTexts(const std::string &strOut)
+{
+    std::string str;
+    for (size_t n = strOut.find("[CMemMgr::"); n != std::string::npos; n = strOut.find("[CMemMgr::", n + 1)) {
+        const size_t nEnd = strOut.find('\n', n);
+        str += strOut.substr(n, nEnd == std::string::npos ? std::string::npos : nEnd + 1 - n);
+    }
+    return str;
+}
+
+// Takes every buffer of each class on the calling thread: each class must
+// give exactly its count of distinct buffers and then refuse; all go back.
+void ExpectEveryClassWhole(CMemMgr *pMgr, const char *pszWhen)
+{
+    for (int c = 0; c < 5; c++) {
+        std::set<char *> aAll;
+        for (u32 i = 0; i < kCounts[c]; i++) {
+            aAll.insert(pMgr->Alloc(kSizes[c]));
+        }
+        EXPECT_EQ(aAll.count(nullptr), 0u) << pszWhen << " " << kNames[c];
+        EXPECT_EQ(aAll.size(), kCounts[c]) << pszWhen << " " << kNames[c];
+        EXPECT_EQ(pMgr->Alloc(kSizes[c]), nullptr) << pszWhen << " " << kNames[c];
+        for (char *p : aAll) {
+            pMgr->Free(p, kSizes[c]);
+        }
+    }
+}
+
+// Buffers that threads keep after giving them back still count as free:
+// a class hands out its whole count to another thread while they live,
+// after they end, and after a buffer went back on another thread than the
+// one that took it; a second give-back of a kept buffer is logged as
+// before, wherever it is kept.
+TEST_F(MemMgrTest, KeptBuffersStillCountExactly)
+{
+    CaptureStdout();
+    std::vector<std::unique_ptr<CWorker>> vWorkers;
+    for (int w = 0; w < 3; w++) {
+        vWorkers.push_back(std::make_unique<CWorker>());
+        // Each takes and gives back a few of every class, so it keeps some.
+        vWorkers.back()->Run([&] {
+            for (int c = 0; c < 5; c++) {
+                char *ap[3];
+                for (char *&p : ap) {
+                    p = m_pMgr->Alloc(kSizes[c]);
+                }
+                for (char *p : ap) {
+                    m_pMgr->Free(p, kSizes[c]);
+                }
+            }
+        });
+    }
+    ExpectEveryClassWhole(m_pMgr, "workers alive");
+
+    // Taken on one worker, given back on another, then given back again on a third and here.
+    for (int c = 0; c < 5; c++) {
+        char *p = nullptr;
+        vWorkers[0]->Run([&] { p = m_pMgr->Alloc(kSizes[c]); });
+        ASSERT_NE(p, nullptr);
+        vWorkers[1]->Run([&] { m_pMgr->Free(p, kSizes[c]); });
+        EXPECT_EQ(PoolTexts(GetCapturedStdout()), "") << kNames[c];
+        CaptureStdout();
+        vWorkers[2]->Run([&] { m_pMgr->Free(p, kSizes[c]); });
+        m_pMgr->Free(p, kSizes[c]);
+        const std::string strOnce = std::string("[CMemMgr::Free] ") + kNames[c] + " memory manager exception.\n";
+        EXPECT_EQ(PoolTexts(GetCapturedStdout()), strOnce + strOnce);
+        CaptureStdout();
+    }
+    ExpectEveryClassWhole(m_pMgr, "given back elsewhere");
+
+    // The workers end holding kept buffers.
+    vWorkers.clear();
+    ExpectEveryClassWhole(m_pMgr, "workers ended");
+    EXPECT_EQ(PoolTexts(GetCapturedStdout()), "");
+}
+
+// A random run of takes, give-backs (also on other threads and twice),
+// foreign give-backs and thread ends over four threads, one step at a time,
+// beside a model of the pool as one locked table: every take must succeed
+// exactly when the model has a free buffer of the class and give one that no
+// one holds, and every give-back must log what the model says.
+TEST_F(MemMgrTest, RunMatchesOneLockedTable)
+{
+    std::mt19937 tRand(20261219);
+    std::vector<std::unique_ptr<CWorker>> vWorkers;
+    for (int w = 0; w < 4; w++) {
+        vWorkers.push_back(std::make_unique<CWorker>());
+    }
+    std::vector<std::pair<char *, int>> vHeld;  // buffers out, with their class
+    int anOut[5] = {};
+    char achForeign[16];
+    int nMismatch = 0;
+    for (int nStep = 0; nStep < 6000 && nMismatch < 5; nStep++) {
+        const int w = static_cast<int>(tRand() % 4);
+        const int nOp = static_cast<int>(tRand() % 100);
+        // The small classes are held up to their counts now and then, so that refusals happen.
+        const int c = static_cast<int>(tRand() % 5);
+        std::string strExpected;
+        std::string strGot;
+        CaptureStdout();
+        if (nOp < 50) {
+            char *p = nullptr;
+            vWorkers[w]->Run([&] { p = m_pMgr->Alloc(kSizes[c]); });
+            const bool bShouldGet = anOut[c] < static_cast<int>(kCounts[c]);
+            const bool bHeldAlready = std::any_of(vHeld.begin(), vHeld.end(), [&](auto &t) { return t.first == p; });
+            if ((p != nullptr) != bShouldGet || (p != nullptr && bHeldAlready)) {
+                ADD_FAILURE() << "step " << nStep << ": take of " << kNames[c] << " with " << anOut[c] << " out gave "
+                              << static_cast<void *>(p);
+                nMismatch++;
+            }
+            if (p != nullptr && !bHeldAlready) {
+                vHeld.push_back({p, c});
+                anOut[c]++;
+            }
+        } else if (nOp < 85 && !vHeld.empty()) {
+            const size_t n = tRand() % vHeld.size();
+            auto [p, c2] = vHeld[n];
+            vHeld.erase(vHeld.begin() + static_cast<long>(n));
+            anOut[c2]--;
+            vWorkers[w]->Run([&, p = p, c2 = c2] { m_pMgr->Free(p, kSizes[c2]); });
+            // Now and then a second time, on any thread.
+            if (nOp % 5 == 0) {
+                vWorkers[tRand() % 4]->Run([&, p = p, c2 = c2] { m_pMgr->Free(p, kSizes[c2]); });
+                strExpected = std::string("[CMemMgr::Free] ") + kNames[c2] + " memory manager exception.\n";
+            }
+        } else if (nOp < 90) {
+            vWorkers[w]->Run([&] { m_pMgr->Free(achForeign, kSizes[c]); });
+            strExpected = "[CMemMgr::Free] memory manager exception, eMemType=" + std::to_string(kSizes[c]) + "\n";
+        } else if (nOp < 95) {
+            // A thread ends with what it keeps; a new one takes its place.
+            vWorkers[w] = std::make_unique<CWorker>();
+        } else {
+            // Fill a class from one thread up to its count (the next take is refused).
+            for (int i = anOut[c]; i < static_cast<int>(kCounts[c]); i++) {
+                char *p = nullptr;
+                vWorkers[w]->Run([&] { p = m_pMgr->Alloc(kSizes[c]); });
+                if (p == nullptr) {
+                    ADD_FAILURE() << "step " << nStep << ": fill of " << kNames[c] << " refused at " << i;
+                    nMismatch++;
+                    break;
+                }
+                vHeld.push_back({p, c});
+                anOut[c]++;
+            }
+        }
+        strGot = PoolTexts(GetCapturedStdout());
+        if (strGot != strExpected) {
+            ADD_FAILURE() << "step " << nStep << ": logged \"" << strGot << "\", expected \"" << strExpected << "\"";
+            nMismatch++;
+        }
+    }
+    for (auto [p, c] : vHeld) {
+        m_pMgr->Free(p, kSizes[c]);
+    }
+    vWorkers.clear();
+    CaptureStdout();
+    ExpectEveryClassWhole(m_pMgr, "after the run");
+    EXPECT_EQ(PoolTexts(GetCapturedStdout()), "");
+}
+
+// A used-up class refuses at once while other threads keep taking and giving
+// back buffers of the other classes: only buffers of its own class coming
+// free make it look again.
+TEST_F(MemMgrTest, RefusalIsNotHeldUpByOtherClasses)
+{
+    std::vector<char *> vAll;
+    for (int i = 0; i < MEMMGR_5M_NUM; i++) {
+        vAll.push_back(m_pMgr->Alloc(MEMTYPE_5M));
+        ASSERT_NE(vAll.back(), nullptr);
+    }
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nBusyStarted{0};
+    std::atomic<int> nBusyEnded{0};
+    std::vector<std::thread> vBusy;
+    for (int t = 0; t < 4; t++) {
+        vBusy.emplace_back([&, t] {
+            const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (u32 n = 0; !bStop && std::chrono::steady_clock::now() < tEnd; n++) {
+                const u32 dwSize = kSizes[(n + static_cast<u32>(t)) % 4];
+                m_pMgr->Free(m_pMgr->Alloc(dwSize), dwSize);
+                if (n == 1000) {
+                    nBusyStarted++;
+                }
+            }
+            nBusyEnded++;
+        });
+    }
+    while (nBusyStarted.load() + nBusyEnded.load() < 4) {
+        std::this_thread::yield();
+    }
+    int nRefusedMeanwhile = 0;
+    for (int i = 0; i < 100; i++) {
+        EXPECT_EQ(m_pMgr->Alloc(MEMTYPE_5M), nullptr);
+        nRefusedMeanwhile += nBusyEnded.load() == 0 ? 1 : 0;
+    }
+    bStop = true;
+    for (std::thread &t : vBusy) {
+        t.join();
+    }
+    EXPECT_EQ(nRefusedMeanwhile, 100);
+    for (char *p : vAll) {
+        m_pMgr->Free(p, MEMTYPE_5M);
     }
 }
 
