@@ -923,9 +923,10 @@ void FeedTimeline(int nPort, uint32_t dwFirst, uint32_t dwLast, bool bKey, bool 
 // Every picture shown backwards is the one decoded for its frame, in the
 // order of its GOPs backwards, with its own id, timestamps and key flag,
 // across a stream that starts and ends inside a GOP and holds a GOP longer
-// than the list keeps of one (the pictures after the 90th are left out).
-// The timeline, oldest first: ids 1-5 the cut head of a GOP, 6-105 a GOP
-// of 100, 106-117, 118-157, 158-187, and 188-194 a GOP the stream ends in.
+// than the list keeps of one (the pictures after the 90th are left out);
+// the picture on show stays whole while others are decoded. The timeline,
+// oldest first: ids 1-5 the cut head of a GOP, 6-105 a GOP of 100, 106-117,
+// 118-157, 158-187, and 188-194 a GOP the stream ends in.
 TEST_F(VDReverse, PicturesShownBackwardsAcrossGopEdgesAreTheDecodedOnes)
 {
     g_bRevClockRuns = true;
@@ -946,11 +947,25 @@ TEST_F(VDReverse, PicturesShownBackwardsAcrossGopEdgesAreTheDecodedOnes)
     }
     ASSERT_TRUE(RevWait([&] { return tShown.Count() == atWant.size(); })) << tShown.Count();
 
+    // With the clock held, the first picture is shown and the next waits its turn.
+    g_bRevClockRuns = false;
     uint32_t dwTs = 0;
     ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, &dwTs, 0));
     EXPECT_EQ(158u * 40, dwTs);  // the older of the two GOPs the play buffer holds
+    ASSERT_TRUE(RevWait([&] { return tShown.Count() == atWant.size() + 1; })) << tShown.Count();
     // The feed from there back, each GOP forwards; the oldest frames have no key frame.
     FeedTimeline(nPort, 118, 157, true);
+    // Pictures decoded while one is on show leave it whole.
+    CVDStream *p = VXVD_StreamAt(nPort);
+    ASSERT_TRUE(RevWait([&] { return p->ReverseHeldForTests() >= 36 + 20; })) << p->ReverseHeldForTests();
+    std::vector<uint8_t> aby(kRevPicture);
+    __tVXFrameInfo tSnap{};
+    tSnap.pData = aby.data();
+    tSnap.dwDataLen = kRevPicture;
+    ASSERT_EQ(0, VXVD_GetYUV(nPort, &tSnap));
+    EXPECT_EQ(194, tSnap.nFrameID);
+    EXPECT_TRUE(RevIntact(aby.data(), kRevPicture, 194));
+    g_bRevClockRuns = true;
     FeedTimeline(nPort, 106, 117, true);
     FeedTimeline(nPort, 6, 105, true);
     FeedTimeline(nPort, 1, 5, false, true);
@@ -975,9 +990,6 @@ TEST_F(VDReverse, PicturesShownBackwardsAcrossGopEdgesAreTheDecodedOnes)
 
     // The snapshot is the picture shown last, whole.
     ASSERT_EQ(0, VXVD_PauseVideoDec(nPort));
-    std::vector<uint8_t> aby(kRevPicture);
-    __tVXFrameInfo tSnap{};
-    tSnap.pData = aby.data();
     tSnap.dwDataLen = kRevPicture;
     ASSERT_EQ(0, VXVD_GetYUV(nPort, &tSnap));
     EXPECT_EQ(6, tSnap.nFrameID);
