@@ -7,6 +7,7 @@
 
 #include "rdxlog.h"
 #include "ulx/ulxos.h"
+#include "video/codec/vxsoftcodec.h"
 #include "video/decode/vdstream.h"
 
 namespace {
@@ -301,7 +302,9 @@ int CVDStream::InputAFrame2CodecReverse(tagRawData *pFrame, int bTake, int *pnCo
             return nRet;
         }
     }
+    AimCodecAtList(true);
     const int nRet = m_pCodec->VideoDecodeProcess(pFrame, 0);
+    AimCodecAtList(false);
     RdxPrintLog(RDX_LOG_DEBUG, kLogModule,
                 "[%d]VD:%p,InputAFrame2CodecR iRet:%d,frameid:%d,Key:%d,dwTimeStamp:%lu,dwRawTimeStamp:%llu,framelen:%d "
                 "%d %d %d!",
@@ -335,6 +338,18 @@ int CVDStream::InputAFrame2CodecReverse(tagRawData *pFrame, int bTake, int *pnCo
     return nRet;
 }
 
+void CVDStream::AimCodecAtList(bool bOn)
+{
+    // Decoded straight into the list's next free buffer: stored there without a copy.
+    CVxSoftCodec *p = dynamic_cast<CVxSoftCodec *>(m_pCodec);
+    if (p == nullptr) {
+        return;
+    }
+    uint32_t dwBytes = 0;
+    uint8_t *pBuf = bOn ? m_tYuvList.NextFree(&dwBytes) : nullptr;
+    p->SetOutTarget(pBuf, dwBytes);
+}
+
 int CVDStream::WriteListBuffer(const __tVXFrameInfo *pPicture)
 {
     const int nRet = m_tYuvList.Write(pPicture, m_pCodec, m_bHighResDecimate);
@@ -356,7 +371,9 @@ int CVDStream::TakeIntoList(int nKind, int nMax, const char *szFormat)
     for (int i = 0; m_pCodec != nullptr && i < nMax; ++i) {
         __tVXFrameInfo t;
         memset(&t, 0, sizeof(t));
+        AimCodecAtList(true);  // a drain decodes
         nRet = m_pCodec->GetOutputFrame(nKind, &t);
+        AimCodecAtList(false);
         if (szFormat != nullptr) {
             RdxPrintLog(RDX_LOG_DEBUG, kLogModule, szFormat, m_nPort, nRet, static_cast<int>(t.dwDataLen), t.nFrameID,
                         static_cast<unsigned long long>(t.qwRawTimeStamp),

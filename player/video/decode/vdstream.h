@@ -272,6 +272,9 @@ private:
     int WriteListBuffer(const __tVXFrameInfo *pPicture);
     int ReadListBuffer(__tVXFrameInfo *pOut, int bForce);
     void FreeReversePlayResource(int bSearch);
+    /* Under the stream lock: the software decoder's next picture goes into the
+     * list's next free buffer (bOn) or into its own buffer again. */
+    void AimCodecAtList(bool bOn);
     /* Under the stream lock: takes decoded pictures of this output kind into the list. */
     int TakeIntoList(int nKind, int nMax, const char *szWho);
     /* Shows the next picture of the list backwards; 0 when one was handed over. */

@@ -33,6 +33,16 @@ const TVDYuvHead *CVDYuvList::Front() const
     return m_tUsed.empty() ? nullptr : reinterpret_cast<const TVDYuvHead *>(m_tUsed.front());
 }
 
+uint8_t *CVDYuvList::NextFree(uint32_t *pdwBytes) const
+{
+    if (m_apFree.empty() || m_dwBufSize <= VD_YUV_HEAD_SIZE) {
+        *pdwBytes = 0;
+        return nullptr;
+    }
+    *pdwBytes = m_dwBufSize - VD_YUV_HEAD_SIZE;
+    return m_apFree.back() + kPictureAt;
+}
+
 int CVDYuvList::MakeBuffers(CVxBaseCodec *pCodec, uint32_t dwBufSize)
 {
     if (pCodec != nullptr) {
@@ -156,7 +166,9 @@ int CVDYuvList::Store(const __tVXFrameInfo *pPicture, CVxBaseCodec *pCodec, int 
     tHead.dwFrameRate = pPicture->wFrameRate;
     tHead.dwKey = bKey ? 0 : 1;
     memcpy(pBuf, &tHead, sizeof(tHead));
-    memcpy(pBuf + kPictureAt, pPicture->pData, dwPicture);
+    if (pPicture->pData != pBuf + kPictureAt) {
+        memcpy(pBuf + kPictureAt, pPicture->pData, dwPicture);
+    }
     if (m_nKeyPictures > 1) {
         m_bStartDraw = 1;
     }

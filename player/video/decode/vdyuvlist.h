@@ -72,6 +72,10 @@ public:
     int HighRes() const { return m_bHighRes; }
     /* The header of the picture shown next, or null. */
     const TVDYuvHead *Front() const;
+    /* Where the next picture stored goes, and its room in bytes (null and 0
+     * before the buffers are made or when none is free). A picture the
+     * decoder wrote there is stored without a copy. */
+    uint8_t *NextFree(uint32_t *pdwBytes) const;
 
 private:
     int MakeBuffers(CVxBaseCodec *pCodec, uint32_t dwBufSize);
