@@ -4,6 +4,7 @@
 // settles the slot before anything of the proxy goes.
 #include "core/proxy/vxsnapworker.h"
 
+#include <pthread.h>
 #include <string.h>
 
 #include <chrono>
@@ -51,6 +52,8 @@ TSnapWorker &Worker()
 void *SnapWorkerMain(void *pParam)
 {
     TSnapWorker &w = *static_cast<TSnapWorker *>(pParam);
+    // Named so that a look at the process's threads finds it.
+    pthread_setname_np(pthread_self(), VXSNAP_THREAD_NAME);
     std::unique_lock<std::mutex> tGuard(w.tLock);
     w.tThreadId = std::this_thread::get_id();
     while (!w.bQuit) {

@@ -7,6 +7,8 @@
 
 class CVXDevProxy;
 
+/* The worker thread's name. */
+#define VXSNAP_THREAD_NAME "rdxsnap"
 /* Longest path a request holds, with its terminator. */
 #define VXSNAP_PATH_MAX 512
 
