@@ -20,6 +20,7 @@
 
 #include "core/proxy/vxdevproxy.h"
 #include "core/proxy/vxsnapworker.h"
+#include "proxystream.h"
 #include "rdxdllmanage.h"
 #include "rdxplay.h"
 #include "testpaths.h"
@@ -42,16 +43,6 @@ std::vector<uint8_t> SnRead(const std::string &s)
 {
     std::ifstream f(s, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-std::string SnField(const std::string &sLine, const std::string &sKey)
-{
-    const size_t n = ("|" + sLine).find("|" + sKey + "=");
-    if (n == std::string::npos) {
-        return "";
-    }
-    const size_t nStart = n + sKey.size() + 1;
-    return sLine.substr(nStart, sLine.find('|', nStart) - nStart);
 }
 
 std::string SnProbe(const std::string &sFile)
@@ -145,9 +136,9 @@ protected:
                                       "compact=p=0 '" + s_sEs + "'"));
         for (std::string sLine; std::getline(ss, sLine);) {
             if (!sLine.empty()) {
-                s_atPackets.push_back({size_t(atoll(SnField(sLine, "pos").c_str())),
-                                       size_t(atoll(SnField(sLine, "size").c_str())),
-                                       SnField(sLine, "flags").find('K') != std::string::npos});
+                s_atPackets.push_back({size_t(atoll(ProbeField(sLine, "pos").c_str())),
+                                       size_t(atoll(ProbeField(sLine, "size").c_str())),
+                                       ProbeField(sLine, "flags").find('K') != std::string::npos});
             }
         }
         ASSERT_EQ(size_t(kSnFrames), s_atPackets.size());
