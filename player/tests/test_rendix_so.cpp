@@ -90,7 +90,7 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
           "PLAYVX_GetDemuxAdpcm", "PLAYVX_SetDecodeDelay", "PLAYVX_SetDecoderMode", "PLAYVX_SetDecodeFrameType",
           "PLAYVX_GetDecodeFrameType", "PLAYVX_SetDecodeState", "PLAYVX_ResetBuffer", "PLAYVX_SetPlaySpeed",
           "PLAYVX_Fast", "PLAYVX_Slow", "PLAYVX_Pause", "PLAYVX_OneByOne", "PLAYVX_PlayOneBack", "PLAYVX_ReversePlay",
-          "PLAYVX_RevertPlay", "PLAYVX_Snapshot", "PLAYVX_GetCurrentFrameRate", "PLAYVX_GetPlayTime",
+          "PLAYVX_RevertPlay", "PLAYVX_Snapshot", "PLAYVX_SaveSnapshot", "PLAYVX_GetBmp", "PLAYVX_CatchResizePic", "PLAYVX_GetCurrentFrameRate", "PLAYVX_GetPlayTime",
           "PLAYVX_GetPlayedFrames", "PLAYVX_GetSourceBufferRemain", "PLAYVX_GetSourceBufferRemainEx",
           "PLAYVX_SetYUVDataCallback", "PLAYVX_SetVisableCallback", "PLAYVX_SetYUVDataCallbackExt",
           "PLAYVX_SetDecInfoCallback", "PLAYVX_SetPCMDataCallback", "PLAYVX_SetAllocateMMCallback",

@@ -13,6 +13,7 @@
 #include "core/api/rdxstate.h"
 #include "core/api/rdxsubmod.h"
 #include "core/proxy/vxdevproxy.h"
+#include "core/proxy/vxsnapworker.h"
 #include "core/vava/vavalog.h"
 #include "rdxdllmanage.h"
 #include "rdxplay.h"
@@ -138,6 +139,7 @@ void PLAYVX_Cleanup(void)
     if (RdxPortCountLocked() == 0 && g_nStartups == 0) {
         RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "cleanup");
         RdxSubModulesStop();
+        SnapWorkerEnd();
         RdxCompanyClearLocked();
         Dll_CleanUp();
         if (!UlxUnregistModule(RDX_MODULE_NAME)) {

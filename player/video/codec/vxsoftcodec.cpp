@@ -465,6 +465,14 @@ int CVxSoftCodec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
             if (pFrame->pData == nullptr) {
                 return VX_CODEC_NULL;
             }
+            // A capacity given on entry that the picture outgrows gets only
+            // the length, so the caller can grow its buffer and ask again.
+            if (pFrame->dwDataLen != 0 && pFrame->dwDataLen < p->dwDataLen) {
+                pFrame->dwDataLen = p->dwDataLen;
+                pFrame->wWidth = p->wWidth;
+                pFrame->wHeight = p->wHeight;
+                return 0;
+            }
             memcpy(pFrame->pData, p->pData, p->dwDataLen);
             pFrame->dwDataLen = p->dwDataLen;
             pFrame->dwDataKind = RDX_DATA_PICTURE;

@@ -60,17 +60,6 @@ void OnStreamEnd(int, void *)
     ++g_nFileEnds;
 }
 
-// "key=value|key=value" of ffprobe's compact output.
-std::string ProbeField(const std::string &sLine, const std::string &sKey)
-{
-    const size_t n = ("|" + sLine).find("|" + sKey + "=");
-    if (n == std::string::npos) {
-        return "";
-    }
-    const size_t nStart = n + sKey.size() + 1;
-    return sLine.substr(nStart, sLine.find('|', nStart) - nStart);
-}
-
 // With the player module: a port without a player ends each picture's
 // handling before its end-of-stream check.
 class ProxyFrames : public VDModule {
