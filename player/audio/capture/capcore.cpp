@@ -243,6 +243,7 @@ int CAudioCoreCap::TakeCapture(TACapFrame *ptFrame)
     if (!ACapFrameHasRoom(ptFrame, dwTenMs)) {
         return AC_ERR_NULL_ARG;
     }
+    ACapFrameSetFormat(ptFrame, m_tCapFormat);
     MoveTenMs(m_ptCapRing, ptFrame, dwTenMs);
     return 0;
 }
@@ -284,6 +285,7 @@ int CAudioCoreCap::TakeReference(TACapFrame *ptFrame)
     if (!ACapFrameHasRoom(ptFrame, dwTenMs)) {
         return AC_ERR_NULL_ARG;
     }
+    ACapFrameSetFormat(ptFrame, m_tRenFormat);
     MoveTenMs(m_ptRenRing, ptFrame, dwTenMs);
     return 0;
 }

@@ -12,7 +12,7 @@
 
 /* Results of the capture devices. */
 #define AC_ERR_NO_MEMORY 6
-#define AC_ERR_NULL_ARG 36
+#define AC_ERR_NULL_ARG 36         /* also a frame without room for what the call hands out */
 #define AC_ERR_NOT_SUPPORT 4001     /* also a silent capture packet, a waveIn-role buffer error */
 #define AC_ERR_SAMPLERATE 4002      /* a shared-mode rate above 48000 Hz */
 #define AC_ERR_NOT_OPEN 4007

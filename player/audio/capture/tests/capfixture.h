@@ -1,5 +1,5 @@
 // What the capture device tests share: a temporary folder, the engine log's
-// lines, frames and 16-bit ramps.
+// lines (read on the logging thread), frames and 16-bit ramps.
 #ifndef RENDIX_AUDIO_CAPTURE_TESTS_CAPFIXTURE_H
 #define RENDIX_AUDIO_CAPTURE_TESTS_CAPFIXTURE_H
 
@@ -7,12 +7,11 @@
 #include <stdlib.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "audio/capture/capdevice.h"
-#include "core/util/rdxlogtap.h"
+#include "core/util/tests/logcapture.h"
 #include "rdxlog.h"
 
 namespace captest {
@@ -82,20 +81,15 @@ inline TBytes Bytes(const TACapFrame &t)
 // The engine log's lines at every level while it lives.
 class CLogLines {
 public:
-    CLogLines()
-    {
-        RdxConfigLog(RDX_LOG_CONSOLE, 15, nullptr, 5120, 32);
-        RdxLogSetTap(OnLine, this);
-    }
+    CLogLines() : m_pOrder(new COutputOrder()) { RdxConfigLog(RDX_LOG_CONSOLE, 15, nullptr, 5120, 32); }
     ~CLogLines()
     {
-        RdxLogSetTap(nullptr, nullptr);
+        m_pOrder.reset();
         RdxUnConfigLog();
     }
-    bool Has(const std::string &s)
+    bool Has(const std::string &s) const
     {
-        std::lock_guard<std::mutex> tGuard(m_mtx);
-        for (const std::string &sLine : m_astr) {
+        for (const std::string &sLine : m_pOrder->m_tLines) {
             if (sLine.find(s) != std::string::npos) {
                 return true;
             }
@@ -104,19 +98,12 @@ public:
     }
     void Clear()
     {
-        std::lock_guard<std::mutex> tGuard(m_mtx);
-        m_astr.clear();
+        m_pOrder.reset();
+        m_pOrder.reset(new COutputOrder());
     }
 
 private:
-    static void OnLine(unsigned, const char *szLine, void *pCtx)
-    {
-        CLogLines *p = static_cast<CLogLines *>(pCtx);
-        std::lock_guard<std::mutex> tGuard(p->m_mtx);
-        p->m_astr.push_back(szLine);
-    }
-    std::mutex m_mtx;
-    std::vector<std::string> m_astr;
+    std::unique_ptr<COutputOrder> m_pOrder;
 };
 
 } // namespace captest
