@@ -100,7 +100,8 @@ TEST_F(GetPort, RefusalsOpenNothing)
     EXPECT_EQ(0, PLAYVX_GetPort("zzz", 0, &nPort));
     EXPECT_EQ(1u, CountLines(tLog, "start to create gat669:zzz "));
     EXPECT_EQ(1u, CountLines(tLog, "found zzz path failed,using default path!"));
-    EXPECT_EQ(1u, CountLines(tLog, "new :zzz fail"));
+    EXPECT_EQ(1u, CountLines(tLog, "gat669: load dll:zzz failed"));
+    EXPECT_EQ(1u, CountLines(tLog, "<CreateGAT669ByRegisterPath> gat:zzz create decoder fail"));
     EXPECT_EQ(1u, CountLines(tLog, "CreateGAT669ByRegisterPath zzz failed"));
     // A key that would name a folder elsewhere never reaches a library.
     EXPECT_EQ(0, PLAYVX_GetPort("../../tmp/x", 0, &nPort));
@@ -188,7 +189,7 @@ TEST_F(GetPort, RegisteringACompanyFollowsItsRules)
         COutputOrder tLog;
         EXPECT_EQ(0, PLAYVX_GetPort("abc", 0, &nPort));
         EXPECT_EQ(1u, CountLines(tLog, "found abc path:/opt/gat/libabc2.so,dll handle:"));
-        EXPECT_EQ(1u, CountLines(tLog, "new :/opt/gat/libabc2.so fail"));
+        EXPECT_EQ(1u, CountLines(tLog, "gat669: load dll:/opt/gat/libabc2.so failed"));
     }
 
     // The last clean-up empties the registry.
