@@ -26,8 +26,8 @@ void *HookLibrary()
         g_hHook = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (g_hHook == nullptr) {
             const char *szWhy = dlerror();
-            RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "[%d]gat669:dlopen osd hook dll failed. 加载 %s 失败：%s", 0,
-                        kHookFile, szWhy != nullptr ? szWhy : "");
+            RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "加载 %s 失败：%s", kHookFile, szWhy != nullptr ? szWhy : "");
+            RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "[%d]gat669:dlopen osd hook dll failed.", 0);
         }
     });
     return g_hHook;

@@ -151,16 +151,16 @@ CGat669Proxy::~CGat669Proxy()
     RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "[%d]gat669:free a gat669 port", m_nPort);
 }
 
-int CGat669Proxy::LibraryError()
+int CGat669Proxy::LibraryError(char *szOut, size_t nCapacity)
 {
     if (m_tLoader.pfGAT669_GetLastError == nullptr) {
-        m_tLoader.szError[0] = '\0';
+        szOut[0] = '\0';
         return 0;
     }
     char achText[kLibErrorText + 1] = {0};
     const int nCode = m_tLoader.pfGAT669_GetLastError(achText, kLibErrorText);
     achText[kLibErrorText] = '\0';
-    snprintf(m_tLoader.szError, sizeof(m_tLoader.szError), "errcode=%d,errstr=%s", nCode, achText);
+    snprintf(szOut, nCapacity, "errcode=%d,errstr=%s", nCode, achText);
     return nCode;
 }
 

@@ -134,8 +134,9 @@ private:
         m_nLastError = RDX_ERR_NOT_SUPPORTED;
         return -1;
     }
-    /* "errcode=..,errstr=.." from the library into the error text; its code. */
-    int LibraryError();
+    /* "errcode=..,errstr=.." from the library into szOut; the library's code. */
+    int LibraryError(char *szOut, size_t nCapacity);
+    int LibraryError() { return LibraryError(m_tLoader.szError, sizeof(m_tLoader.szError)); }
     int SetDataCallback(RDX_CALLBACK pfCallback, void *pUser, RDX_CALLBACK *ppfMine, void **ppMine,
                         RDX_CALLBACK pfOther);
 

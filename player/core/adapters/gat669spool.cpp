@@ -177,10 +177,12 @@ void CGat669Proxy::Read2DecTask()
         }
         for (int i = 0; i <= kRetries && !m_bReadThreadFinish; i++) {
             if (i > 0) {
-                LibraryError();
+                // The reader's own text: the port thread may be formatting the shared one.
+                char achError[512];
+                LibraryError(achError, sizeof(achError));
                 RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "gat669[%d]<%s>buf:%u size:%u error:%s reput:%d", m_nPort,
-                            kName, static_cast<unsigned>(reinterpret_cast<uintptr_t>(tBuf.data())), dwLen,
-                            m_tLoader.szError, i);
+                            kName, static_cast<unsigned>(reinterpret_cast<uintptr_t>(tBuf.data())), dwLen, achError,
+                            i);
                 SleepMs(10 * i);
             }
             if (m_tLoader.pfGAT669_InputVideoData != nullptr &&

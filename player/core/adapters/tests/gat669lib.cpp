@@ -18,6 +18,7 @@ namespace {
 CFixtureTally g_tTally;
 std::mutex g_tLock;
 std::map<std::string, int> g_tScript;
+std::map<std::string, int> g_tFailNext;
 int g_nRecordTime = 0;
 std::vector<std::vector<unsigned char>> g_tFrames;
 PFGat669DecCallBack g_apfCallBack[64];
@@ -27,6 +28,11 @@ int Answer(const char *szName, int nPort)
 {
     g_tTally.Note(szName, nPort);
     std::lock_guard<std::mutex> tGuard(g_tLock);
+    auto itFail = g_tFailNext.find(szName);
+    if (itFail != g_tFailNext.end() && itFail->second > 0) {
+        itFail->second--;
+        return 0;
+    }
     auto it = g_tScript.find(szName);
     return it == g_tScript.end() ? 1 : it->second;
 }
@@ -166,6 +172,13 @@ FIXTURE_API void GatTestSet(const char *szName, int nResult)
     g_tScript[szName] = nResult;
 }
 
+/* The next nTimes calls of szName answer 0, the ones after it as before. */
+FIXTURE_API void GatTestFailNext(const char *szName, int nTimes)
+{
+    std::lock_guard<std::mutex> tGuard(g_tLock);
+    g_tFailNext[szName] = nTimes;
+}
+
 FIXTURE_API void GatTestSetRecordTime(int nSeconds)
 {
     std::lock_guard<std::mutex> tGuard(g_tLock);
@@ -187,6 +200,7 @@ FIXTURE_API void GatTestReset(void)
     g_tTally.Clear();
     std::lock_guard<std::mutex> tGuard(g_tLock);
     g_tScript.clear();
+    g_tFailNext.clear();
     g_nRecordTime = 0;
     g_tFrames.clear();
 }

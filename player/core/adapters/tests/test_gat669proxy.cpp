@@ -36,6 +36,7 @@ struct TGatLib {
         return reinterpret_cast<F>(dlsym(h, szName));
     }
     void Set(const char *szName, int nResult) const { Entry<PFSet>("GatTestSet")(szName, nResult); }
+    void FailNext(const char *szName, int nTimes) const { Entry<PFSet>("GatTestFailNext")(szName, nTimes); }
     void RecordTime(int nSeconds) const { Entry<PFSetInt>("GatTestSetRecordTime")(nSeconds); }
     int Count(const char *szName) const { return Entry<PFCount>("GatTestCount")(szName); }
     long Last(const char *szName) const { return Entry<PFLast>("GatTestLast")(szName); }
@@ -196,6 +197,23 @@ TEST_F(Gat669Port, PlayByFileSpoolsLengthPrefixedFramesForTheReader)
     // Closed: input is refused with 2.
     EXPECT_EQ(0, Input("late"));
     EXPECT_EQ(2, PLAYVX_GetLastError(m_nPort));
+}
+
+TEST_F(Gat669Port, TheSpoolReaderPutsARefusedFrameAgain)
+{
+    ASSERT_EQ(1, PLAYVX_SetStreamMode(m_nPort, 1));
+    ASSERT_EQ(1, PLAYVX_OpenStream(m_nPort, nullptr, 0, 4096));
+    m_tLib.FailNext("GAT669_InputVideoData", 2);
+    COutputOrder tLog;
+    ASSERT_EQ(1, Input("kept"));
+    ASSERT_EQ(1, Input("next"));
+    ASSERT_TRUE(WaitFrames(2));
+    EXPECT_EQ("kept", m_tLib.Frame(0));
+    EXPECT_EQ("next", m_tLib.Frame(1));
+    EXPECT_EQ(4, m_tLib.Count("GAT669_InputVideoData"));
+    EXPECT_EQ(1u, CountLines(tLog, "error:errcode=17,errstr=no record time reput:1"));
+    EXPECT_EQ(1u, CountLines(tLog, "reput:2"));
+    EXPECT_EQ(1, PLAYVX_CloseStream(m_nPort));
 }
 
 TEST_F(Gat669Port, WithoutPlayByFileFramesGoStraightToTheLibrary)
