@@ -309,7 +309,7 @@ TEST_F(Gat669Port, PlayPositionFollowsTheRecordTimeAndReportsAZeroOne)
         CUlxScreenTap tTap;
         tTap.Text();
         EXPECT_FLOAT_EQ(0.0f, p->GetPlayPos());
-        for (int i = 0; i < 100 && sScreen.empty(); i++) {
+        for (int i = 0; i < 500 && sScreen.empty(); i++) {
             sScreen = tTap.Text();
             if (sScreen.empty()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,13 +1,13 @@
 // The company registry with real GA/T 669 libraries: a company's library is
 // loaded by its first port, shared by the others, fixed while loaded and
 // freed by the last clean-up; and the kind's console commands.
-#include <atomic>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "adaptertest.h"
 #include "core/adapters/gat669proxy.h"
 #include "core/api/rdxcompany.h"
+#include "freetwice.h"
 #include "telclient.h"
 
 namespace {
@@ -105,17 +105,7 @@ TEST_F(Gat669Registry, TwoConcurrentFreesDestroyTheProxyOnce)
     int nPort = -1;
     for (int i = 0; i < 50; i++) {
         ASSERT_EQ(1, PLAYVX_GetPort("test", 0, &nPort));
-        std::atomic<int> nReady{0};
-        auto fnFree = [&nReady, nPort]() {
-            nReady++;
-            while (nReady.load() < 2) {
-                std::this_thread::yield();
-            }
-            PLAYVX_FreePort(nPort);
-        };
-        std::thread t1(fnFree), t2(fnFree);
-        t1.join();
-        t2.join();
+        FreePortFromTwoThreads(nPort);
         PFCount pf = reinterpret_cast<PFCount>(dlsym(Handle("test"), "GatTestCount"));
         ASSERT_NE(nullptr, pf);
         ASSERT_EQ(i + 1, pf("GAT669_Clear"));

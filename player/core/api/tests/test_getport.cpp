@@ -12,6 +12,7 @@
 #include "core/api/rdxengine.h"
 #include "core/proxy/vxdevproxy.h"
 #include "core/ulxinit.h"
+#include "freetwice.h"
 #include "logcapture.h"
 #include "rdxplay.h"
 #include "testproxy.h"
@@ -214,17 +215,7 @@ TEST_F(GetPort, TwoConcurrentFreesOfOnePortDestroyItOnce)
         CCountedProxy *p = new CCountedProxy;
         const int nPort = PlayPortRegister(p);
         ASSERT_GE(nPort, 0);
-        std::atomic<int> nReady{0};
-        auto fnFree = [&nReady, nPort]() {
-            nReady++;
-            while (nReady.load() < 2) {
-                std::this_thread::yield();
-            }
-            PLAYVX_FreePort(nPort);
-        };
-        std::thread t1(fnFree), t2(fnFree);
-        t1.join();
-        t2.join();
+        FreePortFromTwoThreads(nPort);
         ASSERT_EQ(i + 1, g_nGetPortDeaths.load());
     }
     EXPECT_EQ(0, RdxPortCount());
