@@ -216,6 +216,27 @@ TEST_F(Gat669Port, TheSpoolReaderPutsARefusedFrameAgain)
     EXPECT_EQ(1, PLAYVX_CloseStream(m_nPort));
 }
 
+TEST_F(Gat669Port, ResettingTheBufferStartsTheSpoolAfresh)
+{
+    ASSERT_EQ(1, PLAYVX_SetStreamMode(m_nPort, 1));
+    ASSERT_EQ(1, PLAYVX_OpenStream(m_nPort, nullptr, 0, 4096));
+    ASSERT_EQ(1, Input("before"));
+    ASSERT_TRUE(WaitFrames(1));
+    ASSERT_EQ(1, PLAYVX_ResetBuffer(m_nPort, 1));
+    EXPECT_EQ(1, m_tLib.Count("GAT669_ReSetBuffer"));
+    const std::vector<std::string> tFiles = SpoolFiles();
+    ASSERT_EQ(1u, tFiles.size());
+    struct stat tStat;
+    ASSERT_EQ(0, stat((m_sDebugDir + "/" + tFiles[0]).c_str(), &tStat));
+    EXPECT_EQ(0, tStat.st_size);
+    // The reader goes on with the new file from its start.
+    ASSERT_EQ(1, Input("after"));
+    ASSERT_TRUE(WaitFrames(2));
+    EXPECT_EQ("after", m_tLib.Frame(1));
+    EXPECT_EQ(1, PLAYVX_CloseStream(m_nPort));
+    EXPECT_TRUE(SpoolFiles().empty());
+}
+
 TEST_F(Gat669Port, WithoutPlayByFileFramesGoStraightToTheLibrary)
 {
     ASSERT_EQ(1, PLAYVX_OpenStream(m_nPort, nullptr, 0, 4096));
