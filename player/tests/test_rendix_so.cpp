@@ -70,6 +70,7 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
           "PLAYVX_ConvertToJpegFile", "PLAYVX_Startup", "PLAYVX_Cleanup", "PLAYVX_SetLogConfig",
           "PLAYVX_SetUlxParameter", "PLAYVX_GetVersion", "PLAYVX_GetPortExt", "PLAYVX_GetPort",
           "PLAYVX_RegisterCompany", "PLAYVX_FreePort", "PLAYVX_EnableHwAcceleration", "tspsver", "tspshelp", "tspspd", "tspslog", "tswopen", "Dll_StartUp", "Dll_CleanUp", "SaveBmpFile", "AudEncOpen",
+          "gat669ver", "gat669help",
           "AudProcClose", "VideoUnitDecoderProcess", "VideoUnitEncoderAnalyzeErrorCode", "ImageUnitOpen",
           "H264MD5Delete", "fisheye_alg_create", "fisheye_alg_process", "DXVA2_CreateVideoService",
           "DirectSound_Enumerate", "GetDirect3DCreate9Ex", "GetD3DXSaveTextureToFileA", "MFXInit", "MFXInitEx",

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "api/vxmdebugcmd.h"
+#include "core/adapters/gat669proxy.h"
 #include "core/api/rdxcompany.h"
 #include "core/api/rdxengine.h"
 #include "core/api/rdxsettings.h"
@@ -113,6 +114,7 @@ int PLAYVX_Startup(void)
                         __LINE__, RDX_MODULE_NAME);
         }
         VavaRegistDebugCmds(RDX_MODULE_NAME);
+        Gat669RegistDebugCmds(RDX_MODULE_NAME);
         // The engine's copy of the media file library answers its commands under the engine's name.
         VxmFileRegistDebugCmds(RDX_MODULE_NAME, false);
         Dll_StartUp(RdxModuleHandle());
