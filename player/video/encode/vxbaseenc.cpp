@@ -69,9 +69,10 @@ int CVxBaseEnc::RingReset()
     return VX_ENC_OK;
 }
 
+// Asked on the stream's thread while the worker encodes.
 int CVxBaseEnc::ForceKeyFrame()
 {
-    m_bForceKey = 1;
+    __atomic_store_n(&m_bForceKey, 1, __ATOMIC_RELEASE);
     return VX_ENC_OK;
 }
 

@@ -101,7 +101,7 @@ int CVxSoftEnc::SoftInit(const TVEncParam *ptParam)
     if (m_hCodec != nullptr && SameSettings(t, tOld)) {
         return VX_ENC_OK;
     }
-    m_bForceKey = 1;
+    __atomic_store_n(&m_bForceKey, 1, __ATOMIC_RELEASE);
     RdxPrintLog(RDX_LOG_WARN, kVEncLog,
                 "[%d]<%s>[L%d] init:%dx%d-%dx%d; type: %d-%d; rate:%d-%d; bit: %d-%d; qp: %d-%d; key: %d-%d, "
                 "profile: %d-%d; level: %d-%d; B: %d-%d; %p\n",
@@ -378,8 +378,7 @@ int CVxSoftEnc::Run()
 
 int CVxSoftEnc::SoftRun(TVEncSoftSlot *ptSlot)
 {
-    const int bForceKey = m_bForceKey;
-    m_bForceKey = 0;
+    const int bForceKey = __atomic_exchange_n(&m_bForceKey, 0, __ATOMIC_ACQ_REL);
     if (m_hCodec == nullptr) {
         RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> no encode", Port(), "SoftRun");
         return VX_ENC_OK;
