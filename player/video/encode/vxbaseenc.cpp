@@ -150,38 +150,32 @@ TVEncTimingLine Line(const TVEncTiming &t)
 
 // Logged once per hundred, not again while the count stands still (an idle
 // encoder polls its ring every 10 ms).
-void CVxBaseEnc::LogWriteTiming()
+void CVxBaseEnc::LogTiming(int nFirst, int nCountGroup, uint64_t *pqwLogged, const char *szFormat)
 {
     CAutoLock tGuard(&m_tLock);
-    const uint64_t n = m_atTiming[VE_T_WRITE_EXIT].qwCount;
-    if (n == 0 || n % 100 != 0 || n == m_aqwLogged[0]) {
+    const uint64_t n = m_atTiming[nCountGroup].qwCount;
+    if (n == 0 || n % 100 != 0 || n == *pqwLogged) {
         return;
     }
-    m_aqwLogged[0] = n;
-    const TVEncTimingLine a = Line(m_atTiming[VE_T_WRITE_WAITLOCK]), b = Line(m_atTiming[VE_T_WRITE_SURFLOCK]),
-                          c = Line(m_atTiming[VE_T_WRITE_CONVERT]), d = Line(m_atTiming[VE_T_WRITE_EXIT]);
-    RdxPrintLog(RDX_LOG_INFO, kVEncLog,
-                "[%d] write sec: WaitLock%llu-%llu-%llu %llu, SurfLock%llu-%llu-%llu %llu, "
-                "Convert%llu-%llu-%llu %llu, exit%llu-%llu-%llu %llu",
-                Port(), a.a[0], a.a[1], a.a[2], a.a[3], b.a[0], b.a[1], b.a[2], b.a[3], c.a[0], c.a[1], c.a[2],
-                c.a[3], d.a[0], d.a[1], d.a[2], d.a[3]);
+    *pqwLogged = n;
+    const TVEncTimingLine a = Line(m_atTiming[nFirst]), b = Line(m_atTiming[nFirst + 1]),
+                          c = Line(m_atTiming[nFirst + 2]), d = Line(m_atTiming[nFirst + 3]);
+    RdxPrintLog(RDX_LOG_INFO, kVEncLog, szFormat, Port(), a.a[0], a.a[1], a.a[2], a.a[3], b.a[0], b.a[1], b.a[2],
+                b.a[3], c.a[0], c.a[1], c.a[2], c.a[3], d.a[0], d.a[1], d.a[2], d.a[3]);
+}
+
+void CVxBaseEnc::LogWriteTiming()
+{
+    LogTiming(VE_T_WRITE_WAITLOCK, VE_T_WRITE_EXIT, &m_aqwLogged[0],
+              "[%d] write sec: WaitLock%llu-%llu-%llu %llu, SurfLock%llu-%llu-%llu %llu, "
+              "Convert%llu-%llu-%llu %llu, exit%llu-%llu-%llu %llu");
 }
 
 void CVxBaseEnc::LogRunTiming()
 {
-    CAutoLock tGuard(&m_tLock);
-    const uint64_t n = m_atTiming[VE_T_RUN_PRORUN].qwCount;
-    if (n == 0 || n % 100 != 0 || n == m_aqwLogged[1]) {
-        return;
-    }
-    m_aqwLogged[1] = n;
-    const TVEncTimingLine a = Line(m_atTiming[VE_T_RUN_WAITLOCK]), b = Line(m_atTiming[VE_T_RUN_READ]),
-                          c = Line(m_atTiming[VE_T_RUN_OSD]), d = Line(m_atTiming[VE_T_RUN_PRORUN]);
-    RdxPrintLog(RDX_LOG_INFO, kVEncLog,
-                "[%d] process sec: WaitLock%llu-%llu-%llu %llu, Read%llu-%llu-%llu %llu, OSD%llu-%llu-%llu %llu, "
-                "Prorun%llu-%llu-%llu %llu",
-                Port(), a.a[0], a.a[1], a.a[2], a.a[3], b.a[0], b.a[1], b.a[2], b.a[3], c.a[0], c.a[1], c.a[2],
-                c.a[3], d.a[0], d.a[1], d.a[2], d.a[3]);
+    LogTiming(VE_T_RUN_WAITLOCK, VE_T_RUN_PRORUN, &m_aqwLogged[1],
+              "[%d] process sec: WaitLock%llu-%llu-%llu %llu, Read%llu-%llu-%llu %llu, OSD%llu-%llu-%llu %llu, "
+              "Prorun%llu-%llu-%llu %llu");
 }
 
 int VxEncDebugSave(const char *szName, const uint8_t *pby, size_t uLen)

@@ -145,6 +145,9 @@ protected:
     uint64_t m_aqwLogged[2]; /* the write and run counts last logged */
     void LogWriteTiming();
     void LogRunTiming();
+
+private:
+    void LogTiming(int nFirst, int nCountGroup, uint64_t *pqwLogged, const char *szFormat);
 };
 
 /* 0 with a new encoder for the owner; 1106 no hardware encoder, 1107 the

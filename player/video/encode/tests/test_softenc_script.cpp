@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "logcapture.h"
 #include "rdxdllmanage.h"
+#include "rdxlog.h"
 #include "scriptenc.h"
 #include "testpaths.h"
 #include "video/encode/vxsoftenc.h"
@@ -282,6 +284,58 @@ TEST_F(SoftEncScript, RefusesBadFramesAndReportsFailedEncodes)
     ASSERT_EQ(2u, m_vInfo.size());
     EXPECT_EQ(78u, m_vInfo[1].u32FrameId);
     EXPECT_EQ(0, m_tEnc.m_nCount);
+}
+
+TEST_F(SoftEncScript, OsdFailureIsReportedAndTheFrameDropped)
+{
+    // An OSD whose text renders to nothing: no blend, so no encode.
+    m_tOwner.tOsd.nEnable = 1;
+    m_tOwner.tOsd.nFontSize = 1;
+    snprintf(m_tOwner.tOsd.szText, sizeof(m_tOwner.tOsd.szText), "%s", "OSD");
+    ASSERT_EQ(0, Write(41, Param()));
+    EXPECT_EQ(VX_ENC_OSD_EMPTY, m_tEnc.Run());
+    ASSERT_EQ(1u, m_vInfo.size());
+    EXPECT_EQ(VX_ENC_RTI_OSD, m_vInfo[0].l32Kind);
+    EXPECT_EQ(41u, m_vInfo[0].u32FrameId);
+    EXPECT_EQ(VX_ENC_OSD_EMPTY, m_vInfo[0].l32Result);
+    EXPECT_EQ(0, g_ptScript->nProcesses.load());
+    EXPECT_EQ(0, m_tEnc.m_nCount);
+    EXPECT_EQ(VX_ENC_NO_FRAME, m_tEnc.Run());
+    EXPECT_EQ(1u, m_vInfo.size());
+}
+
+TEST_F(SoftEncScript, TimingIsLoggedOncePerHundredFrames)
+{
+    const TVEncParam p = Param();
+    COutputOrder tLog;
+    RdxConfigLog(RDX_LOG_CONSOLE, 15, nullptr, 5120, 32);
+    // The first encode's set-up clears the groups, after the first write.
+    for (uint32_t i = 0; i < 202; i++) {
+        ASSERT_EQ(0, Write(i, p));
+        ASSERT_EQ(0, m_tEnc.Run());
+    }
+    for (int i = 0; i < 20; i++) {
+        ASSERT_EQ(VX_ENC_NO_FRAME, m_tEnc.Run());  // idle turns log nothing more
+    }
+    RdxUnConfigLog();
+    std::vector<std::string> vRun, vWrite;
+    for (const std::string &s : tLog.m_tLines) {
+        if (s.find("[3] process sec: WaitLock") != std::string::npos) {
+            vRun.push_back(s);
+        }
+        if (s.find("[3] write sec: WaitLock") != std::string::npos) {
+            vWrite.push_back(s);
+        }
+    }
+    ASSERT_EQ(2u, vRun.size());
+    ASSERT_EQ(2u, vWrite.size());
+    // Minimum, average, maximum and count of each group, at the 100th and 200th.
+    for (int i = 0; i < 2; i++) {
+        const std::string sCount = i == 0 ? " 100" : " 200";
+        EXPECT_EQ(vRun[size_t(i)].size() - sCount.size(), vRun[size_t(i)].rfind(sCount)) << vRun[size_t(i)];
+        EXPECT_EQ(vWrite[size_t(i)].size() - sCount.size(), vWrite[size_t(i)].rfind(sCount)) << vWrite[size_t(i)];
+        EXPECT_NE(std::string::npos, vWrite[size_t(i)].find("SurfLock0-0-0 0, Convert")) << vWrite[size_t(i)];
+    }
 }
 
 TEST_F(SoftEncScript, LargerPictureWaitsForTheRunningEncode)
