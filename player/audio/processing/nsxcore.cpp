@@ -133,13 +133,14 @@ void NsxStartupNoise(TNsxCore *pt, TNsxBlock *ptB)
     const int nStages = pt->nStages;
     const int q = NsxMin(ptE->nQNoise, pt->nMinNorm - nStages);
     const bool bPink = ptE->nPinkExp != 0;
+    // The exponent averages at most 16384; the numerator needs 32 bits.
     const int16_t sPe = bPink ? FxDiv32By16To16(ptE->nPinkExp, static_cast<int16_t>(nIndex + 1)) : 0;
-    const int16_t sPn = bPink ? FxDiv32By16To16(ptE->nPinkNum, static_cast<int16_t>(nIndex + 1)) : 0;
+    const int32_t nPn = bPink ? FxDiv32By16(ptE->nPinkNum, static_cast<int16_t>(nIndex + 1)) : 0;
     for (int i = 0; i < pt->nBins; ++i) {
         uint32_t dwP = 0;
         uint32_t dwPa = 0;
         if (bPink) {
-            NsEstParametric(NsxMax(NS_PINK_FIRST_BIN, i), sPe, sPn, pt->nMinNorm, nStages, nIndex, &dwP, &dwPa);
+            NsEstParametric(NsxMax(NS_PINK_FIRST_BIN, i), sPe, nPn, pt->nMinNorm, nStages, nIndex, &dwP, &dwPa);
         } else {
             dwP = ptE->dwWhiteNoise;
             dwPa = dwP / static_cast<uint32_t>(nIndex + 1);
@@ -428,11 +429,7 @@ int NsxProcessBlock(TNsxCore *pt, const int16_t *psLowIn, const int16_t *psHighI
                                          pt->adwPrevNoise, tB.adwNoise);
     NsxGain(pt, nQMagn, nPrevQNoise, &tB);
 
-    uint32_t dwMaxNoise = 0;
-    for (int i = 0; i < pt->nBins; ++i) {
-        dwMaxNoise = tB.adwNoise[i] > dwMaxNoise ? tB.adwNoise[i] : dwMaxNoise;
-    }
-    const int nNoiseShift = FxLeadingZeros(dwMaxNoise) - 5;
+    const int nNoiseShift = nQNoise - nPrevQNoise; // the noise follows its new Q
     for (int i = 0; i < pt->nBins; ++i) {
         pt->adwPrevNoise[i] = FxShiftU32(tB.adwNoise[i], nNoiseShift);
         pt->awPrevMagn[i] = tB.awMagn[i];
