@@ -90,7 +90,7 @@ bool NsxAnalysis(TNsxCore *pt, const int16_t *psIn, TNsxBlock *ptB)
 
     int16_t *psX = ptB->asSpectrum;
     for (int n = 0; n < nN; ++n) {
-        psX[2 * n] = static_cast<int16_t>(ptB->asWindowed[n] << pt->nNormData);
+        psX[2 * n] = static_cast<int16_t>(FxShl32(ptB->asWindowed[n], pt->nNormData));
         psX[2 * n + 1] = 0;
     }
     FxBitReverse(psX, pt->nStages);
