@@ -34,7 +34,6 @@ struct TSpe {
 
 namespace {
 const char *const kszSpeTag = "spe_nsx";
-const int32_t kSpeTagLine = 1;
 std::atomic<int32_t> g_nSpeArenaSize(0);
 
 int SpeCheck(const TSpe *pt)
@@ -99,7 +98,7 @@ int SpeOpen(TSpe **pptSpe, const TSpeParam *ptParam, void *pReserved)
         return SPE_ERR_ARENA;
     }
     TSpe *pt = static_cast<TSpe *>(
-        VideoManageAlloc(ptArena, static_cast<int32_t>(sizeof(TSpe)), 64, 0xDC, kszSpeTag, kSpeTagLine));
+        VideoManageAlloc(ptArena, static_cast<int32_t>(sizeof(TSpe)), 64, 0xDC, kszSpeTag, __LINE__));
     if (pt == nullptr) {
         VideoManageDestroy(ptArena);
         return SPE_ERR_ALLOC;
@@ -121,7 +120,7 @@ int SpeOpen(TSpe **pptSpe, const TSpeParam *ptParam, void *pReserved)
         nRet = NsxInit(&pt->tCore, pt->nRate == 32000 ? 16000 : pt->nRate) == 0 ? 0 : SPE_ERR_RATE;
     }
     if (nRet != 0) {
-        VideoManageFree(ptArena, pt, 0, kszSpeTag, kSpeTagLine);
+        VideoManageFree(ptArena, pt, 0, kszSpeTag, __LINE__);
         VideoManageDestroy(ptArena);
         return nRet;
     }
@@ -166,7 +165,7 @@ int SpeClose(TSpe *pt)
         return SPE_ERR_CLOSE_ARG;
     }
     TVideoManage *ptArena = pt->ptArena;
-    if (VideoManageFree(ptArena, pt, 0, kszSpeTag, kSpeTagLine) != 0) {
+    if (VideoManageFree(ptArena, pt, 0, kszSpeTag, __LINE__) != 0) {
         return SPE_ERR_CLOSE_FREE;
     }
     return VideoManageDestroy(ptArena) == 0 ? 0 : SPE_ERR_CLOSE_ARENA;

@@ -2,6 +2,7 @@
 // and how the rings turn any frame length into the same block stream.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdlib.h>
 
 #include <random>
 #include <vector>
@@ -103,7 +104,9 @@ TEST(SpeOpenErrors, EachFaultGivesItsCodeAndKeepsNothing)
     EXPECT_EQ(SPE_ERR_CLOSE_ARG, SpeClose(nullptr));
 
     // A short arena fails at the instance, a refused one at creation; the
-    // leak checker sees whether a failed open kept anything.
+    // leak checker sees whether a failed open kept anything. (A guarded arena
+    // would have room for the instance.)
+    unsetenv("VXC_VideoManage_MODE");
     const struct {
         int32_t nSize;
         int nExpected;
@@ -204,4 +207,20 @@ TEST(SpeRings, FramesOfAPartBlockNeverReadAheadOfTheBlocks)
         nDiffer += asOut[i + 80] != asRef[i] ? 1 : 0;
     }
     EXPECT_EQ(0u, nDiffer);
+}
+
+// The whole instance lives in one arena block, where the heap checkers do
+// not look; the arena's guards show that no ring or buffer writes past it.
+TEST(SpeArena, GuardedArenaReportsNothingAfterAStream)
+{
+    setenv("VXC_VideoManage_MODE", "1", 1);
+    testing::internal::CaptureStdout();
+    for (int nRate : {8000, 32000}) {
+        const std::vector<int16_t> asIn = SpeSignal(nRate, 1);
+        SpeRun(nRate, nRate / 1000 * 15, 4, asIn);
+        SpeRun(nRate, nRate / 1000 * 64, 4, asIn);
+    }
+    const std::string strOut = testing::internal::GetCapturedStdout();
+    unsetenv("VXC_VideoManage_MODE");
+    EXPECT_EQ("", strOut);
 }
