@@ -2,6 +2,7 @@
 // exported under their names and work through the shared library, while the
 // engine's internals stay hidden.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -184,16 +185,33 @@ TEST(RendixLibraryTest, ClassesAndCallsWorkThroughTheLibrary)
 }
 
 // Ports listening on 127.0.0.1 (IPv4), from the kernel's table.
-std::set<int> LoopbackListeners()
+// The loopback ports this process listens on: read by the socket inodes of its
+// own descriptors, so another process's console coming and going at the same
+// time cannot be mistaken for ours.
+std::set<int> OwnLoopbackListeners()
 {
+    std::set<unsigned long> tInodes;
+    if (DIR *pDir = opendir("/proc/self/fd")) {
+        while (const dirent *pEnt = readdir(pDir)) {
+            char szLink[64] = {};
+            const std::string sFd = std::string("/proc/self/fd/") + pEnt->d_name;
+            unsigned long dwInode = 0;
+            if (readlink(sFd.c_str(), szLink, sizeof(szLink) - 1) > 0 && sscanf(szLink, "socket:[%lu]", &dwInode) == 1) {
+                tInodes.insert(dwInode);
+            }
+        }
+        closedir(pDir);
+    }
     std::set<int> tPorts;
     std::ifstream tIn("/proc/net/tcp");
     std::string sLine;
     std::getline(tIn, sLine);
     while (std::getline(tIn, sLine)) {
         unsigned int dwAddr = 0, dwPort = 0, dwState = 0;
-        if (sscanf(sLine.c_str(), " %*d: %8X:%4X %*8X:%*4X %2X", &dwAddr, &dwPort, &dwState) == 3 &&
-            dwState == 0x0A && dwAddr == htonl(INADDR_LOOPBACK)) {
+        unsigned long dwInode = 0;
+        if (sscanf(sLine.c_str(), " %*d: %8X:%4X %*8X:%*4X %2X %*8X:%*8X %*2X:%*8X %*8X %*d %*d %lu", &dwAddr, &dwPort,
+                   &dwState, &dwInode) == 4 &&
+            dwState == 0x0A && dwAddr == htonl(INADDR_LOOPBACK) && tInodes.count(dwInode) != 0) {
             tPorts.insert(static_cast<int>(dwPort));
         }
     }
@@ -245,12 +263,14 @@ private:
 // The engine's copy of the media file library answers the library's commands on the engine's console.
 TEST(RendixLibraryTest, ConsoleRunsTheMediaFileCommands)
 {
-    const std::set<int> tBefore = LoopbackListeners();
     ASSERT_EQ(1, PLAYVX_Startup());
+    struct TCleanup {
+        ~TCleanup() { PLAYVX_Cleanup(); }
+    } tCleanup;
     // 2520 unless another process holds it; then the first free one from 2500
     int nPort = 0;
-    for (int n : LoopbackListeners()) {
-        if (!tBefore.count(n) && n >= 2500 && n <= 7999 && (nPort == 0 || n == 2520)) {
+    for (int n : OwnLoopbackListeners()) {
+        if (n >= 2500 && n <= 7999 && (nPort == 0 || n == 2520)) {
             nPort = n;
         }
     }
@@ -280,7 +300,6 @@ TEST(RendixLibraryTest, ConsoleRunsTheMediaFileCommands)
         }
         tSession.Send("bye\r\n");
     }
-    PLAYVX_Cleanup();
 }
 
 // The SDK and the engine in one process: each starts and stops its own
