@@ -2,7 +2,6 @@
 // exported under their names and work through the shared library, while the
 // engine's internals stay hidden.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -27,6 +26,7 @@
 #include "rdxringbuf.h"
 #include "rdxstring.h"
 #include "rdxtime.h"
+#include "ownlisteners.h"
 #include "testpaths.h"
 
 namespace {
@@ -185,39 +185,6 @@ TEST(RendixLibraryTest, ClassesAndCallsWorkThroughTheLibrary)
 }
 
 // Ports listening on 127.0.0.1 (IPv4), from the kernel's table.
-// The loopback ports this process listens on: read by the socket inodes of its
-// own descriptors, so another process's console coming and going at the same
-// time cannot be mistaken for ours.
-std::set<int> OwnLoopbackListeners()
-{
-    std::set<unsigned long> tInodes;
-    if (DIR *pDir = opendir("/proc/self/fd")) {
-        while (const dirent *pEnt = readdir(pDir)) {
-            char szLink[64] = {};
-            const std::string sFd = std::string("/proc/self/fd/") + pEnt->d_name;
-            unsigned long dwInode = 0;
-            if (readlink(sFd.c_str(), szLink, sizeof(szLink) - 1) > 0 && sscanf(szLink, "socket:[%lu]", &dwInode) == 1) {
-                tInodes.insert(dwInode);
-            }
-        }
-        closedir(pDir);
-    }
-    std::set<int> tPorts;
-    std::ifstream tIn("/proc/net/tcp");
-    std::string sLine;
-    std::getline(tIn, sLine);
-    while (std::getline(tIn, sLine)) {
-        unsigned int dwAddr = 0, dwPort = 0, dwState = 0;
-        unsigned long dwInode = 0;
-        if (sscanf(sLine.c_str(), " %*d: %8X:%4X %*8X:%*4X %2X %*8X:%*8X %*2X:%*8X %*8X %*d %*d %lu", &dwAddr, &dwPort,
-                   &dwState, &dwInode) == 4 &&
-            dwState == 0x0A && dwAddr == htonl(INADDR_LOOPBACK) && tInodes.count(dwInode) != 0) {
-            tPorts.insert(static_cast<int>(dwPort));
-        }
-    }
-    return tPorts;
-}
-
 // A console session over a plain socket: what arrives until sEnd shows, within a bound.
 class CConsoleSession {
 public:

@@ -19,6 +19,7 @@
 #include "disc_fixture.h"
 #include "telclient.h"
 #include "tmuxsession.h"
+#include "ownlisteners.h"
 #include "testpaths.h"
 
 namespace {
@@ -26,24 +27,6 @@ namespace {
 std::string LibraryPath()
 {
     return BinaryPath("mediafile/libmediastowdll.so");
-}
-
-// Ports listening on 127.0.0.1 in this network namespace.
-std::set<u16> LoopbackListeners()
-{
-    std::set<u16> set;
-    std::ifstream tIn("/proc/net/tcp");
-    std::string strLine;
-    std::getline(tIn, strLine);
-    while (std::getline(tIn, strLine)) {
-        unsigned nSlot, nAddr, nPort, nRemAddr, nRemPort, nState;
-        if (sscanf(strLine.c_str(), " %u: %X:%X %X:%X %X", &nSlot, &nAddr, &nPort, &nRemAddr, &nRemPort, &nState) ==
-                6 &&
-            nState == 0x0A && nAddr == 0x0100007F) {
-            set.insert((u16)nPort);
-        }
-    }
-    return set;
 }
 
 TEST(MediastowDll, ExportsOnlyTheApiAndTheDebugCommands)
@@ -90,24 +73,23 @@ TEST(MediastowDll, ConsoleRunsTheLibrarysCommands)
     auto pfStart = reinterpret_cast<void (*)()>(dlsym(pLib, "File_VxmFileStartUp"));
     auto pfClean = reinterpret_cast<void (*)()>(dlsym(pLib, "File_VxmFileCleanUp"));
     ASSERT_TRUE(pfStart && pfClean);
-    std::set<u16> setBefore = LoopbackListeners();
-    bool bFree = setBefore.count(2600) == 0;
+    const bool bFree = system("ss -Htln 'sport = :2600' | grep -q .") != 0;
     pfStart();
     // 2600 unless another process holds it; then the console took the first free port.
-    u16 wPort = 0;
-    for (u16 w : LoopbackListeners()) {
-        if (!setBefore.count(w) && w >= 2500 && w <= 7999 && (wPort == 0 || w == 2600)) {
-            wPort = w;
+    int nPort = 0;
+    for (int n : OwnLoopbackListeners()) {
+        if (n >= 2500 && n <= 7999 && (nPort == 0 || n == 2600)) {
+            nPort = n;
         }
     }
     if (bFree) {
-        EXPECT_EQ(2600, wPort);
+        EXPECT_EQ(2600, nPort);
     }
-    ASSERT_NE(0, wPort);
+    ASSERT_NE(0, nPort);
     if (system("command -v tmux >/dev/null 2>&1 && command -v telnet >/dev/null 2>&1") == 0) {
         // The system's telnet client, as a person at the console would use it.
         CTmux tTmux;
-        ASSERT_TRUE(tTmux.Start("telnet 127.0.0.1 " + std::to_string(wPort)));
+        ASSERT_TRUE(tTmux.Start("telnet 127.0.0.1 " + std::to_string(nPort)));
         tTmux.WaitFor("Username:");
         tTmux.Keys("Enter");
         tTmux.WaitFor("Password:");
@@ -125,7 +107,7 @@ TEST(MediastowDll, ConsoleRunsTheLibrarysCommands)
         tTmux.WaitFor("Connection closed by foreign host.");
     }
     {
-        CTelClient tClient(wPort);
+        CTelClient tClient(nPort);
         ASSERT_TRUE(tClient.Connected());
         EXPECT_NE(std::string::npos, tClient.Login().find("VxmFile->"));
         tClient.Send("vxmfilehelp\r\n");
@@ -146,7 +128,7 @@ TEST(MediastowDll, ConsoleRunsTheLibrarysCommands)
         tClient.ReadToClose();
     }
     pfClean();
-    EXPECT_EQ(0u, LoopbackListeners().count(wPort)) << "the last clean-up closes the console";
+    EXPECT_EQ(0u, OwnLoopbackListeners().count(nPort)) << "the last clean-up closes the console";
     // Left loaded: the sanitizers' leak check cannot read an unloaded library.
 }
 
