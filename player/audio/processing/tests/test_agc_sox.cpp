@@ -6,12 +6,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "audio/processing/agc.h"
+#include "pcmfile.h"
 #include "toolrun.h"
 
 namespace {
@@ -43,7 +42,7 @@ protected:
         const std::string strRaw = Path("speech_" + std::to_string(nRate) + ".raw");
         RunTool("sox -R '" + Path("speech.wav") + "' -t raw -r " + std::to_string(nRate) +
                 " -b 16 -c 1 -e signed-integer '" + strRaw + "' gain -n " + std::to_string(dPeakDb) + " 2>&1");
-        return ReadRaw(strRaw);
+        return ReadPcm(strRaw);
     }
 
     // Ten seconds of white noise at nRate, its RMS at dRmsDb dBFS.
@@ -53,57 +52,14 @@ protected:
         // Uniform noise has an RMS 4.77 dB below its peak.
         RunTool("sox -R -n -t raw -r " + std::to_string(nRate) + " -b 16 -c 1 -e signed-integer '" + strRaw +
                 "' synth 10 whitenoise gain -n " + std::to_string(dRmsDb + 4.77) + " 2>&1");
-        return ReadRaw(strRaw);
-    }
-
-    static std::vector<int16_t> ReadRaw(const std::string &strPath)
-    {
-        std::ifstream f(strPath, std::ios::binary);
-        const std::vector<char> ach((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        std::vector<int16_t> as(ach.size() / 2);
-        for (size_t i = 0; i < as.size(); ++i) {
-            as[i] = static_cast<int16_t>(static_cast<uint8_t>(ach[2 * i]) | (static_cast<uint8_t>(ach[2 * i + 1]) << 8));
-        }
-        return as;
-    }
-
-    static void WriteWav(const std::string &strPath, const std::vector<int16_t> &as, int nRate)
-    {
-        FILE *pf = fopen(strPath.c_str(), "wb");
-        ASSERT_NE(nullptr, pf);
-        const uint32_t dwData = static_cast<uint32_t>(as.size() * 2);
-        auto Put32 = [pf](uint32_t dw) {
-            const uint8_t ab[4] = {static_cast<uint8_t>(dw), static_cast<uint8_t>(dw >> 8),
-                                   static_cast<uint8_t>(dw >> 16), static_cast<uint8_t>(dw >> 24)};
-            fwrite(ab, 1, 4, pf);
-        };
-        auto Put16 = [pf](uint16_t w) {
-            const uint8_t ab[2] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
-            fwrite(ab, 1, 2, pf);
-        };
-        fwrite("RIFF", 1, 4, pf);
-        Put32(36 + dwData);
-        fwrite("WAVEfmt ", 1, 8, pf);
-        Put32(16);
-        Put16(1);
-        Put16(1);
-        Put32(static_cast<uint32_t>(nRate));
-        Put32(static_cast<uint32_t>(nRate * 2));
-        Put16(2);
-        Put16(16);
-        fwrite("data", 1, 4, pf);
-        Put32(dwData);
-        for (int16_t s : as) {
-            Put16(static_cast<uint16_t>(s));
-        }
-        fclose(pf);
+        return ReadPcm(strRaw);
     }
 
     // sox `stat` of the samples, from a WAV file written for it.
     static TAgcStat Stat(const std::string &strName, const std::vector<int16_t> &as, int nRate)
     {
         const std::string strWav = Path(strName + ".wav");
-        WriteWav(strWav, as, nRate);
+        EXPECT_TRUE(WriteWavMono(strWav, as, nRate));
         const std::string strOut = RunTool("sox '" + strWav + "' -n stat 2>&1");
         TAgcStat t;
         double dMin = 0;
