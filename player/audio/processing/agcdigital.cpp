@@ -48,8 +48,9 @@ bool AgcOverLimit(int32_t nGain, int nShift, int32_t nEnv, int32_t nLimit)
 void AgcApply(int16_t *ps, const int32_t anGains[AGC_SUBFRAMES + 1], int nSub, int nShift)
 {
     for (int k = 0; k < AGC_SUBFRAMES; ++k) {
-        int64_t nG = static_cast<int64_t>(anGains[k]) << 4;
-        const int64_t nStep = static_cast<int64_t>(anGains[k + 1] - static_cast<int64_t>(anGains[k])) << nShift;
+        // Q20 gain and its step per sample (the subframe spans 2^(4 - nShift)).
+        int64_t nG = static_cast<int64_t>(anGains[k]) * 16;
+        const int64_t nStep = (static_cast<int64_t>(anGains[k + 1]) - anGains[k]) * (int64_t{1} << nShift);
         int16_t *psSub = ps + k * nSub;
         for (int n = 0; n < nSub; ++n) {
             const int64_t nX = psSub[n];
