@@ -378,5 +378,14 @@ TEST(AgcFraming, StereoRunsBothChannelsThroughOneGainState)
         const double dAlone = AgcRms(asSame, nHalf, nEnd, 2, 1);
         const double dBeside = AgcRms(asMixed, nHalf, nEnd, 2, 1);
         EXPECT_LT(20 * log10(dBeside / dAlone), -3.0) << nRate;
+
+        // Each channel has its own band filters: a silent right channel
+        // stays exactly silent beside a loud left one.
+        CAgcInst tOneSided(AgcParam(nFrame, nRate, 2));
+        ASSERT_EQ(0, tOneSided.nOpen);
+        const std::vector<int16_t> asOneSided =
+            tOneSided.Run(Interleave(asLoud, std::vector<int16_t>(asLoud.size(), 0)));
+        EXPECT_GT(AgcRms(asOneSided, 0, nEnd, 2, 0), 1000.0) << nRate;
+        EXPECT_EQ(0.0, AgcRms(asOneSided, 0, nEnd, 2, 1)) << nRate;
     }
 }
