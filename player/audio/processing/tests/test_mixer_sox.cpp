@@ -3,26 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "audio/processing/mixer.h"
+#include "pcmfile.h"
 #include "toolrun.h"
-
-namespace {
-std::vector<int16_t> ReadPcm(const std::string &strPath)
-{
-    std::ifstream f(strPath, std::ios::binary);
-    const std::vector<char> ach((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> as(ach.size() / 2);
-    for (size_t i = 0; i < as.size(); ++i) {
-        as[i] = static_cast<int16_t>(static_cast<uint8_t>(ach[2 * i]) | (static_cast<uint8_t>(ach[2 * i + 1]) << 8));
-    }
-    return as;
-}
-}  // namespace
 
 TEST(AudMixSox, WeightedMixOfTwoTonesMatchesSoxWithinOneStep)
 {
