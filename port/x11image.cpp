@@ -83,6 +83,9 @@ bool CPortImage::Create(CPortDisplay *pDisplay, TPortWnd hWnd, int nWidth, int n
                     p->gc = XCreateGC(pX, hWnd, 0, nullptr);
                     bOk = trap.Check();
                     if (!bOk) {
+                        // Xlib keeps its record of a GC the server refused (a window
+                        // destroyed meanwhile) until it is freed.
+                        XFreeGC(pX, p->gc);
                         XShmDetach(pX, &p->tInfo);
                         trap.Check();
                     }
