@@ -348,6 +348,9 @@ bool CPortDisplay::PutImage(TPortWnd hWnd, const uint8_t *pPixels, int nWidth, i
         }
         GC gc = XCreateGC(pDisplay, hWnd, 0, nullptr);
         if (!trap.Check()) {
+            // Xlib keeps its record of a refused GC until it is freed.
+            XFreeGC(pDisplay, gc);
+            trap.Check();
             return false;
         }
         it = m_pImpl->mapGc.emplace(hWnd, TImpl::TWndGc{gc, tAttr.visual, tAttr.depth}).first;
