@@ -25,7 +25,7 @@
 
 namespace {
 const int kW = 1920, kH = 1080;
-const int kMoving = 16, kStill = 8;  // the last pictures repeat, so late views show the same picture
+const int kMoving = 12, kStill = 12;  // the last pictures repeat, so late views show the same picture
 
 struct TViews {
     std::mutex tLock;
