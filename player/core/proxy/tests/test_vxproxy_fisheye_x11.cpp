@@ -121,35 +121,146 @@ protected:
             Dll_StartUp(h);
         }
     }
-    void TearDown() override { PLAYVX_Cleanup(); }
+    void TearDown() override
+    {
+        PLAYVX_Cleanup();
+        if (!m_sDir.empty()) {
+            RunTool("rm -rf '" + m_sDir + "'");
+        }
+    }
+
+    // The stream: moving pictures, then still ones, as single frames.
+    void MakeClip()
+    {
+        char achDir[] = "/tmp/rdxfec.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(achDir));
+        m_sDir = achDir;
+        m_sClip = m_sDir + "/clip.h264";
+        // Softened, so that a view scaled by the renderer and by ffmpeg differ by little.
+        ASSERT_EQ("", RunTool("ffmpeg -v error -y -f lavfi -i 'testsrc2=size=1920x1080:rate=25:duration=" +
+                              std::to_string(kMoving / 25.0) + ",gblur=sigma=3,tpad=stop_mode=clone:stop=" +
+                              std::to_string(kStill) +
+                              "' -pix_fmt yuv420p -c:v libx264 -preset ultrafast -bf 0 -g 25 -threads 1 -f h264 '" +
+                              m_sClip + "' 2>&1"));
+        std::ifstream tIn(m_sClip, std::ios::binary);
+        m_abyClip.assign(std::istreambuf_iterator<char>(tIn), std::istreambuf_iterator<char>());
+        std::istringstream ss(RunTool(
+            "ffprobe -v error -show_packets -show_entries packet=pos,size,flags -of compact=p=0 '" + m_sClip + "'"));
+        for (std::string s; std::getline(ss, s);) {
+            if (!s.empty()) {
+                m_asPkt.push_back(s);
+            }
+        }
+        ASSERT_EQ(static_cast<size_t>(kMoving + kStill), m_asPkt.size());
+    }
+
+    // A port playing the stream into hPlay with correction open on tParam,
+    // outlines on; returns once the views stop coming.
+    void Play(RDX_HWND hPlay, TFECParam tParam, TViews *pViews, int nViews, int *pnPort)
+    {
+        MakeClip();
+        if (HasFatalFailure()) {
+            return;
+        }
+        TFECPtzParam tPtz = {};
+        tPtz.nDrawPoint = 1;
+        int nPort = -1;
+        ASSERT_EQ(1, PLAYVX_GetPort(nullptr, 0, &nPort));
+        *pnPort = nPort;
+        ASSERT_EQ(1, PLAYVX_SetYUVDataCallback(nPort, TPictures::On, &m_tPictures));
+        ASSERT_EQ(1, PLAYVX_OpenStream(nPort, nullptr, 0, 16 * 1024 * 1024));
+        // The whole stream comes at once: show each picture as it is decoded.
+        ASSERT_EQ(1, PLAYVX_SetDecoderMode(nPort, 0));
+        ASSERT_EQ(1, PLAYVX_Play(nPort, hPlay));
+        ASSERT_EQ(1, PLAYVX_FEC_Open(nPort, &tParam, &tPtz)) << PLAYVX_GetLastError(nPort);
+        ASSERT_EQ(1, PLAYVX_FEC_CallBack(nPort, TViews::On, pViews));
+        uint32_t dwId = 0;
+        for (const std::string &s : m_asPkt) {
+            tagRawData t{};
+            t.pData = const_cast<uint8_t *>(m_abyClip.data() + atoll(Field(s, "pos").c_str()));
+            t.dwDataSize = static_cast<uint32_t>(atoll(Field(s, "size").c_str()));
+            t.byMediaType = RDX_MEDIA_H264;
+            t.byFrameType = Field(s, "flags").find('K') != std::string::npos ? 0 : 1;
+            t.dwFrameID = ++dwId;
+            t.dwTimeStamp = dwId * 40;
+            t.byFrameRate = 25;
+            t.wWidth = kW;
+            t.wHeight = kH;
+            ASSERT_EQ(1, PLAYVX_InputVideoData(nPort, &t)) << dwId;
+        }
+        // The decoder keeps its last picture until the stream stops.
+        for (int i = 0; i < 6000 && m_tPictures.Count() + 1 < kMoving + kStill; ++i) {
+            usleep(10000);
+        }
+        ASSERT_GE(m_tPictures.Count() + 1, kMoving + kStill);
+        for (int i = 0, nSame = 0, nLast = -1; i < 200 && nSame < 3; ++i) {
+            usleep(100000);
+            const int n = pViews->Least(nViews);
+            nSame = n == nLast && n > 0 ? nSame + 1 : 0;
+            nLast = n;
+        }
+        ASSERT_GE(pViews->Least(nViews), 2) << "views of several pictures";
+    }
+
+    // ffmpeg's RGB of the last picture, cropped (w x h at x, y) and scaled to cx x cy.
+    std::vector<uint8_t> Reference(const std::string &sName, int w, int h, int x, int y, int cx, int cy)
+    {
+        const std::string sRef = m_sDir + "/" + sName + ".rgb";
+        EXPECT_EQ("", RunTool("ffmpeg -v error -y -i '" + m_sClip + "' -vf 'select=eq(n\\," +
+                              std::to_string(kMoving + kStill - 1) + "),crop=" + std::to_string(w) + ":" +
+                              std::to_string(h) + ":" + std::to_string(x) + ":" + std::to_string(y) +
+                              ",scale=" + std::to_string(cx) + ":" + std::to_string(cy) +
+                              "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + sRef + "' 2>&1"));
+        const std::string sRgb = rendertest::ReadFile(sRef);
+        return std::vector<uint8_t>(sRgb.begin(), sRgb.end());
+    }
+
+    std::string m_sDir, m_sClip;
+    std::vector<uint8_t> m_abyClip;
+    std::vector<std::string> m_asPkt;
+    TPictures m_tPictures;
 };
+
+struct TCorner {
+    int x, y, nView;
+};
+
+// Each outline corner in the screenshot of a picture is nearer its view's
+// colour than to the picture there or to the other views' colours.
+void ExpectCorners(const rendertest::TShot &tShot, const std::vector<uint8_t> &vRef, int nWidth,
+                   const std::vector<TCorner> &vCorner)
+{
+    const int anYuv[4][3] = {{0, 0, 0}, {75, 85, 255}, {150, 41, 18}, {29, 255, 107}};
+    int anColour[4][3];
+    for (int k = 0; k < 4; ++k) {
+        YuvToRgb(anYuv[k][0], anYuv[k][1], anYuv[k][2], anColour[k]);
+    }
+    for (const TCorner &c : vCorner) {
+        const size_t nAt = (static_cast<size_t>(c.y) * nWidth + c.x) * 3;
+        const uint8_t *pShot = &tShot.vRgb[nAt];
+        const int anPicture[3] = {vRef[nAt], vRef[nAt + 1], vRef[nAt + 2]};
+        int nNearest = -1;
+        int nBest = Distance(pShot, anPicture);
+        for (int k = 0; k < 4; ++k) {
+            const int d = Distance(pShot, anColour[k]);
+            if (d < nBest) {
+                nBest = d;
+                nNearest = k;
+            }
+        }
+        EXPECT_EQ(c.nView, nNearest) << "at " << c.x << "," << c.y << ": " << int(pShot[0]) << " " << int(pShot[1])
+                                     << " " << int(pShot[2]) << " on " << anPicture[0] << " " << anPicture[1] << " "
+                                     << anPicture[2];
+    }
+}
 
 TEST_F(ProxyFisheyeX11, DecodedStreamShowsAsFourCorrectedViewsWithOutlines)
 {
-    char achDir[] = "/tmp/rdxfec.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(achDir));
-    const std::string sDir = achDir;
-    const std::string sClip = sDir + "/clip.h264";
-    ASSERT_EQ("", RunTool("ffmpeg -v error -y -f lavfi -i 'testsrc2=size=1920x1080:rate=25:duration=" +
-                          std::to_string(kMoving / 25.0) + ",tpad=stop_mode=clone:stop=" + std::to_string(kStill) +
-                          "' -pix_fmt yuv420p -c:v libx264 -preset ultrafast -bf 0 -g 25 -threads 1 -f h264 '" +
-                          sClip + "' 2>&1"));
-    std::ifstream tIn(sClip, std::ios::binary);
-    const std::vector<uint8_t> abyClip((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
-    std::vector<std::string> asPkt;
-    std::istringstream ss(RunTool("ffprobe -v error -show_packets -show_entries packet=pos,size,flags -of compact=p=0 '" +
-                                  sClip + "'"));
-    for (std::string s; std::getline(ss, s);) {
-        if (!s.empty()) {
-            asPkt.push_back(s);
-        }
-    }
-    ASSERT_EQ(static_cast<size_t>(kMoving + kStill), asPkt.size());
-
     // Four views of 960x540, each in a window of its size; the port's own
     // window below them stays dark, as display type 5 has no main view.
     rendertest::CTestWindow tMain(0, 1090, 320, 100);
-    rendertest::CTestWindow atView[4] = {{0, 0, 960, 540}, {960, 0, 960, 540}, {0, 540, 960, 540}, {960, 540, 960, 540}};
+    rendertest::CTestWindow atView[4] = {
+        {0, 0, 960, 540}, {960, 0, 960, 540}, {0, 540, 960, 540}, {960, 540, 960, 540}};
     ASSERT_TRUE(tMain.Ok());
     TFECParam tParam = {};
     tParam.nInstallType = 0;
@@ -159,47 +270,13 @@ TEST_F(ProxyFisheyeX11, DecodedStreamShowsAsFourCorrectedViewsWithOutlines)
         ASSERT_TRUE(atView[i].Ok());
         tParam.ahWnd[i] = atView[i].Wnd();
     }
-    TFECPtzParam tPtz = {};
-    tPtz.nDrawPoint = 1;
-
-    int nPort = -1;
-    ASSERT_EQ(1, PLAYVX_GetPort(nullptr, 0, &nPort));
-    TPictures tPictures;
     TViews tViews;
-    ASSERT_EQ(1, PLAYVX_SetYUVDataCallback(nPort, TPictures::On, &tPictures));
-    ASSERT_EQ(1, PLAYVX_OpenStream(nPort, nullptr, 0, 16 * 1024 * 1024));
-    // The whole stream comes at once: show each picture as it is decoded.
-    ASSERT_EQ(1, PLAYVX_SetDecoderMode(nPort, 0));
-    ASSERT_EQ(1, PLAYVX_Play(nPort, tMain.Wnd()));
-    ASSERT_EQ(1, PLAYVX_FEC_Open(nPort, &tParam, &tPtz)) << PLAYVX_GetLastError(nPort);
-    ASSERT_EQ(1, PLAYVX_FEC_CallBack(nPort, TViews::On, &tViews));
-    uint32_t dwId = 0;
-    for (const std::string &s : asPkt) {
-        tagRawData t{};
-        t.pData = const_cast<uint8_t *>(abyClip.data() + atoll(Field(s, "pos").c_str()));
-        t.dwDataSize = static_cast<uint32_t>(atoll(Field(s, "size").c_str()));
-        t.byMediaType = RDX_MEDIA_H264;
-        t.byFrameType = Field(s, "flags").find('K') != std::string::npos ? 0 : 1;
-        t.dwFrameID = ++dwId;
-        t.dwTimeStamp = dwId * 40;
-        t.byFrameRate = 25;
-        t.wWidth = kW;
-        t.wHeight = kH;
-        ASSERT_EQ(1, PLAYVX_InputVideoData(nPort, &t)) << dwId;
+    int nPort = -1;
+    Play(tMain.Wnd(), tParam, &tViews, 4, &nPort);
+    if (HasFatalFailure()) {
+        PLAYVX_FreePort(nPort);
+        return;
     }
-    // The decoder keeps its last picture until the stream stops.
-    for (int i = 0; i < 6000 && tPictures.Count() + 1 < kMoving + kStill; ++i) {
-        usleep(10000);
-    }
-    ASSERT_GE(tPictures.Count() + 1, kMoving + kStill);
-    // Shown once the views stop coming.
-    for (int i = 0, nSame = 0, nLast = -1; i < 200 && nSame < 3; ++i) {
-        usleep(100000);
-        const int n = tViews.Least(4);
-        nSame = n == nLast && n > 0 ? nSame + 1 : 0;
-        nLast = n;
-    }
-    ASSERT_GE(tViews.Least(4), 2) << "views of several pictures";
     {
         std::lock_guard<std::mutex> g(tViews.tLock);
         for (int i = 0; i < 4; ++i) {
@@ -227,54 +304,86 @@ TEST_F(ProxyFisheyeX11, DecodedStreamShowsAsFourCorrectedViewsWithOutlines)
     EXPECT_EQ("bmp,960,540\n",
               RunTool("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" + sBmp + "'"));
     // Every view shown is a crop of one of the repeated last pictures.
-    std::vector<std::vector<uint8_t>> avRef(4);
+    std::vector<uint8_t> vRef0;
     for (int i = 0; i < 4; ++i) {
-        const std::string sRef = sDir + "/ref" + std::to_string(i) + ".rgb";
-        ASSERT_EQ("", RunTool("ffmpeg -v error -y -i '" + sClip + "' -vf 'select=eq(n\\," +
-                              std::to_string(kMoving + kStill - 1) + "),crop=960:540:" + std::to_string(i % 2 * 960) +
-                              ":" + std::to_string(i / 2 * 540) + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
-                              sRef + "' 2>&1"));
-        const std::string sRgb = rendertest::ReadFile(sRef);
-        avRef[i].assign(sRgb.begin(), sRgb.end());
-        ASSERT_EQ(atShot[i].vRgb.size(), avRef[i].size()) << i;
-        const double d = rendertest::Psnr(atShot[i].vRgb, avRef[i]);
+        const std::vector<uint8_t> vRef =
+            Reference("view" + std::to_string(i), 960, 540, i % 2 * 960, i / 2 * 540, 960, 540);
+        ASSERT_EQ(atShot[i].vRgb.size(), vRef.size()) << i;
+        const double d = rendertest::Psnr(atShot[i].vRgb, vRef);
         std::cout << "view " << i << " PSNR " << d << " dB\n";
         EXPECT_GE(d, 30.0) << "view " << i;
+        if (i == 0) {
+            vRef0 = vRef;
+        }
     }
 
     // Without a main view the outlines of views 1..3 go into view 0: a corner
     // (x, y) in 1/10000 lands at column 960x/10000 - 1 and row 540y/10000 - 1,
     // each at least 0 and at most the size less 2; where corners of two views
     // meet, the later view's colour stays.
-    const struct {
-        int x, y, nView;
-    } atCorner[] = {
-        {479, 0, 1}, {958, 0, 1}, {0, 269, 2}, {0, 538, 2},
-        {479, 269, 3}, {958, 269, 3}, {479, 538, 3}, {958, 538, 3},
-    };
-    const int anYuv[4][3] = {{0, 0, 0}, {75, 85, 255}, {150, 41, 18}, {29, 255, 107}};
-    int anColour[4][3];
-    for (int k = 1; k < 4; ++k) {
-        YuvToRgb(anYuv[k][0], anYuv[k][1], anYuv[k][2], anColour[k]);
+    ExpectCorners(atShot[0], vRef0, 960,
+                  {{479, 0, 1}, {958, 0, 1}, {0, 269, 2}, {0, 538, 2},
+                   {479, 269, 3}, {958, 269, 3}, {479, 538, 3}, {958, 538, 3}});
+}
+
+// With the main view (display type 6) the picture moves to the first window
+// and carries the outlines of views 0..2; the views follow in windows 1..3.
+TEST_F(ProxyFisheyeX11, MainViewCarriesTheOutlinesOfAllViews)
+{
+    rendertest::CTestWindow tMain(0, 0, kW, kH);
+    rendertest::CTestWindow atView[3] = {{0, 1090, 320, 180}, {330, 1090, 320, 180}, {660, 1090, 320, 180}};
+    ASSERT_TRUE(tMain.Ok());
+    TFECParam tParam = {};
+    tParam.nInstallType = 0;
+    tParam.nDisplayType = 6;
+    tParam.nWndNum = 4;
+    tParam.ahWnd[0] = tMain.Wnd();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(atView[i].Ok());
+        tParam.ahWnd[i + 1] = atView[i].Wnd();
     }
-    for (const auto &c : atCorner) {
-        const size_t nAt = (static_cast<size_t>(c.y) * 960 + c.x) * 3;
-        const uint8_t *pShot = &atShot[0].vRgb[nAt];
-        const int anPicture[3] = {avRef[0][nAt], avRef[0][nAt + 1], avRef[0][nAt + 2]};
-        // The mark is nearer its view's colour than to the picture or the other colours.
-        int nNearest = 0;
-        int nBest = Distance(pShot, anPicture);
-        for (int k = 1; k < 4; ++k) {
-            const int d = Distance(pShot, anColour[k]);
-            if (d < nBest) {
-                nBest = d;
-                nNearest = k;
-            }
-        }
-        EXPECT_EQ(c.nView, nNearest) << "at " << c.x << "," << c.y << ": " << int(pShot[0]) << " " << int(pShot[1])
-                                     << " " << int(pShot[2]);
+    TViews tViews;
+    int nPort = -1;
+    Play(tMain.Wnd(), tParam, &tViews, 3, &nPort);
+    if (HasFatalFailure()) {
+        PLAYVX_FreePort(nPort);
+        return;
     }
-    RunTool("rm -rf '" + sDir + "'");
+    // The main picture is drawn with each frame; let the last one settle.
+    for (int i = 0, nSame = 0, nLast = -1; i < 100 && nSame < 3; ++i) {
+        usleep(100000);
+        const int nPlayed = PLAYVX_GetPlayedFrames(nPort);
+        nSame = nPlayed == nLast && nPlayed > 0 ? nSame + 1 : 0;
+        nLast = nPlayed;
+    }
+    const rendertest::TShot tMainShot = rendertest::Screenshot(tMain.Wnd(), "proxy_fisheye_main", kW, kH);
+    rendertest::TShot atShot[3];
+    for (int i = 0; i < 3; ++i) {
+        atShot[i] = rendertest::Screenshot(atView[i].Wnd(), "proxy_fisheye_main_view" + std::to_string(i), 320, 180);
+    }
+    EXPECT_EQ(1, PLAYVX_FEC_Close(nPort));
+    EXPECT_EQ(1, PLAYVX_Stop(nPort));
+    EXPECT_EQ(1, PLAYVX_CloseStream(nPort));
+    PLAYVX_FreePort(nPort);
+
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> vRef =
+            Reference("main_view" + std::to_string(i), 960, 540, i % 2 * 960, i / 2 * 540, 320, 180);
+        ASSERT_EQ(atShot[i].vRgb.size(), vRef.size()) << i;
+        const double d = rendertest::Psnr(atShot[i].vRgb, vRef);
+        std::cout << "view " << i << " PSNR " << d << " dB\n";
+        EXPECT_GE(d, 30.0) << "view " << i;
+    }
+    const std::vector<uint8_t> vRef = Reference("main", kW, kH, 0, 0, kW, kH);
+    ASSERT_EQ(tMainShot.vRgb.size(), vRef.size());
+    const double d = rendertest::Psnr(tMainShot.vRgb, vRef);
+    std::cout << "main PSNR " << d << " dB\n";
+    EXPECT_GE(d, 30.0);
+    // Views 0..2 in colours 0..2 on the 1920x1080 picture; a later view's
+    // colour stays where corners meet.
+    ExpectCorners(tMainShot, vRef, kW,
+                  {{0, 0, 0}, {959, 0, 1}, {1918, 0, 1}, {1918, 539, 1},
+                   {959, 539, 2}, {0, 539, 2}, {959, 1078, 2}, {0, 1078, 2}});
 }
 
 // The port's rules around the player's: no player needed to close an unopened

@@ -414,7 +414,8 @@ TEST_F(VpFisheye, AFailedStartIsRetriedEachFrameAndTheOpenPresetWaitsForIt)
         int nEntry;
         const char *szLog;
     } at[] = {
-        {"callback registration", FEC_ALG_SCRIPT_CALLBACK_INIT, "fisheye_alg_callback_init fail: 3, fisheye_alg_close 0"},
+        {"callback registration", FEC_ALG_SCRIPT_CALLBACK_INIT,
+         "fisheye_alg_callback_init fail: 3, fisheye_alg_close 0"},
         {"init", FEC_ALG_SCRIPT_INIT, "fisheye_alg_init fail: 3, fisheye_alg_close 0"},
     };
     for (const auto &c : at) {
