@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/ulxinit.h"
+#include "proxystream.h"
 #include "rdxdllmanage.h"
 #include "rdxlog.h"
 #include "rdxplay.h"
@@ -70,16 +71,6 @@ struct TPictures {
         return nCount;
     }
 };
-
-std::string Field(const std::string &sLine, const std::string &sKey)
-{
-    const size_t n = ("|" + sLine).find("|" + sKey + "=");
-    if (n == std::string::npos) {
-        return "";
-    }
-    const size_t nStart = n + sKey.size() + 1;
-    return sLine.substr(nStart, sLine.find('|', nStart) - nStart);
-}
 
 // BT.601 studio range, as the renderer and ffmpeg show a sample.
 void YuvToRgb(int y, int u, int v, int *pRgb)
@@ -144,14 +135,8 @@ protected:
                               m_sClip + "' 2>&1"));
         std::ifstream tIn(m_sClip, std::ios::binary);
         m_abyClip.assign(std::istreambuf_iterator<char>(tIn), std::istreambuf_iterator<char>());
-        std::istringstream ss(RunTool(
-            "ffprobe -v error -show_packets -show_entries packet=pos,size,flags -of compact=p=0 '" + m_sClip + "'"));
-        for (std::string s; std::getline(ss, s);) {
-            if (!s.empty()) {
-                m_asPkt.push_back(s);
-            }
-        }
-        ASSERT_EQ(static_cast<size_t>(kMoving + kStill), m_asPkt.size());
+        m_atPkt = ProbePackets(m_sClip);
+        ASSERT_EQ(static_cast<size_t>(kMoving + kStill), m_atPkt.size());
     }
 
     // A port playing the stream into hPlay with correction open on tParam,
@@ -175,12 +160,13 @@ protected:
         ASSERT_EQ(1, PLAYVX_FEC_Open(nPort, &tParam, &tPtz)) << PLAYVX_GetLastError(nPort);
         ASSERT_EQ(1, PLAYVX_FEC_CallBack(nPort, TViews::On, pViews));
         uint32_t dwId = 0;
-        for (const std::string &s : m_asPkt) {
+        for (const TEsPacket &tPkt : m_atPkt) {
+            ASSERT_LE(tPkt.nPos + tPkt.nSize, m_abyClip.size());
             tagRawData t{};
-            t.pData = const_cast<uint8_t *>(m_abyClip.data() + atoll(Field(s, "pos").c_str()));
-            t.dwDataSize = static_cast<uint32_t>(atoll(Field(s, "size").c_str()));
+            t.pData = m_abyClip.data() + tPkt.nPos;
+            t.dwDataSize = static_cast<uint32_t>(tPkt.nSize);
             t.byMediaType = RDX_MEDIA_H264;
-            t.byFrameType = Field(s, "flags").find('K') != std::string::npos ? 0 : 1;
+            t.byFrameType = tPkt.bKey ? 0 : 1;
             t.dwFrameID = ++dwId;
             t.dwTimeStamp = dwId * 40;
             t.byFrameRate = 25;
@@ -217,7 +203,7 @@ protected:
 
     std::string m_sDir, m_sClip;
     std::vector<uint8_t> m_abyClip;
-    std::vector<std::string> m_asPkt;
+    std::vector<TEsPacket> m_atPkt;
     TPictures m_tPictures;
 };
 
