@@ -500,3 +500,34 @@ TEST_F(VpFisheye, AFailedFrameIsSkippedAndTheNextOneProcessed)
     lk.unlock();
     EXPECT_EQ(VXVP_OK, VXVP_FECClose(m_nPlayer));
 }
+
+// A player deleted with a preset still waiting for its first frame leaves
+// nothing to the next player in its slot: neither the preset nor the stored
+// parameter it was compared against.
+TEST_F(VpFisheye, TheNextPlayerInTheSlotStartsWithoutTheOldPresets)
+{
+    const TSurfaces tWnd(5);
+    TFECParam p = ViewsOn(tWnd);
+    TFECPtzParam z = {};
+    z.anCmdType[1] = FEC_PRESET_MOVE;
+    z.atInfo[1].anValue[0] = 2500;
+    z.atOffset[2].anOffset[0] = 9;
+    ASSERT_EQ(VXVP_OK, VXVP_FECOpen(m_nPlayer, &p, &z));
+    ASSERT_EQ(VXVP_OK, VXVP_Delete(m_nPlayer));
+    int n = -1;
+    ASSERT_EQ(VXVP_OK, VXVP_Create(&n));
+    ASSERT_EQ(m_nPlayer, n);
+    ASSERT_EQ(VXVP_OK, VXVP_Open(n, tWnd.v[4], 640, 480));
+    ASSERT_EQ(VXVP_OK, VXVP_FECOpen(n, &p, nullptr));
+    TFECPtzParam tGot;
+    memset(&tGot, 0xff, sizeof(tGot));
+    ASSERT_EQ(VXVP_OK, VXVP_FECGetParam(n, nullptr, &tGot));
+    const TFECPtzParam tNone = {};
+    EXPECT_EQ(0, memcmp(&tNone, &tGot, sizeof(tGot)));
+    m_tLog.Clear();
+    TFecFrame f(640, 480);
+    ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(n, &f.t, 0));
+    EXPECT_EQ(1, m_tLog.Count("fisheye_alg_init install: 0, display: 5 0x0 to 640x480"));
+    EXPECT_EQ(0, m_tLog.Count("fisheye represet"));
+    EXPECT_EQ(VXVP_OK, VXVP_FECClose(n));
+}
