@@ -154,8 +154,9 @@ int ScriptedAnswer(const std::string &strName, EScriptStep eStep)
     }
     EScriptStep eFor = it->second.nAnswer == AUDDEV_ERR_NO_DEVICE ? SCRIPT_CREATE
                        : it->second.nAnswer == AUDDEV_ERR_OPEN    ? SCRIPT_OPEN
+                       : it->second.nAnswer == AUDDEV_SILENT      ? SCRIPT_READ
                                                                   : SCRIPT_WRITE;
-    if (eFor != eStep) {
+    if (eFor != eStep && !(eFor == SCRIPT_CREATE && eStep == SCRIPT_GONE)) {
         return AUDDEV_OK;
     }
     int nAnswer = it->second.nAnswer;
@@ -217,7 +218,8 @@ void AudDevSetClock(PFAudDevClock pfClock)
 
 int AudDevScript(const char *szName, int nAnswer, int nCount)
 {
-    if (nAnswer != AUDDEV_ERR_NO_DEVICE && nAnswer != AUDDEV_ERR_OPEN && nAnswer != AUDDEV_NO_ROOM) {
+    if (nAnswer != AUDDEV_ERR_NO_DEVICE && nAnswer != AUDDEV_ERR_OPEN && nAnswer != AUDDEV_NO_ROOM &&
+        nAnswer != AUDDEV_SILENT) {
         return AUDDEV_ERR_ARG;
     }
     std::lock_guard<std::mutex> tGuard(g_tScriptLock);
@@ -259,6 +261,28 @@ int AudDevListOutputs(PFAudDevName pfName, void *pContext)
 int AudDevListInputs(PFAudDevName pfName, void *pContext)
 {
     return ListDevices(false, pfName, pContext);
+}
+
+int AudDevMixFormat(const char *szName, int bOutput, TAudDevFormat *ptFormat)
+{
+    if (ptFormat == nullptr) {
+        return AUDDEV_ERR_ARG;
+    }
+    std::unique_ptr<IBackend> pBackend = MakeBackend();
+    if (!pBackend) {
+        return AUDDEV_ERR_NO_DEVICE;
+    }
+    uint16_t wChannels = 0;
+    int nRet = pBackend->MixChannels(DeviceName(szName), bOutput != 0, &wChannels);
+    if (nRet != AUDDEV_OK) {
+        return nRet;
+    }
+    const char *szRate = getenv("SCENARA_AUDIO_RATE");
+    long nRate = szRate != nullptr ? strtol(szRate, nullptr, 10) : 0;
+    ptFormat->dwRate = nRate >= 1000 && nRate <= 192000 ? (uint32_t)nRate : 48000;
+    ptFormat->wChannels = wChannels;
+    ptFormat->wBits = 16;
+    return AUDDEV_OK;
 }
 
 int AudDevOutCreate(const char *szName, TAudDevOut **ppOut)

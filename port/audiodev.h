@@ -13,9 +13,15 @@
  *   "null"             the same devices, output discarded, input silent.
  * The file and null outputs are paced by the clock set with AudDevSetClock,
  * or take every frame at once without one.
+ * The file and null inputs deliver in time with that clock (from their open)
+ * or as fast as they are read without one.
  * SCENARA_AUDIO_LOOPBACK may name an ALSA capture device (the capture side
  * of a loopback card) that the loopback reads instead of this process's own
- * rendering. */
+ * rendering.
+ * The shared-mode ("mix") format of a device is 16-bit at the rate of the
+ * setting SCENARA_AUDIO_RATE (48000 when unset) with the device's channel
+ * count: ALSA's own (2 where the device takes it), SCENARA_AUDIO_CHANNELS
+ * (2 when unset) for the file and null devices. */
 #ifndef SCENARA_PORT_AUDIODEV_H
 #define SCENARA_PORT_AUDIODEV_H
 
@@ -60,8 +66,11 @@ typedef uint64_t (*PFAudDevClock)(void);
 AUDDEV_API void AudDevSetClock(PFAudDevClock pfClock);
 
 /* File and null back-ends: the next nCount creates (AUDDEV_ERR_NO_DEVICE),
- * format sets (AUDDEV_ERR_OPEN) or writes (AUDDEV_NO_ROOM) of the device
- * szName give nAnswer; a count of 0 clears the device's script. */
+ * format sets (AUDDEV_ERR_OPEN), writes (AUDDEV_NO_ROOM) or input reads that
+ * deliver samples (AUDDEV_SILENT: silence, flagged so) of the device szName
+ * give nAnswer; a count of 0 clears the device's script. AUDDEV_ERR_NO_DEVICE
+ * also ends an open input paced by the clock: once it has delivered what was
+ * due, it has gone away. */
 AUDDEV_API int AudDevScript(const char *szName, int nAnswer, int nCount);
 
 /* Each device's name and description, the default first; the callback
@@ -69,6 +78,10 @@ AUDDEV_API int AudDevScript(const char *szName, int nAnswer, int nCount);
 typedef int (*PFAudDevName)(const char *szName, const char *szDescription, void *pContext);
 AUDDEV_API int AudDevListOutputs(PFAudDevName pfName, void *pContext);
 AUDDEV_API int AudDevListInputs(PFAudDevName pfName, void *pContext);
+
+/* The shared-mode format of the output (bOutput 1) or input of that name;
+ * AUDDEV_ERR_NO_DEVICE when there is no such device. */
+AUDDEV_API int AudDevMixFormat(const char *szName, int bOutput, TAudDevFormat *ptFormat);
 
 /* An output of that name, without format yet; AUDDEV_ERR_NO_DEVICE when
  * there is no such device. */
@@ -97,8 +110,9 @@ AUDDEV_API void AudDevOutClose(TAudDevOut *pOut);
 /* Input in buffers of dwBufferBytes (a whole number of samples). */
 AUDDEV_API int AudDevInOpen(const char *szName, const TAudDevFormat *ptFormat, uint32_t dwBufferBytes, TAudDevIn **ppIn);
 /* Fills one buffer: AUDDEV_OK; AUDDEV_TIMEOUT after dwTimeoutMs (the bytes
- * read so far in *pdwBytes); AUDDEV_SHORT_READ or AUDDEV_STOPPED after
- * AudDevInStop. */
+ * read so far in *pdwBytes; 0 gives what has come without waiting);
+ * AUDDEV_SHORT_READ or AUDDEV_STOPPED after AudDevInStop; AUDDEV_SILENT
+ * with a scripted silent packet. */
 AUDDEV_API int AudDevInRead(TAudDevIn *pIn, void *pBuffer, uint32_t *pdwBytes, uint32_t dwTimeoutMs);
 /* From another thread: the read under way ends. */
 AUDDEV_API void AudDevInStop(TAudDevIn *pIn);

@@ -395,6 +395,27 @@ public:
         return std::unique_ptr<IInput>(new CAlsaInput(strName));
     }
 
+    int MixChannels(const std::string &strName, bool bOutput, uint16_t *pwChannels) override
+    {
+        snd_pcm_t *pPcm = nullptr;
+        int nRet = AlsaOpenPcm(strName, bOutput ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE, &pPcm);
+        *pwChannels = 2;
+        if (pPcm == nullptr) {
+            // A device busy with another user exists; it is asked again when opened.
+            return nRet == AUDDEV_ERR_OPEN ? AUDDEV_OK : nRet;
+        }
+        snd_pcm_hw_params_t *pHw = nullptr;
+        snd_pcm_hw_params_alloca(&pHw);
+        unsigned nMin = 0;
+        unsigned nMax = 0;
+        if (snd_pcm_hw_params_any(pPcm, pHw) >= 0 && snd_pcm_hw_params_get_channels_min(pHw, &nMin) >= 0 &&
+            snd_pcm_hw_params_get_channels_max(pHw, &nMax) >= 0 && (nMin > 2 || nMax < 2)) {
+            *pwChannels = (uint16_t)std::min(nMin, 8u);
+        }
+        snd_pcm_close(pPcm);
+        return AUDDEV_OK;
+    }
+
 private:
     // Whether the name opens at all; the format comes later.
     static bool Exists(const std::string &strName, snd_pcm_stream_t eStream, int *pnResult)

@@ -49,6 +49,8 @@ public:
     /* Null with *pnResult set when the device does not exist. */
     virtual std::unique_ptr<IOutput> NewOutput(const std::string &strName, int *pnResult) = 0;
     virtual std::unique_ptr<IInput> NewInput(const std::string &strName, int *pnResult) = 0;
+    /* The device's channel count in shared mode; AUDDEV_ERR_NO_DEVICE when there is none. */
+    virtual int MixChannels(const std::string &strName, bool bOutput, uint16_t *pwChannels) = 0;
 };
 
 /* The back-end the setting names; null when the setting is unknown. */
@@ -59,8 +61,9 @@ std::unique_ptr<IBackend> MakeFileBackend(const std::string &strFolder, bool bDi
 void Log(int nLevel, const char *szFormat, ...) __attribute__((format(printf, 2, 3)));
 /* Milliseconds of the test clock; false when none is set. */
 bool TestClock(uint64_t *pqwMs);
-/* A scripted answer due for this device and step, or AUDDEV_OK. */
-enum EScriptStep { SCRIPT_CREATE, SCRIPT_OPEN, SCRIPT_WRITE };
+/* A scripted answer due for this device and step, or AUDDEV_OK. SCRIPT_GONE
+ * is an input's read that finds nothing more due. */
+enum EScriptStep { SCRIPT_CREATE, SCRIPT_OPEN, SCRIPT_WRITE, SCRIPT_READ, SCRIPT_GONE };
 int ScriptedAnswer(const std::string &strName, EScriptStep eStep);
 
 /* Bytes of one sample frame (all channels); 0 for a format not supported. */

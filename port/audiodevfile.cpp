@@ -167,6 +167,10 @@ public:
             return AUDDEV_ERR_OPEN;
         }
         m_bySilence = tFormat.wBits == 8 ? 0x80 : 0;
+        m_tFormat = tFormat;
+        m_bPaced = TestClock(&m_qwStartMs);
+        m_bGone = false;
+        m_qwDelivered = 0;
         if (m_strFolder.empty()) {
             return AUDDEV_OK;
         }
@@ -182,10 +186,35 @@ public:
 
     int Read(uint8_t *pby, uint32_t dwBytes, uint32_t *pdwGot, uint32_t dwMs) override
     {
-        (void)dwMs;
-        size_t n = m_pf != nullptr ? fread(pby, 1, dwBytes, m_pf) : 0;
-        memset(pby + n, m_bySilence, dwBytes - n);
-        *pdwGot = dwBytes;
+        *pdwGot = 0;
+        if (m_bGone) {
+            return AUDDEV_ERR_NO_DEVICE;
+        }
+        uint32_t dwWant = dwBytes;
+        if (m_bPaced) {
+            uint64_t qwNow = m_qwStartMs;
+            TestClock(&qwNow);
+            const uint32_t dwSample = SampleBytes(m_tFormat);
+            const uint64_t qwDue = (qwNow > m_qwStartMs ? qwNow - m_qwStartMs : 0) * m_tFormat.dwRate / 1000 * dwSample;
+            const uint64_t qwLeft = qwDue > m_qwDelivered ? qwDue - m_qwDelivered : 0;
+            dwWant = (uint32_t)std::min<uint64_t>(dwBytes, qwLeft);
+            if (dwWant == 0) {
+                m_bGone = m_bGone || ScriptedAnswer(m_strName, SCRIPT_GONE) == AUDDEV_ERR_NO_DEVICE;
+                if (m_bGone) {
+                    return AUDDEV_ERR_NO_DEVICE;
+                }
+                SleepMs(dwMs);
+                return AUDDEV_TIMEOUT;
+            }
+        }
+        size_t n = m_pf != nullptr ? fread(pby, 1, dwWant, m_pf) : 0;
+        memset(pby + n, m_bySilence, dwWant - n);
+        m_qwDelivered += dwWant;
+        *pdwGot = dwWant;
+        if (ScriptedAnswer(m_strName, SCRIPT_READ) == AUDDEV_SILENT) {
+            memset(pby, m_bySilence, dwWant);
+            return AUDDEV_SILENT;
+        }
         return AUDDEV_OK;
     }
 
@@ -223,6 +252,11 @@ private:
     std::string m_strName;
     FILE *m_pf = nullptr;
     uint8_t m_bySilence = 0;
+    TAudDevFormat m_tFormat = {0, 0, 0};
+    bool m_bPaced = false;
+    bool m_bGone = false;
+    uint64_t m_qwStartMs = 0;
+    uint64_t m_qwDelivered = 0;
 };
 
 class CFileBackend : public IBackend {
@@ -253,6 +287,19 @@ public:
             return nullptr;
         }
         return std::unique_ptr<IInput>(new CFileInput(m_bDiscard ? std::string() : m_strFolder, strName));
+    }
+
+    int MixChannels(const std::string &strName, bool bOutput, uint16_t *pwChannels) override
+    {
+        (void)bOutput;
+        int nRet = AUDDEV_OK;
+        if (!Exists(strName, &nRet)) {
+            return nRet;
+        }
+        const char *sz = getenv("SCENARA_AUDIO_CHANNELS");
+        long n = sz != nullptr ? strtol(sz, nullptr, 10) : 0;
+        *pwChannels = n >= 1 && n <= 8 ? (uint16_t)n : 2;
+        return AUDDEV_OK;
     }
 
 private:

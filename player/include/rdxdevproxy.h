@@ -7,7 +7,13 @@
  * The operations keep their order; the destructor comes first. Results are
  * 1 for success and 0 for failure unless said otherwise; a failing operation
  * leaves a code for GetLastError. The defaults below are what a kind gets
- * when it does not override an operation; the pure ones every kind provides. */
+ * when it does not override an operation; the pure ones every kind provides.
+ *
+ * A vendor adapter is <engine folder>/<key>/libplayadapter<key>.so and exports
+ * "createDecoder" (no arguments, a new object or null) and "deleteDecode"
+ * (the object back). The engine opens it by full path and never changes the
+ * working directory, so an adapter finds its own dependencies through its
+ * RUNPATH: link it with -Wl,-rpath,'$ORIGIN'. */
 #ifndef RENDIX_RDXDEVPROXY_H
 #define RENDIX_RDXDEVPROXY_H
 

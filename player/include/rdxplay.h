@@ -194,6 +194,14 @@ RDX_API int PLAYVX_PlayOneBack(int nPort);
 RDX_API int PLAYVX_ReversePlay(int nPort, int bSet, int nTimeStamp, int bAllFrames, int nStreamMode);
 RDX_API int PLAYVX_RevertPlay(int nPort);
 RDX_API int PLAYVX_Snapshot(int nPort, void *pArg);
+/* Snapshot kinds: 0 32-bit BMP, 6 24-bit BMP, 1..5 JPEG of quality 100, 70,
+ * 50, 30, 10; other kinds write nothing. With decode state 5 set, the file is
+ * written later and run-time report 13 tells the outcome. */
+RDX_API int PLAYVX_SaveSnapshot(int nPort, const char *szPath, int nType);
+/* The current picture as a 32-bit BMP image (width x height x 4 + 54 bytes). */
+RDX_API int PLAYVX_GetBmp(int nPort, void *pBuffer, int nSize, int *pnOutSize);
+/* Scaled to an even size of at most 4096 x 2160. */
+RDX_API int PLAYVX_CatchResizePic(int nPort, const char *szPath, int nWidth, int nHeight, int nType);
 
 /* Figures: -1 for a free port or a failure. */
 RDX_API int PLAYVX_GetCurrentFrameRate(int nPort);

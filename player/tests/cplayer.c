@@ -2,11 +2,16 @@
  * plays a program stream into an X window of its own, turned a quarter, and
  * writes every picture the YUV callback receives to a file.
  *
- *   rendix_cplayer <stream.ps> <pictures.yuv> <screenshot.xwd> <pictures expected>
+ *   rendix_cplayer <stream.ps> <pictures.yuv> <screenshot.xwd> <pictures expected> [snapshot dir]
  *
  * Prints "pictures at screenshot: N", "picture size: W H" and "pictures: N";
- * exits non-zero with the failing step named. */
+ * exits non-zero with the failing step named. With a snapshot directory it
+ * also writes "sync.jpg", "small.bmp" (160 x 120), "getbmp.bmp" and, through
+ * the engine's snapshot worker, "async.bmp", and prints "pictures at
+ * snapshot: N", "async report: MODE COUNT ERROR" and "snapshot worker
+ * before cleanup: 0|1" and "... after cleanup: 0|1". */
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -83,9 +88,97 @@ static unsigned char *ReadAll(const char *szPath, long *pnSize)
     return p;
 }
 
+typedef struct TReport {
+    pthread_mutex_t tLock;
+    int bDone;
+    PLAYVX_RUNTIME_INFO tInfo;
+} TReport;
+
+static void OnRunTime(int nPort, void *pRecord, void *pUser)
+{
+    TReport *pt = (TReport *)pUser;
+    (void)nPort;
+    pthread_mutex_lock(&pt->tLock);
+    if (((PLAYVX_RUNTIME_INFO *)pRecord)->nMode == 13) {
+        pt->tInfo = *(PLAYVX_RUNTIME_INFO *)pRecord;
+        pt->bDone = 1;
+    }
+    pthread_mutex_unlock(&pt->tLock);
+}
+
+/* 1 when a thread of this process has the snapshot worker's name. */
+static int WorkerRunning(void)
+{
+    DIR *pDir = opendir("/proc/self/task");
+    struct dirent *pEntry;
+    int bFound = 0;
+    while (pDir != NULL && (pEntry = readdir(pDir)) != NULL) {
+        char szPath[300];
+        char szName[64] = "";
+        snprintf(szPath, sizeof(szPath), "/proc/self/task/%s/comm", pEntry->d_name);
+        FILE *pf = fopen(szPath, "r");
+        if (pf != NULL) {
+            bFound |= fgets(szName, sizeof(szName), pf) != NULL && strcmp(szName, "rdxsnap\n") == 0;
+            fclose(pf);
+        }
+    }
+    if (pDir != NULL) {
+        closedir(pDir);
+    }
+    return bFound;
+}
+
+static int Snapshots(int nPort, const char *szDir, int nWidth, int nHeight, TPictures *ptPictures)
+{
+    char szPath[512];
+    printf("pictures at snapshot: %d\n", Count(ptPictures));
+    snprintf(szPath, sizeof(szPath), "%s/sync.jpg", szDir);
+    if (PLAYVX_SaveSnapshot(nPort, szPath, 1) != 1) {
+        return Fail("PLAYVX_SaveSnapshot", nPort);
+    }
+    snprintf(szPath, sizeof(szPath), "%s/small.bmp", szDir);
+    if (PLAYVX_CatchResizePic(nPort, szPath, 160, 120, 0) != 1) {
+        return Fail("PLAYVX_CatchResizePic", nPort);
+    }
+    const int nImage = nWidth * nHeight * 4 + 54;
+    unsigned char *pImage = malloc((size_t)nImage);
+    int nWritten = 0;
+    if (pImage == NULL || PLAYVX_GetBmp(nPort, pImage, nImage, &nWritten) != 1) {
+        free(pImage);
+        return Fail("PLAYVX_GetBmp", nPort);
+    }
+    snprintf(szPath, sizeof(szPath), "%s/getbmp.bmp", szDir);
+    FILE *pf = fopen(szPath, "wb");
+    if (pf != NULL) {
+        fwrite(pImage, 1, (size_t)nWritten, pf);
+        fclose(pf);
+    }
+    free(pImage);
+
+    static TReport tReport = {PTHREAD_MUTEX_INITIALIZER, 0, {0, 0, 0, 0, 0, {0, 0, 0}}};
+    const int32_t nOn = 1;
+    if (PLAYVX_SetRunTimeInfoCallBack(nPort, OnRunTime, &tReport) != 1 || PLAYVX_SetDecodeState(nPort, 5, &nOn) != 1) {
+        return Fail("PLAYVX_SetDecodeState", nPort);
+    }
+    snprintf(szPath, sizeof(szPath), "%s/async.bmp", szDir);
+    if (PLAYVX_SaveSnapshot(nPort, szPath, 6) != 1) {
+        return Fail("PLAYVX_SaveSnapshot async", nPort);
+    }
+    int bDone = 0;
+    for (int i = 0; i < 1000 && !bDone; ++i) {
+        poll(NULL, 0, 10);
+        pthread_mutex_lock(&tReport.tLock);
+        bDone = tReport.bDone;
+        pthread_mutex_unlock(&tReport.tLock);
+    }
+    printf("async report: %d %d %d\n", tReport.tInfo.nMode, tReport.tInfo.nCount, tReport.tInfo.nErrorCode);
+    printf("snapshot worker before cleanup: %d\n", WorkerRunning());
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc != 5) {
+    if (argc != 5 && argc != 6) {
         fprintf(stderr, "usage: %s <stream.ps> <pictures.yuv> <screenshot.xwd> <pictures expected>\n", argv[0]);
         return 2;
     }
@@ -165,6 +258,9 @@ int main(int argc, char **argv)
         return Fail("PLAYVX_GetPictureSize", nPort);
     }
     printf("picture size: %d %d\n", nWidth, nHeight);
+    if (argc > 5 && Snapshots(nPort, argv[5], nWidth, nHeight, &tPictures) != 0) {
+        return 1;
+    }
 
     if (PLAYVX_Stop(nPort) != 1) {
         return Fail("PLAYVX_Stop", nPort);
@@ -175,6 +271,9 @@ int main(int argc, char **argv)
     PLAYVX_FreePort(nPort);
     PLAYVX_Cleanup();
     printf("pictures: %d\n", Count(&tPictures));
+    if (argc > 5) {
+        printf("snapshot worker after cleanup: %d\n", WorkerRunning());
+    }
 
     XDestroyWindow(pDisplay, wnd);
     XCloseDisplay(pDisplay);

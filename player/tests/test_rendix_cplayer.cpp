@@ -101,12 +101,14 @@ TEST(RendixCProgram, PlaysAStreamIntoAWindowTurnedAQuarter)
     ASSERT_EQ(0, system(("mkdir -p '" + sArt + "'").c_str()));
     const std::string sYuv = tClip.sDir + "/pictures.yuv";
     const std::string sShot = sArt + "/cplayer_rotated";
+    const std::string sSnaps = tClip.sDir + "/snaps";
+    ASSERT_EQ(0, system(("mkdir -p '" + sSnaps + "'").c_str()));
     // Mesa's driver, unloaded when the renderer lets its display go, leaves
     // its globals behind as leaks of an unknown module; the engine's own
     // leaks are the port-life tests' to find.
     const std::string sOut =
         RunTool("ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '" + BinaryPath("player/tests/rendix_cplayer") +
-                "' '" + tClip.sDir + "/s.ps' '" + sYuv + "' '" + sShot + ".xwd' 50 2>&1; echo exit: $?");
+                "' '" + tClip.sDir + "/s.ps' '" + sYuv + "' '" + sShot + ".xwd' 50 '" + sSnaps + "' 2>&1; echo exit: $?");
     ASSERT_EQ(0, Figure(sOut, "exit")) << sOut;
     EXPECT_EQ(320, Figure(sOut, "picture size", 0));
     EXPECT_EQ(240, Figure(sOut, "picture size", 1));
@@ -142,5 +144,34 @@ TEST(RendixCProgram, PlaysAStreamIntoAWindowTurnedAQuarter)
     const double dPsnr = Psnr(sGot, sWant);
     std::cout << "window against ffmpeg's picture " << nShown - 1 << " turned: " << dPsnr << " dB\n";
     EXPECT_GE(dPsnr, 25.0) << "picture " << nShown - 1 << ", screenshot " << sShot << ".png";
+
+    // Snapshots through the exported calls: the picture the port held then,
+    // the worker's file reported as run-time mode 13, the worker gone with
+    // the last clean-up.
+    auto Probe = [](const std::string &sFile) {
+        return RunTool("ffprobe -v error -show_entries stream=codec_name,width,height,pix_fmt -of csv=p=0 '" + sFile +
+                       "'");
+    };
+    EXPECT_EQ("mjpeg,320,240,yuvj420p\n", Probe(sSnaps + "/sync.jpg"));
+    EXPECT_EQ("bmp,160,120,bgra\n", Probe(sSnaps + "/small.bmp"));
+    EXPECT_EQ("bmp,320,240,bgra\n", Probe(sSnaps + "/getbmp.bmp"));
+    EXPECT_EQ("bmp,320,240,bgr24\n", Probe(sSnaps + "/async.bmp"));
+    EXPECT_EQ(13, Figure(sOut, "async report", 0));
+    EXPECT_EQ(1, Figure(sOut, "async report", 1));
+    EXPECT_EQ(0, Figure(sOut, "async report", 2));
+    EXPECT_EQ(1, Figure(sOut, "snapshot worker before cleanup"));
+    EXPECT_EQ(0, Figure(sOut, "snapshot worker after cleanup"));
+    const int nAtSnap = Figure(sOut, "pictures at snapshot");
+    ASSERT_GE(nAtSnap, 1);
+    const std::string sHeld = tClip.sDir + "/held.rgb";
+    ASSERT_EQ("", RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 320x240 -i '" + sYuv +
+                          "' -vf 'select=eq(n\\," + std::to_string(nAtSnap - 1) +
+                          ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + sHeld + "' 2>&1"));
+    ASSERT_EQ("", RunTool("ffmpeg -v error -y -i '" + sSnaps + "/getbmp.bmp' -f rawvideo -pix_fmt rgb24 '" + sHeld +
+                          ".bmp' 2>&1"));
+    const std::string sHeldRgb = ReadFile(sHeld);
+    ASSERT_EQ(320u * 240 * 3, sHeldRgb.size());
+    ASSERT_EQ(sHeldRgb.size(), ReadFile(sHeld + ".bmp").size());
+    EXPECT_GE(Psnr(ReadFile(sHeld + ".bmp"), sHeldRgb), 40.0) << "picture " << nAtSnap - 1;
 }
 }  // namespace

@@ -439,6 +439,8 @@ TEST_F(FileBackend, ScriptedAnswersAndInputFiles)
     abyWant.resize(640, 0);
     TAudDevIn *pIn = nullptr;
     ASSERT_EQ(AUDDEV_OK, AudDevInOpen("left", &tFormat, 320, &pIn));
+    // Paced by the clock: 40 ms are due.
+    g_qwNow += 40;
     TBytes abyGot(640);
     uint32_t dwGot = 0;
     ASSERT_EQ(AUDDEV_OK, AudDevInRead(pIn, abyGot.data(), &dwGot, 100));
@@ -449,6 +451,7 @@ TEST_F(FileBackend, ScriptedAnswersAndInputFiles)
     WriteAll(m_strDir + "/right.raw", TBytes{1, 2, 3});
     TAudDevFormat t8 = {8000, 1, 8};
     ASSERT_EQ(AUDDEV_OK, AudDevInOpen("right", &t8, 5, &pIn));
+    g_qwNow += 1;
     uint8_t aby[5];
     ASSERT_EQ(AUDDEV_OK, AudDevInRead(pIn, aby, &dwGot, 100));
     AudDevInClose(pIn);
@@ -464,6 +467,62 @@ TEST_F(FileBackend, ScriptedAnswersAndInputFiles)
     EXPECT_EQ((std::vector<std::string>{"default", "left", "right"}), tNames.astrNames);
     setenv("SCENARA_AUDIO", "nonsense", 1);
     EXPECT_EQ(AUDDEV_ERR_NO_DEVICE, AudDevOutCreate("left", &pOut));
+}
+
+TEST_F(FileBackend, InputsComeInTimeGiveScriptedSilenceAndGoAway)
+{
+    TAudDevFormat tMix = {0, 0, 0};
+    setenv("SCENARA_AUDIO_RATE", "16000", 1);
+    setenv("SCENARA_AUDIO_CHANNELS", "1", 1);
+    ASSERT_EQ(AUDDEV_OK, AudDevMixFormat("left", 0, &tMix));
+    EXPECT_EQ(16000u, tMix.dwRate);
+    EXPECT_EQ(1u, tMix.wChannels);
+    EXPECT_EQ(16u, tMix.wBits);
+    unsetenv("SCENARA_AUDIO_RATE");
+    unsetenv("SCENARA_AUDIO_CHANNELS");
+    ASSERT_EQ(AUDDEV_OK, AudDevMixFormat(nullptr, 1, &tMix));
+    EXPECT_EQ(48000u, tMix.dwRate);
+    EXPECT_EQ(2u, tMix.wChannels);
+    EXPECT_EQ(AUDDEV_ERR_NO_DEVICE, AudDevMixFormat("nosuch", 1, &tMix));
+
+    // 8000 Hz mono 16-bit: 16 bytes a millisecond.
+    TBytes abyRamp(1600);
+    for (size_t i = 0; i < abyRamp.size(); i++) {
+        abyRamp[i] = (uint8_t)i;
+    }
+    WriteAll(m_strDir + "/right.raw", abyRamp);
+    TAudDevFormat tFormat = {8000, 1, 16};
+    TAudDevIn *pIn = nullptr;
+    ASSERT_EQ(AUDDEV_OK, AudDevInOpen("right", &tFormat, 320, &pIn));
+    TBytes abyGot(320);
+    uint32_t dwGot = 99;
+    EXPECT_EQ(AUDDEV_TIMEOUT, AudDevInRead(pIn, abyGot.data(), &dwGot, 0));
+    EXPECT_EQ(0u, dwGot);
+    g_qwNow += 5;
+    EXPECT_EQ(AUDDEV_TIMEOUT, AudDevInRead(pIn, abyGot.data(), &dwGot, 0));
+    ASSERT_EQ(80u, dwGot);
+    EXPECT_TRUE(TBytes(abyGot.begin(), abyGot.begin() + 80) == TBytes(abyRamp.begin(), abyRamp.begin() + 80));
+    g_qwNow += 40;
+    EXPECT_EQ(AUDDEV_OK, AudDevInRead(pIn, abyGot.data(), &dwGot, 0));
+    EXPECT_TRUE(abyGot == TBytes(abyRamp.begin() + 80, abyRamp.begin() + 400));
+    // A silent packet takes its time's samples and gives zeros.
+    ASSERT_EQ(AUDDEV_OK, AudDevScript("right", AUDDEV_SILENT, 1));
+    EXPECT_EQ(AUDDEV_SILENT, AudDevInRead(pIn, abyGot.data(), &dwGot, 0));
+    EXPECT_EQ(320u, dwGot);
+    EXPECT_TRUE(abyGot == TBytes(320, 0));
+    g_qwNow += 20;
+    EXPECT_EQ(AUDDEV_OK, AudDevInRead(pIn, abyGot.data(), &dwGot, 0));
+    EXPECT_TRUE(abyGot == TBytes(abyRamp.begin() + 720, abyRamp.begin() + 1040));
+    // Unplugged: what was due still comes, then the device is gone.
+    g_qwNow += 10;
+    ASSERT_EQ(AUDDEV_OK, AudDevScript("right", AUDDEV_ERR_NO_DEVICE, 1));
+    EXPECT_EQ(AUDDEV_ERR_NO_DEVICE, AudDevInRead(pIn, abyGot.data(), &dwGot, 0));
+    EXPECT_EQ(160u, dwGot);
+    EXPECT_TRUE(TBytes(abyGot.begin(), abyGot.begin() + 160) == TBytes(abyRamp.begin() + 1040, abyRamp.begin() + 1200));
+    g_qwNow += 10;
+    EXPECT_EQ(AUDDEV_ERR_NO_DEVICE, AudDevInRead(pIn, abyGot.data(), &dwGot, 0));
+    EXPECT_EQ(0u, dwGot);
+    AudDevInClose(pIn);
 }
 
 TEST_F(FileBackend, LoopbackReturnsWhatWasRenderedInBlocks)

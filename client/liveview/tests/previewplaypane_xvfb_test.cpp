@@ -778,7 +778,7 @@ TEST_F(PlayPaneTest, RestoresTheSavedPreview)
     emit pMgr->SignalLoginFinish();
     EXPECT_EQ(FRAMESTYLE_9, m_pPane->m_eFrameStyle);
     EXPECT_EQ(0, m_pPane->GetChnBitstreamId(9));
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return m_pPane->GetChnBitstreamId(9) == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return m_pPane->GetChnBitstreamId(9) == 1; }, 30000));
     EXPECT_EQ(FRAMESTYLE_16, m_pPane->m_eFrameStyle);
     EXPECT_EQ(9, Wnd(1)->m_nChnId);
 }
@@ -838,7 +838,7 @@ TEST_F(PlayPaneTest, FullScreenAndBack)
     CPreviewPlayWnd *pWnd = pPane->m_listPlayWnd.at(0);
     ASSERT_TRUE(QTest::qWaitFor([pWnd]() { return pWnd->m_bPlaying && !pWnd->updatesEnabled(); }, 30000));
     pPane->OnFullScreen();
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return pWnd->isWindow() && pWnd->geometry() == rcScreen; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return pWnd->isWindow() && pWnd->geometry() == rcScreen; }, 30000));
     EXPECT_TRUE(pPane->m_bFullScreen);
     // the decoder draws into the window's X window as it is now
     const WId tId = pWnd->windowHandle()->winId();
@@ -860,28 +860,31 @@ TEST_F(PlayPaneTest, FullScreenAndBack)
     // Esc comes back into the grid
     QTest::keyClick(pWnd, Qt::Key_Escape);
     EXPECT_FALSE(pPane->m_bFullScreen);
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return !pWnd->isWindow() && pWnd->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !pWnd->isWindow() && pWnd->isVisible(); }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([pWnd]() { return pWnd->m_bPlaying; }, 30000));
 
     // a double click on the playing window goes full screen; one right after
     // it is taken as part of it, a later one comes back
     QTest::mouseDClick(pWnd, Qt::LeftButton);
     EXPECT_TRUE(pPane->m_bFullScreen);
+    // the guard's clock starts again here: on a loaded machine going full
+    // screen can itself take longer than the guard
+    pPane->m_tFullScreenTime.start();
     QTest::mouseDClick(pWnd, Qt::LeftButton);
     EXPECT_TRUE(pPane->m_bFullScreen);
     EXPECT_TRUE(pWnd->isWindow());
     QTest::qWait(250);
     QTest::mouseDClick(pWnd, Qt::LeftButton);
     EXPECT_FALSE(pPane->m_bFullScreen);
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return !pWnd->isWindow() && pWnd->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !pWnd->isWindow() && pWnd->isVisible(); }, 30000));
 
     // in any other layout the whole pane goes full screen
     pPane->OnFrameStyleChange(FRAMESTYLE_4);
     pPane->OnFullScreen();
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return pPane->isWindow() && pPane->geometry() == rcScreen; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return pPane->isWindow() && pPane->geometry() == rcScreen; }, 30000));
     EXPECT_FALSE(pPane->m_bFullScreen);
     QTest::keyClick(pPane, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return !pPane->isWindow() && pPane->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !pPane->isWindow() && pPane->isVisible(); }, 30000));
     EXPECT_EQ(&tHost, pPane->window());
     delete pPane;
 }

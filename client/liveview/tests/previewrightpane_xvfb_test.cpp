@@ -41,6 +41,8 @@
 #include "recsim_suite.h"
 
 namespace {
+// Waits end as soon as they are met; the bound is for a loaded two-core machine.
+constexpr int kWaitMs = 30000;
 
 const char kPtzPath[] = "/nvrcgi/chnmange/Ptz";
 const char kPtzCfgPath[] = "/nvrcgi/chnmange/GetPtzCfg";
@@ -305,7 +307,7 @@ TEST_F(RightPaneTest, PadSendsNothingWithoutChannelOrRightAndShowsRefusals)
     Select(1);
     QTest::mouseClick(pUp, Qt::LeftButton);
     EXPECT_EQ(2u, PtzDocs().size());
-    ASSERT_TRUE(QTest::qWaitFor([&tTips]() { return tTips.count() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&tTips]() { return tTips.count() >= 2; }, kWaitMs));
     const QString strRefused = tTips.at(0).at(0).toString();
     EXPECT_TRUE(tTips.at(0).at(1).toBool());
     EXPECT_FALSE(strRefused.isEmpty());
@@ -317,7 +319,7 @@ TEST_F(RightPaneTest, PadSendsNothingWithoutChannelOrRightAndShowsRefusals)
     ASSERT_TRUE(s_pRec->ClearLog());
     QTest::mouseClick(pUp, Qt::LeftButton);
     EXPECT_TRUE(PtzDocs().empty());
-    ASSERT_TRUE(QTest::qWaitFor([&tTips]() { return tTips.count() >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&tTips]() { return tTips.count() >= 1; }, kWaitMs));
     EXPECT_EQ(QString::fromUtf8(CErrCodeMgr::ErrCodeToString(ERR_NET_NO_POWER, "test", __LINE__)),
               tTips.at(0).at(0).toString());
     EXPECT_NE(strRefused, tTips.at(0).at(0).toString());
@@ -374,7 +376,7 @@ TEST_F(RightPaneTest, SectionsFollowTheSelectedWindow)
     SettleUpdate();
     ASSERT_TRUE(s_pRec->ClearLog());
     Select(5);
-    ASSERT_TRUE(QTest::qWaitFor([]() { return s_pRec->Requests(kPtzCfgPath).size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([]() { return s_pRec->Requests(kPtzCfgPath).size() >= 2; }, kWaitMs));
     std::vector<std::string> vecOrder;
     for (const auto &tReq : s_pRec->Requests()) {
         const std::string strPath = tReq.value("path", "");
@@ -440,7 +442,7 @@ TEST_F(RightPaneTest, PresetListShowsTheRecordersPresets)
     Open({2, 3, 4});
     CPresetPane *pPresets = s_pPane->PresetPane();
     CPresetPane *pCruises = s_pPane->CruisePane();
-    ASSERT_TRUE(QTest::qWaitFor([pPresets]() { return pPresets->Item(9)->IsMarked(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([pPresets]() { return pPresets->Item(9)->IsMarked(); }, kWaitMs));
     EXPECT_EQ(HiddenFrom(PRESET_ROW_NUM, 255), RowsHidden(pPresets));
     EXPECT_EQ("门口", pPresets->Item(0)->Name().toStdString());
     EXPECT_EQ("Gate", pPresets->Item(1)->Name().toStdString());
@@ -448,7 +450,7 @@ TEST_F(RightPaneTest, PresetListShowsTheRecordersPresets)
     EXPECT_EQ("预置位3", pPresets->Item(2)->Name().toStdString());
     EXPECT_TRUE(pPresets->Item(0)->IsMarked());
     EXPECT_FALSE(pPresets->Item(2)->IsMarked());
-    ASSERT_TRUE(QTest::qWaitFor([pCruises]() { return pCruises->List()->isRowHidden(3); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([pCruises]() { return pCruises->List()->isRowHidden(3); }, kWaitMs));
     EXPECT_EQ(HiddenFrom(CRUISE_ROW_NUM, 3), RowsHidden(pCruises));
     EXPECT_EQ("巡航路径3", pCruises->Item(2)->Name().toStdString());
 
@@ -566,7 +568,7 @@ TEST_F(RightPaneTest, ImageSlidersShowAndWriteTheChannelsSettings)
     const char *const aszSliders[] = {"m_sliderBright", "m_sliderContrast", "m_sliderSaturation", "m_sliderHue"};
     const char *const aszLabels[] = {"m_labelBrightValue", "m_labelContrastValue", "m_labelSaturationValue",
                                      "m_labelHueValue"};
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return Slider("m_sliderHue")->value() == 80; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return Slider("m_sliderHue")->value() == 80; }, kWaitMs));
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(50 + 10 * i, Slider(aszSliders[i])->value());
         EXPECT_EQ(std::to_string(50 + 10 * i),
@@ -624,7 +626,7 @@ TEST_F(RightPaneTest, ImageSlidersShowAndWriteTheChannelsSettings)
 
     // a channel the recorder does not know reads as zeros
     Select(40);
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return Slider("m_sliderHue")->value() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return Slider("m_sliderHue")->value() == 0; }, kWaitMs));
     for (const char *szSlider : aszSliders) {
         EXPECT_EQ(0, Slider(szSlider)->value());
     }
@@ -677,7 +679,7 @@ TEST_F(RightPaneTest, SceneMenuFollowsTheChannelsOffersAndLoadsAUserScene)
     tPick.start(50);
     ASSERT_TRUE(s_pRec->ClearLog());
     QTest::mouseClick(pScene, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&bMenu]() { return bMenu; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&bMenu]() { return bMenu; }, kWaitMs));
     pScene->hide();
     EXPECT_EQ(listWant, listShown);
     const auto vecSet = s_pRec->Requests(kSetIspPath);

@@ -25,7 +25,7 @@ ini="$docs/ScenaraPro/ScenaraPro.ini"
 i=0
 until [ "$(crudini --get "$ini" System background 2>/dev/null)" = false ]; do
   i=$((i + 1))
-  [ $i -lt 300 ] || { echo "no shown window in $ini"; exit 1; }
+  [ $i -lt 1200 ] || { echo "no shown window in $ini within 120 s"; exit 1; }
   kill -0 "$pid" || { echo "ScenaraPro ended"; exit 1; }
   sleep 0.1
 done

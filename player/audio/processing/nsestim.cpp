@@ -321,10 +321,10 @@ void NsEstStartup(TNsEstState *pt, const uint16_t *pwMagn, uint32_t dwMagnSum, i
     }
 }
 
-int NsEstParametric(int nBin, int16_t sPinkExp, int16_t sPinkNum, int nMinNorm, int nStages, int nBlockIndex,
+int NsEstParametric(int nBin, int16_t sPinkExp, int32_t nPinkNum, int nMinNorm, int nStages, int nBlockIndex,
                     uint32_t *pdwEstimate, uint32_t *pdwAverage)
 {
-    const int32_t x = (nMinNorm - nStages) * 2048 + sPinkNum - ((g_asNsKLogIdx[nBin] * sPinkExp) >> 15);
+    const int32_t x = (nMinNorm - nStages) * 2048 + nPinkNum - ((g_asNsKLogIdx[nBin] * sPinkExp) >> 15);
     if (x <= 0) {
         return 0;
     }
@@ -545,5 +545,8 @@ int NsEstNoiseUpdate(TNsEstState *pt, const uint16_t *pwMagn, const uint16_t *pw
         }
         pt->anPausedMagn[i] = static_cast<int32_t>(nPn);
     }
-    return nPrevQNoise + FxLeadingZeros(dwMax) - 5;
+    // An all-zero noise keeps its Q: moving it by the 32 (or 0) leading zeros
+    // of zero would shift the next magnitudes out of range, and the noise
+    // could then never leave zero.
+    return dwMax == 0 ? nPrevQNoise : nPrevQNoise + FxLeadingZeros(dwMax) - 5;
 }

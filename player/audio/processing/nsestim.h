@@ -86,9 +86,9 @@ uint16_t NsLog2Frac(int i);
 void NsEstStartup(TNsEstState *pt, const uint16_t *pwMagn, uint32_t dwMagnSum, int nNormData, int nOldMinNorm,
                   int nOverdrive);
 /* The parametric (pink) noise estimate of bin i from the averaged exponent
- * pe and numerator pn; leaves *pdwEstimate and *pdwAverage as they were and
+ * pe and numerator pn (Q11: a level of 2^16 or more does not fit 16 bits); leaves *pdwEstimate and *pdwAverage as they were and
  * returns 0 when the model gives nothing for the bin, else 1. */
-int NsEstParametric(int nBin, int16_t sPinkExp, int16_t sPinkNum, int nMinNorm, int nStages, int nBlockIndex,
+int NsEstParametric(int nBin, int16_t sPinkExp, int32_t nPinkNum, int nMinNorm, int nStages, int nBlockIndex,
                     uint32_t *pdwEstimate, uint32_t *pdwAverage);
 
 /* One block of the three quantile trackers; the noise quantile and nQNoise

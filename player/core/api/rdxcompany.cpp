@@ -4,12 +4,13 @@
 #include "core/api/rdxcompany.h"
 
 #include <dlfcn.h>
-#include <errno.h>
 #include <string.h>
 
 #include <map>
 #include <mutex>
+#include <new>
 
+#include "core/adapters/gat669proxy.h"
 #include "core/api/rdxengine.h"
 #include "core/api/rdxstate.h"
 #include "rdxplay.h"
@@ -109,22 +110,30 @@ IDevProxy *CreateGAT669ByRegisterPath(const char *szCompany)
                         tEntry.sPath.c_str(), tEntry.hLib);
         }
     }
-    // The GA/T 669 port kind is not part of this build: no object can be made
-    // for the path, so no library is loaded and the entry keeps no handle.
-    RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "new :%s fail", tEntry.sPath.c_str());
-    return nullptr;
-}
-
-IDevProxy *RdxCreateAdapterProxy(const char *szCompany, void **phLib)
-{
-    if (phLib != nullptr) {
-        *phLib = nullptr;
+    CGat669Proxy *pProxy = new (std::nothrow) CGat669Proxy(tEntry.sPath.c_str(), tEntry.hLib);
+    if (pProxy == nullptr) {
+        RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "new :%s fail", tEntry.sPath.c_str());
+        return nullptr;
     }
-    // No vendor adapter is part of this build: the key's library is missing.
-    RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "start to create %s ", szCompany);
-    RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "new %s failed", szCompany);
-    RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "<%s>[L%d] failed! %d\n", "PLAYVX_GetPortExt", __LINE__, ENOENT);
-    return nullptr;
+    if (!pProxy->IsCreated()) {
+        RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "<%s> gat:%s create decoder fail", "CreateGAT669ByRegisterPath",
+                    szCompany);
+        delete pProxy;
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> tGuard(RdxEngineLock());
+        TRdxCompanyEntry &tNow = CompanyPathMap()[szCompany];
+        // Two first ports of a company can load it at once; the registry
+        // keeps one load and the other goes back.
+        if (tNow.hLib == nullptr) {
+            tNow = TRdxCompanyEntry{tEntry.sPath, pProxy->LibraryHandle()};
+        } else if (tNow.hLib == pProxy->LibraryHandle() && pProxy->LoadedHere()) {
+            dlclose(pProxy->LibraryHandle());
+        }
+    }
+    RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, " quit CreateGAT669ByRegisterPath");
+    return pProxy;
 }
 
 bool RdxCompanyLookup(const char *szCompany, TRdxCompanyEntry *ptEntry)

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "api/vxmdebugcmd.h"
+#include "core/adapters/gat669proxy.h"
 #include "core/api/rdxcompany.h"
 #include "core/api/rdxengine.h"
 #include "core/api/rdxsettings.h"
 #include "core/api/rdxstate.h"
 #include "core/api/rdxsubmod.h"
 #include "core/proxy/vxdevproxy.h"
+#include "core/proxy/vxsnapworker.h"
 #include "core/vava/vavalog.h"
 #include "rdxdllmanage.h"
 #include "rdxplay.h"
@@ -112,6 +114,7 @@ int PLAYVX_Startup(void)
                         __LINE__, RDX_MODULE_NAME);
         }
         VavaRegistDebugCmds(RDX_MODULE_NAME);
+        Gat669RegistDebugCmds(RDX_MODULE_NAME);
         // The engine's copy of the media file library answers its commands under the engine's name.
         VxmFileRegistDebugCmds(RDX_MODULE_NAME, false);
         Dll_StartUp(RdxModuleHandle());
@@ -138,6 +141,7 @@ void PLAYVX_Cleanup(void)
     if (RdxPortCountLocked() == 0 && g_nStartups == 0) {
         RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE, "cleanup");
         RdxSubModulesStop();
+        SnapWorkerEnd();
         RdxCompanyClearLocked();
         Dll_CleanUp();
         if (!UlxUnregistModule(RDX_MODULE_NAME)) {

@@ -56,6 +56,10 @@ int PLAYVX_GetPortExt(const signed char *szCompanyKey, int bHw, int *pPort)
     *pPort = nPort;
     if (nPort == -1) {
         delete pProxy;
+        // The adapter's code ran last in the destructor; its load goes back.
+        if (eKind == RDX_KIND_VENDOR) {
+            dlclose(reinterpret_cast<void *>(dwOwner));
+        }
         return 0;
     }
     if (dwOwner == RDX_OWNER_OWN) {

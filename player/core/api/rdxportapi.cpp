@@ -188,6 +188,9 @@ int PLAYVX_PlayOneBack(int n) { return RdxPortCall({"PLAYVX_PlayOneBack", ""}, 0
 int PLAYVX_ReversePlay(int n, int bSet, int nTs, int bAll, int nMode) { return RdxPortCall({"PLAYVX_ReversePlay", "set,ts,allframes,streammode"}, 0, n, &IDevProxy::SetReversePlay, bSet, nTs, bAll, nMode); }
 int PLAYVX_RevertPlay(int n) { return RdxPortCall({"PLAYVX_RevertPlay", ""}, 0, n, &IDevProxy::RevertPlay); }
 int PLAYVX_Snapshot(int n, void *pArg) { return RdxPortCall({"PLAYVX_Snapshot", "arg"}, 0, n, &IDevProxy::Snapshot, pArg); }
+int PLAYVX_SaveSnapshot(int n, const char *szPath, int nType) { return RdxPortCall({"PLAYVX_SaveSnapshot", "path,type"}, 0, n, &IDevProxy::SaveSnapshot, szPath, nType); }
+int PLAYVX_GetBmp(int n, void *pBuffer, int nSize, int *pnOutSize) { return RdxPortCall({"PLAYVX_GetBmp", "buf,size,outsize"}, 0, n, &IDevProxy::GetBmp, pBuffer, nSize, pnOutSize); }
+int PLAYVX_CatchResizePic(int n, const char *szPath, int nWidth, int nHeight, int nType) { return RdxPortCall({"PLAYVX_CatchResizePic", "path,width,height,type"}, 0, n, &IDevProxy::CatchResizePic, szPath, nWidth, nHeight, nType); }
 
 // Figures
 int PLAYVX_GetCurrentFrameRate(int n) { return RdxPortCall({"PLAYVX_GetCurrentFrameRate", ""}, kNoCount, n, &IDevProxy::GetCurrentFrameRate); }

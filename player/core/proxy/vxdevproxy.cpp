@@ -10,6 +10,7 @@
 #include "core/api/rdxengine.h"
 #include "core/api/rdxsubmod.h"
 #include "core/proxy/vxproxystages.h"
+#include "core/proxy/vxsnapworker.h"
 #include "core/vava/vavaread.h"
 #include "rdxdllmanage.h"
 #include "rdxtime.h"
@@ -102,6 +103,8 @@ CVXDevProxy::CVXDevProxy(int nHwAcceleration, IVXProxyStages *pStages)
 
 CVXDevProxy::~CVXDevProxy()
 {
+    // The snapshot worker reads the proxy without the port's lock.
+    SnapWorkerRelease(this);
     if (m_bFile) {
         StopFile();
     } else {

@@ -8,6 +8,8 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "core/proxy/proxycache.h"
 #include "core/proxy/proxydump.h"
@@ -16,6 +18,7 @@
 #include "rdxframe.h"
 #include "rdxlock.h"
 #include "rdxloopbuf.h"
+#include "video/snap/snapfile.h"
 #include "vxosdconfig.h"
 
 /* ---- data input ---- */
@@ -51,6 +54,9 @@ struct TVavaReader;
 #define VXPROXY_ERR_NO_STREAM 1025
 #define VXPROXY_ERR_AD_NOT_STARTED 3012
 #define VXPROXY_ERR_AP_NOT_STARTED 5003
+
+/* Run-time report of a finished asynchronous snapshot */
+#define VXPROXY_RUNTIME_SNAPSHOT 13
 
 class CVXDevProxy : public IDevProxy {
 public:
@@ -420,6 +426,32 @@ private:
     /* 0 none, 1 bitmap OSD, 2 text OSD */
     int m_nOsdState = 0;
     /* ---- end of display controls ---- */
+
+    /* ---- snapshots (vxproxysnap.cpp) ---- */
+public:
+    /* The step both file snapshots share: a target of 0 or less takes the
+     * largest picture and scales nothing. 1, or 0 with the last error. */
+    int SnapshotInter(int nWidth, int nHeight, const char *szPath, int nKind);
+    /* Grows the snapshot buffers for a target and a source size: 0 or 6. */
+    int ResizeBuf(int nDstWidth, int nDstHeight, int nSrcWidth, int nSrcHeight);
+    /* The snapshot worker's report of this port's request (nError 0: done). */
+    void ReportSnapshotDone(int nError);
+
+private:
+    /* The largest picture the port has had, from its input and its decoder. */
+    void LargestPicture(int *pnWidth, int *pnHeight) const;
+    /* Copies the decoder's current picture into the source buffer: 0 or a code. */
+    int CopyPicture(TSnapPicture *ptPic);
+    /* Queues the request with the worker: 1, or 0 with the last error. */
+    int QueueSnapshot(const char *szMethod, const char *szPath, int nKind, int nWidth, int nHeight);
+
+    /* The worker and the API thread share the buffers and the writer. */
+    mutable std::mutex m_tSnapLock;
+    CSnapFile m_tSnapFile;
+    std::vector<uint8_t> m_vSnapScaled;
+    std::vector<uint8_t> m_vSnapConv;
+    std::vector<uint8_t> m_vSnapSource;
+    /* ---- end of snapshots ---- */
 };
 
 /* The process-wide table of live proxies, walked by the mute rule and the

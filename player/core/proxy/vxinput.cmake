@@ -18,13 +18,14 @@ scenara_add_test(rendix_proxyinput_tests
 target_include_directories(rendix_proxyinput_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/util/tests
   ${CMAKE_CURRENT_SOURCE_DIR}/vava/tests)
 
-# A whole program stream through a port on the real decode module, against ffmpeg.
+# A whole program stream through a port on the real decode module, and its
+# snapshots, against ffmpeg.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RDX_PROXY_TEST_AV REQUIRED IMPORTED_TARGET libavutil)
 scenara_add_test(rendix_proxystream_tests
-  SOURCES proxy/tests/test_vxproxy_stream.cpp
+  SOURCES proxy/tests/test_vxproxy_stream.cpp proxy/tests/test_vxproxy_snap.cpp
   LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV ${CMAKE_DL_LIBS})
-add_dependencies(rendix_proxystream_tests vxcodec)
+add_dependencies(rendix_proxystream_tests vxcodec vximg)
 target_include_directories(rendix_proxystream_tests PRIVATE ${PROJECT_SOURCE_DIR}/player/video/decode/tests)
 
 # The same on a port that shows the stream in a window on an X server of its own.

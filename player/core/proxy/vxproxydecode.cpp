@@ -189,8 +189,9 @@ void CVXDevProxy::pVXRunTimeInfo(int, void *pRecord, void *pContext)
     RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d]<%s> mode %d id:%d; time:%d; err:%d", p->m_nPort,
                 "CVXDevProxy::pVXRunTimeInfo", pt->nMode, pt->nFrameID, static_cast<int>(pt->dwTimeStamp),
                 pt->nErrorCode);
-    // The decoder cannot go on: the next video frame stops it.
-    if (pt->nErrorCode == 6) {
+    // The decoder cannot go on: the next video frame stops it. A snapshot's
+    // 6 is its own failed allocation, not the decoder's.
+    if (pt->nErrorCode == 6 && pt->nMode != VXPROXY_RUNTIME_SNAPSHOT) {
         p->m_bUnrecoverable = 1;
     }
     if (p->m_tRunTimeInfo.pf != nullptr) {

@@ -1,12 +1,10 @@
 // Operations whose stages come with their own work (data input, decode
-// callbacks and play control, audio, display, files, recording, snapshots,
-// sound). Until then each does nothing and succeeds; the callback setters
+// callbacks and play control, audio, display, files, recording, sound). Until then each does nothing and succeeds; the callback setters
 // keep what they are given.
 #include "core/proxy/vxdevproxy.h"
 #include "core/proxy/vxproxystages.h"
 
 void CVXDevProxy::ResetAudioPlayBuffers() {}
-void CVXDevProxy::WaitForPendingSnapshot() {}
 void CVXDevProxy::StopReEncodeRecord() {}
 void CVXDevProxy::CloseCapture() {}
 void CVXDevProxy::PauseAudioPlay(bool) {}
@@ -14,7 +12,6 @@ void CVXDevProxy::DestroyFileReader() {}
 int CVXDevProxy::StartFileReader() { return 0; }
 int CVXDevProxy::StopFileReader() { return 0; }
 int CVXDevProxy::FilePlayTime() { return 0; }
-int CVXDevProxy::SetSnapshotOsd(const VX_OSD_MODECONFIG *) { return 0; }
 int CVXDevProxy::SetReEncodeOsd(const VX_OSD_MODECONFIG *) { return 0; }
 
 int CVXDevProxy::SetPCMDataCallback(RDX_CALLBACK pf, void *pUser, int)
@@ -47,7 +44,4 @@ int CVXDevProxy::SetAudioVolume(int) { return 1; }
 int CVXDevProxy::GetAudioVolume() { return 0; }
 int CVXDevProxy::SetAudioMutex(int) { return 1; }
 int CVXDevProxy::AdjustWaveAudio(int) { return 1; }
-int CVXDevProxy::SaveSnapshot(const char *, int) { return 1; }
-int CVXDevProxy::GetBmp(void *, int, int *) { return 1; }
-int CVXDevProxy::CatchResizePic(const char *, int, int, int) { return 1; }
 int CVXDevProxy::GetDecoderStatis(void *) { return 1; }

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "video/decode/vdstream.h"
+#include "video/decode/vxvdapi.h"
 
 class IVXProxyStages {
 public:
@@ -32,6 +33,8 @@ public:
     virtual int VdSetDecodeDelay(int nPort, int nMs) = 0;
     virtual int VdGetDecodeDelay(int nPort, int *pnMs) = 0;
     virtual int VdSetPlaySpeed(int nPort, int nCode) = 0;
+    /* The current picture for a snapshot; pFrame->dwDataLen is the capacity on entry. */
+    virtual int VdGetYUV(int nPort, __tVXFrameInfo *pFrame) { return VXVD_GetYUV(nPort, pFrame); }
 
     /* Video player */
     virtual int VpCreate(int *pnPort) = 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "core/util/rdxlogtap.h"
 #include "rdxtime.h"
@@ -50,8 +51,16 @@ void Append(char *achLine, size_t &n, const char *szPart)
     achLine[n] = '\0';
 }
 
+// Held while a tap runs, so that removing the tap waits for lines of other
+// threads still inside it and its context can go right after.
+std::mutex g_tTapLock;
+
 void Tap(unsigned dwOutput, const char *szLine)
 {
+    if (g_pfTap.load(std::memory_order_acquire) == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> tGuard(g_tTapLock);
     PFRdxLogTap pfTap = g_pfTap.load(std::memory_order_acquire);
     if (pfTap != nullptr) {
         pfTap(dwOutput, szLine, g_pTapCtx.load(std::memory_order_acquire));
@@ -136,6 +145,7 @@ void RdxUnConfigLog(void)
 
 void RdxLogSetTap(PFRdxLogTap pfTap, void *pCtx)
 {
+    std::lock_guard<std::mutex> tGuard(g_tTapLock);
     g_pTapCtx.store(pCtx, std::memory_order_release);
     g_pfTap.store(pfTap, std::memory_order_release);
 }

@@ -270,7 +270,14 @@ int CVxSoftCodec::VideoDecodeProcess(tagRawData *pFrame, int nMode)
     tIn.l32DecMode = nMode;
     m_dwInCounter = m_dwInCounter >= 0xFFFFFFFEu ? 1 : m_dwInCounter + 1;
     tIn.vInResParam = m_dwInCounter;
-    tOut.pu8OutBuf = m_lpOut;
+    // What the library writes at the open strides: a Y plane and two chroma planes of (height + 1) / 2 rows.
+    const uint64_t qwWrites = static_cast<uint64_t>(m_nWidth) * static_cast<uint64_t>(m_nHeight) +
+                              2ull * static_cast<uint64_t>(m_nWidth / 2) * static_cast<uint64_t>((m_nHeight + 1) / 2);
+    uint8_t *pOutBuf = m_lpOut;
+    if (m_pTarget != nullptr && (reinterpret_cast<uintptr_t>(m_pTarget) & 15u) == 0 && qwWrites <= m_dwTargetBytes) {
+        pOutBuf = m_pTarget;
+    }
+    tOut.pu8OutBuf = pOutBuf;
     if (bFrc) {
         const uint32_t dwMV = static_cast<uint32_t>((m_nWidth + 15) / 16) * static_cast<uint32_t>((m_nHeight + 15) / 16) * 6;
         if (m_pFrcOut == nullptr) {
@@ -322,7 +329,7 @@ int CVxSoftCodec::VideoDecodeProcess(tagRawData *pFrame, int nMode)
                         "outbuf=%p",
                         m_nPort, static_cast<unsigned long>(static_cast<uint32_t>(nResult)), achText,
                         static_cast<const void *>(tIn.pu8Stream), static_cast<unsigned long>(tIn.u32StreamLen),
-                        static_cast<void *>(m_lpOut));
+                        static_cast<void *>(pOutBuf));
             return ClassifyDecoderError(static_cast<uint32_t>(nResult), m_nMediaType);
         }
     } else if (nResult != VX_DEC_PICTURE) {
@@ -332,7 +339,7 @@ int CVxSoftCodec::VideoDecodeProcess(tagRawData *pFrame, int nMode)
                     "[%d]VideoUnitDecoderProcess failed, errno=0x%lx, error is %s,  strm=%p, len=%lu, outbuf=%p",
                     m_nPort, static_cast<unsigned long>(static_cast<uint32_t>(nResult)), achText,
                     static_cast<const void *>(tIn.pu8Stream), static_cast<unsigned long>(tIn.u32StreamLen),
-                    static_cast<void *>(m_lpOut));
+                    static_cast<void *>(pOutBuf));
         return bDrain ? VX_CODEC_NO_PICTURE : ClassifyDecoderError(static_cast<uint32_t>(nResult), m_nMediaType);
     }
 
@@ -343,7 +350,10 @@ int CVxSoftCodec::VideoDecodeProcess(tagRawData *pFrame, int nMode)
     }
     __tVXFrameInfo *p = m_apFrameInfo[nFree];
     memset(p, 0, sizeof(*p));
-    p->pData = m_lpOut;
+    p->pData = pOutBuf;
+    if (pOutBuf != m_lpOut && m_nLastLooked == nFree) {
+        m_nLastLooked = -1;  // a snapshot must not read a buffer the caller may free
+    }
     p->dwDataLen = static_cast<uint32_t>(tOut.l32Width) * static_cast<uint32_t>(tOut.l32Height) * 3 / 2;
     p->dwDataKind = RDX_DATA_PICTURE;
     p->dwPicFormat = RDX_PIC_I420;
@@ -454,6 +464,14 @@ int CVxSoftCodec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
         if (p->pData != nullptr && p->dwDataLen != 0) {
             if (pFrame->pData == nullptr) {
                 return VX_CODEC_NULL;
+            }
+            // A capacity given on entry that the picture outgrows gets only
+            // the length, so the caller can grow its buffer and ask again.
+            if (pFrame->dwDataLen != 0 && pFrame->dwDataLen < p->dwDataLen) {
+                pFrame->dwDataLen = p->dwDataLen;
+                pFrame->wWidth = p->wWidth;
+                pFrame->wHeight = p->wHeight;
+                return 0;
             }
             memcpy(pFrame->pData, p->pData, p->dwDataLen);
             pFrame->dwDataLen = p->dwDataLen;

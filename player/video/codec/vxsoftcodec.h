@@ -20,6 +20,16 @@ public:
     int VideoDecodeProcess(tagRawData *pFrame, int nMode) override;
     int GetOutputFrame(int nKind, __tVXFrameInfo *pFrame) override;
 
+    /* Pictures decoded from now on are written to p (dwBytes long, 16-byte
+     * aligned) rather than to the decoder's own buffer, when they fit there;
+     * null goes back to the own buffer. A picture held in p must be taken
+     * before p is reused or freed. */
+    void SetOutTarget(uint8_t *p, uint32_t dwBytes)
+    {
+        m_pTarget = p;
+        m_dwTargetBytes = dwBytes;
+    }
+
     /* For tests: the output buffer and its size. */
     const uint8_t *OutputBuffer() const { return m_lpOut; }
     uint32_t OutputSize() const { return m_dwOutSize; }
@@ -50,6 +60,8 @@ private:
     TInFrame m_atRing[VX_SOFT_RING];
     int m_nRingWrite;
     uint32_t m_dwInCounter;
+    uint8_t *m_pTarget = nullptr;
+    uint32_t m_dwTargetBytes = 0;
 };
 
 #endif

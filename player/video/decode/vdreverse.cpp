@@ -4,10 +4,10 @@
 #include <string.h>
 
 #include <algorithm>
-#include <new>
 
 #include "rdxlog.h"
 #include "ulx/ulxos.h"
+#include "video/codec/vxsoftcodec.h"
 #include "video/decode/vdstream.h"
 
 namespace {
@@ -207,8 +207,7 @@ void CVDStream::FreeReversePlayResource(int bSearch)
     m_bReverseEos = 0;
     m_bEndofStream = 0;
     m_bWaitKeyFrameReverse = 1;
-    FreeRenderBuffer();
-    // It described the render buffer just freed.
+    // It described a buffer of the list freed below.
     memset(&m_tReverseFrame, 0, sizeof(m_tReverseFrame));
     m_qwResumeNet = m_qwLastRenderedNet;
     if (m_tYuvList.Held() == 0) {
@@ -226,15 +225,6 @@ void CVDStream::FreeReversePlayResource(int bSearch)
         RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]VD:%p found key frame ID %d, ts %llu", m_nPort,
                     static_cast<void *>(this), static_cast<int>(dwKeyID), static_cast<unsigned long long>(qwKeyTs));
     }
-}
-
-void CVDStream::FreeRenderBuffer()
-{
-    if (m_bRenderInCallback != 0) {
-        m_bRenderFreeDue = 1;
-        return;
-    }
-    std::vector<uint8_t>().swap(m_abyRender);
 }
 
 int CVDStream::InputAFrame2CodecReverse(tagRawData *pFrame, int bTake, int *pnCodec)
@@ -312,7 +302,9 @@ int CVDStream::InputAFrame2CodecReverse(tagRawData *pFrame, int bTake, int *pnCo
             return nRet;
         }
     }
+    AimCodecAtList(true);
     const int nRet = m_pCodec->VideoDecodeProcess(pFrame, 0);
+    AimCodecAtList(false);
     RdxPrintLog(RDX_LOG_DEBUG, kLogModule,
                 "[%d]VD:%p,InputAFrame2CodecR iRet:%d,frameid:%d,Key:%d,dwTimeStamp:%lu,dwRawTimeStamp:%llu,framelen:%d "
                 "%d %d %d!",
@@ -346,6 +338,18 @@ int CVDStream::InputAFrame2CodecReverse(tagRawData *pFrame, int bTake, int *pnCo
     return nRet;
 }
 
+void CVDStream::AimCodecAtList(bool bOn)
+{
+    // Decoded straight into the list's next free buffer: stored there without a copy.
+    CVxSoftCodec *p = dynamic_cast<CVxSoftCodec *>(m_pCodec);
+    if (p == nullptr) {
+        return;
+    }
+    uint32_t dwBytes = 0;
+    uint8_t *pBuf = bOn ? m_tYuvList.NextFree(&dwBytes) : nullptr;
+    p->SetOutTarget(pBuf, dwBytes);
+}
+
 int CVDStream::WriteListBuffer(const __tVXFrameInfo *pPicture)
 {
     const int nRet = m_tYuvList.Write(pPicture, m_pCodec, m_bHighResDecimate);
@@ -357,12 +361,8 @@ int CVDStream::WriteListBuffer(const __tVXFrameInfo *pPicture)
 
 int CVDStream::ReadListBuffer(__tVXFrameInfo *pOut, int bForce)
 {
-    const int nRet = m_tYuvList.Read(pOut, &m_abyRender, bForce, m_bWaitKeyFrameReverse);
-    if (nRet == VX_CODEC_NO_MEMORY) {
-        memset(&m_tReverseFrame, 0, sizeof(m_tReverseFrame));
-        pOut->dwDataLen = 0;
-    }
-    return nRet;
+    // Handed over from the list's own buffer: a picture copied once, when decoded.
+    return m_tYuvList.Read(pOut, nullptr, bForce, m_bWaitKeyFrameReverse);
 }
 
 int CVDStream::TakeIntoList(int nKind, int nMax, const char *szFormat)
@@ -371,7 +371,9 @@ int CVDStream::TakeIntoList(int nKind, int nMax, const char *szFormat)
     for (int i = 0; m_pCodec != nullptr && i < nMax; ++i) {
         __tVXFrameInfo t;
         memset(&t, 0, sizeof(t));
+        AimCodecAtList(true);  // a drain decodes
         nRet = m_pCodec->GetOutputFrame(nKind, &t);
+        AimCodecAtList(false);
         if (szFormat != nullptr) {
             RdxPrintLog(RDX_LOG_DEBUG, kLogModule, szFormat, m_nPort, nRet, static_cast<int>(t.dwDataLen), t.nFrameID,
                         static_cast<unsigned long long>(t.qwRawTimeStamp),
@@ -391,7 +393,6 @@ int CVDStream::ShowReversePicture(int bFirst)
     memset(&tOut, 0, sizeof(tOut));
     {
         CAutoLock tGuard(&m_tLock);
-        tOut.pData = m_abyRender.data();
         tOut.dwPicFormat = RDX_PIC_I420;
         if (bFirst == 0) {
             RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d] VD:%p, ReversePlay start to get a frame", m_nPort,
@@ -408,7 +409,7 @@ int CVDStream::ShowReversePicture(int bFirst)
         tOut.dwDataKind = RDX_DATA_PICTURE;
         tOut.dwPicFormat = RDX_PIC_I420;
         m_tReverseFrame = tOut;
-        m_bRenderInCallback = 1;
+        m_tYuvList.HoldShown(true);
         if (bFirst != 0) {
             m_llPlayTimeReverse = 0;
             m_dwLastFrameIDYuvReverse = static_cast<uint32_t>(tOut.nFrameID);
@@ -420,11 +421,7 @@ int CVDStream::ShowReversePicture(int bFirst)
     }
     DecCallBack(&tOut);
     CAutoLock tGuard(&m_tLock);
-    m_bRenderInCallback = 0;
-    if (m_bRenderFreeDue != 0) {
-        m_bRenderFreeDue = 0;
-        FreeRenderBuffer();
-    }
+    m_tYuvList.HoldShown(false);
     m_qwLastShownNetReverse = tOut.qwRawTimeStamp;
     m_bLastShownKey = tOut.wFrameFlags == 0 ? 1 : 0;
     if (bFirst != 0) {
@@ -496,22 +493,6 @@ int CVDStream::ReversePlayAllRemainFrame()
 
 int CVDStream::DecAFrameReverse()
 {
-    bool bNoRender = false;
-    {
-        CAutoLock tGuard(&m_tLock);
-        if (m_abyRender.empty()) {
-            try {
-                m_abyRender.resize(VD_REVERSE_RENDER_SIZE);
-            } catch (const std::bad_alloc &) {
-                RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d] vdstream malloc render buffer failed\n", m_nPort);
-                bNoRender = true;
-            }
-        }
-    }
-    if (bNoRender) {
-        UlxOsSleep(kNoCodecSleepMs);
-        return VX_CODEC_NO_MEMORY;
-    }
     if (m_tLoopBuf.GetGopCount() > 0) {
         const int nRet = DecodePlayBuffer();
         if (nRet != 0) {

@@ -507,16 +507,16 @@ int CVDStream::GetYUV(__tVXFrameInfo *pFrame)
         return 2;
     }
     if (m_bReversePlay != 0) {
-        // The picture last shown backwards, still in the render buffer.
+        // The picture last shown backwards, still on show in the list.
         const uint32_t dwLen = m_tReverseFrame.dwDataLen;
-        if (dwLen == 0 || dwLen > m_abyRender.size()) {
+        if (dwLen == 0 || m_tReverseFrame.pData == nullptr) {
             return VX_CODEC_NO_PICTURE;
         }
         if (pFrame->dwDataLen >= dwLen) {
             if (pFrame->pData == nullptr) {
                 return 36;
             }
-            memcpy(pFrame->pData, m_abyRender.data(), dwLen);
+            memcpy(pFrame->pData, m_tReverseFrame.pData, dwLen);
         }
         pFrame->dwDataLen = dwLen;
         pFrame->dwDataKind = 0;

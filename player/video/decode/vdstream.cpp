@@ -73,7 +73,7 @@ CVDStream::CVDStream(int nPort)
       m_bVideoStartFlag(0), m_qwLastRenderedMedia(0), m_dwLastRenderedID(0), m_qwLastRenderedNet(0),
       m_qwLatestRenderedNet(0), m_bSpeedChanged(0), m_dwHandedOver(0), m_bWaitKeyFrameReverse(1),
       m_dwLastReverseID(0), m_tYuvList(nPort), m_bReverseStarted(0), m_qwStartTimeReverse(0), m_llPlayTimeReverse(0),
-      m_dwLastFrameIDYuvReverse(0), m_qwFirstNetReverse(0), m_bRenderInCallback(0), m_bRenderFreeDue(0),
+      m_dwLastFrameIDYuvReverse(0), m_qwFirstNetReverse(0),
       m_bCodecPictureOut(0), m_bCodecFlushDue(0),
       m_tReverseFrame(), m_qwLastShownNetReverse(0),
       m_bLastShownKey(0), m_bReverseEos(0), m_bReverseToNormal(0), m_bFoundKey(0), m_qwResumeNet(0)

@@ -129,8 +129,6 @@ typedef struct TVDRunTimeInfo {
 
 /* The run-time report mode of reverse-play errors. */
 #define VD_RUNTIME_REVERSE 11
-/* The first size of the reverse render buffer: one 1920 x 1080 I420 picture. */
-#define VD_REVERSE_RENDER_SIZE 3110400u
 /* The reverse switch's answer while the play buffer is still empty. */
 #define VD_ERR_RETRY 40
 
@@ -281,9 +279,9 @@ private:
     int WriteListBuffer(const __tVXFrameInfo *pPicture);
     int ReadListBuffer(__tVXFrameInfo *pOut, int bForce);
     void FreeReversePlayResource(int bSearch);
-    /* Under the stream lock: frees the render buffer, or leaves that to the
-     * codec thread while a callback reads it. */
-    void FreeRenderBuffer();
+    /* Under the stream lock: the software decoder's next picture goes into the
+     * list's next free buffer (bOn) or into its own buffer again. */
+    void AimCodecAtList(bool bOn);
     /* Under the stream lock: takes decoded pictures of this output kind into the list. */
     int TakeIntoList(int nKind, int nMax, const char *szWho);
     /* Shows the next picture of the list backwards; 0 when one was handed over. */
@@ -433,16 +431,13 @@ private:
     int64_t m_llPlayTimeReverse;
     uint32_t m_dwLastFrameIDYuvReverse;
     uint64_t m_qwFirstNetReverse;
-    std::vector<uint8_t> m_abyRender;
-    /* While the callback reads the render buffer a reset only marks it, and
-     * the codec thread frees it when the callback has returned. */
-    int m_bRenderInCallback;
-    int m_bRenderFreeDue;
     /* Forwards the callback reads the codec's own picture: a flush meanwhile
      * is only marked, and the codec thread runs it when the callback returned. */
     int m_bCodecPictureOut;
     int m_bCodecFlushDue;
-    __tVXFrameInfo m_tReverseFrame; /* the picture last shown backwards; its data is the render buffer */
+    /* The picture last shown backwards; its data is the list's picture on
+     * show, which a reset during the callback leaves mapped until it returns. */
+    __tVXFrameInfo m_tReverseFrame;
     uint64_t m_qwLastShownNetReverse;
     int m_bLastShownKey;
     int m_bReverseEos;

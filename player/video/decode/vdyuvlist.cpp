@@ -16,6 +16,10 @@ const uint32_t kTestMallocUnit = 0x680000;
 const int kDropped = 1108;
 const int kNoMemory = 6;
 const size_t kHugePage = 2u << 20;
+// The picture starts a cache line into its buffer, past the header: it is
+// handed over where it lies, as aligned as a decoder's own pictures.
+const size_t kPictureAt = 64;
+static_assert(kPictureAt >= VD_YUV_HEAD_SIZE, "the header fits before the picture");
 
 bool IsKeyPicture(const __tVXFrameInfo *p)
 {
@@ -27,6 +31,16 @@ bool IsKeyPicture(const __tVXFrameInfo *p)
 const TVDYuvHead *CVDYuvList::Front() const
 {
     return m_tUsed.empty() ? nullptr : reinterpret_cast<const TVDYuvHead *>(m_tUsed.front());
+}
+
+uint8_t *CVDYuvList::NextFree(uint32_t *pdwBytes) const
+{
+    if (m_apFree.empty() || m_dwBufSize <= VD_YUV_HEAD_SIZE) {
+        *pdwBytes = 0;
+        return nullptr;
+    }
+    *pdwBytes = m_dwBufSize - VD_YUV_HEAD_SIZE;
+    return m_apFree.back() + kPictureAt;
 }
 
 int CVDYuvList::MakeBuffers(CVxBaseCodec *pCodec, uint32_t dwBufSize)
@@ -43,8 +57,10 @@ int CVDYuvList::MakeBuffers(CVxBaseCodec *pCodec, uint32_t dwBufSize)
     }
     // One mapping for every buffer, in huge pages where the system gives them:
     // a picture's first copy then costs two page faults rather than hundreds.
-    const size_t nStride = (static_cast<size_t>(dwBufSize) + 63) & ~static_cast<size_t>(63);
-    const size_t nBytes = nStride * static_cast<size_t>(2 * m_nPerGop) + kHugePage;
+    // The one buffer more is the picture on show, handed over where it lies.
+    const size_t nUsed = static_cast<size_t>(dwBufSize) - VD_YUV_HEAD_SIZE + kPictureAt;
+    const size_t nStride = (nUsed + 63) & ~static_cast<size_t>(63);
+    const size_t nBytes = nStride * static_cast<size_t>(2 * m_nPerGop + 1) + kHugePage;
     void *pMap = mmap(nullptr, nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pMap == MAP_FAILED) {
         RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>VD:%p, malloc fail %d", m_nPort, __func__,
@@ -62,6 +78,7 @@ int CVDYuvList::MakeBuffers(CVxBaseCodec *pCodec, uint32_t dwBufSize)
     for (int i = 2 * m_nPerGop - 1; i >= 0; --i) {
         m_apFree.push_back(pFirst + nStride * static_cast<size_t>(i));
     }
+    m_pShown = pFirst + nStride * static_cast<size_t>(2 * m_nPerGop);
     m_dwBufSize = dwBufSize;
     return 0;
 }
@@ -149,7 +166,9 @@ int CVDYuvList::Store(const __tVXFrameInfo *pPicture, CVxBaseCodec *pCodec, int 
     tHead.dwFrameRate = pPicture->wFrameRate;
     tHead.dwKey = bKey ? 0 : 1;
     memcpy(pBuf, &tHead, sizeof(tHead));
-    memcpy(pBuf + VD_YUV_HEAD_SIZE, pPicture->pData, dwPicture);
+    if (pPicture->pData != pBuf + kPictureAt) {
+        memcpy(pBuf + kPictureAt, pPicture->pData, dwPicture);
+    }
     if (m_nKeyPictures > 1) {
         m_bStartDraw = 1;
     }
@@ -178,7 +197,7 @@ int CVDYuvList::Read(__tVXFrameInfo *pOut, std::vector<uint8_t> *pRender, int bF
     TVDYuvHead tHead;
     memcpy(&tHead, pBuf, sizeof(tHead));
     const uint32_t dwLen = tHead.dwWidth * tHead.dwHeight * 3 / 2;
-    if (pRender->size() < dwLen) {
+    if (pRender != nullptr && pRender->size() < dwLen) {
         try {
             pRender->resize(dwLen);
         } catch (const std::bad_alloc &) {
@@ -196,9 +215,18 @@ int CVDYuvList::Read(__tVXFrameInfo *pOut, std::vector<uint8_t> *pRender, int bF
     pOut->wFrameRate = static_cast<uint16_t>(tHead.dwFrameRate);
     pOut->wFrameFlags = static_cast<uint16_t>(tHead.dwKey);
     pOut->dwDataLen = dwLen;
-    pOut->pData = pRender->data();
-    memcpy(pRender->data(), pBuf + VD_YUV_HEAD_SIZE, dwLen);
-    m_apFree.push_back(pBuf);
+    if (pRender != nullptr) {
+        pOut->pData = pRender->data();
+        memcpy(pRender->data(), pBuf + kPictureAt, dwLen);
+        m_apFree.push_back(pBuf);
+    } else {
+        // Shown where it was decoded to: no copy of the picture.
+        pOut->pData = pBuf + kPictureAt;
+        if (m_pShown != nullptr) {
+            m_apFree.push_back(m_pShown);
+        }
+        m_pShown = pBuf;
+    }
     if (m_nInsertMode == 1 && m_itAnchor == m_tUsed.begin()) {
         m_itAnchor = m_tUsed.end();
     }
@@ -230,11 +258,15 @@ int CVDYuvList::FreeAll(int bSearch, uint64_t *pqwKeyTs, uint32_t *pdwKeyID)
     }
     m_tUsed.clear();
     m_apFree.clear();
-    if (m_pRegion != nullptr) {
-        munmap(m_pRegion, m_nRegionBytes);
+    m_pShown = nullptr;
+    if (m_bShownHeld && m_pRetired == nullptr) {
+        // Its picture on show is still being read: unmapped when that ends.
+        m_pRetired = m_pRegion;
+        m_nRetiredBytes = m_nRegionBytes;
         m_pRegion = nullptr;
         m_nRegionBytes = 0;
     }
+    Unmap(&m_pRegion, &m_nRegionBytes);
     m_dwBufSize = 0;
     m_nInsertMode = 0;
     m_nInGop = 0;
@@ -243,4 +275,21 @@ int CVDYuvList::FreeAll(int bSearch, uint64_t *pqwKeyTs, uint32_t *pdwKeyID)
     m_bStartDraw = 0;
     m_bGopOpen = false;
     return bFound;
+}
+
+void CVDYuvList::HoldShown(bool bHold)
+{
+    m_bShownHeld = bHold;
+    if (!bHold) {
+        Unmap(&m_pRetired, &m_nRetiredBytes);
+    }
+}
+
+void CVDYuvList::Unmap(void **ppRegion, size_t *pnBytes)
+{
+    if (*ppRegion != nullptr) {
+        munmap(*ppRegion, *pnBytes);
+        *ppRegion = nullptr;
+        *pnBytes = 0;
+    }
 }

@@ -40,6 +40,33 @@ int SnapQuality(int nKind)
 }
 } // namespace
 
+void SnapBmpHeaders(uint8_t *pbyDst, int nWidth, int nHeight, int nBits, uint32_t dwImage)
+{
+    const uint64_t qwStride = nBits == 32 ? uint64_t(nWidth) * 4 : (uint64_t(nWidth) * uint64_t(nBits / 8) + 3) & ~3ull;
+    memset(pbyDst, 0, 54);
+    pbyDst[0] = 'B';
+    pbyDst[1] = 'M';
+    SnapPutLe(pbyDst + 2, uint32_t(qwStride * uint64_t(nHeight) + 54), 4);
+    SnapPutLe(pbyDst + 10, 54, 4);
+    SnapPutLe(pbyDst + 14, 40, 4);
+    SnapPutLe(pbyDst + 18, uint32_t(nWidth), 4);
+    SnapPutLe(pbyDst + 22, uint32_t(nHeight), 4);
+    SnapPutLe(pbyDst + 26, 1, 2);
+    SnapPutLe(pbyDst + 28, uint32_t(nBits), 2);
+    SnapPutLe(pbyDst + 34, dwImage, 4);
+}
+
+void SnapBmp32(const TSnapPicture &tPic, uint8_t *pbyDst)
+{
+    const int nW = tPic.nWidth;
+    const int nH = tPic.nHeight;
+    SnapBmpHeaders(pbyDst, nW, nH, 32, 0);
+    const uint8_t *pbyU = tPic.pbyData + size_t(nW) * size_t(nH);
+    const uint8_t *pbyV = pbyU + size_t(nW / 2) * size_t(nH / 2);
+    // A negative height turns the rows bottom-up.
+    libyuv::I420ToARGB(tPic.pbyData, nW, pbyU, nW / 2, pbyV, nW / 2, pbyDst + 54, nW * 4, nW, -nH);
+}
+
 CSnapFile::~CSnapFile()
 {
     if (m_bOsdPort) {
@@ -98,15 +125,7 @@ int CSnapFile::CreateOsd(int nHeight, int nWidth)
     const size_t uPixels = size_t(nTw) * size_t(nTh) * 4;
     m_vOsdImage.assign(uPixels + 70, 0);
     uint8_t *pbyBmp = m_vOsdImage.data() + 16;
-    pbyBmp[0] = 'B';
-    pbyBmp[1] = 'M';
-    SnapPutLe(pbyBmp + 2, uint32_t(uPixels + 54), 4);
-    SnapPutLe(pbyBmp + 10, 54, 4);
-    SnapPutLe(pbyBmp + 14, 40, 4);
-    SnapPutLe(pbyBmp + 18, uint32_t(nTw), 4);
-    SnapPutLe(pbyBmp + 22, uint32_t(nTh), 4);
-    SnapPutLe(pbyBmp + 26, 1, 2);
-    SnapPutLe(pbyBmp + 28, 32, 2);
+    SnapBmpHeaders(pbyBmp, nTw, nTh, 32, 0);
     const size_t uTextRow = size_t(tText.nWidth) * 4;
     for (int nY = 0; nY < nTh; nY++) {
         const uint8_t *pbySrc = tText.pData + size_t(nY % tText.nHeight) * uTextRow;
@@ -221,16 +240,7 @@ int CSnapFile::EncodeBMP(const char *szPath, std::vector<uint8_t> &vConv, const 
     const size_t uImage = uStride * size_t(nH);
     vConv.assign(54 + uImage, 0);
     uint8_t *p = vConv.data();
-    p[0] = 'B';
-    p[1] = 'M';
-    SnapPutLe(p + 2, uint32_t(54 + uImage), 4);
-    SnapPutLe(p + 10, 54, 4);
-    SnapPutLe(p + 14, 40, 4);
-    SnapPutLe(p + 18, uint32_t(nW), 4);
-    SnapPutLe(p + 22, uint32_t(nH), 4);
-    SnapPutLe(p + 26, 1, 2);
-    SnapPutLe(p + 28, b24 ? 24 : 32, 2);
-    SnapPutLe(p + 34, uint32_t(uImage), 4);
+    SnapBmpHeaders(p, nW, nH, b24 ? 24 : 32, uint32_t(uImage));
     const uint8_t *pbyY = tPic.pbyData;
     const uint8_t *pbyU = pbyY + size_t(nW) * size_t(nH);
     const uint8_t *pbyV = pbyU + size_t(nW / 2) * size_t(nH / 2);

@@ -21,6 +21,14 @@ struct TSnapPicture {
     int nFormat; /* 112 I420, 111 NV12 */
 };
 
+/* The 54 bytes of a BMP's file and information headers: "BM", the file size,
+ * pixel offset 54, a 40-byte information header of one plane; dwImage goes
+ * into the image-size field (0 leaves it empty). */
+void SnapBmpHeaders(uint8_t *pbyDst, int nWidth, int nHeight, int nBits, uint32_t dwImage);
+/* An I420 picture as a 32-bit bottom-up BMP image (headers and pixels,
+ * width x height x 4 + 54 bytes) in pbyDst. */
+void SnapBmp32(const TSnapPicture &tPic, uint8_t *pbyDst);
+
 class CSnapFile {
 public:
     CSnapFile() = default;

@@ -261,6 +261,31 @@ TEST_F(NsEstim, NoiseMovesTowardsMagnitudesWhereSpeechIsUnlikely)
     EXPECT_EQ(500, m_t.anPausedMagn[2]);
 }
 
+// A noise of zeros (speech everywhere in the first block) keeps its Q, so
+// the next block's magnitudes still reach it and the noise can leave zero.
+TEST_F(NsEstim, ZeroNoiseKeepsItsQAndCanGrowAgain)
+{
+    std::vector<uint16_t> awMagn(NS_MAX_BINS, 1000);
+    std::vector<uint16_t> awProb(NS_MAX_BINS, 0);
+    std::vector<uint32_t> adwPrev(NS_MAX_BINS, 0);
+    std::vector<uint32_t> adwNoise(NS_MAX_BINS);
+    EXPECT_EQ(-4, NsEstNoiseUpdate(&m_t, awMagn.data(), awProb.data(), -4, -4, -4, adwPrev.data(), adwNoise.data()));
+    EXPECT_EQ(0u, adwNoise[10]);
+    awProb.assign(NS_MAX_BINS, 256);
+    EXPECT_EQ(-4 + __builtin_clz(1000u * 256 * 26 / 32) - 5,
+              NsEstNoiseUpdate(&m_t, awMagn.data(), awProb.data(), -4, -4, -4, adwPrev.data(), adwNoise.data()));
+    EXPECT_EQ(1000u * 256 * 26 / 32, adwNoise[10]);
+}
+
+// Levels of 2^16 and more (Q11 numerators above 32767) are usual for loud
+// pink noise at a small normalisation shift.
+TEST(NsEstimPink, NumeratorsAbove16BitsGiveTheirLevel)
+{
+    uint32_t dwEstimate = 0, dwAverage = 0;
+    ASSERT_EQ(1, NsEstParametric(5, 0, 17 * 2048, 8, 8, 0, &dwEstimate, &dwAverage));
+    EXPECT_EQ(1u << 17, dwAverage);
+}
+
 TEST(NsEstimPink, ParametricEstimateIsTwoToTheLogWithALinearMantissa)
 {
     const struct {

@@ -12,6 +12,7 @@
 #include "core/api/rdxengine.h"
 #include "core/proxy/vxdevproxy.h"
 #include "core/ulxinit.h"
+#include "freetwice.h"
 #include "logcapture.h"
 #include "rdxplay.h"
 #include "testproxy.h"
@@ -100,7 +101,8 @@ TEST_F(GetPort, RefusalsOpenNothing)
     EXPECT_EQ(0, PLAYVX_GetPort("zzz", 0, &nPort));
     EXPECT_EQ(1u, CountLines(tLog, "start to create gat669:zzz "));
     EXPECT_EQ(1u, CountLines(tLog, "found zzz path failed,using default path!"));
-    EXPECT_EQ(1u, CountLines(tLog, "new :zzz fail"));
+    EXPECT_EQ(1u, CountLines(tLog, "gat669: load dll:zzz failed"));
+    EXPECT_EQ(1u, CountLines(tLog, "<CreateGAT669ByRegisterPath> gat:zzz create decoder fail"));
     EXPECT_EQ(1u, CountLines(tLog, "CreateGAT669ByRegisterPath zzz failed"));
     // A key that would name a folder elsewhere never reaches a library.
     EXPECT_EQ(0, PLAYVX_GetPort("../../tmp/x", 0, &nPort));
@@ -188,7 +190,7 @@ TEST_F(GetPort, RegisteringACompanyFollowsItsRules)
         COutputOrder tLog;
         EXPECT_EQ(0, PLAYVX_GetPort("abc", 0, &nPort));
         EXPECT_EQ(1u, CountLines(tLog, "found abc path:/opt/gat/libabc2.so,dll handle:"));
-        EXPECT_EQ(1u, CountLines(tLog, "new :/opt/gat/libabc2.so fail"));
+        EXPECT_EQ(1u, CountLines(tLog, "gat669: load dll:/opt/gat/libabc2.so failed"));
     }
 
     // The last clean-up empties the registry.
@@ -213,17 +215,7 @@ TEST_F(GetPort, TwoConcurrentFreesOfOnePortDestroyItOnce)
         CCountedProxy *p = new CCountedProxy;
         const int nPort = PlayPortRegister(p);
         ASSERT_GE(nPort, 0);
-        std::atomic<int> nReady{0};
-        auto fnFree = [&nReady, nPort]() {
-            nReady++;
-            while (nReady.load() < 2) {
-                std::this_thread::yield();
-            }
-            PLAYVX_FreePort(nPort);
-        };
-        std::thread t1(fnFree), t2(fnFree);
-        t1.join();
-        t2.join();
+        FreePortFromTwoThreads(nPort);
         ASSERT_EQ(i + 1, g_nGetPortDeaths.load());
     }
     EXPECT_EQ(0, RdxPortCount());

@@ -50,6 +50,17 @@ struct TStreamClip {
     }
 };
 
+// "key=value|key=value" of ffprobe's compact output.
+inline std::string ProbeField(const std::string &sLine, const std::string &sKey)
+{
+    const size_t n = ("|" + sLine).find("|" + sKey + "=");
+    if (n == std::string::npos) {
+        return "";
+    }
+    const size_t nStart = n + sKey.size() + 1;
+    return sLine.substr(nStart, sLine.find('|', nStart) - nStart);
+}
+
 // 320x240 at 25 fps; ASSERTs fail the calling test.
 inline void MakeStreamClip(const TStreamCase &c, TStreamClip *pt)
 {
@@ -82,17 +93,6 @@ inline void MakeStreamClip(const TStreamCase &c, TStreamClip *pt)
     std::ifstream tIn(sPs, std::ios::binary);
     pt->abyPs.assign(std::istreambuf_iterator<char>(tIn), std::istreambuf_iterator<char>());
     ASSERT_GT(pt->abyPs.size(), 4096u);
-}
-
-// "key=value|key=value" of ffprobe's compact output.
-inline std::string ProbeField(const std::string &sLine, const std::string &sKey)
-{
-    const size_t n = ("|" + sLine).find("|" + sKey + "=");
-    if (n == std::string::npos) {
-        return "";
-    }
-    const size_t nStart = n + sKey.size() + 1;
-    return sLine.substr(nStart, sLine.find('|', nStart) - nStart);
 }
 
 // An elementary stream's frames, as ffprobe lists its packets.

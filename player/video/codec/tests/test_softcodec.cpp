@@ -178,6 +178,13 @@ TEST_F(SoftCodec, SnapshotCopiesThePictureLastLookedAt)
     std::vector<uint8_t> aby(352 * 288 * 3 / 2, 0);
     __tVXFrameInfo t{};
     t.pData = aby.data();
+    // An area one byte short gets the length and no pixels.
+    t.dwDataLen = static_cast<uint32_t>(aby.size() - 1);
+    ASSERT_EQ(0, m_tCodec->GetOutputFrame(VX_OUT_SNAPSHOT, &t));
+    EXPECT_EQ(aby.size(), t.dwDataLen);
+    EXPECT_EQ(352, t.wWidth);
+    EXPECT_EQ(0, aby[0]);
+    t.dwDataLen = 0;  // no capacity given: the picture is copied
     ASSERT_EQ(0, m_tCodec->GetOutputFrame(VX_OUT_SNAPSHOT, &t));
     EXPECT_EQ(9, t.nFrameID);
     EXPECT_EQ(aby.size(), t.dwDataLen);

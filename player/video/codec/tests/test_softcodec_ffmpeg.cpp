@@ -157,6 +157,77 @@ TEST_P(SoftCodecFfmpeg, PicturesIdsAndStampsEqualFfmpegs)
     }
 }
 
+// Pictures decoded into a buffer of the caller's, where they fit, equal
+// those decoded into the decoder's own; one that does not fit, or a target
+// not 16-byte aligned, goes to the decoder's own buffer.
+TEST(SoftCodecTarget, PicturesWrittenToTheCallersBufferEqualFfmpegs)
+{
+    char achDir[] = "/tmp/rdxsofttarget.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(achDir));
+    const std::string sClip = std::string(achDir) + "/clip.ts";
+    const std::string sCmd = "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 1 -pix_fmt yuv420p "
+                             "-c:v libx264 -bf 3 -g 12 -f mpegts '" + sClip + "' 2>&1";
+    ASSERT_EQ("", RunTool(sCmd)) << sCmd;
+    std::vector<std::string> asRefMd5;
+    for (const std::string &s : Lines(RunTool("ffmpeg -v error -i '" + sClip + "' -f framemd5 -pix_fmt yuv420p -"))) {
+        asRefMd5.push_back(s.substr(s.rfind(' ') + 1));
+    }
+    ASSERT_EQ(25u, asRefMd5.size());
+    const std::vector<TStreamPacket> atPkt = ReadPackets(sClip);
+    ASSERT_EQ(25u, atPkt.size());
+
+    void *h = dlopen(BinaryPath("player/libvxcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, h) << dlerror();
+    Dll_StartUp(h);
+    const uint32_t dwPicture = 320 * 240 * 3 / 2;
+    // Each input gets its own target, so every picture stays where it was written until compared.
+    struct TTarget {
+        size_t nRoom;
+        size_t nShift;
+        bool bFits;
+    };
+    const TTarget atKind[] = {
+        {dwPicture, 0, true}, {dwPicture - 1, 0, false}, {dwPicture, 8, false}, {dwPicture + 64, 16, true}};
+    std::vector<std::vector<uint8_t>> aaby(atPkt.size() + 64, std::vector<uint8_t>(dwPicture + 64 + 16));
+    std::vector<std::string> asGot;
+    int nInTarget = 0;
+    {
+        CVxSoftCodec tCodec;
+        tCodec.m_nPort = 1;
+        for (size_t i = 0; i < aaby.size() && asGot.size() < asRefMd5.size(); ++i) {
+            const TTarget &k = atKind[i % 4];
+            uint8_t *p = aaby[i].data() + ((16 - reinterpret_cast<uintptr_t>(aaby[i].data()) % 16) % 16) + k.nShift;
+            tCodec.SetOutTarget(p, static_cast<uint32_t>(k.nRoom));
+            tagRawData t{};
+            if (i < atPkt.size()) {
+                t.pData = const_cast<uint8_t *>(atPkt[i].aby.data());
+                t.dwDataSize = static_cast<uint32_t>(atPkt[i].aby.size());
+            } else {
+                t.byFrameType = RDX_FRAME_DRAIN;
+            }
+            t.byMediaType = RDX_MEDIA_H264;
+            t.dwFrameID = static_cast<uint32_t>(i + 1);
+            t.byFrameRate = 25;
+            t.wWidth = 320;
+            t.wHeight = 240;
+            const int nRet = tCodec.VideoDecodeProcess(&t, 0);
+            EXPECT_TRUE(nRet == 0 || (i >= atPkt.size() && nRet == 1103)) << i << " " << nRet;
+            // A picture that came out of this call lies in this call's target, or in the decoder's own buffer.
+            __tVXFrameInfo tOut{};
+            while (tCodec.GetOutputFrame(VX_OUT_TAKE, &tOut) == 0) {
+                asGot.push_back(PictureMd5(tOut.pData, tOut.dwDataLen));
+                EXPECT_EQ(k.bFits ? p : tCodec.OutputBuffer(), tOut.pData) << "input " << i;
+                nInTarget += tOut.pData == p ? 1 : 0;
+            }
+        }
+    }
+    Dll_CleanUp();
+    dlclose(h);
+    ASSERT_EQ(0, system(("rm -rf '" + std::string(achDir) + "'").c_str()));
+    EXPECT_EQ(asRefMd5, asGot);
+    EXPECT_GT(nInTarget, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, SoftCodecFfmpeg,
                          testing::Values("-c:v libx264 -bf 3 -g 12",
                                          "-c:v libx265 -x265-params log-level=error:bframes=3"));

@@ -823,6 +823,184 @@ TEST_F(VDReverse, ReversedPicturesEqualFfmpegsReverseFilter)
     }
 }
 
+namespace {
+// Every byte of a picture depends on its frame id and its place, so a picture
+// shown from the wrong buffer, or only partly copied, does not pass.
+uint8_t RevPattern(uint32_t dwID, size_t i) { return static_cast<uint8_t>(dwID * 131u + i * 7u + (i >> 9)); }
+
+class CRevPatternCodec : public CRevPictureCodec {
+public:
+    int VideoDecodeProcess(tagRawData *pFrame, int nMode) override
+    {
+        const size_t nBefore = m_atOut.size();
+        const int nRet = CRevPictureCodec::VideoDecodeProcess(pFrame, nMode);
+        if (m_atOut.size() > nBefore) {
+            std::vector<uint8_t> &aby = m_atOut.back().aby;
+            for (size_t i = 0; i < aby.size(); ++i) {
+                aby[i] = RevPattern(pFrame->dwFrameID, i);
+            }
+        }
+        return nRet;
+    }
+};
+
+struct TRevShown {
+    int32_t nID;
+    uint64_t qwNet;
+    uint64_t qwMedia;
+    uint16_t wFlags;
+    uint32_t dwLen;
+    bool bIntact;
+    bool operator==(const TRevShown &o) const
+    {
+        return nID == o.nID && qwNet == o.qwNet && qwMedia == o.qwMedia && wFlags == o.wFlags && dwLen == o.dwLen &&
+               bIntact == o.bIntact;
+    }
+};
+
+std::ostream &operator<<(std::ostream &os, const TRevShown &t)
+{
+    return os << "{id " << t.nID << " net " << t.qwNet << " media " << t.qwMedia << " flags " << t.wFlags << " len "
+              << t.dwLen << (t.bIntact ? "" : " damaged") << "}";
+}
+
+bool RevIntact(const uint8_t *p, uint32_t dwLen, uint32_t dwID)
+{
+    for (uint32_t i = 0; i < dwLen; ++i) {
+        if (p[i] != RevPattern(dwID, i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct TRevShownLog {
+    std::mutex tLock;
+    std::vector<TRevShown> at;
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> g(tLock);
+        return at.size();
+    }
+};
+
+void OnRevShown(int nPort, __tVXFrameInfo *pFrame, void *pContext)
+{
+    if (nPort < 0) {
+        return;
+    }
+    const TRevShown t{pFrame->nFrameID, pFrame->qwRawTimeStamp, pFrame->qwTimeStamp, pFrame->wFrameFlags,
+                      pFrame->dwDataLen,
+                      RevIntact(pFrame->pData, pFrame->dwDataLen, static_cast<uint32_t>(pFrame->nFrameID))};
+    TRevShownLog *p = static_cast<TRevShownLog *>(pContext);
+    std::lock_guard<std::mutex> g(p->tLock);
+    p->at.push_back(t);
+}
+
+// What a frame of the timeline below is shown as; its network clock runs apart from the media one.
+TRevShown RevShownOf(uint32_t dwID, bool bKey)
+{
+    return {static_cast<int32_t>(dwID), 900000u + dwID * 3600u, dwID * 40u, static_cast<uint16_t>(bKey ? 0 : 1),
+            kRevPicture, true};
+}
+
+// Frames dwFirst..dwLast, the first a key frame when bKey; a refused frame is fine when bMayRefuse.
+void FeedTimeline(int nPort, uint32_t dwFirst, uint32_t dwLast, bool bKey, bool bMayRefuse = false)
+{
+    for (uint32_t dw = dwFirst; dw <= dwLast; ++dw) {
+        TRevFrame f = RevFrame(dw, bKey && dw == dwFirst);
+        f.t.qwRawTimeStamp = 900000u + dw * 3600u;
+        const int nRet = VXVD_InputVideoData(nPort, &f.t);
+        if (bMayRefuse) {
+            EXPECT_TRUE(nRet == 0 || nRet == 41) << dw << " " << nRet;
+        } else {
+            ASSERT_EQ(0, nRet) << dw;
+        }
+    }
+}
+}  // namespace
+
+// Every picture shown backwards is the one decoded for its frame, in the
+// order of its GOPs backwards, with its own id, timestamps and key flag,
+// across a stream that starts and ends inside a GOP and holds a GOP longer
+// than the list keeps of one (the pictures after the 90th are left out);
+// the picture on show stays whole while others are decoded. The timeline,
+// oldest first: ids 1-5 the cut head of a GOP, 6-105 a GOP of 100, 106-117,
+// 118-157, 158-187, and 188-194 a GOP the stream ends in.
+TEST_F(VDReverse, PicturesShownBackwardsAcrossGopEdgesAreTheDecodedOnes)
+{
+    g_bRevClockRuns = true;
+    TRevShownLog tShown;
+    const int nPort = PortIn(VD_STATUS_OPENED, 0, 256 * 1024, 0);
+    ASSERT_EQ(0, VXVD_SetDecCallBack(nPort, OnRevShown, &tShown));
+    VXVD_StreamAt(nPort)->SetCodecForTests(new CRevPatternCodec());
+    ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
+
+    // Forwards from inside a GOP: nothing is decoded before the first key frame.
+    FeedTimeline(nPort, 110, 117, false, true);
+    FeedTimeline(nPort, 118, 157, true);
+    FeedTimeline(nPort, 158, 187, true);
+    FeedTimeline(nPort, 188, 194, true);
+    std::vector<TRevShown> atWant;
+    for (uint32_t dw = 118; dw <= 194; ++dw) {
+        atWant.push_back(RevShownOf(dw, dw == 118 || dw == 158 || dw == 188));
+    }
+    ASSERT_TRUE(RevWait([&] { return tShown.Count() == atWant.size(); })) << tShown.Count();
+
+    // With the clock held, the first picture is shown and the next waits its turn.
+    g_bRevClockRuns = false;
+    uint32_t dwTs = 0;
+    ASSERT_EQ(0, VXVD_SetReversePlay(nPort, 1, &dwTs, 0));
+    EXPECT_EQ(158u * 40, dwTs);  // the older of the two GOPs the play buffer holds
+    ASSERT_TRUE(RevWait([&] { return tShown.Count() == atWant.size() + 1; })) << tShown.Count();
+    // The feed from there back, each GOP forwards; the oldest frames have no key frame.
+    FeedTimeline(nPort, 118, 157, true);
+    // Pictures decoded while one is on show leave it whole.
+    CVDStream *p = VXVD_StreamAt(nPort);
+    ASSERT_TRUE(RevWait([&] { return p->ReverseHeldForTests() >= 36 + 20; })) << p->ReverseHeldForTests();
+    std::vector<uint8_t> aby(kRevPicture);
+    __tVXFrameInfo tSnap{};
+    tSnap.pData = aby.data();
+    tSnap.dwDataLen = kRevPicture;
+    ASSERT_EQ(0, VXVD_GetYUV(nPort, &tSnap));
+    EXPECT_EQ(194, tSnap.nFrameID);
+    EXPECT_TRUE(RevIntact(aby.data(), kRevPicture, 194));
+    g_bRevClockRuns = true;
+    FeedTimeline(nPort, 106, 117, true);
+    FeedTimeline(nPort, 6, 105, true);
+    FeedTimeline(nPort, 1, 5, false, true);
+    FeedRevEnd(nPort);
+    struct TGop {
+        uint32_t dwKey, dwLast;
+    };
+    for (const TGop &g : std::vector<TGop>{{188, 194}, {158, 187}, {118, 157}, {106, 117}, {6, 95}}) {
+        for (uint32_t dw = g.dwLast; dw >= g.dwKey; --dw) {
+            atWant.push_back(RevShownOf(dw, dw == g.dwKey));
+        }
+    }
+    ASSERT_TRUE(RevWait([&] { return tShown.Count() >= atWant.size(); })) << tShown.Count();
+    usleep(50000);
+    {
+        std::lock_guard<std::mutex> g(tShown.tLock);
+        ASSERT_EQ(atWant.size(), tShown.at.size());
+        for (size_t i = 0; i < atWant.size(); ++i) {
+            EXPECT_EQ(atWant[i], tShown.at[i]) << "picture " << i;
+        }
+    }
+
+    // The snapshot is the picture shown last, whole.
+    ASSERT_EQ(0, VXVD_PauseVideoDec(nPort));
+    tSnap.dwDataLen = kRevPicture;
+    ASSERT_EQ(0, VXVD_GetYUV(nPort, &tSnap));
+    EXPECT_EQ(6, tSnap.nFrameID);
+    EXPECT_EQ(kRevPicture, tSnap.dwDataLen);
+    EXPECT_TRUE(RevIntact(aby.data(), kRevPicture, 6));
+    EXPECT_EQ(0, VXVD_ResumeVideoDec(nPort));
+    EXPECT_EQ(0, VXVD_StopVideoDec(nPort));
+    EXPECT_EQ(0, VXVD_Close(nPort));
+    EXPECT_EQ(0, VXVD_Delete(nPort));
+}
+
 TEST(VDReversePacing, IntervalsAndTimestampDueTimes)
 {
     struct TInterval {

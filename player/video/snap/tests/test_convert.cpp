@@ -15,6 +15,7 @@
 #include "rdxplay.h"
 #include "testpaths.h"
 #include "toolrun.h"
+#include "video/snap/snapfile.h"
 
 namespace {
 const int kCvW = 160;
@@ -100,6 +101,24 @@ TEST_F(Convert, BmpOfEachLayoutMatchesFfmpegsBgra)
         EXPECT_GE(CvPsnr(Decode(sFile, "bgra"), vBgra), 35.0);
     }
     EXPECT_EQ(ReadAll(s_sDir + "/i420.bmp"), ReadAll(s_sDir + "/yv12.bmp"));
+}
+
+// 24 bits are asked of an NV12 picture: its only conversion writes 32.
+TEST_F(Convert, SnapshotWriterGivesNv12ThirtyTwoBitsAtKindSix)
+{
+    const std::vector<uint8_t> vNv12 = ReadAll(s_sDir + "/p.nv12");
+    const std::vector<uint8_t> vI420 = ReadAll(s_sDir + "/p.yuv420p");
+    CSnapFile tFile;
+    std::vector<uint8_t> vConv;
+    const std::string sNv12 = s_sDir + "/nv12k6.bmp";
+    const std::string sI420 = s_sDir + "/i420k6.bmp";
+    ASSERT_EQ(0, tFile.EncodeBMP(sNv12.c_str(), vConv, TSnapPicture{vNv12.data(), kCvW, kCvH, 111}, 6));
+    ASSERT_EQ(0, tFile.EncodeBMP(sI420.c_str(), vConv, TSnapPicture{vI420.data(), kCvW, kCvH, 112}, 6));
+    EXPECT_EQ("bmp,160,96,bgra\n", Probe(sNv12));
+    EXPECT_EQ("bmp,160,96,bgr24\n", Probe(sI420));
+    EXPECT_EQ(size_t(kCvW * kCvH * 4 + 54), ReadAll(sNv12).size());
+    EXPECT_GE(CvPsnr(Decode(sNv12, "bgra"), ReadAll(s_sDir + "/p.bgra")), 35.0);
+    EXPECT_EQ(40, tFile.EncodeBMP(sNv12.c_str(), vConv, TSnapPicture{nullptr, kCvW, kCvH, 111}, 6));
 }
 
 TEST_F(Convert, JpegOfI420AndNv12)
