@@ -36,6 +36,21 @@ struct TFecInstance {
     std::thread thr;
 };
 
+// Scripted failures per entry: how many calls are left to fail, and with what.
+std::mutex g_mtxScript;
+int g_anScriptCount[3];
+int g_anScriptCode[3];
+
+int ScriptedFailure(int nEntry)
+{
+    std::lock_guard<std::mutex> lk(g_mtxScript);
+    if (g_anScriptCount[nEntry] <= 0) {
+        return 0;
+    }
+    --g_anScriptCount[nEntry];
+    return g_anScriptCode[nEntry];
+}
+
 std::mutex g_mtxTable;
 std::map<intptr_t, TFecInstance *> g_mapInstance;
 intptr_t g_nNextHandle = 1;
@@ -191,6 +206,9 @@ int fisheye_alg_callback_init(void *hHandle, int nView, void *pfCallback, void *
     if (nView < 0 || nView >= FEC_ALG_VIEW_MAX) {
         return FEC_ALG_ERR_PARAM;
     }
+    if (const int nFail = ScriptedFailure(FEC_ALG_SCRIPT_CALLBACK_INIT)) {
+        return nFail;
+    }
     std::lock_guard<std::mutex> lk(t->mtx);
     t->aView[nView].pfCallback = pfCallback;
     t->aView[nView].pUser = pUser;
@@ -206,6 +224,9 @@ int fisheye_alg_init(void *hHandle, int nInstall, int nDisplay, int nWidth, int 
     const int nWnd = FecAlgWindows(nInstall, nDisplay);
     if (nWnd == 0 || nWidth < 16 || nHeight < 16 || nWidth % 2 != 0 || nHeight % 2 != 0) {
         return FEC_ALG_ERR_PARAM;
+    }
+    if (const int nFail = ScriptedFailure(FEC_ALG_SCRIPT_INIT)) {
+        return nFail;
     }
     std::lock_guard<std::mutex> lk(t->mtx);
     t->nWidth = nWidth;
@@ -230,6 +251,9 @@ int fisheye_alg_process(void *hHandle, void *pPicture, int nWidth, int nHeight, 
     }
     if (pPicture == nullptr || nWidth != t->nWidth || nHeight != t->nHeight) {
         return FEC_ALG_ERR_PARAM;
+    }
+    if (const int nFail = ScriptedFailure(FEC_ALG_SCRIPT_PROCESS)) {
+        return nFail;
     }
     const uint8_t *p = static_cast<const uint8_t *>(pPicture);
     t->vPending.assign(p, p + I420Size(nWidth, nHeight));
@@ -363,6 +387,18 @@ int fisheye_alg_destroy(void *hHandle)
     }
     t->thr.join();
     delete t;
+    return 0;
+}
+
+int fisheye_alg_script_fail(int nEntry, int nCount, int nCode)
+{
+    if (nEntry < FEC_ALG_SCRIPT_CALLBACK_INIT || nEntry > FEC_ALG_SCRIPT_PROCESS || nCount < 0 ||
+        (nCount > 0 && nCode == 0)) {
+        return FEC_ALG_ERR_PARAM;
+    }
+    std::lock_guard<std::mutex> lk(g_mtxScript);
+    g_anScriptCount[nEntry] = nCount;
+    g_anScriptCode[nEntry] = nCode;
     return 0;
 }
 

@@ -92,6 +92,14 @@ FEC_ALG_API int fisheye_alg_close(void *hHandle, int nArg);
  * holding a lock that a view callback takes. */
 FEC_ALG_API int fisheye_alg_destroy(void *hHandle);
 
+/* Test seam of this library, not of the engine's wrappers: the next nCount
+ * calls of one entry (FEC_ALG_SCRIPT_*), on any instance, answer nCode and do
+ * nothing else. nCount 0 ends a script. */
+#define FEC_ALG_SCRIPT_CALLBACK_INIT 0
+#define FEC_ALG_SCRIPT_INIT 1
+#define FEC_ALG_SCRIPT_PROCESS 2
+FEC_ALG_API int fisheye_alg_script_fail(int nEntry, int nCount, int nCode);
+
 #ifdef __cplusplus
 }
 #endif

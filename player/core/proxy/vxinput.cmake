@@ -37,3 +37,13 @@ scenara_add_test(rendix_proxywindow_x11_tests
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 add_dependencies(rendix_proxywindow_x11_tests vxcodec)
 target_include_directories(rendix_proxywindow_x11_tests PRIVATE ${PROJECT_SOURCE_DIR}/player/video/decode/tests)
+
+# Fisheye correction on a port that decodes a stream, its views in windows of
+# their own: four at full size, or the picture at full size and three views
+# below it.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-xvfb -s "-screen 0 1920x1300x24")
+scenara_add_test(rendix_proxyfisheye_x11_tests
+  SOURCES proxy/tests/test_vxproxy_fisheye_x11.cpp
+  LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV X11::X11 ${CMAKE_DL_LIBS})
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
+add_dependencies(rendix_proxyfisheye_x11_tests vxcodec fisheye)

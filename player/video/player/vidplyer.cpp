@@ -268,6 +268,7 @@ int CVidPlyer::Delete()
     }
     // First, so that the library's thread has stopped before the slot changes.
     FecClear();
+    FecForget();
     for (int i = 0; i < VP_REGION_MAX; ++i) {
         DestroyRenderer(i);
     }

@@ -180,6 +180,9 @@ private:
     int FecApplyPreset(TFECPtzParam *pPtzOut);
     /* Closes and destroys the library instance outside the fisheye lock. */
     int FecClear();
+    /* What correction keeps between opens (presets, the last size), cleared
+     * when the player goes, so that the next player in the slot starts clean. */
+    void FecForget();
 
     /* Fisheye state, guarded by m_mtxFec against the library's thread. */
     std::mutex m_mtxFec;

@@ -258,6 +258,17 @@ int CVidPlyer::FecClear()
     return nRet;
 }
 
+void CVidPlyer::FecForget()
+{
+    std::lock_guard<std::mutex> lk(m_mtxFec);
+    m_tFecPtz = TFECPtzParam();
+    m_nFecPresetView = -1;
+    m_bFecRebuild = m_bFecReinit = false;
+    m_nFecWidth = m_nFecHeight = 0;
+    m_nFecFrameRate = 0;
+    m_nFecSaveReq = 0;
+}
+
 bool CVidPlyer::FishEyeProc(__tVXFrameInfo *pFrame)
 {
     std::lock_guard<std::mutex> lk(m_mtxFec);

@@ -1,6 +1,7 @@
 // Program streams for the port's whole-stream tests: ffmpeg encodes 50
 // pictures of video and two seconds of A-law audio, pswrite.py multiplexes
 // them; ffmpeg's own decoding of the video gives the reference pictures.
+// Also an elementary stream's frames, for tests that feed them one by one.
 #ifndef RENDIX_CORE_PROXY_TESTS_PROXYSTREAM_H
 #define RENDIX_CORE_PROXY_TESTS_PROXYSTREAM_H
 
@@ -92,6 +93,28 @@ inline void MakeStreamClip(const TStreamCase &c, TStreamClip *pt)
     std::ifstream tIn(sPs, std::ios::binary);
     pt->abyPs.assign(std::istreambuf_iterator<char>(tIn), std::istreambuf_iterator<char>());
     ASSERT_GT(pt->abyPs.size(), 4096u);
+}
+
+// An elementary stream's frames, as ffprobe lists its packets.
+struct TEsPacket {
+    size_t nPos;
+    size_t nSize;
+    bool bKey;
+};
+
+inline std::vector<TEsPacket> ProbePackets(const std::string &sEs)
+{
+    std::vector<TEsPacket> v;
+    std::istringstream ss(
+        RunTool("ffprobe -v error -show_packets -show_entries packet=pos,size,flags -of compact=p=0 '" + sEs + "'"));
+    for (std::string sLine; std::getline(ss, sLine);) {
+        if (!sLine.empty()) {
+            v.push_back({static_cast<size_t>(atoll(ProbeField(sLine, "pos").c_str())),
+                         static_cast<size_t>(atoll(ProbeField(sLine, "size").c_str())),
+                         ProbeField(sLine, "flags").find('K') != std::string::npos});
+        }
+    }
+    return v;
 }
 
 // The MD5 of each picture the YUV callback receives.

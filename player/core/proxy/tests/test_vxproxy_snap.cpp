@@ -33,12 +33,6 @@ const int kSnW = 1920;
 const int kSnH = 1080;
 const int kSnFrames = 8;
 
-struct TSnPacket {
-    size_t uPos;
-    size_t uSize;
-    bool bKey;
-};
-
 std::vector<uint8_t> SnRead(const std::string &s)
 {
     std::ifstream f(s, std::ios::binary);
@@ -132,15 +126,7 @@ protected:
                               std::to_string(kSnFrames) +
                               " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -g 25 -bf 0 -threads 1 -f h264 '" +
                               s_sEs + "' 2>&1"));
-        std::istringstream ss(RunTool("ffprobe -v error -show_packets -show_entries packet=pos,size,flags -of "
-                                      "compact=p=0 '" + s_sEs + "'"));
-        for (std::string sLine; std::getline(ss, sLine);) {
-            if (!sLine.empty()) {
-                s_atPackets.push_back({size_t(atoll(ProbeField(sLine, "pos").c_str())),
-                                       size_t(atoll(ProbeField(sLine, "size").c_str())),
-                                       ProbeField(sLine, "flags").find('K') != std::string::npos});
-            }
-        }
+        s_atPackets = ProbePackets(s_sEs);
         ASSERT_EQ(size_t(kSnFrames), s_atPackets.size());
         s_abyEs = SnRead(s_sEs);
         // ffmpeg's picture of the last frame, whole and scaled as the port scales.
@@ -181,10 +167,10 @@ protected:
         EXPECT_EQ(1, p->PlayWndStart(0));
         m_tPictures.nCount = 0;
         for (int i = 0; i < nFrames; i++) {
-            const TSnPacket &t = s_atPackets[size_t(i)];
+            const TEsPacket &t = s_atPackets[size_t(i)];
             tagRawData tFrame{};
-            tFrame.pData = const_cast<uint8_t *>(s_abyEs.data() + t.uPos);
-            tFrame.dwDataSize = uint32_t(t.uSize);
+            tFrame.pData = const_cast<uint8_t *>(s_abyEs.data() + t.nPos);
+            tFrame.dwDataSize = uint32_t(t.nSize);
             tFrame.byMediaType = RDX_MEDIA_H264;
             tFrame.byFrameType = uint8_t((t.bKey ? 0 : 1) | (i + 1 == nFrames ? 0x80 : 0));
             tFrame.dwFrameID = uint32_t(i + 1);
@@ -205,7 +191,7 @@ protected:
 
     static std::string s_sDir;
     static std::string s_sEs;
-    static std::vector<TSnPacket> s_atPackets;
+    static std::vector<TEsPacket> s_atPackets;
     static std::vector<uint8_t> s_abyEs;
     void *m_hCodec = nullptr;
     CVXDevProxy *m_pProxy = nullptr;
@@ -213,7 +199,7 @@ protected:
 };
 std::string ProxySnap::s_sDir;
 std::string ProxySnap::s_sEs;
-std::vector<TSnPacket> ProxySnap::s_atPackets;
+std::vector<TEsPacket> ProxySnap::s_atPackets;
 std::vector<uint8_t> ProxySnap::s_abyEs;
 
 TEST_F(ProxySnap, FilesOfEveryKindShowTheFramesPicture)

@@ -88,15 +88,8 @@ TEST_F(ProxyFrames, EndOfStreamFrameDrainsTheDecoderAndEndsOnce)
     }
     std::ifstream tIn(tClip.sEs, std::ios::binary);
     const std::vector<uint8_t> abyEs((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
-    std::vector<std::string> asPackets;
-    std::istringstream ss(RunTool("ffprobe -v error -show_packets -show_entries packet=pos,size,flags -of compact=p=0 '" +
-                                  tClip.sEs + "'"));
-    for (std::string sLine; std::getline(ss, sLine);) {
-        if (!sLine.empty()) {
-            asPackets.push_back(sLine);
-        }
-    }
-    ASSERT_EQ(tClip.asMd5.size(), asPackets.size());
+    const std::vector<TEsPacket> atPackets = ProbePackets(tClip.sEs);
+    ASSERT_EQ(tClip.asMd5.size(), atPackets.size());
     void *h = dlopen(BinaryPath("player/libvxcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, h) << dlerror();
     Dll_StartUp(h);
@@ -113,17 +106,15 @@ TEST_F(ProxyFrames, EndOfStreamFrameDrainsTheDecoderAndEndsOnce)
         ASSERT_EQ(0, VXVD_SetRenderMode(tProxy.DecodePort(), 0));
         ASSERT_EQ(1, p->PlayWndStart(0));
         uint32_t dwId = 0;
-        for (const std::string &s : asPackets) {
-            const size_t nPos = static_cast<size_t>(atoll(ProbeField(s, "pos").c_str()));
-            const size_t nSize = static_cast<size_t>(atoll(ProbeField(s, "size").c_str()));
-            ASSERT_LE(nPos + nSize, abyEs.size()) << s;
+        for (const TEsPacket &tPkt : atPackets) {
+            ASSERT_LE(tPkt.nPos + tPkt.nSize, abyEs.size()) << tPkt.nPos;
             tagRawData t{};
-            t.pData = const_cast<uint8_t *>(abyEs.data() + nPos);
-            t.dwDataSize = static_cast<uint32_t>(nSize);
+            t.pData = const_cast<uint8_t *>(abyEs.data() + tPkt.nPos);
+            t.dwDataSize = static_cast<uint32_t>(tPkt.nSize);
             t.byMediaType = RDX_MEDIA_H264;
-            t.byFrameType = ProbeField(s, "flags").find('K') != std::string::npos ? 0 : 1;
+            t.byFrameType = tPkt.bKey ? 0 : 1;
             ++dwId;
-            if (dwId == asPackets.size()) {
+            if (dwId == atPackets.size()) {
                 t.byFrameType |= 0x80;
             }
             t.dwFrameID = dwId;

@@ -42,6 +42,15 @@ public:
         }
         return false;
     }
+    int Count(const std::string &s)
+    {
+        std::lock_guard<std::mutex> lk(m_mtx);
+        int n = 0;
+        for (const std::string &sLine : m_vLines) {
+            n += sLine.find(s) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
     void Clear()
     {
         std::lock_guard<std::mutex> lk(m_mtx);
@@ -216,12 +225,14 @@ struct TFecViews {
     std::condition_variable cv;
     int anCalls[VP_FEC_VIEWS] = {};
     __tVXFrameInfo at[VP_FEC_VIEWS] = {};
+    uint8_t abyFirst[VP_FEC_VIEWS] = {};  // the view's first luma sample
     static void On(int nView, __tVXFrameInfo *p, void *, void *pUser)
     {
         TFecViews *t = static_cast<TFecViews *>(pUser);
         std::lock_guard<std::mutex> lk(t->mtx);
         ++t->anCalls[nView];
         t->at[nView] = *p;
+        t->abyFirst[nView] = p->pData[0];
         t->cv.notify_all();
     }
     bool Wait(int nViews, int nCalls)
@@ -343,4 +354,180 @@ TEST_F(VpFisheye, FramesBecomeViewsWithOutlinesOnTheMainPicture)
         EXPECT_TRUE(tViews.cv.wait_for(lk, std::chrono::seconds(10), [&] { return tViews.at[0].wWidth == 640; }));
     }
     EXPECT_EQ(VXVP_OK, VXVP_FECClose(m_nPlayer));
+}
+
+namespace {
+using PFScriptFail = int (*)(int, int, int);
+
+// Memory surfaces for the player (the last) and its views.
+struct TSurfaces {
+    std::vector<TPortWnd> v;
+    explicit TSurfaces(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            v.push_back(PortMemSurfaceCreate(320, 240));
+        }
+    }
+    ~TSurfaces()
+    {
+        for (TPortWnd h : v) {
+            PortMemSurfaceDestroy(h);
+        }
+    }
+};
+
+TFECParam ViewsOn(const TSurfaces &t)
+{
+    TFECParam p = Param(0, 5, 4);  // four views, no main picture
+    for (int i = 0; i < 4; ++i) {
+        p.ahWnd[i] = t.v[i];
+    }
+    return p;
+}
+
+// Luma tells the column (x / 8 + nShift), so a view's first sample tells where its crop starts.
+void FillColumns(TFecFrame &f, int nShift)
+{
+    const int w = f.t.wWidth, h = f.t.wHeight;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            f.v[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(x / 8 + nShift);
+        }
+    }
+}
+}  // namespace
+
+// A start of the algorithm that fails is tried again with each frame; the
+// preset given at open waits for the frame that starts it, and a later
+// command 1 hands the moved crop back to the caller.
+TEST_F(VpFisheye, AFailedStartIsRetriedEachFrameAndTheOpenPresetWaitsForIt)
+{
+    const PFScriptFail pfScript = reinterpret_cast<PFScriptFail>(dlsym(s_h, "fisheye_alg_script_fail"));
+    ASSERT_NE(nullptr, pfScript);
+    const TSurfaces tWnd(5);
+    ASSERT_EQ(VXVP_OK, VXVP_Open(m_nPlayer, tWnd.v[4], 1920, 1080));
+    TFecFrame f(1920, 1080);
+    FillColumns(f, 0);
+
+    const struct {
+        const char *szWhat;
+        int nEntry;
+        const char *szLog;
+    } at[] = {
+        {"callback registration", FEC_ALG_SCRIPT_CALLBACK_INIT,
+         "fisheye_alg_callback_init fail: 3, fisheye_alg_close 0"},
+        {"init", FEC_ALG_SCRIPT_INIT, "fisheye_alg_init fail: 3, fisheye_alg_close 0"},
+    };
+    for (const auto &c : at) {
+        TFecViews tViews;
+        ASSERT_EQ(VXVP_OK, VXVP_FECCallBack(m_nPlayer, &TFecViews::On, &tViews));
+        TFECParam p = ViewsOn(tWnd);
+        // View 1 (columns 960..1919) moves to start at a quarter of the width.
+        TFECPtzParam z = {};
+        z.anCmdType[1] = FEC_PRESET_MOVE;
+        z.atInfo[1].anValue[0] = 2500;
+        ASSERT_EQ(VXVP_OK, VXVP_FECOpen(m_nPlayer, &p, &z)) << c.szWhat;
+        ASSERT_EQ(0, pfScript(c.nEntry, 2, FEC_ALG_ERR_STATE));
+        m_tLog.Clear();
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(m_nPlayer, &f.t, 0)) << c.szWhat;
+        }
+        EXPECT_EQ(2, m_tLog.Count(c.szLog)) << c.szWhat << ": once per frame";
+        EXPECT_EQ(0, m_tLog.Count("fisheye represet")) << c.szWhat << ": the preset waits for a started algorithm";
+        EXPECT_EQ(0, m_tLog.Count("fisheye_alg_process:")) << c.szWhat;
+
+        m_tLog.Clear();
+        ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(m_nPlayer, &f.t, 0));
+        EXPECT_EQ(0, m_tLog.Count(c.szLog)) << c.szWhat;
+        EXPECT_EQ(1, m_tLog.Count("fisheye_alg_init install: 0, display: 5")) << c.szWhat;
+        EXPECT_EQ(1, m_tLog.Count("[1] fisheye represet num: 2")) << c.szWhat;
+        EXPECT_EQ(1, m_tLog.Count("[1] fisheye_alg_set_preset SUCCESS")) << c.szWhat;
+        ASSERT_TRUE(tViews.Wait(4, 1)) << c.szWhat;
+        {
+            std::lock_guard<std::mutex> lk(tViews.mtx);
+            EXPECT_EQ(0, tViews.abyFirst[0]) << c.szWhat;
+            EXPECT_EQ(480 / 8, tViews.abyFirst[1]) << c.szWhat << ": the moved crop";
+            EXPECT_EQ(960, tViews.at[1].wWidth) << c.szWhat;
+            EXPECT_EQ(960 / 8, tViews.abyFirst[3]) << c.szWhat;
+        }
+
+        // Command 1 is applied at once and reads the crop back into the caller's record.
+        TFECPtzParam zGet = z;
+        zGet.anCmdType[1] = FEC_PRESET_GET;
+        zGet.atInfo[1] = tagFECPtzPresetInfo();
+        ASSERT_EQ(VXVP_OK, VXVP_FECSetParam(m_nPlayer, nullptr, &zGet)) << c.szWhat;
+        EXPECT_EQ(2500, zGet.atInfo[1].anValue[0]) << c.szWhat;
+        EXPECT_EQ(0, zGet.atInfo[1].anValue[1]) << c.szWhat;
+        EXPECT_EQ(5000, zGet.atInfo[1].anValue[2]) << c.szWhat;
+        EXPECT_EQ(5000, zGet.atInfo[1].anValue[3]) << c.szWhat;
+        EXPECT_EQ(0, zGet.atInfo[0].anValue[0]) << c.szWhat << ": other views untouched";
+        TFECPtzParam tGot = {};
+        ASSERT_EQ(VXVP_OK, VXVP_FECGetParam(m_nPlayer, nullptr, &tGot));
+        EXPECT_EQ(0, tGot.anCmdType[1]) << c.szWhat << ": nothing pending";
+        EXPECT_EQ(2500, tGot.atInfo[1].anValue[0]) << c.szWhat;
+        EXPECT_EQ(VXVP_OK, VXVP_FECClose(m_nPlayer)) << c.szWhat;
+    }
+}
+
+// A frame the library fails to process is logged and skipped; the next one is
+// processed without starting the algorithm again.
+TEST_F(VpFisheye, AFailedFrameIsSkippedAndTheNextOneProcessed)
+{
+    const PFScriptFail pfScript = reinterpret_cast<PFScriptFail>(dlsym(s_h, "fisheye_alg_script_fail"));
+    ASSERT_NE(nullptr, pfScript);
+    TFecViews tViews;
+    ASSERT_EQ(VXVP_OK, VXVP_FECCallBack(m_nPlayer, &TFecViews::On, &tViews));
+    const TSurfaces tWnd(5);
+    ASSERT_EQ(VXVP_OK, VXVP_Open(m_nPlayer, tWnd.v[4], 640, 480));
+    TFECParam p = ViewsOn(tWnd);
+    ASSERT_EQ(VXVP_OK, VXVP_FECOpen(m_nPlayer, &p, nullptr));
+    TFecFrame f(640, 480);
+    FillColumns(f, 1);
+    ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(m_nPlayer, &f.t, 0));
+    ASSERT_TRUE(tViews.Wait(4, 1));
+
+    ASSERT_EQ(0, pfScript(FEC_ALG_SCRIPT_PROCESS, 1, FEC_ALG_ERR_STATE));
+    m_tLog.Clear();
+    FillColumns(f, 2);
+    ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(m_nPlayer, &f.t, 0));
+    EXPECT_EQ(1, m_tLog.Count("fisheye_alg_process fail: 3"));
+    FillColumns(f, 3);
+    ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(m_nPlayer, &f.t, 0));
+    EXPECT_EQ(1, m_tLog.Count("fisheye_alg_process fail: 3")) << "the next frame goes through";
+    EXPECT_EQ(0, m_tLog.Count("fisheye_alg_init install")) << "a failed frame does not restart the algorithm";
+    std::unique_lock<std::mutex> lk(tViews.mtx);
+    EXPECT_TRUE(tViews.cv.wait_for(lk, std::chrono::seconds(10), [&] { return tViews.abyFirst[0] == 3; }));
+    lk.unlock();
+    EXPECT_EQ(VXVP_OK, VXVP_FECClose(m_nPlayer));
+}
+
+// A player deleted with a preset still waiting for its first frame leaves
+// nothing to the next player in its slot: neither the preset nor the stored
+// parameter it was compared against.
+TEST_F(VpFisheye, TheNextPlayerInTheSlotStartsWithoutTheOldPresets)
+{
+    const TSurfaces tWnd(5);
+    TFECParam p = ViewsOn(tWnd);
+    TFECPtzParam z = {};
+    z.anCmdType[1] = FEC_PRESET_MOVE;
+    z.atInfo[1].anValue[0] = 2500;
+    z.atOffset[2].anOffset[0] = 9;
+    ASSERT_EQ(VXVP_OK, VXVP_FECOpen(m_nPlayer, &p, &z));
+    ASSERT_EQ(VXVP_OK, VXVP_Delete(m_nPlayer));
+    int n = -1;
+    ASSERT_EQ(VXVP_OK, VXVP_Create(&n));
+    ASSERT_EQ(m_nPlayer, n);
+    ASSERT_EQ(VXVP_OK, VXVP_Open(n, tWnd.v[4], 640, 480));
+    ASSERT_EQ(VXVP_OK, VXVP_FECOpen(n, &p, nullptr));
+    TFECPtzParam tGot;
+    memset(&tGot, 0xff, sizeof(tGot));
+    ASSERT_EQ(VXVP_OK, VXVP_FECGetParam(n, nullptr, &tGot));
+    const TFECPtzParam tNone = {};
+    EXPECT_EQ(0, memcmp(&tNone, &tGot, sizeof(tGot)));
+    m_tLog.Clear();
+    TFecFrame f(640, 480);
+    ASSERT_EQ(VXVP_OK, VXVP_InputVideoData(n, &f.t, 0));
+    EXPECT_EQ(1, m_tLog.Count("fisheye_alg_init install: 0, display: 5 0x0 to 640x480"));
+    EXPECT_EQ(0, m_tLog.Count("fisheye represet"));
+    EXPECT_EQ(VXVP_OK, VXVP_FECClose(n));
 }
