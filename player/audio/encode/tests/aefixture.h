@@ -3,7 +3,6 @@
 #ifndef RENDIX_AUDIO_ENCODE_TESTS_AEFIXTURE_H
 #define RENDIX_AUDIO_ENCODE_TESTS_AEFIXTURE_H
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,7 +13,7 @@
 #include "logcapture.h"
 #include "rdxdllmanage.h"
 #include "rdxlog.h"
-#include "testpaths.h"
+#include "scriptfixture.h"
 
 // What the encoded-frame callback received.
 struct TAeGot {
@@ -54,42 +53,19 @@ struct TAePcm {
     }
 };
 
-class AEModule : public testing::Test {
+class AEModule : public CScriptCodecTest {
 protected:
     void SetUp() override
     {
         RdxConfigLog(RDX_LOG_CONSOLE, 15, nullptr, 5120, 32);
-        m_hScript = dlopen(BinaryPath("player/audio/decode/tests/scripted/libvxaudcodec.so").c_str(),
-                           RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, m_hScript) << dlerror();
-        Dll_StartUp(m_hScript);
-        Call<void (*)()>("ScriptReset")();
+        LoadScript();
         m_pLog.reset(new COutputOrder);
     }
     void TearDown() override
     {
         VXAE_Cleanup();
         m_pLog.reset();
-        Dll_CleanUp();
-        if (m_hScript != nullptr) {
-            dlclose(m_hScript);
-        }
-    }
-
-    template <class F>
-    F Call(const char *szName)
-    {
-        return reinterpret_cast<F>(dlsym(m_hScript, szName));
-    }
-    std::string TakeCalls()
-    {
-        std::vector<char> ach(65536);
-        Call<int (*)(char *, int)>("ScriptTakeCalls")(ach.data(), static_cast<int>(ach.size()));
-        return ach.data();
-    }
-    void Fail(int nOpenAt, int nEncodeOn, int nCloseOn)
-    {
-        Call<void (*)(int, int, int)>("ScriptFail")(nOpenAt, nEncodeOn, nCloseOn);
+        UnloadScript();
     }
     // A started module with one encoder whose callback fills m_tGot.
     int OpenEncoder(int nMode = VXAE_MODE_DIRECT)
@@ -115,7 +91,6 @@ protected:
         return n;
     }
 
-    void *m_hScript = nullptr;
     TAeGot m_tGot;
     std::unique_ptr<COutputOrder> m_pLog;
 };

@@ -8,11 +8,10 @@
 #include <math.h>
 #include <stdlib.h>
 
-#include <atomic>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "allocount.h"
 #include "audcontainer.h"
 #include "audio/encode/vxaeapi.h"
 #include "audtestkit.h"
@@ -20,39 +19,6 @@
 #include "rdxdllmanage.h"
 #include "rdxlog.h"
 #include "testpaths.h"
-
-namespace {
-thread_local bool t_bCountNew = false;
-std::atomic<long> g_nAeNews{0};
-
-void *CountedNew(size_t n)
-{
-    if (t_bCountNew) {
-        g_nAeNews++;
-    }
-    void *p = malloc(n != 0 ? n : 1);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-}  // namespace
-
-void *operator new(size_t n) { return CountedNew(n); }
-void *operator new[](size_t n) { return CountedNew(n); }
-void *operator new(size_t n, const std::nothrow_t &) noexcept
-{
-    try {
-        return CountedNew(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void *operator new[](size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }
-void operator delete(void *p) noexcept { free(p); }
-void operator delete[](void *p) noexcept { free(p); }
-void operator delete(void *p, size_t) noexcept { free(p); }
-void operator delete[](void *p, size_t) noexcept { free(p); }
 
 namespace {
 enum EAeWrap { kAeRaw, kAeAdts, kAeOgg, kAeAmr };
@@ -282,7 +248,7 @@ TEST_F(AEFfmpeg, NoAllocationPerFrameAfterTheEncoderOpens)
         ASSERT_EQ(0, VXAE_InputAudioData(s.nIndex, &f));
         af.push_back(f);
     }
-    g_nAeNews = 0;
+    g_nCountedNews = 0;
     int nFailed = 0;
     for (int i = 0; i < 2000; i++) {
         for (size_t k = 0; k < 2; k++) {
@@ -295,5 +261,5 @@ TEST_F(AEFfmpeg, NoAllocationPerFrameAfterTheEncoderOpens)
     EXPECT_EQ(0, nFailed);
     EXPECT_EQ(4002, tCount.nFrames);
     EXPECT_GT(tCount.nBytes, 2000 * 240);
-    EXPECT_EQ(0, g_nAeNews.load());
+    EXPECT_EQ(0, g_nCountedNews.load());
 }
