@@ -13,7 +13,6 @@
 
 #include "audio/decode/addecoder.h"
 #include "core/ulxinit.h"
-#include "logcapture.h"
 #include "rdxlog.h"
 #include "scriptfixture.h"
 
@@ -121,23 +120,8 @@ protected:
         EXPECT_EQ(0, VXAD_QueryAudioDecStatis(nPort, &t));
         return t;
     }
-    // Starts the log record afresh (the old record's end would stop the new one).
-    void NewLog()
-    {
-        m_pLog.reset();
-        m_pLog.reset(new COutputOrder);
-    }
-    int LogLines(const std::string &s)
-    {
-        int n = 0;
-        for (const std::string &sLine : m_pLog->m_tLines) {
-            n += sLine.find(s) != std::string::npos ? 1 : 0;
-        }
-        return n;
-    }
 
     TAdGot m_tGot;
-    std::unique_ptr<COutputOrder> m_pLog;
 };
 
 #endif

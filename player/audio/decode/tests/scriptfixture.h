@@ -1,15 +1,17 @@
 // The scripted codec library as the audio modules' tests drive it: loaded
 // from its own folder and handed to the engine's binding, with the calls it
-// wrote down and the failures it is told to give.
+// wrote down and the failures it is told to give; and the engine log's lines.
 #ifndef RENDIX_AUDIO_DECODE_TESTS_SCRIPTFIXTURE_H
 #define RENDIX_AUDIO_DECODE_TESTS_SCRIPTFIXTURE_H
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "logcapture.h"
 #include "rdxdllmanage.h"
 #include "testpaths.h"
 
@@ -51,7 +53,23 @@ protected:
         Call<void (*)(int, int, int)>("ScriptFail")(nOpenAt, nCodeOn, nCloseOn);
     }
 
+    // Starts the log record afresh (the old record's end would stop the new one).
+    void NewLog()
+    {
+        m_pLog.reset();
+        m_pLog.reset(new COutputOrder);
+    }
+    int LogLines(const std::string &s)
+    {
+        int n = 0;
+        for (const std::string &sLine : m_pLog->m_tLines) {
+            n += sLine.find(s) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+
     void *m_hScript = nullptr;
+    std::unique_ptr<COutputOrder> m_pLog;
 };
 
 #endif

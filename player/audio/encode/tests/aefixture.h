@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "audio/encode/vxaeapi.h"
-#include "logcapture.h"
 #include "rdxdllmanage.h"
 #include "rdxlog.h"
 #include "scriptfixture.h"
@@ -59,7 +58,7 @@ protected:
     {
         RdxConfigLog(RDX_LOG_CONSOLE, 15, nullptr, 5120, 32);
         LoadScript();
-        m_pLog.reset(new COutputOrder);
+        NewLog();
     }
     void TearDown() override
     {
@@ -76,23 +75,8 @@ protected:
         EXPECT_EQ(0, VXAE_SetAudioCallBack(nIndex, TAeGot::OnFrame, &m_tGot));
         return nIndex;
     }
-    // Starts the log record afresh (the old record's end would stop the new one).
-    void NewLogRecord()
-    {
-        m_pLog.reset();
-        m_pLog.reset(new COutputOrder);
-    }
-    int LogLines(const std::string &s)
-    {
-        int n = 0;
-        for (const std::string &sLine : m_pLog->m_tLines) {
-            n += sLine.find(s) != std::string::npos ? 1 : 0;
-        }
-        return n;
-    }
 
     TAeGot m_tGot;
-    std::unique_ptr<COutputOrder> m_pLog;
 };
 
 #endif

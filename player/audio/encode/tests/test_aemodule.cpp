@@ -247,7 +247,7 @@ TEST_F(AEModule, OpenAndProcessRecordsFollowTheCodecTable)
         SCOPED_TRACE(sName);
         TAePcm f(640, t.nMedia, t.nChannels, t.nRate, t.nBits);
         f.t.wAudBitrate = static_cast<uint16_t>(t.nField);
-        NewLogRecord();
+        NewLog();
         const std::string sOut = StdoutOf([&] { EXPECT_EQ(t.nExpected, VXAE_InputAudioData(nIndex, &f.t)); });
         EXPECT_EQ(t.szStdout, sOut);
         EXPECT_EQ(t.nField != 0 && t.nType != VXAUD_OPUS ? 1 : 0,
