@@ -4,8 +4,10 @@
 // frame that the callback receives.
 #include <string.h>
 
+#include <atomic>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "aefixture.h"
 #include "audio/encode/aecodec.h"
@@ -426,4 +428,68 @@ TEST_F(AEModule, QueuedModeEncodesEveryFrameAsItComes)
     }
     ASSERT_EQ(200u, m_tGot.atFrame.size());
     EXPECT_EQ(199, m_tGot.atFrame[199].nFrameID);
+}
+
+// Encoders of different slots run side by side; closing a slot waits for
+// the input that uses it, and later input finds the slot empty.
+TEST_F(AEModule, SlotsServeSeveralThreadsAndCloseWaitsForTheInput)
+{
+    ASSERT_EQ(0, VXAE_Startup(VXAE_MODE_DIRECT));
+    const int kThreads = 4;
+    const int kFrames = 300;
+    TAeGot atGot[kThreads];
+    int anIndex[kThreads];
+    for (int i = 0; i < kThreads; i++) {
+        ASSERT_EQ(0, VXAE_OpenAudio(&anIndex[i]));
+        ASSERT_EQ(0, VXAE_SetAudioCallBack(anIndex[i], TAeGot::OnFrame, &atGot[i]));
+    }
+    std::vector<std::thread> at;
+    std::atomic<int> nFailed{0};
+    for (int i = 0; i < kThreads; i++) {
+        at.emplace_back([&, i] {
+            TAePcm f(480, i % 2 == 0 ? 8 : 0);
+            for (int k = 0; k < kFrames; k++) {
+                f.t.nFrameID = k;
+                nFailed += VXAE_InputAudioData(anIndex[i], &f.t) != 0;
+            }
+        });
+    }
+    for (std::thread &t : at) {
+        t.join();
+    }
+    EXPECT_EQ(0, nFailed.load());
+    for (int i = 0; i < kThreads; i++) {
+        ASSERT_EQ(static_cast<size_t>(kFrames), atGot[i].atFrame.size()) << i;
+        EXPECT_EQ(kFrames - 1, atGot[i].atFrame.back().nFrameID);
+        EXPECT_EQ(i % 2 == 0 ? 8u : 0u, atGot[i].atFrame.back().dwPicFormat);
+    }
+
+    struct TCount {
+        std::atomic<int> n{0};
+        static void OnFrame(int, __tVXFrameInfo *, void *p) { static_cast<TCount *>(p)->n++; }
+    } tCount;
+    ASSERT_EQ(0, VXAE_SetAudioCallBack(anIndex[0], TCount::OnFrame, &tCount));
+    std::atomic<int> nOther{0};
+    std::atomic<int> nLast{0};
+    std::thread tFeed([&] {
+        TAePcm f(480);
+        for (int k = 0; k < 200000; k++) {
+            const int r = VXAE_InputAudioData(anIndex[0], &f.t);
+            nOther += r != 0 && r != VXAE_ERR_SLOT;
+            nLast = r;
+            if (r == VXAE_ERR_SLOT) {
+                break;
+            }
+        }
+    });
+    for (int k = 0; k < 10000 && tCount.n.load() < 20; k++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    StdoutOf([&] {
+        EXPECT_EQ(0, VXAE_CloseAudio(anIndex[0]));
+        tFeed.join();
+    });
+    EXPECT_GE(tCount.n.load(), 20);
+    EXPECT_EQ(0, nOther.load());
+    EXPECT_EQ(VXAE_ERR_SLOT, nLast.load());
 }
