@@ -200,7 +200,19 @@ bool CAEEncoder::Pop(TAEFrame *pt)
     if (nNext == m_nWrite) {
         return false;
     }
-    memcpy(pt, &m_atQueue[nNext], sizeof(TAEFrame));
+    // Only the PCM the frame holds: a whole entry is 32 KB.
+    const TAEFrame &t = m_atQueue[nNext];
+    memcpy(pt->abyData, t.abyData, t.dwLen);
+    pt->qwRawTimeStamp = t.qwRawTimeStamp;
+    pt->dwLen = t.dwLen;
+    pt->dwFrameID = t.dwFrameID;
+    pt->dwTimeStamp = t.dwTimeStamp;
+    pt->wChannels = t.wChannels;
+    pt->wBitWidth = t.wBitWidth;
+    pt->nCodecType = t.nCodecType;
+    pt->wSampleRate = t.wSampleRate;
+    pt->wCapLevel = t.wCapLevel;
+    pt->wRefLevel = t.wRefLevel;
     m_nRead = nNext;
     return true;
 }
