@@ -27,7 +27,7 @@ struct TAESlotTable {
 
 TAESlotTable g_tAeTable;
 std::atomic<bool> g_bAeStarted{false};
-int g_nAeMode = VXAE_MODE_DIRECT;
+std::atomic<int> g_nAeMode{VXAE_MODE_DIRECT};
 
 bool AeBadSlot(int nIndex) { return nIndex < 0 || nIndex >= VXAE_MAX_SLOTS; }
 

@@ -262,8 +262,8 @@ TEST_F(AEModule, OpenAndProcessRecordsFollowTheCodecTable)
         }
         ASSERT_FALSE(as.empty());
         nHandle++;
-        const std::string sOpen = "encopen " + std::to_string(nHandle) + " size=" + std::to_string(sizeof(TAudEncParam)) +
-                                  " type=" + std::to_string(t.nType) + " ch=" + std::to_string(t.nChannels) +
+        const std::string sOpen = "encopen " + std::to_string(nHandle) +
+                                  " size=" + std::to_string(sizeof(TAudEncParam)) + " type=" + std::to_string(t.nType) + " ch=" + std::to_string(t.nChannels) +
                                   " bits=" + std::to_string(t.nBits) + " rate=" + std::to_string(t.nRate) +
                                   " bitrate=" + std::to_string(t.nBitRate) + " length=" + std::to_string(t.nLength) +
                                   " reserved=0 arg=1 extra=" + t.szExtra;
