@@ -6,7 +6,6 @@
 #define VX_NULL_POINTER 36
 
 int VXAP_IsStarted(void) { return 0; }
-int VXAE_IsStarted(void) { return 0; }
 int VXAC_IsStarted(void) { return 0; }
 
 int APMgrCreate(int *pnPort)

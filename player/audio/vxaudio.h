@@ -1,12 +1,14 @@
 /* What the engine's core uses of its audio modules: each module's started
  * flag and the decode and play port calls of the device proxy. Results are 0
- * or the module's code. The play, encode and capture modules are not started
+ * or the module's code. The play and capture modules are not started
  * yet, so their flags stay clear and no play port exists. */
 #ifndef RENDIX_AUDIO_VXAUDIO_H
 #define RENDIX_AUDIO_VXAUDIO_H
 
 /* The audio decode module: its started flag and its ports. */
 #include "audio/decode/vxadapi.h"
+/* The audio encode module: its started flag and its encoders. */
+#include "audio/encode/vxaeapi.h"
 
 #define VXAP_ERR_NOT_STARTED 5003
 #define VXAP_ERR_PORT 5004
@@ -15,11 +17,9 @@
 #define VXAP_ERR_DELAY 5002
 #define VXAP_MAX_DELAY 1200
 #define VXAC_ERR_NOT_STARTED 4013
-#define VXAE_ERR_NOT_STARTED 6012
 
 /* The other modules' started flags. */
 int VXAP_IsStarted(void);
-int VXAE_IsStarted(void);
 int VXAC_IsStarted(void);
 
 /* Audio play ports; APStreamDelete frees a port's play stream. */

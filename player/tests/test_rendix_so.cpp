@@ -114,6 +114,11 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
           "VXAC_GetVersion", "VXVE_GetVersion"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
+    // The audio encode module.
+    for (const char *sz : {"VXAE_Startup", "VXAE_Cleanup", "VXAE_OpenAudio", "VXAE_CloseAudio", "VXAE_InputAudioData",
+                           "VXAE_SetAudioCallBack", "VXAE_GetVersionEx"}) {
+        EXPECT_TRUE(tPlain.count(sz)) << sz;
+    }
     for (const char *sz : {"CRdxLock::Lock()", "CRdxLock::Unlock()", "CAutoLock::CAutoLock(CRdxLock*)",
                            "CAutoLock::~CAutoLock()", "CMfxDecFrequency::GetInsertInter(int)",
                            "CMfxDecFrequency::dwPrintLevel", "CLoopBuf::Init(unsigned int, unsigned int)",
@@ -140,6 +145,8 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
         EXPECT_EQ(s.find("VpVersionText"), std::string::npos) << s;
         EXPECT_EQ(s.find("ADMgr"), std::string::npos) << s;
         EXPECT_EQ(s.find("VXAD_VersionText"), std::string::npos) << s;
+        EXPECT_EQ(s.find("AEMgr"), std::string::npos) << s;
+        EXPECT_EQ(s.find("VXAE_VersionText"), std::string::npos) << s;
         EXPECT_EQ(s.find("CVPMgr"), std::string::npos) << s;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "api/vxmstartup.h"
 #include "audio/decode/vxadapi.h"
+#include "audio/encode/vxaeapi.h"
 #include "core/api/rdxengine.h"
 #include "video/decode/vxvdapi.h"
 #include "video/osd/vxosdapi.h"
@@ -18,6 +19,8 @@ void OsdStop(void) { VX_OSD_Cleanup(); }
 // The engine's ports decode their audio in the thread that feeds them.
 int AudioDecodeStart(void) { return VXAD_Startup(VXAD_MODE_DIRECT); }
 void AudioDecodeStop(void) { VXAD_Cleanup(); }
+int AudioEncodeStart(void) { return VXAE_Startup(VXAE_MODE_DIRECT); }
+void AudioEncodeStop(void) { VXAE_Cleanup(); }
 
 int FileStart(void)
 {
@@ -31,7 +34,7 @@ const TRdxSubModule kDefaults[RDX_SUB_COUNT] = {
     /* RDX_SUB_VXAD */ {"VXAD", AudioDecodeStart, AudioDecodeStop, VXAD_VersionText},
     /* RDX_SUB_VXAP */ {"VXAP", nullptr, nullptr, nullptr},
     /* RDX_SUB_VXAC */ {"VXAC", nullptr, nullptr, nullptr},
-    /* RDX_SUB_VXAE */ {"VXAE", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXAE */ {"VXAE", AudioEncodeStart, AudioEncodeStop, VXAE_VersionText},
     /* RDX_SUB_FILE */ {nullptr, FileStart, VxmFileCleanUp, nullptr},
     /* RDX_SUB_OSD */ {nullptr, VX_OSD_Startup, OsdStop, nullptr},
     /* RDX_SUB_VXVE */ {nullptr, nullptr, nullptr, nullptr},

@@ -4,7 +4,6 @@
 #ifndef RENDIX_AUDIO_DECODE_TESTS_ADFIXTURE_H
 #define RENDIX_AUDIO_DECODE_TESTS_ADFIXTURE_H
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,10 +13,8 @@
 
 #include "audio/decode/addecoder.h"
 #include "core/ulxinit.h"
-#include "logcapture.h"
-#include "rdxdllmanage.h"
 #include "rdxlog.h"
-#include "testpaths.h"
+#include "scriptfixture.h"
 
 // What the PCM callback received, frame by frame.
 struct TAdGot {
@@ -85,17 +82,13 @@ struct TAdParamCase {
     bool bReopen;
 };
 
-class ADModule : public testing::Test {
+class ADModule : public CScriptCodecTest {
 protected:
     void SetUp() override
     {
         RdxConfigLog(RDX_LOG_CONSOLE, 15, nullptr, 5120, 32);
         g_dwUlxQuitPauseMs = 0;
-        m_hScript = dlopen(BinaryPath("player/audio/decode/tests/scripted/libvxaudcodec.so").c_str(),
-                           RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, m_hScript) << dlerror();
-        Dll_StartUp(m_hScript);
-        Call<void (*)()>("ScriptReset")();
+        LoadScript();
         NewLog();
     }
     void TearDown() override
@@ -107,26 +100,7 @@ protected:
         ADSetNow(nullptr);
         ADSetThreadCreate(nullptr);
         m_pLog.reset();
-        Dll_CleanUp();
-        if (m_hScript != nullptr) {
-            dlclose(m_hScript);
-        }
-    }
-
-    template <class F>
-    F Call(const char *szName)
-    {
-        return reinterpret_cast<F>(dlsym(m_hScript, szName));
-    }
-    std::string TakeCalls()
-    {
-        std::vector<char> ach(65536);
-        Call<int (*)(char *, int)>("ScriptTakeCalls")(ach.data(), static_cast<int>(ach.size()));
-        return ach.data();
-    }
-    void Fail(int nOpenAt, int nDecodeOn, int nCloseOn)
-    {
-        Call<void (*)(int, int, int)>("ScriptFail")(nOpenAt, nDecodeOn, nCloseOn);
+        UnloadScript();
     }
 
     // A started module with one opened port whose callback fills m_tGot.
@@ -146,24 +120,8 @@ protected:
         EXPECT_EQ(0, VXAD_QueryAudioDecStatis(nPort, &t));
         return t;
     }
-    // Starts the log record afresh (the old record's end would stop the new one).
-    void NewLog()
-    {
-        m_pLog.reset();
-        m_pLog.reset(new COutputOrder);
-    }
-    int LogLines(const std::string &s)
-    {
-        int n = 0;
-        for (const std::string &sLine : m_pLog->m_tLines) {
-            n += sLine.find(s) != std::string::npos ? 1 : 0;
-        }
-        return n;
-    }
 
-    void *m_hScript = nullptr;
     TAdGot m_tGot;
-    std::unique_ptr<COutputOrder> m_pLog;
 };
 
 #endif

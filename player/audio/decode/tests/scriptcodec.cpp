@@ -1,7 +1,8 @@
 // The audio codec library as a script: every call is written down, a call
 // can be made to fail, and decodes can be held until the test lets them
 // go. A decoded sample is the input byte times 100, so the PCM tells which
-// bytes the codec was given.
+// bytes the codec was given; an encoded frame is every fourth PCM byte, and
+// type 255 opens no encoder, as in the real library.
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -95,6 +96,67 @@ SCRIPT_API int AudDecClose(void *hHandle)
     std::lock_guard<std::mutex> g(t.tLock);
     const bool bFail = Id(hHandle) == t.nFailCloseOn;
     Note(t, "close %d%s", Id(hHandle), bFail ? " failed" : "");
+    return bFail ? static_cast<int>(VXAUD_ERR_ARGUMENT) : 0;
+}
+
+namespace {
+std::string ExtraText(uint32_t dwType, const void *pExtra)
+{
+    if (pExtra == nullptr) {
+        return "none";
+    }
+    const int32_t *pl = static_cast<const int32_t *>(pExtra);
+    const int nFields = dwType == VXAUD_OPUS ? 10 : 3;
+    std::string s;
+    for (int i = 0; i < nFields; i++) {
+        s += (i > 0 ? "," : "") + std::to_string(pl[i]);
+    }
+    return s;
+}
+}  // namespace
+
+SCRIPT_API int AudEncOpen(void **ppHandle, TAudEncParam *ptParam, void *pArg)
+{
+    TScript &t = Script();
+    std::lock_guard<std::mutex> g(t.tLock);
+    t.nOpens++;
+    const int nId = t.nNextHandle++;
+    const bool bFail = t.nOpens == t.nFailOpenAt || ptParam->u32CodecType == VXAUD_NONE;
+    Note(t, "encopen %d size=%u type=%u ch=%d bits=%d rate=%d bitrate=%d length=%d reserved=%d arg=%d extra=%s%s",
+         nId, ptParam->u32Size, ptParam->u32CodecType, ptParam->l32Channels, ptParam->l32BitWidth,
+         ptParam->l32SampleRate, ptParam->l32BitRate, ptParam->l32FrameSamples, ptParam->l32Reserved,
+         static_cast<int>(reinterpret_cast<uintptr_t>(pArg)), ExtraText(ptParam->u32CodecType, ptParam->pExtra).c_str(),
+         bFail ? " failed" : "");
+    if (bFail) {
+        return static_cast<int>(VXAUD_ERR_UNSUPPORTED);
+    }
+    *ppHandle = reinterpret_cast<void *>(static_cast<uintptr_t>(nId));
+    return 0;
+}
+
+SCRIPT_API int AudEncProcess(void *hHandle, TAudEncInput *ptIn, TAudEncOutput *ptOut)
+{
+    TScript &t = Script();
+    std::lock_guard<std::mutex> g(t.tLock);
+    Note(t, "encode %d size=%u len=%u cap=%u out=%u extra=%s", Id(hHandle), ptIn->u32Size, ptIn->u32InLen,
+         ptIn->u32OutCap, ptOut->u32Size, ExtraText(VXAUD_AMR, ptIn->pExtra).c_str());
+    if (Id(hHandle) == t.nFailDecodeOn) {
+        return static_cast<int>(VXAUD_ERR_ENCODE);
+    }
+    const uint32_t dwOut = ptIn->u32InLen / 4;
+    for (uint32_t i = 0; i < dwOut && i < ptIn->u32OutCap; i++) {
+        ptIn->pu8Out[i] = ptIn->pu8In[i * 4];
+    }
+    ptOut->u32OutLen = dwOut;
+    return 0;
+}
+
+SCRIPT_API int AudEncClose(void *hHandle)
+{
+    TScript &t = Script();
+    std::lock_guard<std::mutex> g(t.tLock);
+    const bool bFail = Id(hHandle) == t.nFailCloseOn;
+    Note(t, "encclose %d%s", Id(hHandle), bFail ? " failed" : "");
     return bFail ? static_cast<int>(VXAUD_ERR_ARGUMENT) : 0;
 }
 

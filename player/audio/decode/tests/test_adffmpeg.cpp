@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "allocount.h"
 #include "audio/decode/addecoder.h"
 #include "core/api/rdxengine.h"
 #include "core/proxy/vxdevproxy.h"
@@ -27,39 +28,6 @@
 #include "testpaths.h"
 #include "toolrun.h"
 #include "vxaudcodec.h"
-
-namespace {
-thread_local bool t_bCountNew = false;
-std::atomic<long> g_nAdNews{0};
-
-void *CountedNew(size_t n)
-{
-    if (t_bCountNew) {
-        g_nAdNews++;
-    }
-    void *p = malloc(n != 0 ? n : 1);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-}  // namespace
-
-void *operator new(size_t n) { return CountedNew(n); }
-void *operator new[](size_t n) { return CountedNew(n); }
-void *operator new(size_t n, const std::nothrow_t &) noexcept
-{
-    try {
-        return CountedNew(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void *operator new[](size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }
-void operator delete(void *p) noexcept { free(p); }
-void operator delete[](void *p) noexcept { free(p); }
-void operator delete(void *p, size_t) noexcept { free(p); }
-void operator delete[](void *p, size_t) noexcept { free(p); }
 
 namespace {
 std::vector<uint8_t> ReadFile(const std::string &s)
@@ -296,7 +264,7 @@ TEST_F(ADFfmpeg, NoAllocationPerFrameAfterTheFirstOpen)
     ASSERT_EQ(0, VXAD_InputAudioData(nAlaw, &tA));
     ASSERT_EQ(0, VXAD_InputAudioData(nAdpcm, &tP));
     tPcm.aby.reserve(tPcm.aby.size() + 10000 * 624);
-    g_nAdNews = 0;
+    g_nCountedNews = 0;
     t_bCountNew = true;
     int nFailed = 0;
     for (int i = 0; i < 5000; i++) {
@@ -307,7 +275,7 @@ TEST_F(ADFfmpeg, NoAllocationPerFrameAfterTheFirstOpen)
     }
     t_bCountNew = false;
     EXPECT_EQ(0, nFailed);
-    EXPECT_EQ(0, g_nAdNews.load());
+    EXPECT_EQ(0, g_nCountedNews.load());
     EXPECT_EQ(10002, tPcm.nFrames);
 }
 
