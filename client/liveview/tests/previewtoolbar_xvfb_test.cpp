@@ -31,6 +31,7 @@
 #include "iconfont.h"
 #include "localcfg.h"
 #include "palvex.h"
+#include "palvextestkit.h"
 #include "previewplaywnd.h"
 #include "previewplaypane.h"
 #include "previewtoolbar.h"
@@ -56,6 +57,8 @@ protected:
         s_strTrace = ArtefactPath("liveview-toolbar-trace.txt").toStdString();
         remove(s_strTrace.c_str());
         setenv("PALVEX_TRACE", s_strTrace.c_str(), 1);
+        // the microphone sounds 700 Hz
+        palvextest::UseTestSoundDevices(ArtefactPath("liveview-toolbar-sound").toStdString(), 700);
         const std::string strState = ArtefactPath("liveview-toolbar-state.json").toStdString();
         std::ofstream(strState) << R"({
           "live": {"sizes": ["352x288", "176x144", "176x144"]},
@@ -337,7 +340,7 @@ TEST_F(ToolBarTest, BroadcastAsTheRecorderSeesIt)
     CStaticTip *pTip = m_pToolBar->m_pLeftTip;
 
     // No microphone: the tip says so and the recorder's call is ended again.
-    unsetenv("PALVEX_MICROPHONE");
+    setenv("PALVEX_AUDIO_IN", "no_such_microphone", 1);
     QTest::mouseClick(m_pToolBar->m_btnBroadcast, Qt::LeftButton);
     const std::string strStart = LastBody("/nvrcgi/chnmange/AudCall/Start");
     ASSERT_FALSE(strStart.empty());
@@ -353,7 +356,7 @@ TEST_F(ToolBarTest, BroadcastAsTheRecorderSeesIt)
     EXPECT_EQ(1u, s_pRec->Requests("/nvrcgi/chnmange/AudCall/Stop").size());
 
     // With one: the capture sends to the receiver the recorder opened.
-    setenv("PALVEX_MICROPHONE", s_strTrace.c_str(), 1);
+    unsetenv("PALVEX_AUDIO_IN");
     QTest::mouseClick(m_pToolBar->m_btnBroadcast, Qt::LeftButton);
     ASSERT_TRUE(m_pToolBar->IsBroadcasting());
     EXPECT_EQ(QString::fromUtf8("操作成功"), pTip->text());
@@ -392,7 +395,7 @@ TEST_F(ToolBarTest, BroadcastAsTheRecorderSeesIt)
     EXPECT_FALSE(m_pToolBar->StopBroadcast(false));
     EXPECT_FALSE(m_pToolBar->IsBroadcasting());
     EXPECT_EQ(QString::fromUtf8("操作失败"), pTip->text());
-    unsetenv("PALVEX_MICROPHONE");
+    unsetenv("PALVEX_AUDIO_IN");
 }
 
 TEST_F(ToolBarTest, StatisticsDialog)
@@ -682,7 +685,7 @@ TEST_F(ToolBarTest, WindowToolsShowTheirResults)
     pDlg->close();
 
     // A talk in one window refuses a second one elsewhere.
-    setenv("PALVEX_MICROPHONE", s_strTrace.c_str(), 1);
+    unsetenv("PALVEX_AUDIO_IN");
     QTest::mouseClick(m_pToolBar->m_btnCall, Qt::LeftButton);
     EXPECT_EQ(QString::fromUtf8("呼叫成功"), pTip->text());
     EXPECT_TRUE(m_pToolBar->m_btnCall->isChecked());
@@ -695,7 +698,7 @@ TEST_F(ToolBarTest, WindowToolsShowTheirResults)
     m_pPane->SetSelGrid(0);
     QTest::mouseClick(m_pToolBar->m_btnCall, Qt::LeftButton);
     EXPECT_EQ(QString::fromUtf8("停止呼叫成功"), pTip->text());
-    unsetenv("PALVEX_MICROPHONE");
+    unsetenv("PALVEX_AUDIO_IN");
 
     for (const QString &strDir : {strSnapDir, strRecDir}) {
         QDirIterator it(strDir, QDir::Files, QDirIterator::Subdirectories);

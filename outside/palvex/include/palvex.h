@@ -40,6 +40,7 @@ extern "C" {
 #define DEC_ERR_PORT_IN_USE 4009     /* a local port of the record is taken */
 #define DEC_ERR_FILE_WRITE 4010      /* a local file could not be written (no such folder, no right, disk full) */
 #define DEC_ERR_BUSY 4011            /* the handle does that already (a second local recording) */
+#define DEC_ERR_NO_SPEAKER 4012      /* no playback device */
 
 /* Events of the play callback (nEvent). */
 #define DEC_EVENT_READY 1     /* the stream plays: the server answered PLAY */
