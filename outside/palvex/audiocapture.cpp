@@ -14,6 +14,7 @@
 
 #include "dectrace.h"
 #include "rtpaudio.h"
+#include "rtprelay.h"
 
 namespace palvex {
 
@@ -23,27 +24,6 @@ const unsigned int kRate = 8000;
 const unsigned int kStepSamples = 160;  // 20 ms
 const std::chrono::milliseconds kStep(20);
 const unsigned int kDeviceBufferMs = 200;
-
-// A UDP socket on the address and port, or -1 with the reason in *pnErr.
-int BoundSocket(uint32_t dwIp, uint16_t wPort, int *pnErr)
-{
-    const int n = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (n < 0) {
-        *pnErr = errno;
-        return -1;
-    }
-    sockaddr_in tAddr;
-    memset(&tAddr, 0, sizeof(tAddr));
-    tAddr.sin_family = AF_INET;
-    tAddr.sin_addr.s_addr = dwIp;
-    tAddr.sin_port = htons(wPort);
-    if (bind(n, reinterpret_cast<const sockaddr *>(&tAddr), sizeof(tAddr)) != 0) {
-        *pnErr = errno;
-        close(n);
-        return -1;
-    }
-    return n;
-}
 
 }  // namespace
 
@@ -67,9 +47,9 @@ int CAudioCapture::Start()
         return DEC_ERR_NO_MICROPHONE;
     }
     int nErr = 0;
-    m_nRtp = BoundSocket(m_tParam.dwLocalIp, m_tParam.wLocalRtpPort, &nErr);
+    m_nRtp = BindUdp(m_tParam.dwLocalIp, m_tParam.wLocalRtpPort, &nErr);
     if (m_nRtp >= 0 && m_tParam.wLocalRtcpPort != 0) {
-        m_nRtcp = BoundSocket(m_tParam.dwLocalIp, m_tParam.wLocalRtcpPort, &nErr);
+        m_nRtcp = BindUdp(m_tParam.dwLocalIp, m_tParam.wLocalRtcpPort, &nErr);
     }
     if (m_nRtp < 0 || (m_tParam.wLocalRtcpPort != 0 && m_nRtcp < 0)) {
         CloseSockets();

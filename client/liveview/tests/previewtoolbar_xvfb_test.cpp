@@ -376,7 +376,31 @@ TEST_F(ToolBarTest, BroadcastAsTheRecorderSeesIt)
     EXPECT_NE(std::string::npos,
               strCap.find("wRemoteRtpPort=" + std::to_string(tTalk["calls"][0]["rtp_port"].get<int>()) + ","))
         << strCap << "\n" << strTalk;
+    // the talk receiver hears the microphone's tone (half a second of it at least)
+    const int nCallId = tTalk["calls"][0]["call_id"];
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]() {
+            std::string str;
+            if (s_pRec->Control("GET", "talk", "", &str) != 200) {
+                return false;
+            }
+            const nlohmann::json t = nlohmann::json::parse(str, nullptr, false);
+            for (const nlohmann::json &c : t.value("calls", nlohmann::json::array())) {
+                if (c.value("call_id", -1) == nCallId && c.value("packets", 0) >= 25) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000));
     QTest::mouseClick(m_pToolBar->m_btnBroadcast, Qt::LeftButton);
+    const std::string strHeard = ArtefactPath("liveview-toolbar-broadcast.raw").toStdString();
+    ASSERT_EQ(0, system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f alaw -ar 8000 -ac 1 -i '" +
+                         tTalk["calls"][0]["payload_file"].get<std::string>() + "' -f s16le '" + strHeard + "'")
+                            .c_str()));
+    const palvextest::TSoundFacts tHeard = palvextest::SoundFacts(strHeard, 8000, {700});
+    EXPECT_NEAR(700, tHeard.dHz, 5) << "call " << nCallId;
+    EXPECT_GT(tHeard.vShare[0], 0.9);
     EXPECT_FALSE(m_pToolBar->IsBroadcasting());
     EXPECT_EQ(QString::fromUtf8("操作成功"), pTip->text());
     EXPECT_EQ(QString::fromUtf8("开始广播"), m_pToolBar->m_btnBroadcast->toolTip());

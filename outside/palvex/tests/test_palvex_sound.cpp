@@ -55,39 +55,9 @@ protected:
 };
 std::string PalvexSound::s_strAlsa;
 
-struct TPlaying {
-    CTestWindow wnd;
-    CEventLog log;
-    uint32_t dw = 0;
-    int nRet = -1;
-    TPlaying(const std::string &strUrl, int nAudioNum) : wnd(176, 144)
-    {
-        TDecRtspTcpPlayParam t = LiveParam(strUrl, wnd.Id(), &CEventLog::CallBack, &log);
-        t.nAudioNum = nAudioNum;
-        nRet = DEC_StartPlayRtspTcp(t, &dw);
-    }
-    ~TPlaying()
-    {
-        if (dw != 0) {
-            DEC_StopPlay(dw);
-        }
-    }
-    bool Showing() { return nRet == 0 && wnd.Ok() && log.WaitFor(DEC_EVENT_SHOWN, 3, 30000); }
-    uint32_t LastShown()
-    {
-        uint32_t dwLast = 0;
-        for (const TEvent &t : log.Events()) {
-            if (t.nEvent == DEC_EVENT_SHOWN) {
-                dwLast = t.dwParam;
-            }
-        }
-        return dwLast;
-    }
-};
-
 TEST_F(PalvexSound, EachSourceAloneBothMixedAndOff)
 {
-    TPlaying play(Url(1) + "/audio1_2", 2);
+    TPlaying play(Url(1) + "/audio1_2", 2, 176, 144);
     ASSERT_TRUE(play.Showing());
     const struct {
         int eType;
@@ -124,7 +94,7 @@ TEST_F(PalvexSound, EachSourceAloneBothMixedAndOff)
 
 TEST_F(PalvexSound, VolumeScalesTheSignal)
 {
-    TPlaying play(Url(1) + "/audio1", 1);
+    TPlaying play(Url(1) + "/audio1", 1, 176, 144);
     ASSERT_TRUE(play.Showing());
     ASSERT_EQ(DEC_OK, DEC_PlayAudio(play.dw, 2));
     ASSERT_EQ(DEC_OK, DEC_SetAudioVolume(play.dw, 65535));
@@ -143,7 +113,7 @@ TEST_F(PalvexSound, VolumeScalesTheSignal)
 
 TEST_F(PalvexSound, MissingSourceOrDeviceGivesACodeAndPlayOnGoes)
 {
-    TPlaying play(Url(1) + "/audio1", 1);
+    TPlaying play(Url(1) + "/audio1", 1, 176, 144);
     ASSERT_TRUE(play.Showing());
     ASSERT_EQ(DEC_OK, DEC_PlayAudio(play.dw, 2));
     // the stream has no second source: refused, and the first plays on
@@ -161,7 +131,7 @@ TEST_F(PalvexSound, MissingSourceOrDeviceGivesACodeAndPlayOnGoes)
     EXPECT_GT(play.LastShown(), dwBefore + 5) << "the pictures stopped";
 
     // a stream without audio has no source to play
-    TPlaying silent(Url(1), 0);
+    TPlaying silent(Url(1), 0, 176, 144);
     ASSERT_TRUE(silent.Showing());
     unsetenv("PALVEX_AUDIO_OUT");
     EXPECT_EQ(DEC_ERR_NOT_SUPPORTED, DEC_PlayAudio(silent.dw, 2));
