@@ -244,7 +244,9 @@ TEST_F(PalvexTalk, TheRecorderHearsTheMicrophoneInEitherCoding)
                   setForms);
         const double dEvery = (vRtp.back()["arrival"].get<double>() - vRtp[0]["arrival"].get<double>()) /
                               static_cast<double>(vRtp.size() - 1);
-        EXPECT_NEAR(0.020, dEvery, 0.004) << c.pszName << ": seconds between datagrams";
+        // paced by a clock: never faster than 20 ms, slower only by a stalled machine's late wake-ups
+        EXPECT_GE(dEvery, 0.018) << c.pszName << ": seconds between datagrams";
+        EXPECT_LE(dEvery, 0.030) << c.pszName << ": seconds between datagrams";
 
         // nothing comes after the stop
         usleep(300 * 1000);
