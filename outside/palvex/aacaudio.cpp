@@ -8,6 +8,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "audiodecoder.h"
+
 namespace palvex {
 
 namespace {
@@ -34,22 +36,12 @@ CAacAudio::~CAacAudio()
 
 bool CAacAudio::Open(const AVCodecParameters *pSource)
 {
-    const AVCodec *pDecoder = avcodec_find_decoder(pSource->codec_id);
     const AVCodec *pEncoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (pDecoder == nullptr || pEncoder == nullptr) {
+    if (pEncoder == nullptr) {
         return false;
     }
-    m_pDec = avcodec_alloc_context3(pDecoder);
-    if (m_pDec == nullptr || avcodec_parameters_to_context(m_pDec, pSource) < 0) {
-        return false;
-    }
-    if (m_pDec->sample_rate <= 0) {
-        m_pDec->sample_rate = 8000;
-    }
-    if (m_pDec->ch_layout.nb_channels <= 0) {
-        av_channel_layout_default(&m_pDec->ch_layout, 1);
-    }
-    if (avcodec_open2(m_pDec, pDecoder, nullptr) < 0) {
+    m_pDec = OpenAudioDecoder(pSource);
+    if (m_pDec == nullptr) {
         return false;
     }
     m_pEnc = avcodec_alloc_context3(pEncoder);

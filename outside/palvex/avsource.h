@@ -28,7 +28,7 @@ struct TAvSourceSpec {
     std::string strSdp;
     // Set from outside when the stream has ended (an RTCP BYE); may be null.
     const std::atomic<bool> *pbEnded = nullptr;
-    // Audio tracks read along with the video (their packets are counted, not played).
+    // Audio tracks read along with the video (counted, and played when the caller asks).
     bool bAudio = false;
     int nOpenTimeoutMs = 10000;
     int nReadTimeoutMs = 10000;

@@ -89,8 +89,6 @@ CDecPlay::CDecPlay(uint32_t dwHandle, const TPlaySpec &tSpec)
       m_tVideoTb{1, 90000},
       m_pAudioPar(nullptr),
       m_tAudioTb{1, 8000},
-      m_eAudioType(1),
-      m_dwVolume(0),
       m_dwShown(0),
       m_eRules(RULES_NONE),
       m_bPaceAnchored(false),
@@ -167,24 +165,6 @@ bool CDecPlay::IsRecording()
 {
     std::lock_guard<std::mutex> lock(m_mtxFiles);
     return m_pRecord != nullptr;
-}
-
-int CDecPlay::PlayAudio(int eAudioType)
-{
-    if (eAudioType < 1 || eAudioType > 4) {
-        return DEC_ERR_INVALID_PARAM;
-    }
-    m_eAudioType = eAudioType;
-    return DEC_OK;
-}
-
-int CDecPlay::SetVolume(uint32_t dwVolume)
-{
-    if (dwVolume > 65535) {
-        return DEC_ERR_INVALID_PARAM;
-    }
-    m_dwVolume = dwVolume;
-    return DEC_OK;
 }
 
 uint32_t CDecPlay::CurrentHandle()
@@ -466,6 +446,14 @@ void CDecPlay::ReadLoop(CAvSource *pSource)
         const int nAudio = pSource->AudioSource(pPacket->stream_index);
         if (nAudio >= 0) {
             m_stats.AudioFrame(nAudio, static_cast<size_t>(pPacket->size));
+            bool bPaused;
+            {
+                std::lock_guard<std::mutex> lock(m_mtx);
+                bPaused = m_bPaused;
+            }
+            if (!bPaused) {
+                m_audio.Feed(nAudio, pPacket);
+            }
             if (nAudio == 0) {
                 std::lock_guard<std::mutex> lockFiles(m_mtxFiles);
                 if (m_pRecord && !m_pRecord->WriteAudio(pPacket)) {
@@ -525,6 +513,14 @@ int CDecPlay::Play()
     int nRet = source.Open();
     if (nRet != 0 || m_bStop) {
         return nRet <= 0 ? 0 : nRet;
+    }
+    {
+        // known before the caller hears of the stream, so that its first sound call is checked
+        const AVCodecParameters *apAudio[CAudioOut::kSources] = {};
+        for (int i = 0; i < CAudioOut::kSources; ++i) {
+            apAudio[i] = source.Audio(i) != nullptr ? source.Audio(i)->codecpar : nullptr;
+        }
+        m_audio.SetSources(apAudio);
     }
     if (!m_tSpec.pRelay) {
         Emit(DEC_EVENT_READY, 0);

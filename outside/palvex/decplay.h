@@ -20,6 +20,7 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include "audioout.h"
 #include "avsource.h"
 #include "decstats.h"
 #include "rtprelay.h"
@@ -92,9 +93,9 @@ public:
     int StopRecord();
     bool IsRecording();
 
-    /* The sound asked for (DEC_PlayAudio's types, volume 0 to 65535). */
-    int PlayAudio(int eAudioType);
-    int SetVolume(uint32_t dwVolume);
+    /* The sound (DEC_PlayAudio's types, volume 0 to 65535). */
+    int PlayAudio(int eAudioType) { return m_audio.Play(eAudioType); }
+    int SetVolume(uint32_t dwVolume) { return m_audio.SetVolume(dwVolume); }
 
     /* The handle whose thread the caller runs on (0 outside play threads):
      * callbacks run there, so this tells whether a caller is inside one. */
@@ -161,8 +162,7 @@ private:
     AVCodecParameters *m_pAudioPar;
     AVRational m_tAudioTb;
     std::unique_ptr<CLocalRecord> m_pRecord;
-    std::atomic<int> m_eAudioType;
-    std::atomic<uint32_t> m_dwVolume;
+    CAudioOut m_audio;
 
     // Play thread only.
     uint32_t m_dwShown;

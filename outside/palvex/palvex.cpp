@@ -12,13 +12,16 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
+#include <new>
 #include <string>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "alsapcm.h"
+#include "audiocapture.h"
 #include "decplay.h"
 #include "decregistry.h"
 #include "dectrace.h"
@@ -73,6 +76,9 @@ void WindowSize(uint32_t dwWnd, int *pnWidth, int *pnHeight)
         *pnHeight = rc.nBottom - rc.nTop;
     }
 }
+
+// Ends every microphone capture (the last DEC_Cleanup).
+void StopAllCaptures();
 
 void CloseWindowCheck()
 {
@@ -289,7 +295,10 @@ int DEC_Cleanup(void)
         if (nRet != 0) {
             g_nInitCount++;  // refused: still started
         } else {
+            StopAllCaptures();
             CloseWindowCheck();
+            // the sound system's parsed configuration goes with the last user
+            CAlsaPcm::FreeConfiguration();
         }
     }
     return Traced(nRet, "DEC_Cleanup()");
@@ -623,18 +632,21 @@ std::mutex &CaptureMutex()
     static std::mutex *s_p = new std::mutex;
     return *s_p;
 }
-std::set<uint32_t> &Captures()
+std::map<uint32_t, std::unique_ptr<CAudioCapture>> &Captures()
 {
-    static std::set<uint32_t> *s_p = new std::set<uint32_t>;
+    static auto *s_p = new std::map<uint32_t, std::unique_ptr<CAudioCapture>>;
     return *s_p;
 }
 
-// The microphone: a sound file named by PALVEX_MICROPHONE stands in for the
-// capture device until capture goes through the sound system.
-bool MicrophonePresent()
+void StopAllCaptures()
 {
-    const char *pszFile = getenv("PALVEX_MICROPHONE");
-    return pszFile != nullptr && *pszFile != '\0' && access(pszFile, R_OK) == 0;
+    std::map<uint32_t, std::unique_ptr<CAudioCapture>> mapStopped;
+    {
+        std::lock_guard<std::mutex> lock(CaptureMutex());
+        mapStopped.swap(Captures());
+    }
+    // destroyed outside the lock: each waits for its thread
+    mapStopped.clear();
 }
 
 }  // namespace
@@ -642,20 +654,20 @@ bool MicrophonePresent()
 int DEC_StartAudioCaptureAndSend(TDecAudioCaptureParam tParam, uint32_t *pdwCapHandle)
 {
     int nRet = DEC_OK;
-    if (pdwCapHandle == nullptr || (tParam.nAudioEncType != 5 && tParam.nAudioEncType != 8) ||
-        tParam.dwRemoteIp == 0 || tParam.wRemoteRtpPort == 0) {
-        nRet = DEC_ERR_INVALID_PARAM;
-    } else if (!MicrophonePresent()) {
-        nRet = DEC_ERR_NO_MICROPHONE;
-    }
     uint32_t dwCap = 0;
-    if (nRet == DEC_OK) {
-        dwCap = CDecRegistry::Get().NewId();
-        if (dwCap == 0) {
-            nRet = DEC_ERR_NO_RESOURCE;
-        } else {
-            std::lock_guard<std::mutex> lock(CaptureMutex());
-            Captures().insert(dwCap);
+    if (pdwCapHandle == nullptr || tParam.dwRemoteIp == 0 || tParam.wRemoteRtpPort == 0) {
+        nRet = DEC_ERR_INVALID_PARAM;
+    } else {
+        std::unique_ptr<CAudioCapture> pCapture(new (std::nothrow) CAudioCapture(tParam));
+        nRet = pCapture ? pCapture->Start() : DEC_ERR_NO_RESOURCE;
+        if (nRet == DEC_OK) {
+            dwCap = CDecRegistry::Get().NewId();
+            if (dwCap == 0) {
+                nRet = DEC_ERR_NO_RESOURCE;
+            } else {
+                std::lock_guard<std::mutex> lock(CaptureMutex());
+                Captures()[dwCap] = std::move(pCapture);
+            }
         }
     }
     if (pdwCapHandle != nullptr) {
@@ -682,11 +694,18 @@ int DEC_IsAudioCapture(uint32_t dwCapHandle)
 
 int DEC_StopAudioCaptureAndSend(uint32_t dwCapHandle)
 {
-    int nRet;
+    std::unique_ptr<CAudioCapture> pCapture;
     {
         std::lock_guard<std::mutex> lock(CaptureMutex());
-        nRet = Captures().erase(dwCapHandle) != 0 ? DEC_OK : DEC_ERR_INVALID_HANDLE;
+        auto it = Captures().find(dwCapHandle);
+        if (it != Captures().end()) {
+            pCapture = std::move(it->second);
+            Captures().erase(it);
+        }
     }
+    const int nRet = pCapture ? DEC_OK : DEC_ERR_INVALID_HANDLE;
+    // waits for the capture's thread, so nothing is sent after the return
+    pCapture.reset();
     return Traced(nRet, TraceFormat("DEC_StopAudioCaptureAndSend(dwCapHandle=%u)", dwCapHandle));
 }
 

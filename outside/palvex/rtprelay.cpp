@@ -20,26 +20,6 @@ namespace {
 
 const int kRtcpBye = 203;
 
-int BindUdp(uint32_t dwIp, uint16_t wPort, int *pnErr)
-{
-    const int nFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (nFd < 0) {
-        *pnErr = errno;
-        return -1;
-    }
-    sockaddr_in sa;
-    memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = dwIp;
-    sa.sin_port = htons(wPort);
-    if (bind(nFd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0) {
-        *pnErr = errno;
-        close(nFd);
-        return -1;
-    }
-    return nFd;
-}
-
 // Two free loopback ports, the first even: the RTP reader binds both.
 bool FreeLoopbackPair(uint16_t *pwPort)
 {
@@ -86,6 +66,26 @@ bool HasBye(const uint8_t *p, size_t n)
 }
 
 }  // namespace
+
+int BindUdp(uint32_t dwIp, uint16_t wPort, int *pnErr)
+{
+    const int nFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (nFd < 0) {
+        *pnErr = errno;
+        return -1;
+    }
+    sockaddr_in sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = dwIp;
+    sa.sin_port = htons(wPort);
+    if (bind(nFd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0) {
+        *pnErr = errno;
+        close(nFd);
+        return -1;
+    }
+    return nFd;
+}
 
 CRtpRelay::CRtpRelay()
     : m_anFd{-1, -1, -1, -1},

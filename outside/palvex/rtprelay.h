@@ -22,6 +22,10 @@ struct TRtpEnds {
     uint16_t awDevice[4] = {0, 0, 0, 0};
 };
 
+/* A UDP socket bound to the address (network order) and port, or -1 with
+ * errno in *pnErr. */
+int BindUdp(uint32_t dwIp, uint16_t wPort, int *pnErr);
+
 class CRtpRelay {
 public:
     CRtpRelay();

@@ -15,6 +15,7 @@
 #include "netsdk.h"
 #include "netsdkplayback.h"
 #include "palvex.h"
+#include "palvexnetlogin.h"
 #include "palvextestkit.h"
 #include "recsim_suite.h"
 
@@ -44,19 +45,7 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(RecorderReady()); }
 
-    static uint32_t Login()
-    {
-        TNetLoginInfo tInfo;
-        memset(&tInfo, 0, sizeof(tInfo));
-        tInfo.dwIPv4 = htonl(INADDR_LOOPBACK);
-        tInfo.wPort = htons(s_pRec->Port());
-        strcpy(tInfo.szUserName, "admin");
-        strcpy(tInfo.szPassword, "Demo@1234");
-        tInfo.eLanguage = 4;
-        uint32_t dwHandle = 0;
-        EXPECT_EQ(NET_OK, NET_LoginEx(tInfo, &dwHandle, nullptr));
-        return dwHandle;
-    }
+    static uint32_t Login() { return PalvexNetLogin(s_pRec->Port()); }
 };
 
 TEST_F(PalvexPlayback, ARecordingPlaysToItsEnd)

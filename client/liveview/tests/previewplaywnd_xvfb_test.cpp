@@ -55,6 +55,7 @@ protected:
         s_strTrace = ArtefactDir() + (bRealTimeOnly ? "/liveview-playwnd-realtime-trace.txt" : "/liveview-playwnd-trace.txt");
         remove(s_strTrace.c_str());
         setenv("PALVEX_TRACE", s_strTrace.c_str(), 1);
+        UseTestSoundDevices(ArtefactDir() + (bRealTimeOnly ? "/liveview-playwnd-realtime-sound" : "/liveview-playwnd-sound"), 1000);
         const std::string strState = ArtefactDir() + "/liveview-playwnd-state.json";
         std::ofstream(strState) << R"({
           "live": {"sizes": ["352x288", "176x144", "176x144"]},
@@ -1248,10 +1249,7 @@ TEST_F(PlayWndTest, SnapshotAndLocalRecordingWriteTheChannelsFiles)
 
 TEST_F(PlayWndTest, TalkStartsTheCallAndUndoesEveryFailedStep)
 {
-    const std::string strMic = ArtefactDir() + "/liveview-playwnd-microphone.wav";
-    RunOutput("ffmpeg -v error -y -f lavfi -i sine=frequency=1000:duration=1 -ar 8000 -ac 1 '" + strMic + "'");
-    ASSERT_EQ(0, access(strMic.c_str(), R_OK));
-    setenv("PALVEX_MICROPHONE", strMic.c_str(), 1);
+    unsetenv("PALVEX_AUDIO_IN");
     CPreviewPlayWnd w(nullptr);
     w.SetBindInfo(2, 1);
     EXPECT_FALSE(w.IsCalling());
@@ -1324,7 +1322,7 @@ TEST_F(PlayWndTest, TalkStartsTheCallAndUndoesEveryFailedStep)
         if (t.pszPath != nullptr) {
             ASSERT_GT(s_pRec->Misbehave(t.pszPath, "statuscode", {{"code", 210}, {"times", 1}}), 0);
         } else {
-            unsetenv("PALVEX_MICROPHONE");
+            setenv("PALVEX_AUDIO_IN", "no_such_microphone", 1);
         }
         const int nRet = w.StartCall();
         EXPECT_NE(0, nRet) << t.pszStep;
@@ -1335,6 +1333,7 @@ TEST_F(PlayWndTest, TalkStartsTheCallAndUndoesEveryFailedStep)
         EXPECT_EQ(0u, w.m_dwAudCapHandle) << t.pszStep;
         EXPECT_EQ(t.bStopSent ? 1u : 0u, s_pRec->Requests("/nvrcgi/chnmange/AudCall/Stop").size()) << t.pszStep;
     }
+    unsetenv("PALVEX_AUDIO_IN");
     s_pRec->ClearMisbehaviours();
 }
 

@@ -31,6 +31,7 @@
 #include "iconfont.h"
 #include "localcfg.h"
 #include "palvex.h"
+#include "palvextestkit.h"
 #include "previewplaywnd.h"
 #include "previewplaypane.h"
 #include "previewtoolbar.h"
@@ -56,6 +57,8 @@ protected:
         s_strTrace = ArtefactPath("liveview-toolbar-trace.txt").toStdString();
         remove(s_strTrace.c_str());
         setenv("PALVEX_TRACE", s_strTrace.c_str(), 1);
+        // the microphone sounds 700 Hz
+        palvextest::UseTestSoundDevices(ArtefactPath("liveview-toolbar-sound").toStdString(), 700);
         const std::string strState = ArtefactPath("liveview-toolbar-state.json").toStdString();
         std::ofstream(strState) << R"({
           "live": {"sizes": ["352x288", "176x144", "176x144"]},
@@ -337,7 +340,7 @@ TEST_F(ToolBarTest, BroadcastAsTheRecorderSeesIt)
     CStaticTip *pTip = m_pToolBar->m_pLeftTip;
 
     // No microphone: the tip says so and the recorder's call is ended again.
-    unsetenv("PALVEX_MICROPHONE");
+    setenv("PALVEX_AUDIO_IN", "no_such_microphone", 1);
     QTest::mouseClick(m_pToolBar->m_btnBroadcast, Qt::LeftButton);
     const std::string strStart = LastBody("/nvrcgi/chnmange/AudCall/Start");
     ASSERT_FALSE(strStart.empty());
@@ -353,7 +356,7 @@ TEST_F(ToolBarTest, BroadcastAsTheRecorderSeesIt)
     EXPECT_EQ(1u, s_pRec->Requests("/nvrcgi/chnmange/AudCall/Stop").size());
 
     // With one: the capture sends to the receiver the recorder opened.
-    setenv("PALVEX_MICROPHONE", s_strTrace.c_str(), 1);
+    unsetenv("PALVEX_AUDIO_IN");
     QTest::mouseClick(m_pToolBar->m_btnBroadcast, Qt::LeftButton);
     ASSERT_TRUE(m_pToolBar->IsBroadcasting());
     EXPECT_EQ(QString::fromUtf8("操作成功"), pTip->text());
@@ -373,7 +376,31 @@ TEST_F(ToolBarTest, BroadcastAsTheRecorderSeesIt)
     EXPECT_NE(std::string::npos,
               strCap.find("wRemoteRtpPort=" + std::to_string(tTalk["calls"][0]["rtp_port"].get<int>()) + ","))
         << strCap << "\n" << strTalk;
+    // the talk receiver hears the microphone's tone (half a second of it at least)
+    const int nCallId = tTalk["calls"][0]["call_id"];
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]() {
+            std::string str;
+            if (s_pRec->Control("GET", "talk", "", &str) != 200) {
+                return false;
+            }
+            const nlohmann::json t = nlohmann::json::parse(str, nullptr, false);
+            for (const nlohmann::json &c : t.value("calls", nlohmann::json::array())) {
+                if (c.value("call_id", -1) == nCallId && c.value("packets", 0) >= 25) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000));
     QTest::mouseClick(m_pToolBar->m_btnBroadcast, Qt::LeftButton);
+    const std::string strHeard = ArtefactPath("liveview-toolbar-broadcast.raw").toStdString();
+    ASSERT_EQ(0, system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f alaw -ar 8000 -ac 1 -i '" +
+                         tTalk["calls"][0]["payload_file"].get<std::string>() + "' -f s16le '" + strHeard + "'")
+                            .c_str()));
+    const palvextest::TSoundFacts tHeard = palvextest::SoundFacts(strHeard, 8000, {700});
+    EXPECT_NEAR(700, tHeard.dHz, 5) << "call " << nCallId;
+    EXPECT_GT(tHeard.vShare[0], 0.9);
     EXPECT_FALSE(m_pToolBar->IsBroadcasting());
     EXPECT_EQ(QString::fromUtf8("操作成功"), pTip->text());
     EXPECT_EQ(QString::fromUtf8("开始广播"), m_pToolBar->m_btnBroadcast->toolTip());
@@ -392,7 +419,7 @@ TEST_F(ToolBarTest, BroadcastAsTheRecorderSeesIt)
     EXPECT_FALSE(m_pToolBar->StopBroadcast(false));
     EXPECT_FALSE(m_pToolBar->IsBroadcasting());
     EXPECT_EQ(QString::fromUtf8("操作失败"), pTip->text());
-    unsetenv("PALVEX_MICROPHONE");
+    unsetenv("PALVEX_AUDIO_IN");
 }
 
 TEST_F(ToolBarTest, StatisticsDialog)
@@ -682,7 +709,7 @@ TEST_F(ToolBarTest, WindowToolsShowTheirResults)
     pDlg->close();
 
     // A talk in one window refuses a second one elsewhere.
-    setenv("PALVEX_MICROPHONE", s_strTrace.c_str(), 1);
+    unsetenv("PALVEX_AUDIO_IN");
     QTest::mouseClick(m_pToolBar->m_btnCall, Qt::LeftButton);
     EXPECT_EQ(QString::fromUtf8("呼叫成功"), pTip->text());
     EXPECT_TRUE(m_pToolBar->m_btnCall->isChecked());
@@ -695,7 +722,7 @@ TEST_F(ToolBarTest, WindowToolsShowTheirResults)
     m_pPane->SetSelGrid(0);
     QTest::mouseClick(m_pToolBar->m_btnCall, Qt::LeftButton);
     EXPECT_EQ(QString::fromUtf8("停止呼叫成功"), pTip->text());
-    unsetenv("PALVEX_MICROPHONE");
+    unsetenv("PALVEX_AUDIO_IN");
 
     for (const QString &strDir : {strSnapDir, strRecDir}) {
         QDirIterator it(strDir, QDir::Files, QDirIterator::Subdirectories);

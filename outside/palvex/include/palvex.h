@@ -40,6 +40,7 @@ extern "C" {
 #define DEC_ERR_PORT_IN_USE 4009     /* a local port of the record is taken */
 #define DEC_ERR_FILE_WRITE 4010      /* a local file could not be written (no such folder, no right, disk full) */
 #define DEC_ERR_BUSY 4011            /* the handle does that already (a second local recording) */
+#define DEC_ERR_NO_SPEAKER 4012      /* no playback device */
 
 /* Events of the play callback (nEvent). */
 #define DEC_EVENT_READY 1     /* the stream plays: the server answered PLAY */
@@ -337,7 +338,8 @@ typedef struct {
     char szAudioFormat[32];
 } TDecStatistics;
 
-/* Microphone capture sent as RTP. nAudioEncType 5 ADPCM, 8 G.711 A-law.
+/* Microphone capture sent as RTP, 8 kHz mono. nAudioEncType 5 IMA ADPCM as
+ * DVI4 (payload type 5), 8 G.711 A-law (payload type 8).
  * Addresses in network byte order, ports in host order. */
 typedef struct {
     int32_t nCapDevice; /* 0: the default microphone */
@@ -391,8 +393,9 @@ PALVEX_API int DEC_ResetDecBuffer(uint32_t dwHandle, int nType);
 PALVEX_API int DEC_RedrawLastFrame(uint32_t dwHandle);
 PALVEX_API int DEC_VerticalSyncEnable(uint32_t dwHandle, int bEnable);
 
-/* Sound. eAudioType: 1 off, 2 audio channel 1, 3 audio channel 2, 4 both;
- * volume 0 to 65535. */
+/* Sound. eAudioType: 1 off, 2 audio channel 1, 3 audio channel 2, 4 both
+ * mixed (a channel the stream lacks: DEC_ERR_NOT_SUPPORTED; no playback
+ * device: DEC_ERR_NO_SPEAKER); volume 0 to 65535, a linear gain. */
 PALVEX_API int DEC_PlayAudio(uint32_t dwHandle, int eAudioType);
 PALVEX_API int DEC_SetAudioVolume(uint32_t dwHandle, uint32_t dwVol);
 
@@ -415,7 +418,8 @@ PALVEX_API int DEC_GetDecStatistics(uint32_t dwHandle, TDecStatistics *ptStatist
  * the audio channel whose figures it holds, as in DEC_PlayAudio. */
 PALVEX_API int DEC_GetDecStatisticsEx(uint32_t dwHandle, int nAudioType, void *pStatistics);
 
-/* Microphone capture sent to the device. */
+/* Microphone capture sent to the device (DEC_ERR_NO_MICROPHONE without a
+ * capture device); the stop returns when nothing more is sent. */
 PALVEX_API int DEC_StartAudioCaptureAndSend(TDecAudioCaptureParam tParam, uint32_t *pdwCapHandle);
 PALVEX_API int DEC_IsAudioCapture(uint32_t dwCapHandle);
 PALVEX_API int DEC_StopAudioCaptureAndSend(uint32_t dwCapHandle);

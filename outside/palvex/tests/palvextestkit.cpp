@@ -14,7 +14,9 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
+#include "alsatestconf.h"
 #include "testpaths.h"
 
 namespace palvextest {
@@ -212,6 +214,48 @@ double ImageMagickPsnr(const std::string &strA, const std::string &strB)
     // compare writes its figure to standard error and exits 1 when the pictures differ
     const std::string strOut = RunOutput("compare -metric PSNR '" + strA + "' '" + strB + "' null: 2>&1; true");
     return strOut.compare(0, 3, "inf") == 0 ? 99.0 : atof(strOut.c_str());
+}
+
+TSoundFacts SoundFacts(const std::string &strRawFile, int nRate, const std::vector<int> &vHz)
+{
+    std::string strHz;
+    for (int n : vHz) {
+        strHz += " " + std::to_string(n);
+    }
+    const std::string strOut = RunOutput(
+        "/usr/bin/python3 -c 'import sys, numpy\n"
+        "s = numpy.fromfile(sys.argv[1], \"<i2\").astype(float); r = int(sys.argv[2]); hz = [float(x) for x in sys.argv[3:]]\n"
+        "if len(s) < 2: print(0, 0, len(s), *[0 for x in hz]); sys.exit()\n"
+        "p = abs(numpy.fft.rfft(s)) ** 2; f = numpy.fft.rfftfreq(len(s), 1 / r); t = p[1:].sum() or 1\n"
+        "print(f[numpy.argmax(p)], numpy.sqrt((s ** 2).mean()), len(s), *[p[abs(f - x) < 25].sum() / t for x in hz])' '" +
+        strRawFile + "' " + std::to_string(nRate) + strHz);
+    TSoundFacts t;
+    std::istringstream in(strOut);
+    in >> t.dHz >> t.dRms >> t.nSamples;
+    for (size_t i = 0; i < vHz.size(); ++i) {
+        double d = 0;
+        in >> d;
+        t.vShare.push_back(d);
+    }
+    return t;
+}
+
+bool UseTestSoundDevices(const std::string &strDir, int nMicHz)
+{
+    RunOutput("rm -rf '" + strDir + "' && mkdir -p '" + strDir + "'");
+    std::ofstream(strDir + "/asound.conf") << AlsaTestFilePcm(strDir, "!default", "the test's speaker and microphone");
+    if (system(("sox -n -r 8000 -c 1 -b 16 -e signed -t raw '" + strDir + "/!default.in' synth 10 sine " +
+                std::to_string(nMicHz) + " vol 0.5")
+                   .c_str()) != 0) {
+        return false;
+    }
+    return setenv("ALSA_CONFIG_PATH", (strDir + "/asound.conf").c_str(), 1) == 0;
+}
+
+std::string FileBytes(const std::string &strPath, size_t nFrom)
+{
+    const std::string str = ReadFile(strPath);
+    return nFrom < str.size() ? str.substr(nFrom) : std::string();
 }
 
 std::string RunOutput(const std::string &strCommand)

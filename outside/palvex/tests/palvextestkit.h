@@ -66,6 +66,23 @@ double ImageMagickPsnr(const std::string &strA, const std::string &strB);
 // Output of a shell command (standard output only).
 std::string RunOutput(const std::string &strCommand);
 
+// What numpy's FFT finds in raw 16-bit mono sound: the strongest frequency,
+// the RMS, and the share of the energy within 25 Hz of each asked frequency.
+struct TSoundFacts {
+    double dHz = 0;
+    double dRms = 0;
+    std::vector<double> vShare;
+    size_t nSamples = 0;
+};
+TSoundFacts SoundFacts(const std::string &strRawFile, int nRate, const std::vector<int> &vHz);
+// Sound devices without a sound card: an ALSA configuration of its own in
+// strDir (ALSA_CONFIG_PATH, read when a process first opens a device), whose
+// default device writes strDir/!default.out and reads strDir/!default.in, a
+// 10-second tone of nMicHz (16-bit mono, 8 kHz). False when it cannot be made.
+bool UseTestSoundDevices(const std::string &strDir, int nMicHz);
+// The bytes of a file from nFrom on (all when nFrom is 0).
+std::string FileBytes(const std::string &strPath, size_t nFrom = 0);
+
 struct TEvent {
     int nEvent;
     uint32_t dwParam;

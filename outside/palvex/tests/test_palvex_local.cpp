@@ -51,28 +51,6 @@ protected:
     }
 };
 
-// A handle that plays into a window until the test ends.
-struct TPlaying {
-    CTestWindow wnd;
-    CEventLog log;
-    uint32_t dw = 0;
-    int nRet = -1;
-    TPlaying(const std::string &strUrl, int nAudioNum = 0, int nW = kW, int nH = kH, int nX = -1, int nY = -1)
-        : wnd(nW, nH, nX, nY)
-    {
-        TDecRtspTcpPlayParam t = LiveParam(strUrl, wnd.Id(), &CEventLog::CallBack, &log);
-        t.nAudioNum = nAudioNum;
-        nRet = DEC_StartPlayRtspTcp(t, &dw);
-    }
-    ~TPlaying()
-    {
-        if (dw != 0) {
-            DEC_StopPlay(dw);
-        }
-    }
-    bool Showing() { return nRet == 0 && wnd.Ok() && log.WaitFor(DEC_EVENT_SHOWN, 3, 30000); }
-};
-
 // Screenshots until one satisfies the test (a change is drawn by the handle's own thread), at most 5 s.
 TShot ShotWhen(uint32_t dwWnd, const std::string &strName, const std::function<bool(const TShot &)> &pfOk)
 {
