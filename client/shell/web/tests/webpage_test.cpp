@@ -232,9 +232,12 @@ TEST_F(WebPageTest, LoginAddressCarriesTheSessionEncryptedWithKi)
     EXPECT_LE(listParts[2].toLongLong(), QDateTime::currentSecsSinceEpoch());
 
     // A second call draws a new key: the same credentials give another session.
+    tLoadEnd.clear();
     m_pPane->CallWebCfg();
     const QString strSecond = WaitForRequest("/cordecklogin.htm?");
     ASSERT_FALSE(strSecond.isEmpty());
+    // what the browser keeps is read once its load has ended, as a user would meet it
+    ASSERT_TRUE(WaitUntil([&]() { return tLoadEnd.count() > 0; }));
     const QUrlQuery tQuery2(QUrl(strSecond).query());
     EXPECT_NE(strKi, tQuery2.queryItemValue("ki"));
     EXPECT_NE(strSession, tQuery2.queryItemValue("session", QUrl::FullyDecoded));
