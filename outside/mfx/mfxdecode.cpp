@@ -12,6 +12,8 @@ extern "C" {
 }
 
 namespace {
+const size_t kPiece = 64 * 1024;
+
 AVCodecID CodecOf(mfxU32 dwCodec)
 {
     switch (dwCodec) {
@@ -207,8 +209,12 @@ mfxStatus CMfxDecoder::Run(mfxSession s, mfxBitstream *pBits, mfxFrameSurface1 *
         m_bDrained = false;
         uint8_t *pOut = nullptr;
         int nOut = 0;
-        const int nUsed = av_parser_parse2(m_pParser, m_pCtx, &pOut, &nOut, pBits->Data + pBits->DataOffset,
-                                           static_cast<int>(pBits->DataLength),
+        // The caller's buffer has no padding after its data, so the parser
+        // reads a padded copy, a piece at a time.
+        const size_t nPiece = pBits->DataLength < kPiece ? pBits->DataLength : kPiece;
+        m_aPadded.assign(pBits->Data + pBits->DataOffset, pBits->Data + pBits->DataOffset + nPiece);
+        m_aPadded.resize(nPiece + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        const int nUsed = av_parser_parse2(m_pParser, m_pCtx, &pOut, &nOut, m_aPadded.data(), static_cast<int>(nPiece),
                                            static_cast<int64_t>(pBits->TimeStamp), AV_NOPTS_VALUE, 0);
         if (nUsed < 0) {
             return MFX_ERR_UNDEFINED_BEHAVIOR;
@@ -250,8 +256,10 @@ MFX_EXPORT mfxStatus MFXLoadVideoDECODE_DecodeHeader(mfxSession s, mfxBitstream 
         pParser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
         uint8_t *pOut = nullptr;
         int nOut = 0;
-        av_parser_parse2(pParser, pCtx, &pOut, &nOut, p + nStart, static_cast<int>(pBits->DataLength - nStart),
-                         AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        std::vector<uint8_t> aPadded(p + nStart, p + pBits->DataLength);
+        const int nLen = static_cast<int>(aPadded.size());
+        aPadded.resize(aPadded.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        av_parser_parse2(pParser, pCtx, &pOut, &nOut, aPadded.data(), nLen, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
         nRet = MFX_ERR_UNSUPPORTED;
         if (pParser->coded_width > 0 && pParser->coded_height > 0) {
             mfxFrameInfo &t = pPar->mfx.FrameInfo;

@@ -3,6 +3,7 @@
 #define OUTSIDE_MFX_MFXDECODE_H
 
 #include <deque>
+#include <vector>
 
 #include "mfxlib.h"
 
@@ -28,6 +29,7 @@ private:
     AVCodecParserContext *m_pParser = nullptr;
     AVPacket *m_pPkt = nullptr;
     std::deque<AVFrame *> m_qOut;
+    std::vector<uint8_t> m_aPadded; // the parser reads past its input
     mfxU32 m_dwOrder = 0;
     bool m_bDrained = false;
 };

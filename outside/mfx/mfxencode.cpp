@@ -122,8 +122,9 @@ mfxStatus CMfxEncoder::Init(const mfxVideoParam &t)
         if (bCbr) {
             m_pCtx->rc_max_rate = m_pCtx->bit_rate;
             m_pCtx->rc_min_rate = m_pCtx->bit_rate;
+            // Half a second of buffer keeps short streams near the rate.
             m_pCtx->rc_buffer_size = static_cast<int>(
-                t.mfx.BufferSizeInKB != 0 ? t.mfx.BufferSizeInKB * 8000 * nMul : m_pCtx->bit_rate);
+                t.mfx.BufferSizeInKB != 0 ? t.mfx.BufferSizeInKB * 8000 * nMul : m_pCtx->bit_rate / 2);
         }
     }
     av_opt_set(m_pCtx->priv_data, "preset", Preset(t.mfx.TargetUsage), 0);

@@ -39,6 +39,7 @@ struct TEncCase {
     mfxU16 nGop;
     int nForceAt;          // an I FrameType on this picture, or -1
     const char *szProfile; // as ffprobe names it
+    bool bHevcSize = false;  // the surfaces uncropped, the size in the HEVC extension
 };
 
 struct TEncoded {
@@ -76,6 +77,18 @@ void Encode(const TEncCase &c, mfxU32 nFirstMax, TEncoded &r, std::vector<bool> 
     tPar.mfx.TargetKbps = c.nKbps;
     tPar.mfx.NumRefFrame = 1;
     tPar.mfx.FrameInfo = Info(c.nWidth, c.nHeight, 25);
+    mfxExtHEVCParam tHevc{};
+    mfxExtBuffer *apExt[1] = {&tHevc.Header};
+    if (c.bHevcSize) {
+        tHevc.Header.BufferId = MFX_EXTBUFF_HEVC_PARAM;
+        tHevc.Header.BufferSz = sizeof(tHevc);
+        tHevc.PicWidthInLumaSamples = static_cast<mfxU16>(c.nWidth);
+        tHevc.PicHeightInLumaSamples = static_cast<mfxU16>(c.nHeight);
+        tPar.mfx.FrameInfo.CropW = tPar.mfx.FrameInfo.Width;
+        tPar.mfx.FrameInfo.CropH = tPar.mfx.FrameInfo.Height;
+        tPar.ExtParam = apExt;
+        tPar.NumExtParam = 1;
+    }
     tPar.IOPattern = MFX_IOPATTERN_IN_SYSTEM_MEMORY;
     tPar.AsyncDepth = 1;
     EXPECT_NE(nullptr, MFXLoad_EncPlugin(s, &tPar));
@@ -88,7 +101,7 @@ void Encode(const TEncCase &c, mfxU32 nFirstMax, TEncoded &r, std::vector<bool> 
     tBits.MaxLength = nFirstMax;
     r.strFile = MfxScratchDir() + "/" + c.szName;
     std::ofstream tOut(r.strFile, std::ios::binary);
-    CMfxRawSource tSrc(c.nWidth, c.nHeight, c.nFrames);
+    CMfxRawSource tSrc(tIn.Info.CropW, tIn.Info.CropH, c.nFrames);
     std::vector<uint8_t> aby;
     bool bMore = tSrc.Next(aby);
     ASSERT_TRUE(bMore);
@@ -194,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, MfxEncode,
     testing::Values(TEncCase{"avc_1080.264", MFX_CODEC_AVC, 1920, 1080, 50, 4000, 25, 40, "High"},
                     TEncCase{"avc_360.264", MFX_CODEC_AVC, 640, 360, 100, 800, 25, -1, "High"},
-                    TEncCase{"hevc_360.265", MFX_CODEC_HEVC, 640, 360, 100, 800, 30, 45, "Main"}),
+                    TEncCase{"hevc_360.265", MFX_CODEC_HEVC, 640, 360, 100, 800, 30, 45, "Main"},
+                    TEncCase{"hevc_632.265", MFX_CODEC_HEVC, 632, 360, 100, 800, 25, -1, "Main", true}),
     [](const testing::TestParamInfo<TEncCase> &t) {
         std::string s = t.param.szName;
         s.erase(s.find('.'));
