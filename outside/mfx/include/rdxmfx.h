@@ -435,6 +435,15 @@ typedef struct {
     mfxStatus (*Free)(mfxHDL pthis, mfxFrameAllocResponse *response);
 } mfxFrameAllocator;
 
+#ifdef __cplusplus
+/* The sizes the post-processing stage's buffers are known by. */
+static_assert(sizeof(mfxExtVPPDenoise) == 12, "DNIS");
+static_assert(sizeof(mfxExtVPPDetail) == 12, "DET");
+static_assert(sizeof(mfxExtVPPProcAmp) == 40, "PAMP");
+static_assert(sizeof(mfxExtVPPFrameRateConversion) == 72, "FRC");
+static_assert(sizeof(mfxExtVPPImageStab) == 32, "ISTB");
+#endif
+
 /* Faults the library plays back for tests; the engine never asks for them. */
 typedef enum ERdxMfxFault {
     RDX_MFX_FAULT_NONE = 0,         /* clears every script */

@@ -1,5 +1,7 @@
 #include "mfxtestutil.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
@@ -284,3 +286,136 @@ void MfxFillSurface(mfxFrameSurface1 &t, const std::vector<uint8_t> &aby)
                pUV + static_cast<size_t>(y) * i.CropW, i.CropW);
     }
 }
+
+mfxFrameInfo MfxInfo(int w, int h, mfxU32 nRate)
+{
+    mfxFrameInfo t{};
+    t.FourCC = MFX_FOURCC_NV12;
+    t.ChromaFormat = MFX_CHROMAFORMAT_YUV420;
+    t.PicStruct = MFX_PICSTRUCT_PROGRESSIVE;
+    t.Width = static_cast<mfxU16>((w + 15) & ~15);
+    t.Height = static_cast<mfxU16>((h + 15) & ~15);
+    t.CropW = static_cast<mfxU16>(w);
+    t.CropH = static_cast<mfxU16>(h);
+    t.FrameRateExtN = nRate;
+    t.FrameRateExtD = 1;
+    return t;
+}
+
+namespace {
+bool HasIdr(const std::vector<uint8_t> &a, bool bHevc)
+{
+    for (size_t i = 0; i + 3 < a.size(); ++i) {
+        if (a[i] == 0 && a[i + 1] == 0 && a[i + 2] == 1) {
+            const int n = bHevc ? (a[i + 3] >> 1) & 0x3f : a[i + 3] & 0x1f;
+            if (bHevc ? (n == 19 || n == 20) : n == 5) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void MfxEncode(const TEncCase &c, mfxU32 nFirstMax, TEncoded &r, std::vector<bool> &aIdr)
+{
+    mfxSession s = MfxOpen();
+    ASSERT_NE(nullptr, s);
+    mfxVideoParam tPar{};
+    tPar.mfx.CodecId = c.dwCodec;
+    tPar.mfx.CodecProfile = c.dwCodec == MFX_CODEC_AVC ? 100 : 1;
+    tPar.mfx.TargetUsage = MFX_TARGETUSAGE_BEST_SPEED;
+    tPar.mfx.GopPicSize = c.nGop;
+    tPar.mfx.GopRefDist = 1;
+    tPar.mfx.GopOptFlag = MFX_GOP_STRICT;
+    tPar.mfx.RateControlMethod = MFX_RATECONTROL_CBR;
+    tPar.mfx.TargetKbps = c.nKbps;
+    tPar.mfx.NumRefFrame = 1;
+    tPar.mfx.FrameInfo = MfxInfo(c.nWidth, c.nHeight, 25);
+    mfxExtHEVCParam tHevc{};
+    mfxExtBuffer *apExt[1] = {&tHevc.Header};
+    if (c.bHevcSize) {
+        tHevc.Header.BufferId = MFX_EXTBUFF_HEVC_PARAM;
+        tHevc.Header.BufferSz = sizeof(tHevc);
+        tHevc.PicWidthInLumaSamples = static_cast<mfxU16>(c.nWidth);
+        tHevc.PicHeightInLumaSamples = static_cast<mfxU16>(c.nHeight);
+        tPar.mfx.FrameInfo.CropW = tPar.mfx.FrameInfo.Width;
+        tPar.mfx.FrameInfo.CropH = tPar.mfx.FrameInfo.Height;
+        tPar.ExtParam = apExt;
+        tPar.NumExtParam = 1;
+    }
+    tPar.IOPattern = c.bVideo ? MFX_IOPATTERN_IN_VIDEO_MEMORY : MFX_IOPATTERN_IN_SYSTEM_MEMORY;
+    tPar.AsyncDepth = 1;
+    EXPECT_NE(nullptr, MFXLoad_EncPlugin(s, &tPar));
+    CMfxSurfaces tSurf(tPar.mfx.FrameInfo, 1, c.bVideo);
+    if (c.bVideo) {
+        ASSERT_EQ(MFX_ERR_NONE, MFXVideoCORE_SetFrameAllocator(s, tSurf.Allocator()));
+        tSurf.Make(s);
+    }
+    ASSERT_EQ(MFX_ERR_NONE, MFXVideoENCODE_Init(s, &tPar));
+    mfxFrameSurface1 &tIn = tSurf.m_aSurface[0];
+    std::vector<uint8_t> aBuf(nFirstMax);
+    mfxBitstream tBits{};
+    tBits.Data = aBuf.data();
+    tBits.MaxLength = nFirstMax;
+    r.strFile = MfxScratchDir() + "/" + c.szName;
+    std::ofstream tOut(r.strFile, std::ios::binary);
+    CMfxRawSource tSrc(tIn.Info.CropW, tIn.Info.CropH, c.nFrames);
+    std::vector<uint8_t> aby;
+    bool bMore = tSrc.Next(aby);
+    ASSERT_TRUE(bMore);
+    for (int i = 0; i < 10000; ++i) {
+        mfxEncodeCtrl tCtrl{};
+        tCtrl.FrameType = MFX_FRAMETYPE_I;
+        const bool bForce = bMore && static_cast<int>(r.aType.size()) == c.nForceAt;
+        if (bMore) {
+            mfxFrameData tData = tIn.Data;
+            if (c.bVideo) {
+                tSurf.Allocator()->Lock(tSurf.Allocator()->pthis, tData.MemId, &tIn.Data);
+            }
+            MfxFillSurface(tIn, aby);
+            if (c.bVideo) {
+                tSurf.Allocator()->Unlock(tSurf.Allocator()->pthis, tData.MemId, &tIn.Data);
+            }
+        }
+        mfxSyncPoint pSync = nullptr;
+        const mfxStatus n =
+            MFXVideoENCODE_EncodeFrameAsync(s, bForce ? &tCtrl : nullptr, bMore ? &tIn : nullptr, &tBits, &pSync);
+        if (n == MFX_ERR_NOT_ENOUGH_BUFFER) {
+            aBuf.resize(aBuf.size() * 2);
+            tBits.Data = aBuf.data();
+            tBits.MaxLength = static_cast<mfxU32>(aBuf.size());
+            ++r.nGrows;
+            continue;
+        }
+        if (n == MFX_ERR_MORE_DATA && !bMore) {
+            break;
+        }
+        if (n == MFX_ERR_NONE) {
+            ASSERT_EQ(MFX_ERR_NONE, MFXVideoCORE_SyncOperation(s, pSync, 25000));
+            const std::vector<uint8_t> a(tBits.Data + tBits.DataOffset,
+                                         tBits.Data + tBits.DataOffset + tBits.DataLength);
+            tOut.write(reinterpret_cast<const char *>(a.data()), static_cast<std::streamsize>(a.size()));
+            r.nBytes += a.size();
+            r.aType.push_back(tBits.FrameType);
+            aIdr.push_back(HasIdr(a, c.dwCodec == MFX_CODEC_HEVC));
+            tBits.DataLength = 0;
+        } else {
+            ASSERT_EQ(MFX_ERR_MORE_DATA, n);
+        }
+        if (bMore) {
+            bMore = tSrc.Next(aby);
+        }
+    }
+    if (c.bVideo) {
+        EXPECT_GE(tSurf.m_nLocks, c.nFrames * 2); // the test's own and the encoder's
+        EXPECT_EQ(tSurf.m_nLocks, tSurf.m_nUnlocks);
+    }
+    mfxEncodeStat tStat{};
+    EXPECT_EQ(MFX_ERR_NONE, MFXVideoENCODE_GetEncodeStat(s, &tStat));
+    EXPECT_EQ(r.aType.size(), tStat.NumFrame);
+    EXPECT_EQ(MFX_ERR_NONE, MFXVideoENCODE_Close(s));
+    EXPECT_EQ(MFX_ERR_NONE, MFXClose(s));
+}
+

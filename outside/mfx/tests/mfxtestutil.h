@@ -76,4 +76,33 @@ private:
 // Writes packed NV12 into the surface's crop rectangle.
 void MfxFillSurface(mfxFrameSurface1 &t, const std::vector<uint8_t> &aby);
 
+// NV12 frame information of w x h pictures on whole-macroblock surfaces.
+mfxFrameInfo MfxInfo(int w, int h, mfxU32 nRate);
+
+struct TEncCase {
+    const char *szName;
+    mfxU32 dwCodec;
+    int nWidth;
+    int nHeight;
+    int nFrames;
+    mfxU16 nKbps;
+    mfxU16 nGop;
+    int nForceAt;          // an I FrameType on this picture, or -1
+    const char *szProfile; // as ffprobe names it
+    bool bHevcSize = false;  // the surfaces uncropped, the size in the HEVC extension
+    bool bVideo = false;     // pictures in the test allocator's video memory
+};
+
+struct TEncoded {
+    std::string strFile;
+    std::vector<mfxU16> aType; // FrameType of each picture's output
+    size_t nBytes = 0;
+    int nGrows = 0;
+};
+
+// Encodes ffmpeg's test source at constant bit rate, the bitstream starting
+// at nFirstMax bytes and doubling on MFX_ERR_NOT_ENOUGH_BUFFER; the stream is
+// written to the scratch folder; aIdr tells which outputs hold an IDR unit.
+void MfxEncode(const TEncCase &c, mfxU32 nFirstMax, TEncoded &r, std::vector<bool> &aIdr);
+
 #endif

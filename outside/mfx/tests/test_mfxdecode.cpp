@@ -259,6 +259,15 @@ TEST_F(MfxDecodeRules, SessionAnswersAndBadCalls)
     ASSERT_NE(nullptr, sClone);
     EXPECT_NE(s, sClone);
     EXPECT_EQ(MFX_ERR_NONE, MFXClose(sClone));
+    TRdxMfxInitParam tInit{};
+    tInit.Implementation = MFX_IMPL_HARDWARE;
+    tInit.wVersionMajor = 1;
+    mfxSession sEx = nullptr;
+    EXPECT_EQ(MFX_ERR_NONE, MFXInitEx(tInit, &sEx));
+    ASSERT_NE(nullptr, sEx);
+    EXPECT_EQ(MFX_ERR_NONE, MFXClose(sEx));
+    tInit.wVersionMajor = 2; // a later interface than this one
+    EXPECT_EQ(MFX_ERR_UNSUPPORTED, MFXInitEx(tInit, &sEx));
     mfxVideoParam tPar{};
     tPar.mfx.CodecId = MFX_MAKEFOURCC('M', 'P', 'G', '2');
     mfxBitstream tBits{};
@@ -358,6 +367,13 @@ TEST_F(MfxDecodeRules, LibraryUnloadsCleanly)
     TDecoded r;
     Decode(kClips[1], false, 2 * 1024 * 1024, r);
     EXPECT_EQ(50u, r.aMd5.size());
+    // The encoders run threads of their own while open.
+    for (mfxU32 dwCodec : {static_cast<mfxU32>(MFX_CODEC_AVC), static_cast<mfxU32>(MFX_CODEC_HEVC)}) {
+        TEncoded tEnc;
+        std::vector<bool> aIdr;
+        MfxEncode(TEncCase{"unload.bin", dwCodec, 320, 240, 10, 300, 5, -1, ""}, 1 << 20, tEnc, aIdr);
+        EXPECT_EQ(10u, tEnc.aType.size());
+    }
     EXPECT_TRUE(Mapped("libmfxdll.so"));
     EXPECT_EQ(0, Dll_CleanUp());
     EXPECT_FALSE(Mapped("libmfxdll.so"));

@@ -14,157 +14,23 @@
 #include "toolrun.h"
 
 namespace {
-mfxFrameInfo Info(int w, int h, mfxU32 nRate)
-{
-    mfxFrameInfo t{};
-    t.FourCC = MFX_FOURCC_NV12;
-    t.ChromaFormat = MFX_CHROMAFORMAT_YUV420;
-    t.PicStruct = MFX_PICSTRUCT_PROGRESSIVE;
-    t.Width = static_cast<mfxU16>((w + 15) & ~15);
-    t.Height = static_cast<mfxU16>((h + 15) & ~15);
-    t.CropW = static_cast<mfxU16>(w);
-    t.CropH = static_cast<mfxU16>(h);
-    t.FrameRateExtN = nRate;
-    t.FrameRateExtD = 1;
-    return t;
-}
-
-struct TEncCase {
-    const char *szName;
-    mfxU32 dwCodec;
-    int nWidth;
-    int nHeight;
-    int nFrames;
-    mfxU16 nKbps;
-    mfxU16 nGop;
-    int nForceAt;          // an I FrameType on this picture, or -1
-    const char *szProfile; // as ffprobe names it
-    bool bHevcSize = false;  // the surfaces uncropped, the size in the HEVC extension
-};
-
-struct TEncoded {
-    std::string strFile;
-    std::vector<mfxU16> aType; // FrameType of each picture's output
-    size_t nBytes = 0;
-    int nGrows = 0;
-};
-
-bool HasIdr(const std::vector<uint8_t> &a, bool bHevc)
-{
-    for (size_t i = 0; i + 3 < a.size(); ++i) {
-        if (a[i] == 0 && a[i + 1] == 0 && a[i + 2] == 1) {
-            const int n = bHevc ? (a[i + 3] >> 1) & 0x3f : a[i + 3] & 0x1f;
-            if (bHevc ? (n == 19 || n == 20) : n == 5) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-void Encode(const TEncCase &c, mfxU32 nFirstMax, TEncoded &r, std::vector<bool> &aIdr)
-{
-    mfxSession s = MfxOpen();
-    ASSERT_NE(nullptr, s);
-    mfxVideoParam tPar{};
-    tPar.mfx.CodecId = c.dwCodec;
-    tPar.mfx.CodecProfile = c.dwCodec == MFX_CODEC_AVC ? 100 : 1;
-    tPar.mfx.TargetUsage = MFX_TARGETUSAGE_BEST_SPEED;
-    tPar.mfx.GopPicSize = c.nGop;
-    tPar.mfx.GopRefDist = 1;
-    tPar.mfx.GopOptFlag = MFX_GOP_STRICT;
-    tPar.mfx.RateControlMethod = MFX_RATECONTROL_CBR;
-    tPar.mfx.TargetKbps = c.nKbps;
-    tPar.mfx.NumRefFrame = 1;
-    tPar.mfx.FrameInfo = Info(c.nWidth, c.nHeight, 25);
-    mfxExtHEVCParam tHevc{};
-    mfxExtBuffer *apExt[1] = {&tHevc.Header};
-    if (c.bHevcSize) {
-        tHevc.Header.BufferId = MFX_EXTBUFF_HEVC_PARAM;
-        tHevc.Header.BufferSz = sizeof(tHevc);
-        tHevc.PicWidthInLumaSamples = static_cast<mfxU16>(c.nWidth);
-        tHevc.PicHeightInLumaSamples = static_cast<mfxU16>(c.nHeight);
-        tPar.mfx.FrameInfo.CropW = tPar.mfx.FrameInfo.Width;
-        tPar.mfx.FrameInfo.CropH = tPar.mfx.FrameInfo.Height;
-        tPar.ExtParam = apExt;
-        tPar.NumExtParam = 1;
-    }
-    tPar.IOPattern = MFX_IOPATTERN_IN_SYSTEM_MEMORY;
-    tPar.AsyncDepth = 1;
-    EXPECT_NE(nullptr, MFXLoad_EncPlugin(s, &tPar));
-    ASSERT_EQ(MFX_ERR_NONE, MFXVideoENCODE_Init(s, &tPar));
-    CMfxSurfaces tSurf(tPar.mfx.FrameInfo, 1, false);
-    mfxFrameSurface1 &tIn = tSurf.m_aSurface[0];
-    std::vector<uint8_t> aBuf(nFirstMax);
-    mfxBitstream tBits{};
-    tBits.Data = aBuf.data();
-    tBits.MaxLength = nFirstMax;
-    r.strFile = MfxScratchDir() + "/" + c.szName;
-    std::ofstream tOut(r.strFile, std::ios::binary);
-    CMfxRawSource tSrc(tIn.Info.CropW, tIn.Info.CropH, c.nFrames);
-    std::vector<uint8_t> aby;
-    bool bMore = tSrc.Next(aby);
-    ASSERT_TRUE(bMore);
-    for (int i = 0; i < 10000; ++i) {
-        mfxEncodeCtrl tCtrl{};
-        tCtrl.FrameType = MFX_FRAMETYPE_I;
-        const bool bForce = bMore && static_cast<int>(r.aType.size()) == c.nForceAt;
-        if (bMore) {
-            MfxFillSurface(tIn, aby);
-        }
-        mfxSyncPoint pSync = nullptr;
-        const mfxStatus n =
-            MFXVideoENCODE_EncodeFrameAsync(s, bForce ? &tCtrl : nullptr, bMore ? &tIn : nullptr, &tBits, &pSync);
-        if (n == MFX_ERR_NOT_ENOUGH_BUFFER) {
-            aBuf.resize(aBuf.size() * 2);
-            tBits.Data = aBuf.data();
-            tBits.MaxLength = static_cast<mfxU32>(aBuf.size());
-            ++r.nGrows;
-            continue;
-        }
-        if (n == MFX_ERR_MORE_DATA && !bMore) {
-            break;
-        }
-        if (n == MFX_ERR_NONE) {
-            ASSERT_EQ(MFX_ERR_NONE, MFXVideoCORE_SyncOperation(s, pSync, 25000));
-            const std::vector<uint8_t> a(tBits.Data + tBits.DataOffset,
-                                         tBits.Data + tBits.DataOffset + tBits.DataLength);
-            tOut.write(reinterpret_cast<const char *>(a.data()), static_cast<std::streamsize>(a.size()));
-            r.nBytes += a.size();
-            r.aType.push_back(tBits.FrameType);
-            aIdr.push_back(HasIdr(a, c.dwCodec == MFX_CODEC_HEVC));
-            tBits.DataLength = 0;
-        } else {
-            ASSERT_EQ(MFX_ERR_MORE_DATA, n);
-        }
-        if (bMore) {
-            bMore = tSrc.Next(aby);
-        }
-    }
-    mfxEncodeStat tStat{};
-    EXPECT_EQ(MFX_ERR_NONE, MFXVideoENCODE_GetEncodeStat(s, &tStat));
-    EXPECT_EQ(r.aType.size(), tStat.NumFrame);
-    EXPECT_EQ(MFX_ERR_NONE, MFXVideoENCODE_Close(s));
-    EXPECT_EQ(MFX_ERR_NONE, MFXClose(s));
-}
-
 std::string Probe(const std::string &strFile, const std::string &strEntries)
 {
     return RunTool("ffprobe -v error -select_streams v:0 -show_entries " + strEntries +
                    " -of default=nw=1 '" + strFile + "' 2>/dev/null");
 }
 
-class MfxEncode : public testing::TestWithParam<TEncCase> {
+class MfxEncoder : public testing::TestWithParam<TEncCase> {
 protected:
     static void TearDownTestSuite() { Dll_CleanUp(); }
 };
 
-TEST_P(MfxEncode, StreamPassesFfprobe)
+TEST_P(MfxEncoder, StreamPassesFfprobe)
 {
     const TEncCase &c = GetParam();
     TEncoded r;
     std::vector<bool> aIdr;
-    Encode(c, 64, r, aIdr);
+    MfxEncode(c, 64, r, aIdr);
     ASSERT_EQ(static_cast<size_t>(c.nFrames), r.aType.size());
     EXPECT_GE(r.nGrows, 1); // 64 bytes never hold a picture
     // The headers carry the crop, not the surfaces' whole macroblocks.
@@ -204,8 +70,8 @@ TEST_P(MfxEncode, StreamPassesFfprobe)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Streams, MfxEncode,
-    testing::Values(TEncCase{"avc_1080.264", MFX_CODEC_AVC, 1920, 1080, 50, 4000, 25, 40, "High"},
+    Streams, MfxEncoder,
+    testing::Values(TEncCase{"avc_1080.264", MFX_CODEC_AVC, 1920, 1080, 50, 4000, 25, 40, "High", false, true},
                     TEncCase{"avc_360.264", MFX_CODEC_AVC, 640, 360, 100, 800, 25, -1, "High"},
                     TEncCase{"hevc_360.265", MFX_CODEC_HEVC, 640, 360, 100, 800, 30, 45, "Main"},
                     TEncCase{"hevc_632.265", MFX_CODEC_HEVC, 632, 360, 100, 800, 25, -1, "Main", true}),
@@ -250,8 +116,8 @@ struct CVppRun {
 mfxVideoParam VppParam(mfxU32 nOutRate)
 {
     mfxVideoParam t{};
-    t.vpp.In = Info(640, 360, 25);
-    t.vpp.Out = Info(640, 360, nOutRate);
+    t.vpp.In = MfxInfo(640, 360, 25);
+    t.vpp.Out = MfxInfo(640, 360, nOutRate);
     t.IOPattern = MFX_IOPATTERN_IN_SYSTEM_MEMORY | MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
     t.AsyncDepth = 1;
     return t;
