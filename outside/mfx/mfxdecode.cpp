@@ -322,13 +322,7 @@ MFX_EXPORT mfxStatus MFXLoadVideoDECODE_Query(mfxSession s, mfxVideoParam *pIn, 
     if (CodecOf(pIn->mfx.CodecId) == AV_CODEC_ID_NONE) {
         return MFX_ERR_UNSUPPORTED;
     }
-    if (pIn != pOut) {
-        mfxExtBuffer **ppExt = pOut->ExtParam;
-        const mfxU16 nExt = pOut->NumExtParam;
-        *pOut = *pIn;
-        pOut->ExtParam = ppExt;
-        pOut->NumExtParam = nExt;
-    }
+    MfxCopyParam(pOut, *pIn);
     return pIn->mfx.FrameInfo.FourCC == MFX_FOURCC_NV12 ? MFX_ERR_NONE : MFX_ERR_UNSUPPORTED;
 }
 
@@ -356,45 +350,17 @@ MFX_EXPORT mfxStatus MFXLoadVideoDECODE_QueryIOSurf(mfxSession s, mfxVideoParam 
 
 MFX_EXPORT mfxStatus MFXLoadVideoDECODE_Init(mfxSession s, mfxVideoParam *pPar)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (pPar == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
-    if (s->pDec != nullptr) {
-        return MFX_ERR_UNDEFINED_BEHAVIOR;
-    }
-    std::unique_ptr<CMfxDecoder> p(new CMfxDecoder);
-    const mfxStatus n = p->Init(s, *pPar);
-    if (n == MFX_ERR_NONE) {
-        s->pDec = std::move(p);
-    }
-    return n;
+    return MfxOpenStage(s, &TRdxMfxSession::pDec, MFX_STAGE_DECODE, pPar, false);
 }
 
 MFX_EXPORT mfxStatus MFXLoadVideoDECODE_DecodeFrameAsync(mfxSession s, mfxBitstream *pBits, mfxFrameSurface1 *pWork,
                                                          mfxFrameSurface1 **ppOut, mfxSyncPoint *pSync)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (s->pDec == nullptr) {
-        return MFX_ERR_NOT_INITIALIZED;
-    }
-    const mfxStatus n = MfxRunFault();
-    return n != MFX_ERR_NONE ? n : s->pDec->Run(s, pBits, pWork, ppOut, pSync);
+    return MfxWithStage(s, &TRdxMfxSession::pDec, true,
+                        [&](CMfxDecoder &t) { return t.Run(s, pBits, pWork, ppOut, pSync); });
 }
 
 MFX_EXPORT mfxStatus MFXLoadVideoDECODE_Close(mfxSession s)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (s->pDec == nullptr) {
-        return MFX_ERR_NOT_INITIALIZED;
-    }
-    MfxReleaseSyncs(s, MFX_STAGE_DECODE);
-    s->pDec.reset();
-    return MFX_ERR_NONE;
+    return MfxCloseStage(s, &TRdxMfxSession::pDec, MFX_STAGE_DECODE);
 }

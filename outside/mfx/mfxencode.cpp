@@ -86,7 +86,7 @@ CMfxEncoder::~CMfxEncoder()
     avcodec_free_context(&m_pCtx);
 }
 
-mfxStatus CMfxEncoder::Init(const mfxVideoParam &t)
+mfxStatus CMfxEncoder::Init(mfxSession, const mfxVideoParam &t)
 {
     const bool bHevc = t.mfx.CodecId == MFX_CODEC_HEVC;
     if (!bHevc && t.mfx.CodecId != MFX_CODEC_AVC) {
@@ -264,16 +264,10 @@ MFX_EXPORT mfxStatus MFXLoadVideoENCODE_Query(mfxSession s, mfxVideoParam *pIn, 
     if (pOut == nullptr) {
         return MFX_ERR_NULL_PTR;
     }
-    if (pIn != nullptr && pIn != pOut) {
-        mfxExtBuffer **ppExt = pOut->ExtParam;
-        const mfxU16 nExt = pOut->NumExtParam;
-        *pOut = *pIn;
-        pOut->ExtParam = ppExt;
-        pOut->NumExtParam = nExt;
-    }
     if (pIn == nullptr) {
         return MFX_ERR_NONE;
     }
+    MfxCopyParam(pOut, *pIn);
     return pIn->mfx.CodecId == MFX_CODEC_AVC || pIn->mfx.CodecId == MFX_CODEC_HEVC ? MFX_ERR_NONE
                                                                                     : MFX_ERR_UNSUPPORTED;
 }
@@ -299,105 +293,46 @@ MFX_EXPORT mfxStatus MFXLoadVideoENCODE_QueryIOSurf(mfxSession s, mfxVideoParam 
 
 MFX_EXPORT mfxStatus MFXLoadVideoENCODE_Init(mfxSession s, mfxVideoParam *pPar)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (pPar == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
-    if (s->pEnc != nullptr) {
-        return MFX_ERR_UNDEFINED_BEHAVIOR;
-    }
-    std::unique_ptr<CMfxEncoder> p(new CMfxEncoder);
-    const mfxStatus n = p->Init(*pPar);
-    if (n == MFX_ERR_NONE) {
-        s->pEnc = std::move(p);
-    }
-    return n;
+    return MfxOpenStage(s, &TRdxMfxSession::pEnc, MFX_STAGE_ENCODE, pPar, false);
 }
 
 MFX_EXPORT mfxStatus MFXLoadVideoENCODE_Reset(mfxSession s, mfxVideoParam *pPar)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (pPar == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
-    if (s->pEnc == nullptr) {
-        return MFX_ERR_NOT_INITIALIZED;
-    }
-    std::unique_ptr<CMfxEncoder> p(new CMfxEncoder);
-    const mfxStatus n = p->Init(*pPar);
-    if (n != MFX_ERR_NONE) {
-        return MFX_ERR_INCOMPATIBLE_VIDEO_PARAM;
-    }
-    MfxReleaseSyncs(s, MFX_STAGE_ENCODE);
-    s->pEnc = std::move(p);
-    return MFX_ERR_NONE;
+    return MfxOpenStage(s, &TRdxMfxSession::pEnc, MFX_STAGE_ENCODE, pPar, true);
 }
 
 MFX_EXPORT mfxStatus MFXLoadVideoENCODE_Close(mfxSession s)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (s->pEnc == nullptr) {
-        return MFX_ERR_NOT_INITIALIZED;
-    }
-    MfxReleaseSyncs(s, MFX_STAGE_ENCODE);
-    s->pEnc.reset();
-    return MFX_ERR_NONE;
+    return MfxCloseStage(s, &TRdxMfxSession::pEnc, MFX_STAGE_ENCODE);
 }
 
 MFX_EXPORT mfxStatus MFXLoadVideoENCODE_GetVideoParam(mfxSession s, mfxVideoParam *pPar)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
+    const mfxStatus n = MfxStageParam(s, &TRdxMfxSession::pEnc, pPar);
+    if (n == MFX_ERR_NONE) {
+        // The largest picture the caller's bitstream must take.
+        const mfxFrameInfo &i = pPar->mfx.FrameInfo;
+        const int64_t nKb = static_cast<int64_t>(i.Width) * i.Height * 3 / 2 / 1000 + 1;
+        pPar->mfx.BufferSizeInKB = static_cast<mfxU16>(nKb > 0xffff ? 0xffff : nKb);
     }
-    if (pPar == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
-    if (s->pEnc == nullptr) {
-        return MFX_ERR_NOT_INITIALIZED;
-    }
-    mfxExtBuffer **ppExt = pPar->ExtParam;
-    const mfxU16 nExt = pPar->NumExtParam;
-    *pPar = s->pEnc->Param();
-    pPar->ExtParam = ppExt;
-    pPar->NumExtParam = nExt;
-    // The largest picture the caller's bitstream must take.
-    const mfxFrameInfo &i = pPar->mfx.FrameInfo;
-    const int64_t nKb = static_cast<int64_t>(i.Width) * i.Height * 3 / 2 / 1000 + 1;
-    pPar->mfx.BufferSizeInKB = static_cast<mfxU16>(nKb > 0xffff ? 0xffff : nKb);
-    return MFX_ERR_NONE;
+    return n;
 }
 
 MFX_EXPORT mfxStatus MFXLoadVideoENCODE_GetEncodeStat(mfxSession s, mfxEncodeStat *pStat)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (pStat == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
-    if (s->pEnc == nullptr) {
-        return MFX_ERR_NOT_INITIALIZED;
-    }
-    *pStat = s->pEnc->Stat();
-    return MFX_ERR_NONE;
+    return MfxWithStage(s, &TRdxMfxSession::pEnc, false, [pStat](CMfxEncoder &t) {
+        if (pStat == nullptr) {
+            return static_cast<mfxStatus>(MFX_ERR_NULL_PTR);
+        }
+        *pStat = t.Stat();
+        return static_cast<mfxStatus>(MFX_ERR_NONE);
+    });
 }
 
 MFX_EXPORT mfxStatus MFXLoadVideoENCODE_EncodeFrameAsync(mfxSession s, mfxEncodeCtrl *pCtrl,
                                                          mfxFrameSurface1 *pSurface, mfxBitstream *pBits,
                                                          mfxSyncPoint *pSync)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (s->pEnc == nullptr) {
-        return MFX_ERR_NOT_INITIALIZED;
-    }
-    const mfxStatus n = MfxRunFault();
-    return n != MFX_ERR_NONE ? n : s->pEnc->Run(s, pCtrl, pSurface, pBits, pSync);
+    return MfxWithStage(s, &TRdxMfxSession::pEnc, true,
+                        [&](CMfxEncoder &t) { return t.Run(s, pCtrl, pSurface, pBits, pSync); });
 }

@@ -14,7 +14,7 @@ struct AVPacket;
 class CMfxEncoder {
 public:
     ~CMfxEncoder();
-    mfxStatus Init(const mfxVideoParam &t);
+    mfxStatus Init(mfxSession s, const mfxVideoParam &t);
     mfxStatus Run(mfxSession s, const mfxEncodeCtrl *pCtrl, mfxFrameSurface1 *pSurface, mfxBitstream *pBits,
                   mfxSyncPoint *pSync);
     const mfxVideoParam &Param() const { return m_tPar; }

@@ -83,6 +83,77 @@ struct TMfxPicture {
 bool MfxReadSurface(mfxSession s, mfxFrameSurface1 *p, TMfxPicture &t);
 bool MfxWriteSurface(mfxSession s, mfxFrameSurface1 *p, const TMfxPicture &t);
 
+// Copies a parameter record, keeping the caller's own extended-buffer list.
+void MfxCopyParam(mfxVideoParam *pOut, const mfxVideoParam &tIn);
+
+// The session checks every stage entry makes, in one place. A stage T has
+// Init(mfxSession, const mfxVideoParam &) and Param().
+template <typename T>
+using TMfxStageSlot = std::unique_ptr<T> TRdxMfxSession::*;
+
+// Init (bReset false: no stage yet) or Reset (a stage to replace).
+template <typename T>
+mfxStatus MfxOpenStage(mfxSession s, TMfxStageSlot<T> pm, EMfxStage e, const mfxVideoParam *pPar, bool bReset)
+{
+    if (s == nullptr) {
+        return MFX_ERR_INVALID_HANDLE;
+    }
+    if (pPar == nullptr) {
+        return MFX_ERR_NULL_PTR;
+    }
+    if ((s->*pm == nullptr) == bReset) {
+        return bReset ? MFX_ERR_NOT_INITIALIZED : MFX_ERR_UNDEFINED_BEHAVIOR;
+    }
+    std::unique_ptr<T> p(new T);
+    const mfxStatus n = p->Init(s, *pPar);
+    if (n == MFX_ERR_NONE) {
+        MfxReleaseSyncs(s, e);
+        s->*pm = std::move(p);
+    }
+    return n;
+}
+
+template <typename T>
+mfxStatus MfxCloseStage(mfxSession s, TMfxStageSlot<T> pm, EMfxStage e)
+{
+    if (s == nullptr) {
+        return MFX_ERR_INVALID_HANDLE;
+    }
+    if (s->*pm == nullptr) {
+        return MFX_ERR_NOT_INITIALIZED;
+    }
+    MfxReleaseSyncs(s, e);
+    (s->*pm).reset();
+    return MFX_ERR_NONE;
+}
+
+// Calls f(stage) once the session and stage are there; bRun: a run call,
+// which the fault script can answer first.
+template <typename T, typename F>
+mfxStatus MfxWithStage(mfxSession s, TMfxStageSlot<T> pm, bool bRun, F f)
+{
+    if (s == nullptr) {
+        return MFX_ERR_INVALID_HANDLE;
+    }
+    if (s->*pm == nullptr) {
+        return MFX_ERR_NOT_INITIALIZED;
+    }
+    const mfxStatus n = bRun ? MfxRunFault() : MFX_ERR_NONE;
+    return n != MFX_ERR_NONE ? n : f(*(s->*pm));
+}
+
+template <typename T>
+mfxStatus MfxStageParam(mfxSession s, TMfxStageSlot<T> pm, mfxVideoParam *pPar)
+{
+    return MfxWithStage(s, pm, false, [pPar](T &t) {
+        if (pPar == nullptr) {
+            return static_cast<mfxStatus>(MFX_ERR_NULL_PTR);
+        }
+        MfxCopyParam(pPar, t.Param());
+        return static_cast<mfxStatus>(MFX_ERR_NONE);
+    });
+}
+
 inline mfxU16 MfxAlign16(int n)
 {
     return static_cast<mfxU16>((n + 15) & ~15);

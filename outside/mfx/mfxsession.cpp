@@ -137,6 +137,18 @@ CMfxPlanes::~CMfxPlanes()
     }
 }
 
+void MfxCopyParam(mfxVideoParam *pOut, const mfxVideoParam &tIn)
+{
+    if (pOut == &tIn) {
+        return;
+    }
+    mfxExtBuffer **ppExt = pOut->ExtParam;
+    const mfxU16 nExt = pOut->NumExtParam;
+    *pOut = tIn;
+    pOut->ExtParam = ppExt;
+    pOut->NumExtParam = nExt;
+}
+
 void TMfxPicture::Make(int w, int h)
 {
     if (w != nWidth || h != nHeight || pY == nullptr) {

@@ -67,7 +67,7 @@ std::vector<uint8_t> Blur(const TMfxPicture &t)
 }
 }  // namespace
 
-mfxStatus CMfxVpp::Init(const mfxVideoParam &t)
+mfxStatus CMfxVpp::Init(mfxSession, const mfxVideoParam &t)
 {
     if (t.vpp.In.FourCC != MFX_FOURCC_NV12 || t.vpp.Out.FourCC != MFX_FOURCC_NV12) {
         return MFX_ERR_UNSUPPORTED;
@@ -193,12 +193,8 @@ MFX_EXPORT mfxStatus MFXLoadVideoVPP_Query(mfxSession s, mfxVideoParam *pIn, mfx
     if (pOut == nullptr) {
         return MFX_ERR_NULL_PTR;
     }
-    if (pIn != nullptr && pIn != pOut) {
-        mfxExtBuffer **ppExt = pOut->ExtParam;
-        const mfxU16 nExt = pOut->NumExtParam;
-        *pOut = *pIn;
-        pOut->ExtParam = ppExt;
-        pOut->NumExtParam = nExt;
+    if (pIn != nullptr) {
+        MfxCopyParam(pOut, *pIn);
     }
     return pIn == nullptr || (pIn->vpp.In.FourCC == MFX_FOURCC_NV12 && pIn->vpp.Out.FourCC == MFX_FOURCC_NV12)
                ? MFX_ERR_NONE
@@ -231,85 +227,28 @@ MFX_EXPORT mfxStatus MFXLoadVideoVPP_QueryIOSurf(mfxSession s, mfxVideoParam *pP
 
 MFX_EXPORT mfxStatus MFXLoadVideoVPP_Init(mfxSession s, mfxVideoParam *pPar)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (pPar == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
-    if (s->pVpp != nullptr) {
-        return MFX_ERR_UNDEFINED_BEHAVIOR;
-    }
-    std::unique_ptr<CMfxVpp> p(new CMfxVpp);
-    const mfxStatus n = p->Init(*pPar);
-    if (n == MFX_ERR_NONE) {
-        s->pVpp = std::move(p);
-    }
-    return n;
+    return MfxOpenStage(s, &TRdxMfxSession::pVpp, MFX_STAGE_VPP, pPar, false);
 }
 
 MFX_EXPORT mfxStatus MFXLoadVideoVPP_Reset(mfxSession s, mfxVideoParam *pPar)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (pPar == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
-    if (s->pVpp == nullptr) {
-        return MFX_ERR_NOT_INITIALIZED;
-    }
-    std::unique_ptr<CMfxVpp> p(new CMfxVpp);
-    const mfxStatus n = p->Init(*pPar);
-    if (n == MFX_ERR_NONE) {
-        s->pVpp = std::move(p);
-    }
-    return n;
+    return MfxOpenStage(s, &TRdxMfxSession::pVpp, MFX_STAGE_VPP, pPar, true);
 }
 
 MFX_EXPORT mfxStatus MFXLoadVideoVPP_Close(mfxSession s)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (s->pVpp == nullptr) {
-        return MFX_ERR_NOT_INITIALIZED;
-    }
-    MfxReleaseSyncs(s, MFX_STAGE_VPP);
-    s->pVpp.reset();
-    return MFX_ERR_NONE;
+    return MfxCloseStage(s, &TRdxMfxSession::pVpp, MFX_STAGE_VPP);
 }
 
 MFX_EXPORT mfxStatus MFXLoadVideoVPP_GetVideoParam(mfxSession s, mfxVideoParam *pPar)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (pPar == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
-    if (s->pVpp == nullptr) {
-        return MFX_ERR_NOT_INITIALIZED;
-    }
-    mfxExtBuffer **ppExt = pPar->ExtParam;
-    const mfxU16 nExt = pPar->NumExtParam;
-    *pPar = s->pVpp->Param();
-    pPar->ExtParam = ppExt;
-    pPar->NumExtParam = nExt;
-    return MFX_ERR_NONE;
+    return MfxStageParam(s, &TRdxMfxSession::pVpp, pPar);
 }
 
 MFX_EXPORT mfxStatus MFXLoadVideoVPP_RunFrameVPPAsync(mfxSession s, mfxFrameSurface1 *pIn, mfxFrameSurface1 *pOut,
                                                       void * /*pAux*/, mfxSyncPoint *pSync)
 {
-    if (s == nullptr) {
-        return MFX_ERR_INVALID_HANDLE;
-    }
-    if (s->pVpp == nullptr) {
-        return MFX_ERR_NOT_INITIALIZED;
-    }
-    const mfxStatus n = MfxRunFault();
-    return n != MFX_ERR_NONE ? n : s->pVpp->Run(s, pIn, pOut, pSync);
+    return MfxWithStage(s, &TRdxMfxSession::pVpp, true, [&](CMfxVpp &t) { return t.Run(s, pIn, pOut, pSync); });
 }
 
 // The output surfaces are the caller's work surfaces; the one written comes

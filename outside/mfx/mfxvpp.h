@@ -7,7 +7,7 @@
 
 class CMfxVpp {
 public:
-    mfxStatus Init(const mfxVideoParam &t);
+    mfxStatus Init(mfxSession s, const mfxVideoParam &t);
     mfxStatus Run(mfxSession s, mfxFrameSurface1 *pIn, mfxFrameSurface1 *pOut, mfxSyncPoint *pSync);
     const mfxVideoParam &Param() const { return m_tPar; }
 

@@ -198,6 +198,22 @@ INSTANTIATE_TEST_SUITE_P(Clips, MfxDecode,
                                          std::make_tuple(1, false), std::make_tuple(1, true),
                                          std::make_tuple(2, false)));
 
+// An H.264 decoder in system memory on the first clip, all of it in the bitstream.
+struct CAvcDecoder {
+    CAvcDecoder() : m_s(MfxOpen()), m_tFeed(MfxReadFile(Clip(kClips[0])), 4 * 1024 * 1024)
+    {
+        m_tFeed.Fill();
+        m_tPar.mfx.CodecId = MFX_CODEC_AVC;
+        m_bOpen = m_s != nullptr && MFXVideoDECODE_DecodeHeader(m_s, &m_tFeed.m_t, &m_tPar) == MFX_ERR_NONE;
+        m_tPar.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+        m_bOpen = m_bOpen && MFXVideoDECODE_Init(m_s, &m_tPar) == MFX_ERR_NONE;
+    }
+    mfxSession m_s;
+    CFeed m_tFeed;
+    mfxVideoParam m_tPar{};
+    bool m_bOpen = false;
+};
+
 class MfxDecodeRules : public testing::Test {
 protected:
     static void TearDownTestSuite() { Dll_CleanUp(); }
@@ -215,16 +231,11 @@ TEST_F(MfxDecodeRules, HeaderLargerThanTheBitstreamWaitsForTheBufferToGrow)
 
 TEST_F(MfxDecodeRules, HeldSurfaceAnswersMoreSurfaceUntilSynced)
 {
-    mfxSession s = MfxOpen();
-    ASSERT_NE(nullptr, s);
-    CFeed tFeed(MfxReadFile(Clip(kClips[0])), 4 * 1024 * 1024);
-    tFeed.Fill();
-    mfxVideoParam tPar{};
-    tPar.mfx.CodecId = MFX_CODEC_AVC;
-    ASSERT_EQ(MFX_ERR_NONE, MFXVideoDECODE_DecodeHeader(s, &tFeed.m_t, &tPar));
-    tPar.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
-    CMfxSurfaces tSurf(tPar.mfx.FrameInfo, 1, false);
-    ASSERT_EQ(MFX_ERR_NONE, MFXVideoDECODE_Init(s, &tPar));
+    CAvcDecoder tDec;
+    ASSERT_TRUE(tDec.m_bOpen);
+    mfxSession s = tDec.m_s;
+    CFeed &tFeed = tDec.m_tFeed;
+    CMfxSurfaces tSurf(tDec.m_tPar.mfx.FrameInfo, 1, false);
     mfxFrameSurface1 *pOut = nullptr;
     mfxSyncPoint pSync = nullptr;
     mfxFrameSurface1 *pOnly = &tSurf.m_aSurface[0];
@@ -291,18 +302,14 @@ TEST_F(MfxDecodeRules, SessionAnswersAndBadCalls)
 // works again.
 TEST_F(MfxDecodeRules, ScriptedFaultsAnswerOnceAskedThenClear)
 {
-    mfxSession s = MfxOpen();
-    ASSERT_NE(nullptr, s);
+    CAvcDecoder tDec;
+    ASSERT_TRUE(tDec.m_bOpen);
+    mfxSession s = tDec.m_s;
+    CFeed &tFeed = tDec.m_tFeed;
+    mfxVideoParam &tPar = tDec.m_tPar;
     PFRdxMfxTestScriptFault pfFault = MfxFaultEntry();
     ASSERT_NE(nullptr, pfFault);
-    CFeed tFeed(MfxReadFile(Clip(kClips[0])), 4 * 1024 * 1024);
-    tFeed.Fill();
-    mfxVideoParam tPar{};
-    tPar.mfx.CodecId = MFX_CODEC_AVC;
-    ASSERT_EQ(MFX_ERR_NONE, MFXVideoDECODE_DecodeHeader(s, &tFeed.m_t, &tPar));
-    tPar.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
     CMfxSurfaces tSurf(tPar.mfx.FrameInfo, 8, false);
-    ASSERT_EQ(MFX_ERR_NONE, MFXVideoDECODE_Init(s, &tPar));
     struct TCase {
         ERdxMfxFault eFault;
         int nCount;
