@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <libavutil/md5.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
 
@@ -32,6 +33,7 @@ namespace {
 __attribute__((constructor)) void StandinsOnSearchPath()
 {
     RestartWithLibraryDir(BinaryPath("player"));
+    av_log_set_level(AV_LOG_ERROR); // the encoders' statistics would bury the results
 }
 
 std::string g_strScratch;
