@@ -24,7 +24,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
-#include <QVBoxLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -204,6 +203,20 @@ protected:
             }
         }
         return nBestDist < 60 * 60 ? nBest : 0;
+    }
+
+    // A new pane in a top-level window of its own, as the page holds it (a
+    // child, not a window); shown, and exposed when the result is true.
+    static bool PaneInHost(QWidget *pHost, QSize tSize, CPreviewPlayPane **ppPane)
+    {
+        auto *pLayout = new QHBoxLayout(pHost);
+        pLayout->setContentsMargins(0, 0, 0, 0);
+        *ppPane = new CPreviewPlayPane;
+        pLayout->addWidget(*ppPane, 1);
+        pHost->resize(tSize);
+        pHost->move(0, 0);
+        pHost->show();
+        return QTest::qWaitForWindowExposed(pHost);
     }
 
     // A window's rectangle within the pane's top-level window.
@@ -833,13 +846,8 @@ TEST_F(PlayPaneTest, FullScreenAndBack)
 {
     m_pPane.reset();
     QWidget tHost;
-    auto *pLayout = new QVBoxLayout(&tHost);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    auto *pPane = new CPreviewPlayPane;
-    pLayout->addWidget(pPane);
-    tHost.resize(800, 600);
-    tHost.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tHost));
+    CPreviewPlayPane *pPane = nullptr;
+    ASSERT_TRUE(PaneInHost(&tHost, QSize(800, 600), &pPane));
     const QRect rcScreen = tHost.screen()->geometry();
     auto XGeometry = [](WId tId) {
         return Shell("xwininfo -id " + std::to_string(tId) + " | grep -E 'Absolute|Width|Height' | tr -s ' '");
@@ -936,18 +944,13 @@ TEST_F(PlayPaneTest, ChannelRowDroppedOnAWindowPlaysItThere)
     m_pPane.reset();
     CDataMgr *pMgr = CDataMgr::GetInstance();
     QWidget tHost;
-    auto *pLayout = new QHBoxLayout(&tHost);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    auto *pPane = new CPreviewPlayPane;
+    CPreviewPlayPane *pPane = nullptr;
+    ASSERT_TRUE(PaneInHost(&tHost, QSize(1100, 640), &pPane));
     // the list finds the grid in the registry when it is made
     pMgr->m_pPreviewPlayPane = pPane;
     auto *pLeft = new CPreviewLeftPane;
-    pLayout->addWidget(pLeft);
-    pLayout->addWidget(pPane, 1);
-    tHost.resize(1100, 640);
-    tHost.move(0, 0);
-    tHost.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tHost));
+    static_cast<QHBoxLayout *>(tHost.layout())->insertWidget(0, pLeft);
+    QTest::qWait(100);
     pLeft->OnInitUi();
     auto RowOf = [pLeft](int nChnId) -> CChnListItem * {
         for (int i = 0; i < pLeft->ChnList()->count(); i++) {
@@ -1081,14 +1084,8 @@ TEST_F(PlayPaneTest, FloatingPaneFollowsItsWindow)
 {
     m_pPane.reset();
     QWidget tHost;
-    auto *pLayout = new QHBoxLayout(&tHost);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    auto *pPane = new CPreviewPlayPane;
-    pLayout->addWidget(pPane);
-    tHost.resize(900, 600);
-    tHost.move(10, 10);
-    tHost.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tHost));
+    CPreviewPlayPane *pPane = nullptr;
+    ASSERT_TRUE(PaneInHost(&tHost, QSize(900, 600), &pPane));
     pPane->OnFrameStyleChange(FRAMESTYLE_1_PIP);
     QWidget *pPip = pPane->m_pPipWndPane;
     auto Placed = [pPane, pPip]() {
@@ -1104,7 +1101,7 @@ TEST_F(PlayPaneTest, FloatingPaneFollowsItsWindow)
     ASSERT_TRUE(QTest::qWaitFor([&tHost]() { return tHost.geometry().topLeft() == QPoint(300, 220); }, kWaitMs))
         << tHost.geometry().x() << "," << tHost.geometry().y();
     ASSERT_TRUE(QTest::qWaitFor(Placed, kWaitMs)) << pPip->geometry().x() << "," << pPip->geometry().y();
-    EXPECT_EQ(rcBefore.topLeft() + QPoint(290, 210), pPip->geometry().topLeft());
+    EXPECT_EQ(rcBefore.topLeft() + QPoint(300, 220), pPip->geometry().topLeft());
     ASSERT_TRUE(XDoTool({"windowsize", QString::number(tHost.winId()), "660", "480"}));
     ASSERT_TRUE(QTest::qWaitFor([pPane]() { return pPane->size() == QSize(660, 480); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor(Placed, kWaitMs));
