@@ -1,8 +1,10 @@
 /*
  * The live view's grid of play windows: it lays out the current page in one
  * of the layouts, pages through the windows, binds channels to them, keeps
- * the selected one (only it is heard), checks that the visible windows still
- * get data and saves the layout, page and bindings per recorder.
+ * the selected one (only it is heard), takes channels and windows dropped on
+ * it, steers a PTZ camera from the keyboard in full screen, checks that the
+ * visible windows still get data and saves the layout, page and bindings per
+ * recorder.
  */
 #ifndef SCENARA_PREVIEWPLAYPANE_H
 #define SCENARA_PREVIEWPLAYPANE_H
