@@ -2,21 +2,29 @@
 
 #include <string>
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScreen>
 #include <QGridLayout>
 #include <QPainter>
 #include <QThread>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QTimer>
 
 #include "clientlog.h"
 #include "commonfunc.h"
 #include "datamgr.h"
+#include "dragchninfo.h"
 #include "localcfg.h"
+#include "mainwnd.h"
 #include "netsdkcap.h"
 #include "netsdklogin.h"
+#include "netsdkptz.h"
+#include "netsdkuser.h"
 #include "preview.h"
 #include "previewplaywnd.h"
 
@@ -27,6 +35,10 @@ const int kSelDelayMs = 10;
 const int kPipPlaceMs = 100;
 const int kAutoPlayMs = 500;
 const qint64 kFullScreenGuardMs = 200;
+const int kDropDelayMs = 50;
+const int kSwapSaveDelayMs = 100;
+const int kKeyPtzSpeed = 50;
+const int kZoomStepMs = 300;
 
 // Qt keeps a native window's X id when it changes its top level; should it
 // ever give a new one, the decoder must not go on drawing into the old one.
@@ -53,6 +65,44 @@ bool IsCameraDevClass()
 {
     const uint32_t dwClass = CDataMgr::GetInstance()->GetDevCap().eDevClass;
     return dwClass == NET_DEVCLASS_IPC || dwClass == NET_DEVCLASS_PTZ;
+}
+
+bool HasKeyboardPtzRight(int nChnId)
+{
+    if (CDataMgr::GetInstance()->UserChnPermCheck(nChnId, CHNPERMTYPE_PTZ)) {
+        return true;
+    }
+    SCENARA_LOG(2, "user not CHNPERMTYPE_PTZ Perm, nChnId=%d\n", nChnId);
+    return false;
+}
+
+void SendKeyboardPtz(const TNetPtzCmd &tCmd)
+{
+    const int nRet = NET_SendPtzCmd(CDataMgr::GetInstance()->GetLoginHandle(), tCmd);
+    if (nRet != 0) {
+        SCENARA_LOG(2, "NET_SendPtzCmd fail, nRet=%d\n", nRet);
+    }
+}
+
+// The arrow keys' moves; 0 for any other key.
+int ArrowPtzCmd(int nKey, TNetPtzCmd *ptCmd)
+{
+    switch (nKey) {
+    case Qt::Key_Left:
+        ptCmd->nPanSpeed = kKeyPtzSpeed;
+        return NET_PTZCMD_MOVE_LEFT;
+    case Qt::Key_Up:
+        ptCmd->nTilSpeed = kKeyPtzSpeed;
+        return NET_PTZCMD_MOVE_UP;
+    case Qt::Key_Right:
+        ptCmd->nPanSpeed = kKeyPtzSpeed;
+        return NET_PTZCMD_MOVE_RIGHT;
+    case Qt::Key_Down:
+        ptCmd->nTilSpeed = kKeyPtzSpeed;
+        return NET_PTZCMD_MOVE_DOWN;
+    default:
+        return 0;
+    }
 }
 
 }  // namespace
@@ -84,6 +134,9 @@ CPreviewPlayPane::CPreviewPlayPane(QWidget *pParent) : QWidget(pParent)
     m_pPipWndPane->hide();
 
     CDataMgr *pMgr = CDataMgr::GetInstance();
+    if (pMgr->m_pMainWnd != nullptr) {
+        FollowTopLevel(pMgr->m_pMainWnd);
+    }
     m_nChnNum = pMgr->GetDevCap().nChnNum;
     SetFrameStyle(m_eFrameStyle);
     QTimer::singleShot(kAutoPlayMs, this, &CPreviewPlayPane::OnAutoPlay);
@@ -383,42 +436,205 @@ void CPreviewPlayPane::OnGridPlayStateChange()
 bool CPreviewPlayPane::eventFilter(QObject *pObj, QEvent *pEvent)
 {
     auto *pWnd = pObj->objectName().startsWith("PlayWnd") ? qobject_cast<CPreviewPlayWnd *>(pObj) : nullptr;
-    if (pWnd == nullptr) {
-        return QWidget::eventFilter(pObj, pEvent);
-    }
-    switch (pEvent->type()) {
-    case QEvent::MouseButtonPress:
-        if (pWnd->m_nGridId != GetSelIndex()) {
-            SetSelGrid(pWnd->m_nGridId - (m_nCurPage - 1) * m_nWndNum);
-        }
-        update();
-        break;
-    case QEvent::MouseButtonDblClick:
-        // a playing window in PTZ mode keeps the double click for centring
-        if ((pWnd->m_bPlaying && !pWnd->IsPtz()) || (!pWnd->m_bPlaying && m_bFullScreen)) {
+    if (pWnd != nullptr) {
+        switch (pEvent->type()) {
+        case QEvent::MouseButtonPress:
+            if (pWnd->m_nGridId != GetSelIndex()) {
+                SetSelGrid(pWnd->m_nGridId - (m_nCurPage - 1) * m_nWndNum);
+            }
+            update();
+            break;
+        case QEvent::MouseButtonDblClick:
+            // a playing window in PTZ mode keeps the double click for centring
+            if ((pWnd->m_bPlaying && !pWnd->IsPtz()) || (!pWnd->m_bPlaying && m_bFullScreen)) {
+                if (m_bFullScreen) {
+                    if (m_tFullScreenTime.isValid() && m_tFullScreenTime.elapsed() >= kFullScreenGuardMs) {
+                        ShowInGrid(pWnd);
+                        m_bFullScreen = false;
+                    }
+                } else {
+                    m_tFullScreenTime.start();
+                    ShowFullScreenOnPageScreen(pWnd);
+                    m_bFullScreen = true;
+                }
+                update();
+            }
+            break;
+        case QEvent::KeyPress:
             if (m_bFullScreen) {
-                if (m_tFullScreenTime.isValid() && m_tFullScreenTime.elapsed() >= kFullScreenGuardMs) {
+                if (static_cast<QKeyEvent *>(pEvent)->key() == Qt::Key_Escape) {
                     ShowInGrid(pWnd);
                     m_bFullScreen = false;
                 }
-            } else {
-                m_tFullScreenTime.start();
-                ShowFullScreenOnPageScreen(pWnd);
-                m_bFullScreen = true;
+                KeyboardPrzCtrl(pObj, pEvent);
             }
-            update();
+            break;
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            KeyboardPrzCtrl(pObj, pEvent);
+            break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            AcceptDrag(pObj, static_cast<QDropEvent *>(pEvent));
+            break;
+        case QEvent::Drop:
+            DropOnWnd(pWnd, static_cast<QDropEvent *>(pEvent));
+            break;
+        default:
+            break;
         }
-        break;
-    case QEvent::KeyPress:
-        if (m_bFullScreen && static_cast<QKeyEvent *>(pEvent)->key() == Qt::Key_Escape) {
-            ShowInGrid(pWnd);
-            m_bFullScreen = false;
+    } else if (pEvent->type() == QEvent::Move && pObj->isWidgetType() && static_cast<QWidget *>(pObj)->isWindow() &&
+               m_pPipWndPane->isVisible()) {
+        RelayoutPipPane();
+    }
+    return QWidget::eventFilter(pObj, pEvent);
+}
+
+bool CPreviewPlayPane::AcceptDrag(QObject *pObj, QDropEvent *pEvent)
+{
+    // Another program's drop is not ours to trust: only drags this program
+    // started are taken.
+    QObject *pSource = pEvent->source();
+    if (pSource == nullptr || !pSource->isWidgetType() || pEvent->mimeData() == nullptr ||
+        !pEvent->mimeData()->hasFormat(g_szDragChnMime)) {
+        pEvent->ignore();
+        return false;
+    }
+    if (pSource == pObj) {
+        pEvent->setDropAction(Qt::MoveAction);
+        pEvent->accept();
+    } else {
+        pEvent->acceptProposedAction();
+    }
+    return true;
+}
+
+void CPreviewPlayPane::DropOnWnd(CPreviewPlayWnd *pWnd, QDropEvent *pEvent)
+{
+    if (!AcceptDrag(pWnd, pEvent)) {
+        SCENARA_LOG(4, "drop ignored, source=%p\n", static_cast<void *>(pEvent->source()));
+        return;
+    }
+    const TDragChnInfo tInfo = DragChnInfoFromBytes(pEvent->mimeData()->data(g_szDragChnMime));
+    int nTarget = pWnd->m_nGridId;
+    if (m_pPipWndPane->isVisible()) {
+        const QRect rcPip(m_pPipWndPane->mapToGlobal(QPoint(0, 0)), m_pPipWndPane->size());
+        if (rcPip.contains(pWnd->mapToGlobal(pEvent->pos()))) {
+            nTarget = m_nPipGridId;
         }
+    }
+    SCENARA_LOG(4,
+                "nCurGridId=%d, tDragChnInfo.bSwapGrid=%d,tDragChnInfo.nChnId=%d,tDragChnInfo.nGridId=%d,"
+                "tDragChnInfo.nBitstreamId=%d\n",
+                nTarget, tInfo.bSwapGrid, tInfo.nChnId, tInfo.nGridId, tInfo.nBitstreamId);
+    if (tInfo.bSwapGrid) {
+        const int nCount = m_listPlayWnd.size();
+        if (tInfo.nGridId < 0 || tInfo.nGridId >= nCount || nTarget < 0 || nTarget >= nCount) {
+            return;
+        }
+        if (tInfo.nGridId == nTarget) {
+            SCENARA_LOG(4, "The same grid does not need to be exchanged");
+            return;
+        }
+        const int nFrom = tInfo.nGridId;
+        QTimer::singleShot(kDropDelayMs, this, [this, nFrom, nTarget]() { SwapGrid(nFrom, nTarget); });
+        return;
+    }
+    QTimer::singleShot(kDropDelayMs, this, [this, tInfo, nTarget]() {
+        OnBind(nTarget, tInfo.nChnId, tInfo.nBitstreamId);
+        WriteIniPreviewInfo(3);
+    });
+}
+
+void CPreviewPlayPane::SwapGrid(int nGridId, int nTarget)
+{
+    // a reset within the delay may have taken the windows
+    const int nCount = m_listPlayWnd.size();
+    if (nGridId < 0 || nGridId >= nCount || nTarget < 0 || nTarget >= nCount || nGridId == nTarget) {
+        return;
+    }
+    m_listPlayWnd.swapItemsAt(nGridId, nTarget);
+    m_listPlayWnd.at(nGridId)->SetGridId(nGridId);
+    m_listPlayWnd.at(nTarget)->SetGridId(nTarget);
+    m_listPlayWnd.at(nTarget)->SetMute(true);
+    m_listPlayWnd.at(nGridId)->SetMute(false);
+    Relayout();
+    QTimer::singleShot(kSwapSaveDelayMs, this, [this]() { WriteIniPreviewInfo(3); });
+}
+
+void CPreviewPlayPane::KeyboardPrzCtrl(QObject *pObj, QEvent *pEvent)
+{
+    if (pObj == nullptr || pEvent == nullptr || !m_bFullScreen) {
+        return;
+    }
+    if (CDataMgr::GetInstance()->GetDevCap().eDevClass != NET_DEVCLASS_PTZ) {
+        return;
+    }
+    TNetPtzCmd tCmd;
+    memset(&tCmd, 0, sizeof(tCmd));
+    tCmd.nChnId = GetSelChnId();
+    if (tCmd.nChnId < 1) {
+        return;
+    }
+    switch (pEvent->type()) {
+    case QEvent::Wheel: {
+        tCmd.eCmdType =
+            static_cast<QWheelEvent *>(pEvent)->angleDelta().y() > 0 ? NET_PTZCMD_ZOOM_TELE : NET_PTZCMD_ZOOM_WIDE;
+        tCmd.nIspSpeed = kKeyPtzSpeed;
+        if (!HasKeyboardPtzRight(tCmd.nChnId)) {
+            return;
+        }
+        SendKeyboardPtz(tCmd);
+        // The stop comes from a timer, not from a wait that runs events here:
+        // an event handled in such a wait could delete the window this wheel
+        // event is still being delivered to.
+        TNetPtzCmd tStop;
+        memset(&tStop, 0, sizeof(tStop));
+        tStop.nChnId = tCmd.nChnId;
+        tStop.eCmdType = NET_PTZCMD_ZOOM_STOP;
+        QTimer::singleShot(kZoomStepMs, QCoreApplication::instance(), [tStop]() { SendKeyboardPtz(tStop); });
         break;
+    }
+    case QEvent::KeyPress: {
+        auto *pKey = static_cast<QKeyEvent *>(pEvent);
+        if (pKey->isAutoRepeat()) {
+            return;
+        }
+        tCmd.eCmdType = ArrowPtzCmd(pKey->key(), &tCmd);
+        if (tCmd.eCmdType == 0 || !HasKeyboardPtzRight(tCmd.nChnId)) {
+            return;
+        }
+        SendKeyboardPtz(tCmd);
+        break;
+    }
+    case QEvent::KeyRelease: {
+        auto *pKey = static_cast<QKeyEvent *>(pEvent);
+        TNetPtzCmd tIgnored;
+        memset(&tIgnored, 0, sizeof(tIgnored));
+        if (pKey->isAutoRepeat() || ArrowPtzCmd(pKey->key(), &tIgnored) == 0 || !HasKeyboardPtzRight(tCmd.nChnId)) {
+            return;
+        }
+        tCmd.eCmdType = NET_PTZCMD_MOVE_STOP;
+        SendKeyboardPtz(tCmd);
+        break;
+    }
     default:
         break;
     }
-    return QWidget::eventFilter(pObj, pEvent);
+}
+
+void CPreviewPlayPane::FollowTopLevel(QWidget *pTop)
+{
+    if (pTop != nullptr && pTop != this && pTop != m_pPipWndPane) {
+        // installing again only moves the filter to the front
+        pTop->installEventFilter(this);
+    }
+}
+
+void CPreviewPlayPane::showEvent(QShowEvent *pEvent)
+{
+    QWidget::showEvent(pEvent);
+    FollowTopLevel(window());
 }
 
 void CPreviewPlayPane::ShowFullScreenOnPageScreen(QWidget *pWidget)

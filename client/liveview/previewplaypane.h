@@ -1,8 +1,10 @@
 /*
  * The live view's grid of play windows: it lays out the current page in one
  * of the layouts, pages through the windows, binds channels to them, keeps
- * the selected one (only it is heard), checks that the visible windows still
- * get data and saves the layout, page and bindings per recorder.
+ * the selected one (only it is heard), takes channels and windows dropped on
+ * it, steers a PTZ camera from the keyboard in full screen, checks that the
+ * visible windows still get data and saves the layout, page and bindings per
+ * recorder.
  */
 #ifndef SCENARA_PREVIEWPLAYPANE_H
 #define SCENARA_PREVIEWPLAYPANE_H
@@ -14,6 +16,7 @@
 #include "framestyle.h"
 
 class CPreviewPlayWnd;
+class QDropEvent;
 class QGridLayout;
 class QTimer;
 
@@ -36,6 +39,9 @@ public:
     void ShowPipPane();
     void HidePipPane();
     void RelayoutPipPane();
+    // Steers the selected window's camera from the keyboard and wheel while
+    // it is full screen; only a PTZ camera's own session.
+    void KeyboardPrzCtrl(QObject *pObj, QEvent *pEvent);
     // 0 the page, 1 the layout, 2 the bindings, anything else all three.
     void WriteIniPreviewInfo(int eType);
     // Back to the start: every window gone, the session's first layout.
@@ -110,6 +116,7 @@ protected:
     void keyPressEvent(QKeyEvent *pEvent) override;
     void paintEvent(QPaintEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
+    void showEvent(QShowEvent *pEvent) override;
 
 private:
     CPreviewPlayWnd *SelWnd() const;
@@ -121,6 +128,14 @@ private:
     // A top-level on the page's screen, full screen; back into the grid.
     void ShowFullScreenOnPageScreen(QWidget *pWidget);
     void ShowInGrid(QWidget *pWidget);
+    // Takes a channel record dragged within this program; false otherwise.
+    bool AcceptDrag(QObject *pObj, QDropEvent *pEvent);
+    void DropOnWnd(CPreviewPlayWnd *pWnd, QDropEvent *pEvent);
+    // Exchanges the places of two windows; both go on playing.
+    void SwapGrid(int nGridId, int nTarget);
+    // Moves of the main window (or of the top level the pane is shown in)
+    // carry the picture-in-picture pane along.
+    void FollowTopLevel(QWidget *pTop);
 
 public:
     EFrameStyle m_eFrameStyle = FRAMESTYLE_4;

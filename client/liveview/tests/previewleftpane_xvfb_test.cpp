@@ -453,6 +453,51 @@ TEST_F(LeftPaneTest, StreamButtonFollowsChannelAndSetting)
     EXPECT_EQ(1, tChange.count());
 }
 
+// The stream a window plays the channel with is the one the row shows, over
+// the setting; the row also marks the channel as shown.
+TEST_F(LeftPaneTest, BoundWindowsStreamWinsOverTheSetting)
+{
+    nlohmann::json tChannels = {Channel(1, "Gate"), Channel(2, "Hall")};
+    tChannels[0]["dev"] = {{"encnum", 2}};
+    tChannels[1]["dev"] = {{"encnum", 2}};
+    CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_PLAYPARM_BITSTREAMTYPE, "1");
+    Login({{"channels", tChannels}}, 2);
+    ASSERT_EQ(1, RowOf(1)->GetBitstreamId());
+    // a window of a later page: bound, but hidden, so nothing starts
+    CPreviewPlayPane *pPlay = s_pWnd->pPlayPane;
+    pPlay->OnBind(5, 1, 2);
+    ASSERT_EQ(2, pPlay->GetChnBitstreamId(1));
+    ASSERT_TRUE(pPlay->IsChnBindValid(1));
+    CChnListItem *pRow = RowOf(1);
+    ASSERT_NE(nullptr, pRow);
+    EXPECT_EQ(2, pRow->GetBitstreamId());
+    EXPECT_EQ(QString(QChar(0xE809)), pRow->BitstreamButton()->text());
+    const struct {
+        int nChnId;
+        bool bShown;
+    } atCase[] = {{1, true}, {2, false}};
+    for (const auto &t : atCase) {
+        const TChnStatePicture tWant = CChnListItem::ChooseStatePicture(true, false, false, t.bShown);
+        EXPECT_EQ(ComposeOverlayPixmap(tWant.strBase, tWant.strRight, tWant.strLeft, 24, 24)
+                      .toImage()
+                      .convertToFormat(QImage::Format_ARGB32),
+                  LabelImage(RowOf(t.nChnId)->StateLabel()))
+            << t.nChnId;
+    }
+    // the other channel keeps the setting's stream
+    EXPECT_EQ(1, RowOf(2)->GetBitstreamId());
+    EXPECT_EQ(QString(QChar(0xE808)), RowOf(2)->BitstreamButton()->text());
+
+    // unbound, the row loses the mark
+    pPlay->Reset();
+    emit pPlay->SignalBindStateChange();
+    const TChnStatePicture tIdle = CChnListItem::ChooseStatePicture(true, false, false, false);
+    EXPECT_EQ(ComposeOverlayPixmap(tIdle.strBase, tIdle.strRight, tIdle.strLeft, 24, 24)
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32),
+              LabelImage(RowOf(1)->StateLabel()));
+}
+
 TEST_F(LeftPaneTest, DoubleClickStartsOnlineChannels)
 {
     nlohmann::json tChannels = {Channel(1, "Gate"), Channel(2, "Hall", false)};

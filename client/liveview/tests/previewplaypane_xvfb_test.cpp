@@ -3,7 +3,9 @@
 // changes, binding, selection and its muting (the library's trace), the saved
 // preview read back by crudini, the layout chooser against the recorder's
 // layout words, the console's dump over a real telnet session and the data
-// check of the current page. Screenshots are kept as artefacts.
+// check of the current page; real drags of channel rows and windows, the
+// floating pane following its window, and the keyboard steering a PTZ
+// camera. Screenshots are kept as artefacts.
 #include <arpa/inet.h>
 #include <stdlib.h>
 
@@ -13,17 +15,22 @@
 #include <thread>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QProcess>
 #include <QScreen>
 #include <QWindow>
-#include <QVBoxLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "chnlistitem.h"
 #include "clientlogin.h"
 #include "clienttestenv.h"
 #include "datamgr.h"
@@ -34,10 +41,12 @@
 #include "localcfg.h"
 #include "palvex.h"
 #include "palvextestkit.h"
+#include "previewleftpane.h"
 #include "previewplaypane.h"
 #include "previewplaywnd.h"
 #include "pushbuttonex.h"
 #include "recsim_suite.h"
+#include "testpaths.h"
 #include "ulx/debuglog.h"
 #include "ulx/ulxcore.h"
 #include "ulx/ulxtelnet.h"
@@ -46,6 +55,8 @@ using namespace palvextest;
 
 namespace {
 
+// Waits end as soon as they are met; the bound is for a loaded two-core machine.
+constexpr int kWaitMs = 30000;
 const int kChannels = 10;
 // The colour of each channel's block in its loop picture (the recorder's table).
 const QRgb kChnColour[kChannels + 1] = {0,        0xE02020, 0x2060E0, 0x20A040, 0xE0A000, 0x9030C0,
@@ -192,6 +203,20 @@ protected:
             }
         }
         return nBestDist < 60 * 60 ? nBest : 0;
+    }
+
+    // A new pane in a top-level window of its own, as the page holds it (a
+    // child, not a window); shown, and exposed when the result is true.
+    static bool PaneInHost(QWidget *pHost, QSize tSize, CPreviewPlayPane **ppPane)
+    {
+        auto *pLayout = new QHBoxLayout(pHost);
+        pLayout->setContentsMargins(0, 0, 0, 0);
+        *ppPane = new CPreviewPlayPane;
+        pLayout->addWidget(*ppPane, 1);
+        pHost->resize(tSize);
+        pHost->move(0, 0);
+        pHost->show();
+        return QTest::qWaitForWindowExposed(pHost);
     }
 
     // A window's rectangle within the pane's top-level window.
@@ -821,13 +846,8 @@ TEST_F(PlayPaneTest, FullScreenAndBack)
 {
     m_pPane.reset();
     QWidget tHost;
-    auto *pLayout = new QVBoxLayout(&tHost);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    auto *pPane = new CPreviewPlayPane;
-    pLayout->addWidget(pPane);
-    tHost.resize(800, 600);
-    tHost.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tHost));
+    CPreviewPlayPane *pPane = nullptr;
+    ASSERT_TRUE(PaneInHost(&tHost, QSize(800, 600), &pPane));
     const QRect rcScreen = tHost.screen()->geometry();
     auto XGeometry = [](WId tId) {
         return Shell("xwininfo -id " + std::to_string(tId) + " | grep -E 'Absolute|Width|Height' | tr -s ' '");
@@ -887,6 +907,323 @@ TEST_F(PlayPaneTest, FullScreenAndBack)
     ASSERT_TRUE(QTest::qWaitFor([&]() { return !pPane->isWindow() && pPane->isVisible(); }, 30000));
     EXPECT_EQ(&tHost, pPane->window());
     delete pPane;
+}
+
+// Runs xdotool with the GUI thread's events flowing; true when it ended well.
+bool XDoTool(const QStringList &listArgs)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QProcess tTool;
+    tTool.start("xdotool", listArgs);
+    QElapsedTimer tTimer;
+    tTimer.start();
+    while (tTool.state() != QProcess::NotRunning && tTimer.elapsed() < kWaitMs) {
+        QTest::qWait(20);
+    }
+    QTest::qWait(100);
+    return tTool.state() == QProcess::NotRunning && tTool.exitCode() == 0;
+}
+
+// A real pointer drag between two points of the screen.
+bool XDrag(QPoint tFrom, QPoint tTo)
+{
+    const auto N = [](int n) { return QString::number(n); };
+    return XDoTool({"mousemove", N(tFrom.x()), N(tFrom.y()), "mousedown", "1", "sleep", "0.2", "mousemove_relative",
+                    "--", "30", "0", "sleep", "0.3", "mousemove", N(tTo.x() - 20), N(tTo.y()), "sleep", "0.3",
+                    "mousemove", N(tTo.x()), N(tTo.y()), "sleep", "0.3", "mouseup", "1"});
+}
+
+QPoint CentreOf(QWidget *pWidget)
+{
+    return pWidget->mapToGlobal(pWidget->rect().center());
+}
+
+// A channel row dragged from the list onto a play window plays there; the
+// window that showed the channel before lets it go. Dropped inside the
+// floating pane, it plays in the floating window.
+TEST_F(PlayPaneTest, ChannelRowDroppedOnAWindowPlaysItThere)
+{
+    m_pPane.reset();
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    QWidget tHost;
+    CPreviewPlayPane *pPane = nullptr;
+    ASSERT_TRUE(PaneInHost(&tHost, QSize(1100, 640), &pPane));
+    // the list finds the grid in the registry when it is made
+    pMgr->m_pPreviewPlayPane = pPane;
+    auto *pLeft = new CPreviewLeftPane;
+    static_cast<QHBoxLayout *>(tHost.layout())->insertWidget(0, pLeft);
+    QTest::qWait(100);
+    pLeft->OnInitUi();
+    auto RowOf = [pLeft](int nChnId) -> CChnListItem * {
+        for (int i = 0; i < pLeft->ChnList()->count(); i++) {
+            CChnListItem *pRow = pLeft->RowItem(i);
+            if (!pLeft->ChnList()->item(i)->isHidden() && pRow != nullptr && pRow->GetChnId() == nChnId) {
+                return pRow;
+            }
+        }
+        return nullptr;
+    };
+    auto InHost = [&tHost](QWidget *pWnd) { return QRect(pWnd->mapTo(&tHost, QPoint(0, 0)), pWnd->size()); };
+    auto Grid = [pPane](int i) { return pPane->m_listPlayWnd.at(i); };
+
+    pPane->OnBind(0, 1, 1);
+    pPane->OnBind(2, 3, 1);
+    for (int i : {0, 2}) {
+        CPreviewPlayWnd *pWnd = Grid(i);
+        ASSERT_TRUE(QTest::qWaitFor([pWnd]() { return pWnd->m_bPlaying && !pWnd->updatesEnabled(); }, kWaitMs)) << i;
+    }
+    const uint32_t dwOld0 = Grid(0)->m_dwDecHandle;
+    const uint32_t dwOld2 = Grid(2)->m_dwDecHandle;
+    ASSERT_NE(nullptr, RowOf(3));
+    ASSERT_TRUE(XDrag(CentreOf(RowOf(3)), CentreOf(Grid(0))));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return Grid(0)->m_nChnId == 3; }, kWaitMs));
+    EXPECT_EQ(1, Grid(0)->m_nBitstreamId);
+    EXPECT_EQ(0, Grid(2)->m_nChnId);
+    EXPECT_EQ(1u, Stops(dwOld0));
+    EXPECT_EQ(1u, Stops(dwOld2));
+    EXPECT_EQ(2u, Starts(3));
+    CPreviewPlayWnd *pWnd0 = Grid(0);
+    ASSERT_TRUE(QTest::qWaitFor([pWnd0]() { return pWnd0->m_bPlaying && !pWnd0->updatesEnabled(); }, kWaitMs));
+    QTest::qWait(500);
+    TShot shot = Screenshot(static_cast<uint32_t>(tHost.winId()), "liveview-playpane-row-dropped");
+    EXPECT_EQ(3, ShownChannel(shot, InHost(Grid(0)))) << shot.strPng;
+
+    // inside the floating pane the drop goes to its window
+    pPane->OnFrameStyleChange(FRAMESTYLE_1_PIP);
+    QWidget *pPip = pPane->m_pPipWndPane;
+    const int nW = pPane->width();
+    const int nH = pPane->height();
+    const QPoint tCorner = pPane->mapToGlobal(QPoint(nW - nW / 3 - 2, nH - nH / 3 - 2));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return pPip->isVisible() && pPip->geometry().topLeft() == tCorner; }, kWaitMs));
+    ASSERT_NE(nullptr, RowOf(5));
+    ASSERT_TRUE(XDrag(CentreOf(RowOf(5)), CentreOf(pPip)));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return Grid(1)->m_nChnId == 5; }, kWaitMs));
+    EXPECT_EQ(3, Grid(0)->m_nChnId);
+    CPreviewPlayWnd *pWnd1 = Grid(1);
+    ASSERT_TRUE(QTest::qWaitFor([pWnd1]() { return pWnd1->m_bPlaying && !pWnd1->updatesEnabled(); }, kWaitMs));
+    QTest::qWait(500);
+    shot = Screenshot(static_cast<uint32_t>(pWnd1->winId()), "liveview-playpane-row-dropped-pip");
+    EXPECT_EQ(5, ShownChannel(shot, pWnd1->rect())) << shot.strPng;
+    delete pLeft;
+}
+
+// A window dragged onto another: they change places and both go on playing
+// with their decoders untouched; the sound stays with the selected place.
+// Dragged onto itself, nothing changes.
+TEST_F(PlayPaneTest, WindowDraggedOntoAnotherSwapsPlacesWithoutRestart)
+{
+    m_pPane->OnBind(0, 2, 1);
+    m_pPane->OnBind(1, 6, 1);
+    ASSERT_TRUE(WaitPlaying(0, 2));
+    CPreviewPlayWnd *pFirst = Wnd(0);
+    CPreviewPlayWnd *pSecond = Wnd(1);
+    const uint32_t dwFirst = pFirst->m_dwDecHandle;
+    const uint32_t dwSecond = pSecond->m_dwDecHandle;
+    const size_t nStarts = TraceLines("DEC_StartPlayRtspTcp").size();
+    ASSERT_TRUE(XDrag(CentreOf(pFirst), CentreOf(pSecond)));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return Wnd(0) == pSecond; }, kWaitMs));
+    EXPECT_EQ(pFirst, Wnd(1));
+    EXPECT_EQ(0, pSecond->m_nGridId);
+    EXPECT_EQ(1, pFirst->m_nGridId);
+    EXPECT_EQ("PlayWnd1", pSecond->objectName().toStdString());
+    EXPECT_EQ("PlayWnd2", pFirst->objectName().toStdString());
+    EXPECT_EQ(dwFirst, pFirst->m_dwDecHandle.load());
+    EXPECT_EQ(dwSecond, pSecond->m_dwDecHandle.load());
+    EXPECT_EQ(0u, Stops(dwFirst));
+    EXPECT_EQ(0u, Stops(dwSecond));
+    EXPECT_EQ(nStarts, TraceLines("DEC_StartPlayRtspTcp").size());
+    // the selected place is grid 0, now channel 6: it is heard, channel 2 not
+    EXPECT_EQ(6, m_pPane->GetSelChnId());
+    const auto vFirst = TraceLines("DEC_SetAudioVolume", "(dwHandle=" + std::to_string(dwFirst) + ",");
+    const auto vSecond = TraceLines("DEC_SetAudioVolume", "(dwHandle=" + std::to_string(dwSecond) + ",");
+    ASSERT_FALSE(vFirst.empty());
+    ASSERT_FALSE(vSecond.empty());
+    EXPECT_NE(std::string::npos, vFirst.back().find("dwVol=0)")) << vFirst.back();
+    EXPECT_NE(std::string::npos, vSecond.back().find("dwVol=32767)")) << vSecond.back();
+    QTest::qWait(800);
+    const uint32_t dwTopLevel = static_cast<uint32_t>(m_pPane->winId());
+    const TShot shot = Screenshot(dwTopLevel, "liveview-playpane-swapped");
+    EXPECT_EQ(6, ShownChannel(shot, InPane(Wnd(0)))) << shot.strPng;
+    EXPECT_EQ(2, ShownChannel(shot, InPane(Wnd(1)))) << shot.strPng;
+
+    // onto itself: the same places, no decoder call
+    const size_t nCalls = TraceLines("DEC_StopPlay").size() + TraceLines("DEC_StartPlayRtspTcp").size();
+    const QPoint tAt = CentreOf(Wnd(0));
+    ASSERT_TRUE(XDrag(tAt - QPoint(60, 0), tAt + QPoint(40, 20)));
+    QTest::qWait(500);
+    EXPECT_EQ(pSecond, Wnd(0));
+    EXPECT_EQ(pFirst, Wnd(1));
+    EXPECT_EQ(nCalls, TraceLines("DEC_StopPlay").size() + TraceLines("DEC_StartPlayRtspTcp").size());
+}
+
+// A channel record dragged from another program is not taken: the grid only
+// trusts drags this program started.
+TEST_F(PlayPaneTest, DragFromAnotherProgramIsIgnored)
+{
+    m_pPane->OnBind(0, 1, 1);
+    ASSERT_TRUE(WaitPlaying(0, 1));
+    const uint32_t dwHandle = Wnd(0)->m_dwDecHandle;
+    QProcess tSource;
+    tSource.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tSource.start(QString::fromStdString(BinaryPath("client/liveview/tests/liveview_test_dragsource")),
+                  {"1200", "700", "4"});
+    ASSERT_TRUE(QTest::qWaitFor([&tSource]() { return tSource.canReadLine(); }, kWaitMs));
+    ASSERT_EQ("ready", tSource.readLine().trimmed().toStdString());
+    ASSERT_TRUE(XDrag(QPoint(1280, 750), CentreOf(Wnd(0))));
+    ASSERT_TRUE(QTest::qWaitFor([&tSource]() { return tSource.state() == QProcess::NotRunning; }, kWaitMs));
+    EXPECT_EQ(0, tSource.exitCode());
+    // the drop was refused, and nothing changed in the grid
+    EXPECT_EQ("action=0", tSource.readAll().trimmed().toStdString());
+    QTest::qWait(300);
+    EXPECT_EQ(1, Wnd(0)->m_nChnId);
+    EXPECT_EQ(dwHandle, Wnd(0)->m_dwDecHandle.load());
+    EXPECT_EQ(0u, Starts(4));
+}
+
+// The floating pane keeps to the bottom-right corner when the window it
+// belongs to is moved or resized.
+TEST_F(PlayPaneTest, FloatingPaneFollowsItsWindow)
+{
+    m_pPane.reset();
+    QWidget tHost;
+    CPreviewPlayPane *pPane = nullptr;
+    ASSERT_TRUE(PaneInHost(&tHost, QSize(900, 600), &pPane));
+    pPane->OnFrameStyleChange(FRAMESTYLE_1_PIP);
+    QWidget *pPip = pPane->m_pPipWndPane;
+    auto Placed = [pPane, pPip]() {
+        const int nW = pPane->width();
+        const int nH = pPane->height();
+        return pPip->isVisible() &&
+               pPip->geometry() == QRect(pPane->mapToGlobal(QPoint(nW - nW / 3 - 2, nH - nH / 3 - 2)),
+                                         QSize(nW / 3, nH / 3));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(Placed, kWaitMs));
+    const QRect rcBefore = pPip->geometry();
+    ASSERT_TRUE(XDoTool({"windowmove", QString::number(tHost.winId()), "300", "220"}));
+    ASSERT_TRUE(QTest::qWaitFor([&tHost]() { return tHost.geometry().topLeft() == QPoint(300, 220); }, kWaitMs))
+        << tHost.geometry().x() << "," << tHost.geometry().y();
+    ASSERT_TRUE(QTest::qWaitFor(Placed, kWaitMs)) << pPip->geometry().x() << "," << pPip->geometry().y();
+    EXPECT_EQ(rcBefore.topLeft() + QPoint(300, 220), pPip->geometry().topLeft());
+    ASSERT_TRUE(XDoTool({"windowsize", QString::number(tHost.winId()), "660", "480"}));
+    ASSERT_TRUE(QTest::qWaitFor([pPane]() { return pPane->size() == QSize(660, 480); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(Placed, kWaitMs));
+    EXPECT_EQ(QSize(220, 160), pPip->size());
+    // the floating pane is gone with another layout, and a move leaves it so
+    pPane->OnFrameStyleChange(FRAMESTYLE_4);
+    ASSERT_TRUE(XDoTool({"windowmove", QString::number(tHost.winId()), "40", "40"}));
+    QTest::qWait(300);
+    EXPECT_FALSE(pPip->isVisible());
+}
+
+// One PTZ command as the camera got it: "moveleft pan=50 til=0".
+std::string CameraPtzDoc(const nlohmann::json &tReq)
+{
+    const std::string strBody = tReq.value("body", "");
+    auto Tag = [&strBody](const std::string &strTag) {
+        const size_t nOpen = strBody.find("<" + strTag + ">");
+        const size_t nClose = strBody.find("</" + strTag + ">");
+        if (nOpen == std::string::npos || nClose == std::string::npos) {
+            return std::string();
+        }
+        const size_t nStart = nOpen + strTag.size() + 2;
+        return strBody.substr(nStart, nClose - nStart);
+    };
+    std::string str = Tag("ptzevent");
+    for (const char *szSpeed : {"panspeed", "tilspeed", "ispspeed"}) {
+        const std::string strValue = Tag(szSpeed);
+        if (!strValue.empty()) {
+            str += std::string(" ") + std::string(szSpeed, 3) + "=" + strValue;
+        }
+    }
+    return str;
+}
+
+// The keyboard and the wheel steer a PTZ camera while its window is full
+// screen, and only then, and only for a user with the PTZ right.
+TEST_F(PlayPaneTest, KeyboardAndWheelSteerAPtzCameraInFullScreen)
+{
+    const char kPtzPath[] = "/vxsapi/video/ptz";
+    struct TCase {
+        const char *szName;
+        bool bPtz;          // the camera's PTZ capability: device class 4, else 3
+        const char *szUser;
+        const char *szPwd;
+        bool bFullScreen;
+        bool bSends;
+    } atCase[] = {
+        {"ptz camera", true, "admin", "Demo@1234", true, true},
+        {"not full screen", true, "admin", "Demo@1234", false, false},
+        {"fixed camera", false, "admin", "Demo@1234", true, false},
+        {"no PTZ right", true, "viewer", "Viewer@1234", true, false},
+    };
+    for (const TCase &t : atCase) {
+        SCOPED_TRACE(t.szName);
+        m_pPane.reset();
+        ClientLogout(m_dwLogin);
+        m_dwLogin = 0;
+        ASSERT_TRUE(s_pRec->SetState(
+            {{"device", {{"kind", "ipc"}}}, {"camera", {{"capabilities", {{"ptz", t.bPtz}}}}}}));
+        ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin, t.szUser, t.szPwd));
+        ASSERT_EQ(t.bPtz ? 4u : 3u, CDataMgr::GetInstance()->GetDevCap().eDevClass);
+        m_pPane.reset(new CPreviewPlayPane);
+        m_pPane->resize(640, 480);
+        m_pPane->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pPane.get()));
+        m_pPane->OnFrameStyleChange(FRAMESTYLE_1);
+        m_pPane->OnBind(0, 1, 1);
+        CPreviewPlayWnd *pWnd = Wnd(0);
+        if (t.bFullScreen) {
+            m_pPane->OnFullScreen();
+            ASSERT_TRUE(QTest::qWaitFor([pWnd]() { return pWnd->isFullScreen() && pWnd->isVisible(); }, kWaitMs));
+        }
+        ASSERT_TRUE(s_pRec->ClearLog());
+        auto Key = [pWnd](QEvent::Type eType, int nKey, bool bRepeat = false) {
+            QKeyEvent tKey(eType, nKey, Qt::NoModifier, QString(), bRepeat);
+            QApplication::sendEvent(pWnd, &tKey);
+        };
+        auto Docs = [&kPtzPath]() {
+            std::vector<std::string> v;
+            for (const auto &tReq : s_pRec->Requests(kPtzPath)) {
+                v.push_back(CameraPtzDoc(tReq));
+            }
+            return v;
+        };
+        // a real wheel step up over the window, then one down
+        const QPoint tAt = CentreOf(pWnd);
+        for (const char *szButton : {"4", "5"}) {
+            ASSERT_TRUE(XDoTool({"mousemove", QString::number(tAt.x()), QString::number(tAt.y()), "click", szButton}));
+            QTest::qWait(t.bSends ? 0 : 600);
+            if (t.bSends) {
+                const size_t nWant = szButton[0] == '4' ? 2 : 4;
+                ASSERT_TRUE(QTest::qWaitFor([&]() { return s_pRec->Requests(kPtzPath).size() >= nWant; }, kWaitMs));
+            }
+        }
+        for (int nKey : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) {
+            Key(QEvent::KeyPress, nKey);
+            Key(QEvent::KeyPress, nKey, true);
+            Key(QEvent::KeyRelease, nKey, true);
+            Key(QEvent::KeyRelease, nKey);
+        }
+        Key(QEvent::KeyPress, Qt::Key_A);
+        Key(QEvent::KeyRelease, Qt::Key_A);
+        QTest::qWait(400);
+        if (!t.bSends) {
+            EXPECT_TRUE(Docs().empty()) << testing::PrintToString(Docs());
+            continue;
+        }
+        const std::vector<std::string> vWant = {
+            "zoomtele isp=50",         "zoomstop isp=0",          "zoomwide isp=50",         "zoomstop isp=0",
+            "moveleft pan=50 til=0",   "movestop pan=0 til=0",    "moveup pan=0 til=50",     "movestop pan=0 til=0",
+            "moveright pan=50 til=0",  "movestop pan=0 til=0",    "movedown pan=0 til=50",   "movestop pan=0 til=0"};
+        EXPECT_EQ(vWant, Docs());
+        const auto vReq = s_pRec->Requests(kPtzPath);
+        ASSERT_GE(vReq.size(), 2u);
+        // the zoom stops a step of about 300 ms later
+        EXPECT_GE(vReq[1]["time"].get<double>() - vReq[0]["time"].get<double>(), 0.28);
+        const nlohmann::json tLast = s_pRec->GetState()["camera"]["ptz_last"];
+        EXPECT_NE(std::string::npos, tLast.dump().find("movestop")) << tLast.dump();
+    }
 }
 
 }  // namespace
