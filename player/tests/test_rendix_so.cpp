@@ -113,6 +113,16 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
           "VXAC_GetVersion", "VXVE_GetVersion"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
+    // The video encoder module and its console commands.
+    for (const char *sz :
+         {"VXVE_Startup", "VXVE_Cleanup", "VXVE_GetVersion", "VXVE_Create", "VXVE_InputVideoData",
+          "VXVE_SetEncodeCallback", "VXVE_SetEncodeObserver", "VXVE_StartEncode", "VXVE_StopEncode",
+          "VXVE_SetEncParam", "VXVE_ForceKeyFrame", "VXVE_ResetDevice", "VXVE_Close", "VXVE_EnableHwAcceleration",
+          "VXVE_EnableMD5", "VXVE_SetOsdParamEx", "VXVE_SetRunTimeInfoCallBack", "VXVE_EncodeJpeg", "VXVE_SaveYuv",
+          "VXVE_SaveBit", "rdxvehelp", "rdxvestop", "rdxvesavebit", "rdxvesaveyuv", "rdxvekey", "rdxvesave",
+          "rdxvesnap"}) {
+        EXPECT_TRUE(tPlain.count(sz)) << sz;
+    }
     for (const char *sz : {"CRdxLock::Lock()", "CRdxLock::Unlock()", "CAutoLock::CAutoLock(CRdxLock*)",
                            "CAutoLock::~CAutoLock()", "CMfxDecFrequency::GetInsertInter(int)",
                            "CMfxDecFrequency::dwPrintLevel", "CLoopBuf::Init(unsigned int, unsigned int)",

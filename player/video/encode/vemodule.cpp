@@ -7,6 +7,8 @@
 #include <atomic>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/api/rdxengine.h"
@@ -35,9 +37,10 @@ CRdxLock g_tModuleLock;
 std::atomic<CVEStream *> g_apStream[VXVE_MAX_PORTS] = {};
 std::atomic<bool> g_bOwnsPlatform{false};
 std::atomic<void *> g_pD3DCreate{nullptr};
-// One snapshot object for the module; its callers take turns.
+// One snapshot object for the module; its callers take turns. The clean-up
+// frees it while the codec library that holds its JPEG handle is still there.
 CRdxLock g_tSnapLock;
-CVESnapFile g_tSnap;
+CVESnapFile *g_pSnap = nullptr;
 
 // The checks of every port call: 32 for a port beyond the table, 37 for an empty slot.
 template <class F>
@@ -101,6 +104,11 @@ int VXVE_Cleanup(void)
         for (std::atomic<CVEStream *> &t : g_apStream) {
             delete t.exchange(nullptr);
         }
+    }
+    {
+        CAutoLock tGuard(&g_tSnapLock);
+        delete g_pSnap;
+        g_pSnap = nullptr;
     }
     g_pD3DCreate = nullptr;
     if (IsUlxInitd() && g_bOwnsPlatform.load()) {
@@ -188,7 +196,13 @@ int VXVE_SetRunTimeInfoCallBack(unsigned nPort, PFVEncRunTimeInfoCB pfCallBack, 
 int VXVE_EncodeJpeg(TVEncFrame *ptFrame, int nWidth, int nHeight, int nKind, const char *szPath)
 {
     CAutoLock tGuard(&g_tSnapLock);
-    return g_tSnap.Snap(ptFrame, nWidth, nHeight, nKind, szPath);
+    if (g_pSnap == nullptr) {
+        g_pSnap = new (std::nothrow) CVESnapFile();
+        if (g_pSnap == nullptr) {
+            return 6;
+        }
+    }
+    return g_pSnap->Snap(ptFrame, nWidth, nHeight, nKind, szPath);
 }
 
 int VXVE_SaveYuv(int nPort, char *szPath, int nCount)
@@ -269,18 +283,28 @@ int rdxvesnap(const char *szFileName, int nMediaType, int nWidth, int nHeight)
                                    {"snap32-%d.bmp", 1920, 1080, 0},
                                    {"snap24-%d.bmp", 1920, 1080, 6},
                                    {"snap%d.jpg", 1920, 1080, 1}};
-    int nLast = -1;
-    for (const TShot &t : kShots) {
-        // Two shots in one millisecond would share a name and overwrite each other.
-        int nStamp = int(VDMilliseconds() & 0x7FFFFFFF);
-        nStamp = nStamp > nLast ? nStamp : nLast + 1;
-        nLast = nStamp;
-        char achName[64];
-        snprintf(achName, sizeof(achName), t.szFormat, nStamp);
-        const std::string sPath = RdxDebugPath(achName);
-        if (!sPath.empty()) {
-            VXVE_EncodeJpeg(&f, t.nWidth, t.nHeight, t.nKind, sPath.c_str());
+    // The console's thread has a small stack; the codec library needs a desktop thread's.
+    auto Shots = [&] {
+        int nLast = -1;
+        for (const TShot &t : kShots) {
+            // Two shots in one millisecond would share a name and overwrite each other.
+            int nStamp = int(VDMilliseconds() & 0x7FFFFFFF);
+            nStamp = nStamp > nLast ? nStamp : nLast + 1;
+            nLast = nStamp;
+            char achName[64];
+            snprintf(achName, sizeof(achName), t.szFormat, nStamp);
+            const std::string sPath = RdxDebugPath(achName);
+            if (!sPath.empty()) {
+                VXVE_EncodeJpeg(&f, t.nWidth, t.nHeight, t.nKind, sPath.c_str());
+            }
         }
+    };
+    try {
+        std::thread tShots(Shots);
+        tShots.join();
+    } catch (const std::system_error &) {
+        RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "<%s> no thread for the snapshots", "rdxvesnap");
+        return 8;
     }
     UlxPrintf(TRUE, FALSE, "<%s> file: %s wid*hig:%d*%d\n", "rdxvesnap", szFileName, nWidth, nHeight);
     return 0;

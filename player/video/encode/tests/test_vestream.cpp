@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -593,5 +594,85 @@ TEST(VEModuleStart, StartsThePlatformOnlyWhenNobodyHas)
     ASSERT_EQ(0, VXVE_Cleanup());
     EXPECT_TRUE(IsUlxInitd());
     UlxQuit();
+}
+}  // namespace
+
+// The commands through the engine's console, typed into the system's telnet
+// client: the help text and a snapshot of a raw file in four forms.
+#include "core/api/rdxsettings.h"
+#include "rdxplay.h"
+#include "tmuxsession.h"
+#include "ulx/ulxtelnet.h"
+
+namespace {
+class VEConsole : public VencLibs {};
+
+TEST_F(VEConsole, HelpAndSnapshotOverTelnet)
+{
+    if (system("command -v tmux >/dev/null 2>&1 && command -v telnet >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "tmux or telnet missing";
+    }
+    const std::string sDebug = s_sDir + "/debug";
+    ASSERT_EQ(0, mkdir(sDebug.c_str(), 0700));
+    RdxSetDebugDir(sDebug.c_str());
+    RdxSetConsoleLogin("admin", "");
+    const std::string sRaw = Source(640, 360, 1, "yuv420p");
+    ASSERT_EQ(1, PLAYVX_Startup());
+    // Linked statically, the engine would look for its libraries beside the test.
+    Dll_StartUp(s_hCodec);
+    ASSERT_NE(0, UlxTelPort());
+    {
+        CTmux tTmux;
+        ASSERT_TRUE(tTmux.Start("telnet 127.0.0.1 " + std::to_string(UlxTelPort())));
+        std::string s = tTmux.WaitFor("Username:");
+        ASSERT_NE(std::string::npos, s.find("Username:")) << s;
+        tTmux.Keys("admin Enter");
+        s = tTmux.WaitFor("Password:");
+        tTmux.Keys("Enter");
+        s = tTmux.WaitFor("->");
+        ASSERT_NE(std::string::npos, s.find("->")) << s;
+        tTmux.Keys("rdxvehelp Enter");
+        s = tTmux.WaitFor("rdxvestop(u32 nID, BOOL bStop) -- ");
+        for (const char *sz : {"rdxvesavebit(u32 nID, s8* path) -- ", "rdxvesaveyuv(u32 nID, char* path, int num) -- ",
+                               "rdxvekey(u32 nID) -- key",
+                               "rdxvesnap(const char *sFileName, int dwMediaType, int dwWidth, int dwHeight) -- ",
+                               "rdxvestop(u32 nID, BOOL bStop) -- "}) {
+            EXPECT_NE(std::string::npos, s.find(sz)) << sz << "\n" << s;
+        }
+        tTmux.Keys("'rdxvesnap \"" + sRaw + "\", 112, 640, 360' Enter");
+        s = tTmux.WaitFor("<rdxvesnap> file: ");
+        EXPECT_NE(std::string::npos, s.find("wid*hig:640*360")) << s;
+        tTmux.Keys("bye Enter");
+    }
+    PLAYVX_Cleanup();
+    std::vector<std::string> vFiles;
+    DIR *d = opendir(sDebug.c_str());
+    ASSERT_NE(nullptr, d);
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] != '.') {
+            vFiles.push_back(e->d_name);
+        }
+    }
+    closedir(d);
+    std::sort(vFiles.begin(), vFiles.end());
+    ASSERT_EQ(4u, vFiles.size()) << testing::PrintToString(vFiles);
+    struct {
+        const char *szPrefix, *szProbe;
+    } atWant[] = {{"snap24-", "codec_name=bmp\nwidth=1920\nheight=1080"},
+                  {"snap32-", "codec_name=bmp\nwidth=720\nheight=576"},
+                  {"snap32-", "codec_name=bmp\nwidth=1920\nheight=1080"},
+                  {"snap", "codec_name=mjpeg\nwidth=1920\nheight=1080"}};
+    std::vector<std::string> vProbes;
+    for (const std::string &sFile : vFiles) {
+        vProbes.push_back(RunTool("ffprobe -v error -show_entries stream=codec_name,width,height -of default=nw=1 " +
+                                  sDebug + "/" + sFile));
+    }
+    for (const auto &w : atWant) {
+        bool bFound = false;
+        for (size_t i = 0; i < vFiles.size() && !bFound; i++) {
+            bFound = vFiles[i].rfind(w.szPrefix, 0) == 0 && vProbes[i].find(w.szProbe) != std::string::npos;
+        }
+        EXPECT_TRUE(bFound) << w.szPrefix << " " << w.szProbe;
+    }
 }
 }  // namespace
