@@ -117,6 +117,7 @@ protected:
     static void Feed(unsigned nPort, const std::vector<uint8_t> &v, int nW, int nH, int nFrames, int nPaceMs)
     {
         const size_t uFrame = size_t(nW) * size_t(nH) * 3 / 2;
+        const auto tStart = std::chrono::steady_clock::now();
         for (int i = 0; i < nFrames; i++) {
             TVEncFrame f = {};
             f.pbyData = const_cast<uint8_t *>(v.data()) + size_t(i) * uFrame;
@@ -133,7 +134,8 @@ protected:
             }
             EXPECT_EQ(0, n) << i;
             if (nPaceMs > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(nPaceMs));
+                // On a fixed schedule, so the time spent handing over does not slow the rate.
+                std::this_thread::sleep_until(tStart + std::chrono::milliseconds(nPaceMs * (i + 1)));
             }
         }
     }
@@ -221,7 +223,7 @@ TEST_F(VEModule, EncodesLikeAUserRealTime)
     EXPECT_EQ(size_t(nFrames), nChecked);
     // 2 s of frames at 25 a second, with room for a loaded machine.
     ASSERT_FALSE(tOut.vFps.empty());
-    EXPECT_NEAR(25, tOut.vFps.back(), 2);
+    EXPECT_NEAR(25, tOut.vFps.back(), 1);
 }
 
 TEST(VEDecimator, PassesEncodeRateFramesOfEverySourceRate)
@@ -400,6 +402,25 @@ TEST_F(VEModule, SeventyThirdPortIsRefused)
     EXPECT_EQ(36, VXVE_Create(nullptr));
 }
 
+// No hardware encoder here: a request for it starts on software and
+// leaves hardware switched off until it is asked for again.
+TEST_F(VEModule, HardwareRequestFallsBackToSoftware)
+{
+    const unsigned nPort = NewPort();
+    CVEStream *p = VXVE_StreamAt(nPort);
+    ASSERT_EQ(0, VXVE_EnableHwAcceleration(nPort, 1));
+    TVEncParam t = VsParam(640, 360);
+    ASSERT_EQ(0, VXVE_StartEncode(nPort, &t));
+    ASSERT_NE(nullptr, p->m_pEnc);
+    EXPECT_EQ(VX_ENC_SOFT, p->m_pEnc->m_nEncKind);
+    EXPECT_EQ(0, p->m_bHwAllowed);
+    ASSERT_EQ(0, VXVE_StopEncode(nPort));
+    ASSERT_EQ(0, VXVE_EnableHwAcceleration(nPort, 1));
+    EXPECT_EQ(1, p->m_bHwAllowed);
+    ASSERT_EQ(0, VXVE_EnableHwAcceleration(nPort, 0));
+    EXPECT_EQ(VX_ENC_SOFT, p->m_tOwner.nEncKind);
+}
+
 namespace {
 int64_t g_llFakeNs = 0;
 // Every probe moves the clock on by 50 ms.
@@ -466,6 +487,7 @@ TEST_F(VEModule, BitstreamAndInputDumps)
 {
     const std::vector<uint8_t> v = VeRead(Source(640, 360, 20, "yuv420p"));
     const unsigned nPort = NewPort();
+    // Switched on after Create, which resets them.
     std::string sBit = s_sDir + "/dump.h264", sYuv = s_sDir + "/dump.yuv";
     EXPECT_EQ(-1, VXVE_SaveBit(int(nPort), const_cast<char *>("/nonexistent/dir/x")));
     ASSERT_EQ(0, VXVE_SaveBit(int(nPort), &sBit[0]));
@@ -473,7 +495,6 @@ TEST_F(VEModule, BitstreamAndInputDumps)
     TVsOut tOut;
     ASSERT_EQ(0, VXVE_SetEncodeCallback(nPort, VsCollect, &tOut));
     TVEncParam t = VsParam(640, 360);
-    // Create reset the dumps; they are switched on again after it.
     ASSERT_EQ(0, VXVE_StartEncode(nPort, &t));
     Feed(nPort, v, 640, 360, 20, 0);
     ASSERT_TRUE(WaitFrames(tOut, 20));
