@@ -305,6 +305,27 @@ TEST(RendixLibraryTest, SharesAProcessWithTheSdk)
 }
 }  // namespace
 
+// The video encoder module's calls and console commands, and none of its insides.
+TEST(RendixLibraryTest, ExportsTheVideoEncoderNames)
+{
+    const std::string sLib = BinaryPath("player/librendix.so");
+    const std::set<std::string> tPlain = DynamicSymbols(sLib, false);
+    for (const char *sz :
+         {"VXVE_Startup", "VXVE_Cleanup", "VXVE_GetVersion", "VXVE_Create", "VXVE_InputVideoData",
+          "VXVE_SetEncodeCallback", "VXVE_SetEncodeObserver", "VXVE_StartEncode", "VXVE_StopEncode",
+          "VXVE_SetEncParam", "VXVE_ForceKeyFrame", "VXVE_ResetDevice", "VXVE_Close", "VXVE_EnableHwAcceleration",
+          "VXVE_EnableMD5", "VXVE_SetOsdParamEx", "VXVE_SetRunTimeInfoCallBack", "VXVE_EncodeJpeg", "VXVE_SaveYuv",
+          "VXVE_SaveBit", "rdxvehelp", "rdxvestop", "rdxvesavebit", "rdxvesaveyuv", "rdxvekey", "rdxvesave",
+          "rdxvesnap"}) {
+        EXPECT_TRUE(tPlain.count(sz)) << sz;
+    }
+    for (const std::string &s : DynamicSymbols(sLib, true)) {
+        EXPECT_EQ(s.find("CVEStream"), std::string::npos) << s;
+        EXPECT_EQ(s.find("CVESnapFile"), std::string::npos) << s;
+        EXPECT_EQ(s.find("VXVE_StreamAt"), std::string::npos) << s;
+    }
+}
+
 TEST(RendixLibraryTest, TextBitmapsThroughTheLibrary)
 {
     const std::string sLib = BinaryPath("player/librendix.so");

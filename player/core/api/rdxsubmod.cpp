@@ -11,11 +11,13 @@
 #include "video/osd/vxosdapi.h"
 #include "video/player/vpmgr.h"
 #include "video/player/vxvpapi.h"
+#include "vxveapi.h"
 
 namespace {
 void VideoDecodeStop(void) { VXVD_Cleanup(); }
 void VideoPlayerStop(void) { VXVP_Cleanup(); }
 void OsdStop(void) { VX_OSD_Cleanup(); }
+void VideoEncodeStop(void) { VXVE_Cleanup(); }
 // The engine's ports decode their audio in the thread that feeds them.
 int AudioDecodeStart(void) { return VXAD_Startup(VXAD_MODE_DIRECT); }
 void AudioDecodeStop(void) { VXAD_Cleanup(); }
@@ -37,7 +39,7 @@ const TRdxSubModule kDefaults[RDX_SUB_COUNT] = {
     /* RDX_SUB_VXAE */ {"VXAE", AudioEncodeStart, AudioEncodeStop, VXAE_VersionText},
     /* RDX_SUB_FILE */ {nullptr, FileStart, VxmFileCleanUp, nullptr},
     /* RDX_SUB_OSD */ {nullptr, VX_OSD_Startup, OsdStop, nullptr},
-    /* RDX_SUB_VXVE */ {nullptr, nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXVE */ {nullptr, VXVE_Startup, VideoEncodeStop, nullptr},
 };
 
 TRdxSubModule g_atSub[RDX_SUB_COUNT] = {

@@ -8,32 +8,10 @@
 #include "video/encode/vxbaseenc.h"
 #include "video/encode/vxenclog.h"
 #include "video/osd/vxosdapi.h"
+#include "video/snap/snapfile.h"
 
 namespace {
 const size_t kOsdFront = 16; /* free bytes in front of the canvas BMP */
-
-void PutLe(uint8_t *p, uint32_t u, int nBytes)
-{
-    for (int i = 0; i < nBytes; i++) {
-        p[i] = uint8_t(u >> (8 * i));
-    }
-}
-
-// File and information headers of a bottom-up 32-bit BMP.
-void BmpHeaders(uint8_t *p, int nWidth, int nHeight)
-{
-    const uint32_t uPixels = uint32_t(nWidth) * uint32_t(nHeight) * 4;
-    memset(p, 0, 54);
-    p[0] = 'B';
-    p[1] = 'M';
-    PutLe(p + 2, uPixels + 54, 4);
-    PutLe(p + 10, 54, 4);
-    PutLe(p + 14, 40, 4);
-    PutLe(p + 18, uint32_t(nWidth), 4);
-    PutLe(p + 22, uint32_t(nHeight), 4);
-    PutLe(p + 26, 1, 2);
-    PutLe(p + 28, 32, 2);
-}
 
 void SaveText(const TFont2BmpImage &t)
 {
@@ -42,7 +20,7 @@ void SaveText(const TFont2BmpImage &t)
     if (p == nullptr) {
         return;
     }
-    BmpHeaders(p, t.nWidth, t.nHeight);
+    SnapBmpHeaders(p, t.nWidth, t.nHeight, 32, 0);
     memcpy(p + 54, t.pData, uPixels);
     VxEncDebugSave("ve-osdex.bmp", p, uPixels + 54);
     free(p);
@@ -86,8 +64,8 @@ int CVxBaseEnc::TileOsd(const TFont2BmpImage &tText, int nWidth, int nHeight)
         return VX_ENC_OK;
     }
     const int nTw = tText.nWidth, nTh = tText.nHeight;
-    const int nCw = (nWidth + nTw - 1) / nTw * nTw;
-    const int nCh = (nHeight + nTh - 1) / nTh * nTh;
+    int nCw = 0, nCh = 0;
+    SnapTileSize(nTw, nTh, nWidth, nHeight, &nCw, &nCh);
     const size_t uPixels = size_t(nCw) * size_t(nCh) * 4;
     if (m_pOsdBuf == nullptr || m_uOsdBufSize < uPixels + 70) {
         free(m_pOsdBuf);
@@ -101,15 +79,8 @@ int CVxBaseEnc::TileOsd(const TFont2BmpImage &tText, int nWidth, int nHeight)
         m_uOsdBufSize = uPixels + 70;
     }
     uint8_t *pbyBmp = m_pOsdBuf + kOsdFront;
-    const size_t uTextRow = size_t(nTw) * 4;
-    for (int nY = 0; nY < nCh; nY++) {
-        const uint8_t *pbySrc = tText.pData + size_t(nY % nTh) * uTextRow;
-        uint8_t *pbyRow = pbyBmp + 54 + size_t(nY) * size_t(nCw) * 4;
-        for (int nX = 0; nX < nCw; nX += nTw) {
-            memcpy(pbyRow + size_t(nX) * 4, pbySrc, uTextRow);
-        }
-    }
-    BmpHeaders(pbyBmp, nCw, nCh);
+    SnapTileText(tText, nCw, nCh, pbyBmp + 54);
+    SnapBmpHeaders(pbyBmp, nCw, nCh, 32, 0);
     m_nOsdWidth = nCw;
     m_nOsdHeight = nCh;
     m_nTextWidth = nTw;

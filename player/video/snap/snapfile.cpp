@@ -67,6 +67,24 @@ void SnapBmp32(const TSnapPicture &tPic, uint8_t *pbyDst)
     libyuv::I420ToARGB(tPic.pbyData, nW, pbyU, nW / 2, pbyV, nW / 2, pbyDst + 54, nW * 4, nW, -nH);
 }
 
+void SnapTileSize(int nTextWidth, int nTextHeight, int nWidth, int nHeight, int *pnCanvasWidth, int *pnCanvasHeight)
+{
+    *pnCanvasWidth = (nWidth + nTextWidth - 1) / nTextWidth * nTextWidth;
+    *pnCanvasHeight = (nHeight + nTextHeight - 1) / nTextHeight * nTextHeight;
+}
+
+void SnapTileText(const TFont2BmpImage &tText, int nCanvasWidth, int nCanvasHeight, uint8_t *pbyPixels)
+{
+    const size_t uTextRow = size_t(tText.nWidth) * 4;
+    for (int nY = 0; nY < nCanvasHeight; nY++) {
+        const uint8_t *pbySrc = tText.pData + size_t(nY % tText.nHeight) * uTextRow;
+        uint8_t *pbyRow = pbyPixels + size_t(nY) * size_t(nCanvasWidth) * 4;
+        for (int nX = 0; nX < nCanvasWidth; nX += tText.nWidth) {
+            memcpy(pbyRow + size_t(nX) * 4, pbySrc, uTextRow);
+        }
+    }
+}
+
 CSnapFile::~CSnapFile()
 {
     if (m_bOsdPort) {
@@ -120,20 +138,13 @@ int CSnapFile::CreateOsd(int nHeight, int nWidth)
         FreeBmp(tText.pData);
         return 0;
     }
-    const int nTw = (nWidth + tText.nWidth - 1) / tText.nWidth * tText.nWidth;
-    const int nTh = (nHeight + tText.nHeight - 1) / tText.nHeight * tText.nHeight;
+    int nTw = 0, nTh = 0;
+    SnapTileSize(tText.nWidth, tText.nHeight, nWidth, nHeight, &nTw, &nTh);
     const size_t uPixels = size_t(nTw) * size_t(nTh) * 4;
     m_vOsdImage.assign(uPixels + 70, 0);
     uint8_t *pbyBmp = m_vOsdImage.data() + 16;
     SnapBmpHeaders(pbyBmp, nTw, nTh, 32, 0);
-    const size_t uTextRow = size_t(tText.nWidth) * 4;
-    for (int nY = 0; nY < nTh; nY++) {
-        const uint8_t *pbySrc = tText.pData + size_t(nY % tText.nHeight) * uTextRow;
-        uint8_t *pbyRow = pbyBmp + 54 + size_t(nY) * size_t(nTw) * 4;
-        for (int nX = 0; nX < nTw; nX += tText.nWidth) {
-            memcpy(pbyRow + size_t(nX) * 4, pbySrc, uTextRow);
-        }
-    }
+    SnapTileText(tText, nTw, nTh, pbyBmp + 54);
     FreeBmp(tText.pData);
     m_nTiledWidth = nTw;
     m_nTiledHeight = nTh;

@@ -29,6 +29,13 @@ void SnapBmpHeaders(uint8_t *pbyDst, int nWidth, int nHeight, int nBits, uint32_
  * width x height x 4 + 54 bytes) in pbyDst. */
 void SnapBmp32(const TSnapPicture &tPic, uint8_t *pbyDst);
 
+struct TFont2BmpImage;
+/* The size of a canvas of whole text tiles that covers nWidth x nHeight. */
+void SnapTileSize(int nTextWidth, int nTextHeight, int nWidth, int nHeight, int *pnCanvasWidth,
+                  int *pnCanvasHeight);
+/* The text's 32-bit rows repeated over the canvas's pixels (nCanvasWidth x 4 bytes a row). */
+void SnapTileText(const TFont2BmpImage &tText, int nCanvasWidth, int nCanvasHeight, uint8_t *pbyPixels);
+
 class CSnapFile {
 public:
     CSnapFile() = default;
