@@ -49,11 +49,6 @@ int CreateDevice(TAPStream *pt, const TAPDevOps *ptOps, int nKind, const char *s
     return AP_OK;
 }
 
-void LogFrame(int nLevel, const char *szWhat, int nPort, const __tVXFrameInfo *ptFrame)
-{
-    RdxPrintLog(nLevel, AP_LOG_MODULE, "[%d]%s.FrameId:%d,FrameLen:%d,bitwidth:%d,samplerate:%d,channels:%d", nPort,
-                szWhat, ptFrame->nFrameID, ptFrame->dwDataLen, ptFrame->wWidth, ptFrame->wHeight, ptFrame->wFrameRate);
-}
 
 // A frame's raw timestamp sets the clock at the start and after a gap in the frame ids.
 void SetClockFromFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
@@ -74,6 +69,12 @@ void SetClockFromFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
 }
 
 } // namespace
+
+void APLogFrame(int nLevel, const char *szWhat, int nPort, const __tVXFrameInfo *ptFrame)
+{
+    RdxPrintLog(nLevel, AP_LOG_MODULE, "[%d]%s.FrameId:%d,FrameLen:%d,bitwidth:%d,samplerate:%d,channels:%d", nPort,
+                szWhat, ptFrame->nFrameID, ptFrame->dwDataLen, ptFrame->wWidth, ptFrame->wHeight, ptFrame->wFrameRate);
+}
 
 uint32_t APStreamMsBytes(uint32_t dwMs, uint32_t dwRate, uint32_t dwChannels, uint32_t dwBits)
 {
@@ -200,11 +201,11 @@ int APStreamInputFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
     const uint32_t dwSample = APSampleBytes(dwBits, dwChannels);
     if (dwLen > AP_MAX_FRAME_LEN || dwSample == 0 || dwRate == 0 ||
         static_cast<uint64_t>(dwLen) * 1000 / dwSample / dwRate < 2) {
-        LogFrame(RDX_LOG_ERROR, "frame size error", pt->nPort, ptFrame);
+        APLogFrame(RDX_LOG_ERROR, "frame size error", pt->nPort, ptFrame);
         return AP_ERR_PARAM;
     }
     if (dwLen % dwSample != 0) {
-        LogFrame(RDX_LOG_ERROR, "frame len error", pt->nPort, ptFrame);
+        APLogFrame(RDX_LOG_ERROR, "frame len error", pt->nPort, ptFrame);
         return AP_ERR_PARAM;
     }
     const uint32_t dwFrameMs = static_cast<uint32_t>(static_cast<uint64_t>(dwLen) * 1000 / dwSample / dwRate);
@@ -213,7 +214,7 @@ int APStreamInputFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
         if (!pt->bEnabled) {
             return AP_ERR_DISABLED;
         }
-        LogFrame(RDX_LOG_DEBUG, "Aud Player Input A Frame", pt->nPort, ptFrame);
+        APLogFrame(RDX_LOG_DEBUG, "Aud Player Input A Frame", pt->nPort, ptFrame);
         if (dwChannels != pt->dwChannels || dwBits != pt->dwBits || dwRate != pt->dwRate) {
             pt->dwChannels = dwChannels;
             pt->dwBits = dwBits;
@@ -294,6 +295,12 @@ int APStreamEnableOutput(TAPStream *pt, int bEnable)
         return AP_OK; // no device was chosen yet
     }
     return CreateDevice(pt, pt->ptOps, pt->nDevKind, nullptr);
+}
+
+int APStreamOutputEnabled(TAPStream *pt)
+{
+    CAutoLock tGuard(&pt->cStreamLock);
+    return pt->bEnabled;
 }
 
 int APStreamSetVolume(TAPStream *pt, uint16_t wVolume)

@@ -5,6 +5,7 @@
 
 #include "api/vxmstartup.h"
 #include "audio/decode/vxadapi.h"
+#include "audio/play/vxapapi.h"
 #include "core/api/rdxengine.h"
 #include "video/decode/vxvdapi.h"
 #include "video/osd/vxosdapi.h"
@@ -18,6 +19,7 @@ void OsdStop(void) { VX_OSD_Cleanup(); }
 // The engine's ports decode their audio in the thread that feeds them.
 int AudioDecodeStart(void) { return VXAD_Startup(VXAD_MODE_DIRECT); }
 void AudioDecodeStop(void) { VXAD_Cleanup(); }
+void AudioPlayStop(void) { VXAP_Cleanup(); }
 
 int FileStart(void)
 {
@@ -29,7 +31,7 @@ const TRdxSubModule kDefaults[RDX_SUB_COUNT] = {
     /* RDX_SUB_VXVD */ {"VXVD", VXVD_Startup, VideoDecodeStop, VXVD_VersionText},
     /* RDX_SUB_VXVP */ {"VXVP", VXVP_Startup, VideoPlayerStop, VpVersionText},
     /* RDX_SUB_VXAD */ {"VXAD", AudioDecodeStart, AudioDecodeStop, VXAD_VersionText},
-    /* RDX_SUB_VXAP */ {"VXAP", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXAP */ {"VXAP", VXAP_Startup, AudioPlayStop, VXAP_VersionText},
     /* RDX_SUB_VXAC */ {"VXAC", nullptr, nullptr, nullptr},
     /* RDX_SUB_VXAE */ {"VXAE", nullptr, nullptr, nullptr},
     /* RDX_SUB_FILE */ {nullptr, FileStart, VxmFileCleanUp, nullptr},
