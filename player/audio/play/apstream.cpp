@@ -1,5 +1,6 @@
 #include "audio/play/apstream.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <new>
@@ -37,6 +38,10 @@ void FreeDevice(TAPStream *pt)
 int CreateDevice(TAPStream *pt, const TAPDevOps *ptOps, int nKind, const char *szName)
 {
     FreeDevice(pt);
+    if (szName != pt->achDevName) {
+        snprintf(pt->achDevName, sizeof(pt->achDevName), "%s", szName != nullptr ? szName : "");
+    }
+    szName = pt->achDevName[0] != '\0' ? pt->achDevName : nullptr;
     pt->ptOps = ptOps;
     const int nRet = ptOps->pfCreate(&pt->pDev, static_cast<uint32_t>(pt->nThreadId), szName, pt->wVolume, pt->nPort);
     if (nRet != AP_OK || pt->pDev == nullptr) {
@@ -294,7 +299,8 @@ int APStreamEnableOutput(TAPStream *pt, int bEnable)
     if (pt->ptOps == nullptr) {
         return AP_OK; // no device was chosen yet
     }
-    return CreateDevice(pt, pt->ptOps, pt->nDevKind, nullptr);
+    // The output it had before, not the default one.
+    return CreateDevice(pt, pt->ptOps, pt->nDevKind, pt->achDevName);
 }
 
 int APStreamOutputEnabled(TAPStream *pt)

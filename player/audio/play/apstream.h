@@ -37,6 +37,7 @@ typedef struct TAPStream {
     uint16_t wVolume;
     void *pDev;
     const TAPDevOps *ptOps;
+    char achDevName[256]; // the output named at the last device choice; empty: the default
     CRdxLock cDevLock; // device, callbacks, clock, end of stream
     uint32_t dwStartDelay;
     uint32_t dwPreRoll;

@@ -314,6 +314,27 @@ TEST_F(APMgrModule, MutexFlagZeroLeavesOnlyTheLastStartedPortPlaying)
     }
 }
 
+// Turning the mutex flag back to 1 reopens each port on the output it had.
+TEST_F(APMgrModule, ANamedOutputIsKeptWhenTheMutexFlagTurnsBack)
+{
+    char ach[] = "/tmp/apmgr.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(ach));
+    const std::string strDir = ach;
+    setenv("SCENARA_AUDIO", ("file:" + strDir).c_str(), 1);
+    ASSERT_EQ(0, VXAP_Startup());
+    const int nPort = NewPort();
+    ASSERT_EQ(0, VXAP_PlaySoundEx(nPort, "rear", 1));
+    ASSERT_EQ(0, VXAP_SetMutexSound(0));
+    EXPECT_FALSE(HasDevice(nPort));
+    ASSERT_EQ(0, VXAP_SetMutexSound(1));
+    EXPECT_TRUE(HasDevice(nPort));
+    EXPECT_EQ(std::vector<int>(30, 0), Feed(nPort, 30));
+    EXPECT_TRUE(APTestWaitFor([&] { return APTestReadFile(strDir + "/rear.pcm").size() >= 30u * 1920; }));
+    EXPECT_TRUE(APTestReadFile(strDir + "/default.pcm").empty());
+    VXAP_Cleanup();
+    RunTool("rm -rf '" + strDir + "'");
+}
+
 struct TAecGot {
     std::mutex tLock;
     std::vector<__tVXFrameInfo> at;
