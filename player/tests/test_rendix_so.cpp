@@ -119,6 +119,16 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
                            "VXAE_SetAudioCallBack", "VXAE_GetVersionEx"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
+    // The audio play module.
+    for (const char *sz :
+         {"VXAP_Startup", "VXAP_Cleanup", "VXAP_Create", "VXAP_Delete", "VXAP_PlaySound", "VXAP_PlaySoundEx",
+          "VXAP_StopSound", "VXAP_InputAudioData", "VXAP_SetMutexSound", "VXAP_SetVolume", "VXAP_GetVolume",
+          "VXAP_SetAudioRenderType", "VXAP_GetAudioRenderType", "VXAP_SetAudioBufferValue",
+          "VXAP_GetAudioBufferValue", "VXAP_SetPlayDelay", "VXAP_GetPlayDelay", "VXAP_Pause", "VXAP_ResetBuf",
+          "VXAP_SavePcm", "VXAP_SetEosSignal", "VXAP_SetEosCB", "VXAP_SetAudioClockCB", "VXAP_SetAecCB",
+          "VXAP_AdjustWaveAudio", "VXAP_GetVersionEx"}) {
+        EXPECT_TRUE(tPlain.count(sz)) << sz;
+    }
     for (const char *sz : {"CRdxLock::Lock()", "CRdxLock::Unlock()", "CAutoLock::CAutoLock(CRdxLock*)",
                            "CAutoLock::~CAutoLock()", "CMfxDecFrequency::GetInsertInter(int)",
                            "CMfxDecFrequency::dwPrintLevel", "CLoopBuf::Init(unsigned int, unsigned int)",
@@ -147,6 +157,9 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
         EXPECT_EQ(s.find("VXAD_VersionText"), std::string::npos) << s;
         EXPECT_EQ(s.find("AEMgr"), std::string::npos) << s;
         EXPECT_EQ(s.find("VXAE_VersionText"), std::string::npos) << s;
+        EXPECT_EQ(s.find("APMgr"), std::string::npos) << s;
+        EXPECT_EQ(s.find("VXAP_VersionText"), std::string::npos) << s;
+        EXPECT_EQ(s.find("VXAP_IsStarted"), std::string::npos) << s;
         EXPECT_EQ(s.find("CVPMgr"), std::string::npos) << s;
     }
 }

@@ -6,18 +6,14 @@
 
 #include <atomic>
 
+#include "audio/audplatform.h"
 #include "audio/decode/addecoder.h"
 #include "audio/decode/audversion.h"
 #include "rdxlog.h"
-#include "ulx/ulxcore.h"
-#include "ulx/ulxtelnet.h"
 
 namespace {
 const char kAdMgrLogModule[] = "AudioDecode";
 const char kAdUlxName[] = "VXAudDec";
-const unsigned kAdTelnetPort = 2520;
-const unsigned kAdMaxNodes = 512;
-const unsigned kAdMaxDispatch = 1024;
 const int kAdBuild = 3742;
 
 enum EADSlot { AD_SLOT_FREE, AD_SLOT_RESERVED, AD_SLOT_USED };
@@ -60,13 +56,8 @@ int AdStarted(F fn)
 
 int ADMgrInit(int nMode)
 {
-    if (!IsUlxInitd()) {
-        if (UlxInit(FALSE, kAdTelnetPort, kAdUlxName, kAdMaxNodes, kAdMaxDispatch)) {
-            g_bAdOwnsPlatform = true;
-            UlxSetPrompt(kAdUlxName);
-        } else {
-            RdxPrintLog(RDX_LOG_ERROR, kAdMgrLogModule, "in ad,UlxInit Failed");
-        }
+    if (AudStartPlatform(kAdUlxName, kAdUlxName, kAdMgrLogModule, "in ad,UlxInit Failed")) {
+        g_bAdOwnsPlatform = true;
     }
     g_nAdMode = nMode == VXAD_MODE_THREAD ? VXAD_MODE_THREAD : VXAD_MODE_DIRECT;
     CAutoLock tGuard(&g_tAdTable.tTableLock);
@@ -83,9 +74,7 @@ int ADMgrUninit(void)
     for (int i = 0; i < VXAD_MAX_PORTS; i++) {
         ADMgrDelete(i);
     }
-    if (g_bAdOwnsPlatform.exchange(false) && IsUlxInitd()) {
-        UlxQuit();
-    }
+    AudStopPlatform(g_bAdOwnsPlatform.exchange(false));
     RdxPrintLog(RDX_LOG_INFO, kAdMgrLogModule, "admgr uninit ok");
     return 0;
 }

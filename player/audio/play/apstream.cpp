@@ -1,5 +1,6 @@
 #include "audio/play/apstream.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <new>
@@ -37,6 +38,10 @@ void FreeDevice(TAPStream *pt)
 int CreateDevice(TAPStream *pt, const TAPDevOps *ptOps, int nKind, const char *szName)
 {
     FreeDevice(pt);
+    if (szName != pt->achDevName) {
+        snprintf(pt->achDevName, sizeof(pt->achDevName), "%s", szName != nullptr ? szName : "");
+    }
+    szName = pt->achDevName[0] != '\0' ? pt->achDevName : nullptr;
     pt->ptOps = ptOps;
     const int nRet = ptOps->pfCreate(&pt->pDev, static_cast<uint32_t>(pt->nThreadId), szName, pt->wVolume, pt->nPort);
     if (nRet != AP_OK || pt->pDev == nullptr) {
@@ -49,11 +54,6 @@ int CreateDevice(TAPStream *pt, const TAPDevOps *ptOps, int nKind, const char *s
     return AP_OK;
 }
 
-void LogFrame(int nLevel, const char *szWhat, int nPort, const __tVXFrameInfo *ptFrame)
-{
-    RdxPrintLog(nLevel, AP_LOG_MODULE, "[%d]%s.FrameId:%d,FrameLen:%d,bitwidth:%d,samplerate:%d,channels:%d", nPort,
-                szWhat, ptFrame->nFrameID, ptFrame->dwDataLen, ptFrame->wWidth, ptFrame->wHeight, ptFrame->wFrameRate);
-}
 
 // A frame's raw timestamp sets the clock at the start and after a gap in the frame ids.
 void SetClockFromFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
@@ -74,6 +74,12 @@ void SetClockFromFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
 }
 
 } // namespace
+
+void APLogFrame(int nLevel, const char *szWhat, int nPort, const __tVXFrameInfo *ptFrame)
+{
+    RdxPrintLog(nLevel, AP_LOG_MODULE, "[%d]%s.FrameId:%d,FrameLen:%d,bitwidth:%d,samplerate:%d,channels:%d", nPort,
+                szWhat, ptFrame->nFrameID, ptFrame->dwDataLen, ptFrame->wWidth, ptFrame->wHeight, ptFrame->wFrameRate);
+}
 
 uint32_t APStreamMsBytes(uint32_t dwMs, uint32_t dwRate, uint32_t dwChannels, uint32_t dwBits)
 {
@@ -200,11 +206,11 @@ int APStreamInputFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
     const uint32_t dwSample = APSampleBytes(dwBits, dwChannels);
     if (dwLen > AP_MAX_FRAME_LEN || dwSample == 0 || dwRate == 0 ||
         static_cast<uint64_t>(dwLen) * 1000 / dwSample / dwRate < 2) {
-        LogFrame(RDX_LOG_ERROR, "frame size error", pt->nPort, ptFrame);
+        APLogFrame(RDX_LOG_ERROR, "frame size error", pt->nPort, ptFrame);
         return AP_ERR_PARAM;
     }
     if (dwLen % dwSample != 0) {
-        LogFrame(RDX_LOG_ERROR, "frame len error", pt->nPort, ptFrame);
+        APLogFrame(RDX_LOG_ERROR, "frame len error", pt->nPort, ptFrame);
         return AP_ERR_PARAM;
     }
     const uint32_t dwFrameMs = static_cast<uint32_t>(static_cast<uint64_t>(dwLen) * 1000 / dwSample / dwRate);
@@ -213,7 +219,7 @@ int APStreamInputFrame(TAPStream *pt, const __tVXFrameInfo *ptFrame)
         if (!pt->bEnabled) {
             return AP_ERR_DISABLED;
         }
-        LogFrame(RDX_LOG_DEBUG, "Aud Player Input A Frame", pt->nPort, ptFrame);
+        APLogFrame(RDX_LOG_DEBUG, "Aud Player Input A Frame", pt->nPort, ptFrame);
         if (dwChannels != pt->dwChannels || dwBits != pt->dwBits || dwRate != pt->dwRate) {
             pt->dwChannels = dwChannels;
             pt->dwBits = dwBits;
@@ -293,7 +299,14 @@ int APStreamEnableOutput(TAPStream *pt, int bEnable)
     if (pt->ptOps == nullptr) {
         return AP_OK; // no device was chosen yet
     }
-    return CreateDevice(pt, pt->ptOps, pt->nDevKind, nullptr);
+    // The output it had before, not the default one.
+    return CreateDevice(pt, pt->ptOps, pt->nDevKind, pt->achDevName);
+}
+
+int APStreamOutputEnabled(TAPStream *pt)
+{
+    CAutoLock tGuard(&pt->cStreamLock);
+    return pt->bEnabled;
 }
 
 int APStreamSetVolume(TAPStream *pt, uint16_t wVolume)

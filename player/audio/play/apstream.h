@@ -37,6 +37,7 @@ typedef struct TAPStream {
     uint16_t wVolume;
     void *pDev;
     const TAPDevOps *ptOps;
+    char achDevName[256]; // the output named at the last device choice; empty: the default
     CRdxLock cDevLock; // device, callbacks, clock, end of stream
     uint32_t dwStartDelay;
     uint32_t dwPreRoll;
@@ -70,6 +71,8 @@ int APStreamDelete(TAPStream *ptStream);
 void APStreamFree(TAPStream *ptStream);
 
 int APStreamInputFrame(TAPStream *ptStream, const __tVXFrameInfo *ptFrame);
+// "[port]<what>.FrameId:...,channels:...": the frame's fields in the player's log form.
+void APLogFrame(int nLevel, const char *szWhat, int nPort, const __tVXFrameInfo *ptFrame);
 
 // 0 waveOut, 2 DirectSound (szName: the device, null or empty the default).
 int APStreamSetDevKind(TAPStream *ptStream, int nKind, const char *szName = nullptr);
@@ -77,6 +80,7 @@ int APStreamGetDevKind(TAPStream *ptStream);
 // Installs a device set of the caller's own under a kind (tests).
 int APStreamSetDevOps(TAPStream *ptStream, const TAPDevOps *ptOps, int nKind);
 int APStreamEnableOutput(TAPStream *ptStream, int bEnable);
+int APStreamOutputEnabled(TAPStream *ptStream);
 int APStreamSetVolume(TAPStream *ptStream, uint16_t wVolume);
 int APStreamGetVolume(TAPStream *ptStream, uint16_t *pwVolume);
 // Milliseconds held in the ring.

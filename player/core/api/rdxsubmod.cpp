@@ -6,6 +6,7 @@
 #include "api/vxmstartup.h"
 #include "audio/decode/vxadapi.h"
 #include "audio/encode/vxaeapi.h"
+#include "audio/play/vxapapi.h"
 #include "core/api/rdxengine.h"
 #include "video/decode/vxvdapi.h"
 #include "video/osd/vxosdapi.h"
@@ -23,6 +24,7 @@ int AudioDecodeStart(void) { return VXAD_Startup(VXAD_MODE_DIRECT); }
 void AudioDecodeStop(void) { VXAD_Cleanup(); }
 int AudioEncodeStart(void) { return VXAE_Startup(VXAE_MODE_DIRECT); }
 void AudioEncodeStop(void) { VXAE_Cleanup(); }
+void AudioPlayStop(void) { VXAP_Cleanup(); }
 
 int FileStart(void)
 {
@@ -34,7 +36,7 @@ const TRdxSubModule kDefaults[RDX_SUB_COUNT] = {
     /* RDX_SUB_VXVD */ {"VXVD", VXVD_Startup, VideoDecodeStop, VXVD_VersionText},
     /* RDX_SUB_VXVP */ {"VXVP", VXVP_Startup, VideoPlayerStop, VpVersionText},
     /* RDX_SUB_VXAD */ {"VXAD", AudioDecodeStart, AudioDecodeStop, VXAD_VersionText},
-    /* RDX_SUB_VXAP */ {"VXAP", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXAP */ {"VXAP", VXAP_Startup, AudioPlayStop, VXAP_VersionText},
     /* RDX_SUB_VXAC */ {"VXAC", nullptr, nullptr, nullptr},
     /* RDX_SUB_VXAE */ {"VXAE", AudioEncodeStart, AudioEncodeStop, VXAE_VersionText},
     /* RDX_SUB_FILE */ {nullptr, FileStart, VxmFileCleanUp, nullptr},

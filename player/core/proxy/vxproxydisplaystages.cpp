@@ -82,7 +82,16 @@ public:
         return VXVD_GetReverseBuffered(nPort, pdwValue);
     }
 
-    int ApGetAudioBufferValue(int nPort, int *pnValue) override { return APMgrGetAudioBufferValue(nPort, pnValue); }
+    int ApGetAudioBufferValue(int nPort, int *pnValue) override
+    {
+        // The player answers -1 for a bad or empty port.
+        const int n = APMgrGetAudioBufferValue(nPort, VXAP_BUFFER_VALUE_PCM);
+        if (n < 0) {
+            return VXAP_ERR_NO_STREAM;
+        }
+        *pnValue = n;
+        return 0;
+    }
 };
 }  // namespace
 

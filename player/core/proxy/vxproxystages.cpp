@@ -53,7 +53,10 @@ public:
     bool ApStarted() override { return VXAP_IsStarted() != 0; }
     int ApCreate(int *pnPort) override { return APMgrCreate(pnPort); }
     int ApDelete(int nPort) override { return APStreamDelete(nPort); }
-    int ApSetPlayDelay(int nPort, int nMs, int nLimit) override { return APMgrSetPlayDelay(nPort, nMs, nLimit); }
+    int ApSetPlayDelay(int nPort, int nMs, int nLimit) override
+    {
+        return APMgrSetPlayDelay(nPort, static_cast<uint32_t>(nMs), static_cast<uint32_t>(nLimit));
+    }
     int ApGetPlayDelay(int nPort, int *pnMs) override { return APMgrGetPlayDelay(nPort, pnMs); }
 };
 }  // namespace

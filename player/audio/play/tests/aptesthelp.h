@@ -3,8 +3,10 @@
 #ifndef RENDIX_AUDIO_PLAY_TESTS_APTESTHELP_H
 #define RENDIX_AUDIO_PLAY_TESTS_APTESTHELP_H
 
+#include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "audio/play/apstream.h"
 #include "core/util/rdxlogtap.h"
 #include "rdxlog.h"
+#include "toolrun.h"
 
 // A PCM frame record over the caller's bytes.
 inline __tVXFrameInfo APTestFrame(std::vector<uint8_t> &aby, uint32_t dwRate, uint16_t wChannels, uint16_t wBits,
@@ -151,6 +154,24 @@ inline bool APTestWaitFor(const std::function<bool()> &fn, uint32_t dwMs = 10000
         usleep(1000);
     }
     return true;
+}
+
+inline void APTestWriteFile(const std::string &strPath, const std::vector<uint8_t> &aby)
+{
+    FILE *pf = fopen(strPath.c_str(), "wb");
+    ASSERT_NE(nullptr, pf);
+    ASSERT_EQ(aby.size(), fwrite(aby.data(), 1, aby.size(), pf));
+    fclose(pf);
+}
+
+// A figure of sox's stat report ("RMS     amplitude:") of the left channel
+// (across interleaved channels its frequency would be wrong), or -1.
+inline double APTestSoxStat(const std::string &strRaw, const char *szWhat)
+{
+    const std::string strOut =
+        RunTool("sox -t raw -r 48000 -c 2 -b 16 -e signed-integer '" + strRaw + "' -n remix 1 stat 2>&1");
+    const size_t n = strOut.find(szWhat);
+    return n == std::string::npos ? -1.0 : atof(strOut.c_str() + n + strlen(szWhat));
 }
 
 #endif

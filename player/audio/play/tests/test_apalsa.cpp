@@ -17,24 +17,6 @@
 
 namespace {
 
-void AlsaWriteFile(const std::string &strPath, const std::vector<uint8_t> &aby)
-{
-    FILE *pf = fopen(strPath.c_str(), "wb");
-    ASSERT_NE(nullptr, pf);
-    ASSERT_EQ(aby.size(), fwrite(aby.data(), 1, aby.size(), pf));
-    fclose(pf);
-}
-
-// A figure of sox's stat report ("RMS     amplitude:") of the left channel
-// (across interleaved channels its frequency would be wrong), or -1.
-double SoxStat(const std::string &strRaw, const char *szWhat)
-{
-    const std::string strOut =
-        RunTool("sox -t raw -r 48000 -c 2 -b 16 -e signed-integer '" + strRaw + "' -n remix 1 stat 2>&1");
-    const size_t n = strOut.find(szWhat);
-    return n == std::string::npos ? -1.0 : atof(strOut.c_str() + n + strlen(szWhat));
-}
-
 void AlsaEosCB(void *pContext)
 {
     static_cast<std::atomic<int> *>(pContext)->fetch_add(1);
@@ -78,7 +60,7 @@ TEST_F(APAlsaFilePlugin, AToneReachesThePluginsFileAtItsVolume)
 {
     const std::vector<uint8_t> abyTone = APTestReadFile(s_strDir + "/tone.raw");
     ASSERT_EQ(192000u, abyTone.size()) << "sox is needed (scripts/install-deps)";
-    const double dToneRms = SoxStat(s_strDir + "/tone.raw", "RMS     amplitude:");
+    const double dToneRms = APTestSoxStat(s_strDir + "/tone.raw", "RMS     amplitude:");
     ASSERT_GT(dToneRms, 0.3);
     struct {
         int nKind;
@@ -131,9 +113,9 @@ TEST_F(APAlsaFilePlugin, AToneReachesThePluginsFileAtItsVolume)
             EXPECT_TRUE(abyLead == abyTone);
         }
         const std::string strLead = s_strDir + "/lead.raw";
-        AlsaWriteFile(strLead, abyLead);
-        EXPECT_NEAR(1000.0, SoxStat(strLead, "Rough   frequency:"), 10.0);
-        EXPECT_NEAR(c.dDb, 20.0 * log10(SoxStat(strLead, "RMS     amplitude:") / dToneRms), 0.1);
+        APTestWriteFile(strLead, abyLead);
+        EXPECT_NEAR(1000.0, APTestSoxStat(strLead, "Rough   frequency:"), 10.0);
+        EXPECT_NEAR(c.dDb, 20.0 * log10(APTestSoxStat(strLead, "RMS     amplitude:") / dToneRms), 0.1);
         if (c.bDump) {
             const std::vector<uint8_t> abyDump = APTestReadFile(strDump);
             ASSERT_GE(abyDump.size(), abyTone.size());

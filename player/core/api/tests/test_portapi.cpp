@@ -533,7 +533,7 @@ TEST_F(PortApi, OwnPortSettingsReachTheEngineModules)
         {"frames held", [&] { return PLAYVX_GetSourceBufferRemainEx(nOwn, 0); }, 0, 0},
         {"reverse held", [&] { return PLAYVX_GetSourceBufferRemainEx(nOwn, 4); }, 0, 0},
         {"ms held", [&] { return PLAYVX_GetSourceBufferRemainEx(nOwn, 5); }, 0, 0},
-        {"sound held, sound not started", [&] { return PLAYVX_GetSourceBufferRemainEx(nOwn, 6); }, -1, 5003},
+        {"sound held, none yet", [&] { return PLAYVX_GetSourceBufferRemainEx(nOwn, 6); }, 0, 0},
         {"type 9", [&] { return PLAYVX_GetSourceBufferRemainEx(nOwn, 9); }, 0, 0},
         {"denoise", [&] { return PLAYVX_DenoiseFilter(nOwn, 1, 2); }, 0, 34},
         {"reset", [&] { return PLAYVX_ResetBuffer(nOwn, 1); }, 1, 0},
