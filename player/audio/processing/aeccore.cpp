@@ -35,9 +35,17 @@ void InitBand(TAecBand *pr, int32_t nThreshold, int32_t nStride)
     pr->nStride = nStride;
 }
 
+// The history one sub-block older: entry i moves to i + 32, the oldest 32 go.
+void AgeHistory(int16_t *psHist)
+{
+    for (int i = AEC_WINDOW_LEN - 1; i >= AEC_SUB_BLOCK; --i) {
+        psHist[i] = psHist[i - AEC_SUB_BLOCK];
+    }
+}
+
 void Analysis(int16_t *psHist, const int16_t *psIn, TAecCplx16 *ptSpec)
 {
-    memmove(psHist + AEC_SUB_BLOCK, psHist, (AEC_WINDOW_LEN - AEC_SUB_BLOCK) * sizeof(int16_t));
+    AgeHistory(psHist);
     for (int j = 0; j < AEC_SUB_BLOCK; ++j) {
         psHist[j] = psIn[AEC_SUB_BLOCK - 1 - j];
     }
@@ -79,7 +87,7 @@ void Synthesis(int16_t *psHist, const TAecCplx16 *ptSpec, int16_t *psOut)
         anReal[n] = FxSat32(AecQ15Mul(anData[2 * n], g_asAecPreTwiddle[2 * n]) +
                             AecQ15Mul(anData[2 * n + 1], g_asAecPreTwiddle[2 * n + 1]));
     }
-    memmove(psHist + AEC_SUB_BLOCK, psHist, (AEC_WINDOW_LEN - AEC_SUB_BLOCK) * sizeof(int16_t));
+    AgeHistory(psHist);
     memset(psHist, 0, AEC_SUB_BLOCK * sizeof(int16_t));
     for (int s = 0; s < AEC_WINDOW_LEN / AEC_FFT_LEN; ++s) {
         for (int n = 0; n < AEC_FFT_LEN; ++n) {
@@ -97,7 +105,9 @@ void Synthesis(int16_t *psHist, const TAecCplx16 *ptSpec, int16_t *psOut)
     }
 }
 
-void FilterStep(TAecBand *pr, TAecCplx16 tX, TAecCplx16 tD)
+}  // namespace
+
+void AecBandFilterStep(TAecBand *pr, TAecCplx16 tX, TAecCplx16 tD)
 {
     TAecCplx16 &rOld = pr->atRing[pr->nPos];
     pr->nFarEnergy = FxAddWrap32(FxSubWrap32(pr->nFarEnergy, RingEnergy(rOld)), RingEnergy(tX));
@@ -124,7 +134,7 @@ void FilterStep(TAecBand *pr, TAecCplx16 tX, TAecCplx16 tD)
     pr->sStep = pr->nFarEnergy < pr->nThreshold ? 0 : pr->sStepSet;
 }
 
-void AdaptStep(TAecBand *pr)
+void AecBandAdaptStep(TAecBand *pr)
 {
     if (pr->sStep <= 0 || pr->nFarEnergy <= 0) {
         return;
@@ -142,6 +152,7 @@ void AdaptStep(TAecBand *pr)
     pr->nPhase = (pr->nPhase + 1) % pr->nStride;
 }
 
+namespace {
 void Convergence(TAecCore *pt)
 {
     int nSmall = 0, nReduced = 0;
@@ -171,7 +182,7 @@ void Convergence(TAecCore *pt)
     }
 }
 
-} // namespace
+}  // namespace
 
 void AecCoreSuppress(TAecCore *pt)
 {
@@ -377,12 +388,12 @@ void AecCoreProcess(TAecCore *pt, const int16_t *psFar, const int16_t *psNear, i
     Analysis(pt->asNearHist, psNear, pt->atNear);
     for (int k = 0; k < AEC_DELAY_BANDS; ++k) {
         const int b = AEC_FIRST_DELAY_BAND + k;
-        FilterStep(&pt->atRec[k], pt->atFar[b], pt->atNear[b]);
-        AdaptStep(&pt->atRec[k]);
+        AecBandFilterStep(&pt->atRec[k], pt->atFar[b], pt->atNear[b]);
+        AecBandAdaptStep(&pt->atRec[k]);
     }
     int32_t nA = 0;
     for (int b = 0; b < AEC_BANDS; ++b) {
-        FilterStep(&pt->atRec[AEC_DELAY_BANDS + b], pt->atFar[b], pt->atNear[b]);
+        AecBandFilterStep(&pt->atRec[AEC_DELAY_BANDS + b], pt->atFar[b], pt->atNear[b]);
         nA += (pt->atFar[b].sRe < 0 ? -pt->atFar[b].sRe : pt->atFar[b].sRe) +
               (pt->atFar[b].sIm < 0 ? -pt->atFar[b].sIm : pt->atFar[b].sIm);
     }
@@ -396,7 +407,7 @@ void AecCoreProcess(TAecCore *pt, const int16_t *psFar, const int16_t *psNear, i
         AecCoreSuppress(pt);
     }
     for (int b = 0; b < AEC_BANDS; ++b) {
-        AdaptStep(&pt->atRec[AEC_DELAY_BANDS + b]);
+        AecBandAdaptStep(&pt->atRec[AEC_DELAY_BANDS + b]);
     }
     if (*psRestart == 1) {
         pt->sRestartPending = 1;

@@ -155,6 +155,14 @@ void AecCoreResetNoise(TAecCore *pt);
 /* The convergence counter to 0, as when the reference is shifted. */
 void AecCoreResetAdaptation(TAecCore *pt);
 
+/* One band filter: the far bin x into the ring, the near bin d, the error
+ * d - estimate, and the step (0 while the far energy is below the
+ * threshold). */
+void AecBandFilterStep(TAecBand *pr, TAecCplx16 tX, TAecCplx16 tD);
+/* The normalised update of the taps from the error; records of stride 2
+ * update the even and the odd taps in turn. */
+void AecBandAdaptStep(TAecBand *pr);
+
 /* Steps of the sub-block on the band records as they stand, for tests that
  * set the records and the far activity themselves: the residual-echo
  * suppression with comfort noise, and the delay estimation. */

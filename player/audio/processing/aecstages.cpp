@@ -35,7 +35,7 @@ int64_t MulQ24(int64_t nCoef, int64_t nX)
 {
     return (nCoef * nX) >> 24;
 }
-} // namespace
+}  // namespace
 
 void AecEqInit(TAecEq *pt)
 {

@@ -133,7 +133,7 @@ double BestCorrelation(const std::vector<int16_t> &asX, const std::vector<int16_
     }
     return dBest;
 }
-} // namespace
+}  // namespace
 
 TEST_F(AecSox, EchoIsCancelledAndTheDelayFound)
 {

@@ -71,7 +71,7 @@ double DelayedSnr(const std::vector<int16_t> &asIn, const std::vector<int16_t> &
     }
     return dBest;
 }
-} // namespace
+}  // namespace
 
 TEST(AecNotation, Q15ProductRoundsIn64Bits)
 {
@@ -328,4 +328,79 @@ TEST(AecDelay, ZeroTapsGiveZeroAndBusyFiltersGiveNone)
     sDelay = AEC_NO_DELAY;
     AecCoreEstimateDelay(p.get(), &sDelay);
     EXPECT_EQ(AEC_NO_DELAY, sDelay);
+}
+
+TEST(AecBand, FilterStepKeepsTheFarEnergyAndSubtractsTheEstimate)
+{
+    auto p = NewCore();
+    TAecBand &r = Band(p.get(), 0);
+    const TAecCplx16 tX = {1000, -500};
+    for (int i = 0; i < 130; ++i) {
+        AecBandFilterStep(&r, tX, {0, 0});
+    }
+    // ((1000^2 >> 1) + (500^2 >> 1)) >> 8 per entry, the ring full of them.
+    EXPECT_EQ(128 * 2441, r.nFarEnergy);
+    EXPECT_EQ(2, r.nPos);
+    EXPECT_EQ(AEC_STEP, r.sStep);
+    // Tap 127 (the newest entry) at unity, 2^24, cancels an equal near bin.
+    r.anCoefRe[127] = 1 << 24;
+    struct {
+        TAecCplx16 tD, tErr;
+    } const at[] = {
+        {{1000, -500}, {0, 0}},
+        {{1200, -400}, {200, 100}},
+        {{-32768, -32768}, {-32767, -32268}},
+        {{32767, 32767}, {31767, 32767}},
+    };
+    for (const auto &t : at) {
+        AecBandFilterStep(&r, tX, t.tD);
+        EXPECT_EQ(t.tErr.sRe, r.tErr.sRe) << t.tD.sRe;
+        EXPECT_EQ(t.tErr.sIm, r.tErr.sIm) << t.tD.sRe;
+    }
+    // Tap 126 pairs with the entry before the newest.
+    r.anCoefRe[127] = 0;
+    r.anCoefRe[126] = 1 << 24;
+    AecBandFilterStep(&r, {0, 0}, {0, 0});
+    EXPECT_EQ(-1000, r.tErr.sRe);
+    EXPECT_EQ(500, r.tErr.sIm);
+    // A ring too quiet for the threshold stops the adaptation.
+    for (int i = 0; i < 128; ++i) {
+        AecBandFilterStep(&r, {20, 0}, {0, 0});
+    }
+    EXPECT_EQ(0, r.nFarEnergy);
+    EXPECT_EQ(0, r.sStep);
+}
+
+TEST(AecBand, AdaptationStepsAndStrides)
+{
+    auto p = NewCore();
+    TAecBand &r = Band(p.get(), 20); // stride 2
+    for (int i = 0; i < 128; ++i) {
+        AecBandFilterStep(&r, {1000, 0}, {1000, 0});
+    }
+    ASSERT_EQ(1000, r.tErr.sRe);
+    // g = (15400 << 15) / (128 x 1953) = 2018; c = Q15(2018, 1000) = 62.
+    AecBandAdaptStep(&r);
+    EXPECT_EQ(62, r.nAdaptMag);
+    EXPECT_EQ(62000, r.anCoefRe[0]);
+    EXPECT_EQ(0, r.anCoefRe[1]);
+    EXPECT_EQ(0, r.anCoefIm[0]);
+    AecBandAdaptStep(&r);
+    EXPECT_EQ(62000, r.anCoefRe[1]);
+    EXPECT_EQ(62000, r.anCoefRe[2]) << "the even taps wait their turn";
+    EXPECT_EQ(0, r.nPhase);
+
+    // A step of 0 changes nothing; a large error is limited to 4096.
+    TAecBand &q = Band(p.get(), 3); // stride 1
+    for (int i = 0; i < 128; ++i) {
+        AecBandFilterStep(&q, {120, 0}, {30000, 0});
+    }
+    q.sStep = 0;
+    AecBandAdaptStep(&q);
+    EXPECT_EQ(0, q.anCoefRe[5]);
+    q.sStep = AEC_STEP;
+    AecBandAdaptStep(&q);
+    EXPECT_EQ(4096, q.nAdaptMag);
+    EXPECT_EQ(4096 * 120, q.anCoefRe[5]);
+    EXPECT_EQ(4096 * 120, q.anCoefRe[6]);
 }

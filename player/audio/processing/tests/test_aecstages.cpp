@@ -36,7 +36,7 @@ double Rms(const std::vector<int16_t> &as, size_t nFrom)
     }
     return sqrt(d / static_cast<double>(as.size() - nFrom));
 }
-} // namespace
+}  // namespace
 
 TEST(AecEq, AllBandsAtZeroDbLeaveBlocksUnchanged)
 {
