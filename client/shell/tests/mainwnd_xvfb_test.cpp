@@ -358,7 +358,9 @@ TEST_F(MainWndTest, WebLoginRefusedShowsTheErrorAndKeepsNoSession)
         static_cast<QDialog *>(pBox)->reject();
     });
     s_pWnd->OnWebLoginRequest(tInfo);
-    EXPECT_TRUE(listTexts.contains(QString::fromUtf8("用户名或密码错误(204)"))) << listTexts.join('|').toStdString();
+    // on a loaded machine the refusal's box may come up after the call returned
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return listTexts.contains(QString::fromUtf8("用户名或密码错误(204)")); }, 30000))
+        << listTexts.join('|').toStdString();
     EXPECT_FALSE(CDataMgr::GetInstance()->IsLogin());
 }
 
