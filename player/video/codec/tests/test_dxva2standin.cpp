@@ -415,3 +415,195 @@ TEST_F(Dxva2Standin, OfferIsSetThroughTheControlEntry)
     EXPECT_EQ(0u, dwCount);
 }
 }  // namespace
+
+#include "video/codec/h264gpudec.h"
+
+namespace {
+class H264GpuDecoder : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Loaded()); }
+    void TearDown() override
+    {
+        if (m_h != nullptr) {
+            EXPECT_EQ(0, H264GPUDecoderClose(m_h));
+        }
+        auto pfOffer = StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer");
+        if (pfOffer != nullptr) {
+            pfOffer(nullptr, 0, nullptr, 0);
+        }
+        auto pfFault = StandinEntry<PRdxStandinScriptFault>("RdxStandinScriptFault");
+        if (pfFault != nullptr) {
+            pfFault(RDX_FAULT_DECODE_PENDING, 0);
+        }
+    }
+    // The stand-in library is loaded by the first open; one made and closed
+    // brings it in for the control entries.
+    static bool Loaded()
+    {
+        if (StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer") == nullptr) {
+            void *h = nullptr;
+            TH264GpuOpenParam t = {3, 0, 64, 64, nullptr};
+            if (H264GPUDecoderOpen(&h, &t) == 0) {
+                H264GPUDecoderClose(h);
+            }
+        }
+        return StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer") != nullptr;
+    }
+    int Open(uint32_t w, uint32_t h, void *pExt)
+    {
+        TH264GpuOpenParam t = {3, 0, static_cast<int32_t>(w), static_cast<int32_t>(h), pExt};
+        return H264GPUDecoderOpen(&m_h, &t);
+    }
+    // Every picture put out, read back, with the first failure as an entry.
+    std::vector<std::string> DecodeAll(const TClip &c, const TMadeClip &m)
+    {
+        std::vector<std::string> as;
+        for (const std::vector<uint8_t> &au : m.aAu) {
+            TH264GpuInput tIn = {au.data(), static_cast<uint32_t>(au.size()), {}};
+            TH264GpuOutputExt tExt = {H264GPU_EXT_OUTPUT, -1};
+            TH264GpuOutput tOut = {0, 0, 0, &tExt};
+            const int n = H264GPUDecoderProcess(m_h, &tIn, &tOut);
+            if (n == 0) {
+                std::vector<uint8_t> aby(c.dwWidth * c.dwHeight * 3 / 2);
+                const int hr = H264GPUDecoderReadI420(m_h, tExt.nSurface, static_cast<int>(c.dwWidth),
+                                                      static_cast<int>(c.dwHeight), aby.data());
+                as.push_back(hr == 0 ? Md5(aby) : "read failed " + std::to_string(hr));
+            } else if (n != 1) {
+                as.push_back("error " + std::to_string(n));
+                break;
+            }
+        }
+        return as;
+    }
+    void ExpectFfmpegsPictures(const TMadeClip &m, const std::vector<std::string> &as)
+    {
+        // No drain: the pictures held for reordering stay in the decoder.
+        EXPECT_GE(as.size(), 15u);
+        ASSERT_LE(as.size(), m.asMd5.size());
+        EXPECT_EQ(std::vector<std::string>(m.asMd5.begin(), m.asMd5.begin() + static_cast<long>(as.size())), as);
+    }
+
+    void *m_h = nullptr;
+};
+
+TEST_F(H264GpuDecoder, OpenAndCloseCodes)
+{
+    TH264GpuOpenParam t = {3, 0, 64, 64, nullptr};
+    EXPECT_EQ(H264GPU_ERR_NULL_HANDLE, H264GPUDecoderOpen(nullptr, &t));
+    EXPECT_EQ(H264GPU_ERR_NULL_PARAMS, H264GPUDecoderOpen(&m_h, nullptr));
+    EXPECT_EQ(nullptr, m_h);
+    EXPECT_EQ(H264GPU_ERR_CLOSE_NULL, H264GPUDecoderClose(nullptr));
+    TH264GpuOutput tOut = {};
+    EXPECT_EQ(H264_ERR_NULL_DECODER, H264GPUDecoderProcess(nullptr, nullptr, &tOut));
+}
+
+TEST_F(H264GpuDecoder, ClipsDecodeToFfmpegsPictures)
+{
+    for (const TClip &c : kClips) {
+        SCOPED_TRACE(c.szName);
+        const TMadeClip m = MakeClip(c);
+        TH264GpuOpenExt tExt = {H264GPU_EXT_OPEN, 0, 0, 1, 0};
+        ASSERT_EQ(0, Open(c.dwWidth, c.dwHeight, &tExt));
+        ExpectFfmpegsPictures(m, DecodeAll(c, m));
+        EXPECT_EQ(0, H264GPUDecoderClose(m_h));
+        m_h = nullptr;
+    }
+}
+
+TEST_F(H264GpuDecoder, ExtensionListIsRead)
+{
+    const TClip &c = kClips[0];
+    const TMadeClip m = MakeClip(c);
+    TH264GpuOpenExt tExt = {H264GPU_EXT_OPEN, 0, 0, 1, 0};
+    TH264GpuOutputExt tOther = {H264GPU_EXT_OUTPUT, 0};
+    void *apExt[2] = {&tOther, &tExt};
+    TH264GpuExtList tList = {H264GPU_EXT_LIST, 2, apExt};
+    ASSERT_EQ(0, Open(c.dwWidth, c.dwHeight, &tList));
+    ExpectFfmpegsPictures(m, DecodeAll(c, m));
+}
+
+// Which of the driver's GUIDs opens a decoder.
+struct TGuidCase {
+    const char *szName;
+    std::vector<TRdxGuid> atGuid;
+    bool bOpens;
+};
+
+TEST_F(H264GpuDecoder, DecoderGuidIsTakenAmongTheThreeAccepted)
+{
+    const TRdxGuid tOther = {0x1b81be64, 0xa0c7, 0x11d3, {0xb9, 0x84, 0x00, 0xc0, 0x4f, 0x2e, 0x73, 0xc5}};
+    const TGuidCase at[] = {
+        {"E only", {DXVA2_ModeH264_E}, true},
+        {"other then F", {tOther, DXVA2_ModeH264_F}, true},
+        {"third", {RDX_GUID_H264_VLD_ALT}, true},
+        {"none accepted", {tOther}, false},
+        {"empty", {}, false},
+    };
+    auto pfOffer = StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer");
+    ASSERT_NE(nullptr, pfOffer);
+    DXVA2_ConfigPictureDecode tConfig = {};
+    tConfig.guidConfigBitstreamEncryption = DXVA_NoEncrypt;
+    tConfig.ConfigBitstreamRaw = 1;
+    for (const TGuidCase &t : at) {
+        SCOPED_TRACE(t.szName);
+        ASSERT_EQ(0, pfOffer(t.atGuid.data(), static_cast<uint32_t>(t.atGuid.size()), &tConfig, 1));
+        const int n = Open(96, 64, nullptr);
+        EXPECT_EQ(t.bOpens ? 0 : -1, n);
+        EXPECT_EQ(t.bOpens, m_h != nullptr);
+        if (m_h != nullptr) {
+            H264GPUDecoderClose(m_h);
+            m_h = nullptr;
+        }
+    }
+}
+
+TEST(H264GpuConfig, ScoreIsBitstreamRawPlus16WithoutEncryption)
+{
+    auto Config = [](uint32_t dwRaw, bool bPlain) {
+        DXVA2_ConfigPictureDecode t = {};
+        t.ConfigBitstreamRaw = dwRaw;
+        if (bPlain) {
+            t.guidConfigBitstreamEncryption = DXVA_NoEncrypt;
+        }
+        return t;
+    };
+    struct {
+        const char *szName;
+        std::vector<DXVA2_ConfigPictureDecode> at;
+        int nBest;
+    } const at[] = {
+        {"2 beats 1 (18 against 17)", {Config(1, true), Config(2, true)}, 1},
+        {"plain 1 beats encrypted 2", {Config(2, false), Config(1, true)}, 1},
+        {"first of equal scores", {Config(1, true), Config(1, true)}, 0},
+        {"only 1 and 2 count", {Config(0, true), Config(3, true)}, -1},
+        {"none", {}, -1},
+    };
+    for (const auto &t : at) {
+        EXPECT_EQ(t.nBest, H264GpuBestConfig(t.at.data(), static_cast<uint32_t>(t.at.size()))) << t.szName;
+    }
+}
+
+TEST_F(H264GpuDecoder, BusyDeviceIsRetriedFiftyTimes)
+{
+    const TClip &c = kClips[0];
+    const TMadeClip m = MakeClip(c);
+    auto pfFault = StandinEntry<PRdxStandinScriptFault>("RdxStandinScriptFault");
+    ASSERT_NE(nullptr, pfFault);
+    for (int nPending : {50, 51}) {
+        SCOPED_TRACE(nPending);
+        ASSERT_EQ(0, Open(c.dwWidth, c.dwHeight, nullptr));
+        ASSERT_EQ(0, pfFault(RDX_FAULT_DECODE_PENDING, nPending));
+        TH264GpuInput tIn = {m.aAu[0].data(), static_cast<uint32_t>(m.aAu[0].size()), {}};
+        TH264GpuOutput tOut = {};
+        const int n = H264GPUDecoderProcess(m_h, &tIn, &tOut);
+        if (nPending == 50) {
+            EXPECT_TRUE(n == 0 || n == 1) << n;
+        } else {
+            EXPECT_EQ(-1, n);
+        }
+        pfFault(RDX_FAULT_DECODE_PENDING, 0);
+        EXPECT_EQ(0, H264GPUDecoderClose(m_h));
+        m_h = nullptr;
+    }
+}
+}  // namespace
