@@ -3,8 +3,10 @@
 // put in front of the slices found through the slice control entries, and
 // decoded in software into the surface the picture was begun on. A fault in
 // the records thus shows as a wrong picture, as it would on a device.
+#include <dlfcn.h>
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/macros.h>
 #include <libavutil/frame.h>
 }
 #include <libyuv.h>
@@ -20,6 +22,16 @@ extern "C" {
 #include "standinsurface.h"
 
 namespace {
+// libavcodec and the libraries it brings keep allocations of their own for
+// the life of the process: they stay loaded when this library is let go.
+__attribute__((constructor)) void KeepCodecLibraries()
+{
+    void *h = dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (h != nullptr) {
+        dlclose(h);
+    }
+}
+
 const uint32_t kMaxTargets = 64;
 const uint32_t kMaxSlices = 300;
 
