@@ -607,3 +607,134 @@ TEST_F(H264GpuDecoder, BusyDeviceIsRetriedFiftyTimes)
     }
 }
 }  // namespace
+
+#include <fstream>
+#include <memory>
+
+#include "rdxrawdata.h"
+#include "video/codec/dxva2codec.h"
+
+namespace {
+// The codec as the factory makes it for kind 1 on an NVIDIA adapter.
+class Dxva2CodecOnNvidia : public H264GpuDecoder {
+protected:
+    void SetUp() override
+    {
+        H264GpuDecoder::SetUp();
+        char ach[] = "/tmp/rdxadapters.XXXXXX";
+        const int fd = mkstemp(ach);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        m_sFile = ach;
+        std::ofstream(m_sFile) << "PCI\\VEN_10DE&DEV_1C82|card0|NVIDIA GeForce GTX 1050 Ti|5\n";
+        setenv("RDX_DISPLAY_DEVICES_FILE", m_sFile.c_str(), 1);
+        CVxBaseCodec *p = nullptr;
+        ASSERT_EQ(0, CreateVideoCodec(3, VX_CODEC_HW, &p));
+        m_pCodec.reset(p);
+        ASSERT_NE(nullptr, dynamic_cast<Dxva2Codec *>(p));
+    }
+    void TearDown() override
+    {
+        m_pCodec.reset();
+        unsetenv("RDX_DISPLAY_DEVICES_FILE");
+        unlink(m_sFile.c_str());
+        H264GpuDecoder::TearDown();
+    }
+    int Feed(const std::vector<uint8_t> &au, uint32_t dwId, uint32_t w, uint32_t h, uint8_t byMedia = RDX_MEDIA_H264)
+    {
+        tagRawData t = {};
+        t.pData = const_cast<uint8_t *>(au.data());
+        t.dwDataSize = static_cast<uint32_t>(au.size());
+        t.byMediaType = byMedia;
+        t.dwFrameID = dwId;
+        t.dwTimeStamp = dwId * 40;
+        t.byFrameRate = 25;
+        t.wWidth = static_cast<uint16_t>(w);
+        t.wHeight = static_cast<uint16_t>(h);
+        return m_pCodec->VideoDecodeProcess(&t, 0);
+    }
+    std::string m_sFile;
+    std::unique_ptr<CVxBaseCodec> m_pCodec;
+};
+
+TEST_F(Dxva2CodecOnNvidia, EveryPictureLookedAtSnapshotsToFfmpegsPicture)
+{
+    const TClip &c = kClips[1];
+    const TMadeClip m = MakeClip(c);
+    std::vector<uint8_t> aby(c.dwWidth * c.dwHeight * 3 / 2);
+    __tVXFrameInfo tShot = {};
+    tShot.pData = aby.data();
+    EXPECT_EQ(VX_CODEC_NO_PICTURE, m_pCodec->GetOutputFrame(VX_OUT_SNAPSHOT, &tShot));
+    std::vector<std::string> as;
+    std::vector<int> anIds;
+    for (size_t i = 0; i < m.aAu.size(); ++i) {
+        ASSERT_EQ(0, Feed(m.aAu[i], static_cast<uint32_t>(i + 1), c.dwWidth, c.dwHeight)) << i;
+        __tVXFrameInfo t = {};
+        if (m_pCodec->GetOutputFrame(VX_OUT_PEEK, &t) != 0) {
+            continue;
+        }
+        EXPECT_EQ(uint32_t{RDX_DATA_SURFACE}, t.dwDataKind);
+        EXPECT_EQ(uint32_t{RDX_PIC_NV12}, t.dwPicFormat);
+        EXPECT_EQ(c.dwWidth, t.wWidth);
+        const TVxSurfaceRecord *pRec = reinterpret_cast<const TVxSurfaceRecord *>(t.pData);
+        ASSERT_NE(nullptr, pRec->pSurface);
+        EXPECT_EQ(static_cast<int32_t>(c.dwHeight), pRec->pDesc->nBottom);
+        tShot.dwDataLen = 0;
+        ASSERT_EQ(0, m_pCodec->GetOutputFrame(VX_OUT_SNAPSHOT, &tShot));
+        EXPECT_EQ(uint32_t{RDX_PIC_I420}, tShot.dwPicFormat);
+        as.push_back(Md5(aby));
+        anIds.push_back(t.nFrameID);
+        __tVXFrameInfo tTaken = {};
+        EXPECT_EQ(0, m_pCodec->GetOutputFrame(VX_OUT_TAKE, &tTaken));
+        EXPECT_EQ(t.nFrameID, tTaken.nFrameID);
+    }
+    ExpectFfmpegsPictures(m, as);
+    // Each picture carries the frame fed when it came out.
+    for (size_t i = 1; i < anIds.size(); ++i) {
+        EXPECT_GT(anIds[i], anIds[i - 1]);
+    }
+}
+
+TEST_F(Dxva2CodecOnNvidia, PendingPictureHoldsTheNextFrameAndFlushHandsItOut)
+{
+    const TClip &c = kClips[0];
+    const TMadeClip m = MakeClip(c);
+    size_t i = 0;
+    while (i < m.aAu.size() && Feed(m.aAu[i], static_cast<uint32_t>(i + 1), c.dwWidth, c.dwHeight) == 0) {
+        __tVXFrameInfo t = {};
+        if (m_pCodec->GetOutputFrame(VX_OUT_PEEK, &t) == 0) {
+            break;
+        }
+        ++i;
+    }
+    ASSERT_LT(i + 1, m.aAu.size());
+    EXPECT_EQ(VX_CODEC_PICTURE_WAITING, Feed(m.aAu[i + 1], static_cast<uint32_t>(i + 2), c.dwWidth, c.dwHeight));
+    __tVXFrameInfo t = {};
+    EXPECT_EQ(0, m_pCodec->GetOutputFrame(VX_OUT_FLUSH, &t));
+    EXPECT_EQ(static_cast<int32_t>(i + 1), t.nFrameID);
+    // Nothing held and no drain: the flush finds nothing, and a snapshot has nothing looked at.
+    EXPECT_EQ(VX_CODEC_NO_PICTURE, m_pCodec->GetOutputFrame(VX_OUT_FLUSH, &t));
+    std::vector<uint8_t> aby(c.dwWidth * c.dwHeight * 3 / 2);
+    __tVXFrameInfo tShot = {};
+    tShot.pData = aby.data();
+    EXPECT_EQ(VX_CODEC_NO_PICTURE, m_pCodec->GetOutputFrame(VX_OUT_SNAPSHOT, &tShot));
+    tagRawData tDrain = {};
+    tDrain.byFrameType = RDX_FRAME_DRAIN;
+    EXPECT_EQ(VX_CODEC_NO_PICTURE, m_pCodec->VideoDecodeProcess(&tDrain, 0));
+}
+
+TEST_F(Dxva2CodecOnNvidia, WhatTheAcceleratorCannotTakeGives1106)
+{
+    const TClip &c = kClips[0];
+    const TMadeClip m = MakeClip(c);
+    // Another format: the stream goes on in software.
+    EXPECT_EQ(VX_CODEC_HW_FAILED, Feed(m.aAu[0], 1, c.dwWidth, c.dwHeight, RDX_MEDIA_MPEG4));
+    // A driver without any of the three decoder GUIDs.
+    auto pfOffer = StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer");
+    ASSERT_NE(nullptr, pfOffer);
+    DXVA2_ConfigPictureDecode tConfig = {};
+    tConfig.ConfigBitstreamRaw = 1;
+    ASSERT_EQ(0, pfOffer(&DXVA_NoEncrypt, 1, &tConfig, 1));
+    EXPECT_EQ(VX_CODEC_HW_FAILED, Feed(m.aAu[0], 1, c.dwWidth, c.dwHeight));
+}
+}  // namespace

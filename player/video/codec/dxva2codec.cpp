@@ -1,0 +1,313 @@
+#include "video/codec/dxva2codec.h"
+
+#include <libyuv.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "rdxlog.h"
+#include "video/codec/h264gpudec.h"
+
+namespace {
+const char kDxvaLog[] = "Dxva2Codec";
+const uint32_t kDxvaMinBuffer = 622080u;
+
+uint32_t DxvaAlign16(int n) { return (static_cast<uint32_t>(n) + 15u) & ~15u; }
+
+// The output buffer: the surface record, then the display description.
+struct TDxvaOut {
+    TVxSurfaceRecord tRecord;
+    TVxDisplayDesc tDesc;
+};
+}  // namespace
+
+Dxva2Codec::Dxva2Codec()
+    : m_hDecoder(nullptr), m_lpOut(nullptr), m_dwOutSize(0), m_apFrameInfo{}, m_anSurface{-1, -1}, m_nLastLooked(-1),
+      m_bOutputPending(0)
+{
+    m_nKind = VX_CODEC_HW;
+}
+
+Dxva2Codec::~Dxva2Codec()
+{
+    if (m_hDecoder != nullptr) {
+        H264GPUDecoderClose(m_hDecoder);
+    }
+    free(m_lpOut);
+    free(m_apFrameInfo[0]);
+    free(m_apFrameInfo[1]);
+}
+
+int Dxva2Codec::DecodeInit(const tagRawData *pFrame)
+{
+    if (pFrame->wWidth == m_nWidth && pFrame->wHeight == m_nHeight && pFrame->byMediaType == m_nMediaType &&
+        m_hDecoder != nullptr) {
+        return 0;
+    }
+    m_nWidth = pFrame->wWidth;
+    m_nHeight = pFrame->wHeight;
+    if (m_hDecoder != nullptr) {
+        H264GPUDecoderClose(m_hDecoder);
+        m_hDecoder = nullptr;
+    }
+    const uint32_t dwPicture = static_cast<uint32_t>(m_nWidth) * static_cast<uint32_t>(m_nHeight) * 3 / 2;
+    if (m_lpOut != nullptr && (m_dwOutSize < dwPicture || (m_dwOutSize > dwPicture && m_dwOutSize > kDxvaMinBuffer))) {
+        free(m_lpOut);
+        m_lpOut = nullptr;
+        m_dwOutSize = 0;
+    }
+    if (m_lpOut == nullptr) {
+        uint32_t dwSize = DxvaAlign16(m_nWidth) * DxvaAlign16(m_nHeight) * 3 / 2;
+        dwSize = dwSize < kDxvaMinBuffer ? kDxvaMinBuffer : dwSize;
+        void *p = nullptr;
+        if (posix_memalign(&p, 16, dwSize) != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]<%s> fail m_lpOut: %d", m_nPort, __func__, dwSize);
+            return VX_CODEC_NO_MEMORY;
+        }
+        m_lpOut = static_cast<uint8_t *>(p);
+        m_dwOutSize = dwSize;
+    }
+    if (pFrame->byMediaType != RDX_MEDIA_H264) {
+        RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]<%s> error: nMediaType:%d 错误===================", m_nPort,
+                    __func__, pFrame->byMediaType);
+        return VX_CODEC_HW_FAILED;
+    }
+    m_nMediaType = pFrame->byMediaType;
+    TH264GpuOpenExt tExt = {H264GPU_EXT_OPEN, reinterpret_cast<uintptr_t>(m_hWnd), 0, 1, 0};
+    TH264GpuOpenParam tParam = {3, 0, m_nWidth, m_nHeight, &tExt};
+    const int n = H264GPUDecoderOpen(&m_hDecoder, &tParam);
+    if (n != 0) {
+        m_hDecoder = nullptr;
+        RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]H264GPUDecoderOpen failed, retno=0x%lx \n", m_nPort,
+                    static_cast<unsigned long>(static_cast<uint32_t>(n)));
+        RdxPrintLog(RDX_LOG_ERROR, kDxvaLog,
+                    "[%d]dxva2u32DecType =%lu, l32DecPacketMode=%ld, l32DecMaxWidth=%ld, l32DecMaxHeight=%ld\n",
+                    m_nPort, static_cast<unsigned long>(tParam.dwDecType), static_cast<long>(tParam.nPacketMode),
+                    static_cast<long>(tParam.nMaxWidth), static_cast<long>(tParam.nMaxHeight));
+        return VX_CODEC_HW_FAILED;
+    }
+    for (__tVXFrameInfo *p : m_apFrameInfo) {
+        p->nFrameID = -1;
+    }
+    m_bOutputPending = 0;
+    m_nLastLooked = -1;
+    m_bDiscontinuity = 1;
+    return 0;
+}
+
+int Dxva2Codec::VideoDecodeProcess(tagRawData *pFrame, int)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (m_apFrameInfo[i] == nullptr) {
+            m_apFrameInfo[i] = static_cast<__tVXFrameInfo *>(calloc(1, sizeof(__tVXFrameInfo)));
+            if (m_apFrameInfo[i] == nullptr) {
+                RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]<%s> error: malloc FrameInfo[%d] NULL！", m_nPort,
+                            __func__, i);
+                return VX_CODEC_NO_MEMORY;
+            }
+            m_apFrameInfo[i]->nFrameID = -1;
+        }
+    }
+    if (pFrame == nullptr) {
+        return VX_CODEC_NULL;
+    }
+    const bool bDrain = (pFrame->byFrameType & (RDX_FRAME_NO_OUTPUT | RDX_FRAME_DRAIN)) != 0;
+    if (!bDrain && (pFrame->pData == nullptr || pFrame->dwDataSize == 0)) {
+        return VX_CODEC_NULL;
+    }
+    if (bDrain && m_lpOut == nullptr) {
+        RdxPrintLog(RDX_LOG_INFO, kDxvaLog, "{%d}<%s> L%d: m_lpOut NULL！", m_nPort, __func__, __LINE__);
+        return VX_CODEC_NO_PICTURE;
+    }
+    tagRawData tFormat = *pFrame;
+    if (bDrain && (tFormat.wWidth == 0 || tFormat.wHeight == 0)) {
+        tFormat.wWidth = static_cast<uint16_t>(m_nWidth);
+        tFormat.wHeight = static_cast<uint16_t>(m_nHeight);
+        tFormat.byMediaType = static_cast<uint8_t>(m_nMediaType);
+    }
+    const int nInit = DecodeInit(&tFormat);
+    if (nInit != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]VD,dxva2codec,dec init failed:%d outempty: %d", m_nPort, nInit,
+                    m_bOutputPending ? 0 : 1);
+        return bDrain ? VX_CODEC_NO_PICTURE : nInit;
+    }
+    if ((reinterpret_cast<uintptr_t>(m_lpOut) & 15u) != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]<%s> YUV buffer is not 16 bytes aligned！0x%x", m_nPort, __func__,
+                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_lpOut)));
+        return VX_CODEC_NOT_ALIGNED;
+    }
+    if (m_bOutputPending) {
+        if (!bDrain) {
+            return VX_CODEC_PICTURE_WAITING;
+        }
+        m_bOutputPending = 0;
+    }
+    if (bDrain) {
+        return VX_CODEC_NO_PICTURE;  // the accelerated decoder has no drain
+    }
+    TH264GpuInput tIn = {pFrame->pData, pFrame->dwDataSize, {}};
+    TH264GpuOutputExt tOutExt = {H264GPU_EXT_OUTPUT, -1};
+    TH264GpuOutput tOut = {0, 0, 0, &tOutExt};
+    const int n = H264GPUDecoderProcess(m_hDecoder, &tIn, &tOut);
+    if (n == 1) {
+        RdxPrintLog(RDX_LOG_INFO, kDxvaLog, "[%d]H264GPUDecoderProcess VIDEO_NO_OUT", m_nPort);
+        return 0;
+    }
+    if (n != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]H264GPUDecoderProcess failed, errno=0x%lx\n", m_nPort,
+                    static_cast<unsigned long>(static_cast<uint32_t>(n)));
+        return VX_CODEC_HW_FAILED;
+    }
+    const int nFree = m_apFrameInfo[0]->nFrameID == -1 ? 0 : m_apFrameInfo[1]->nFrameID == -1 ? 1 : -1;
+    if (nFree < 0) {
+        RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "{%d}<%s> no frame info index", m_nPort, __func__);
+        return VX_CODEC_PICTURE_WAITING;
+    }
+    TDxvaOut *pOut = reinterpret_cast<TDxvaOut *>(m_lpOut);
+    memset(pOut, 0, sizeof *pOut);
+    void *pSurface = H264GPUDecoderSurface(m_hDecoder, tOutExt.nSurface);
+    pOut->tDesc.pSurface = pSurface;
+    pOut->tDesc.nRight = static_cast<int32_t>(tOut.dwWidth);
+    pOut->tDesc.nBottom = static_cast<int32_t>(tOut.dwHeight);
+    pOut->tDesc.nSurfaceWidth = static_cast<int32_t>(DxvaAlign16(m_nWidth));
+    pOut->tDesc.nSurfaceHeight = static_cast<int32_t>(DxvaAlign16(m_nHeight));
+    pOut->tRecord.pSurface = pSurface;
+    pOut->tRecord.pDevice = H264GPUDecoderDevice(m_hDecoder);
+    pOut->tRecord.hWnd = m_hWnd;
+    pOut->tRecord.pDesc = &pOut->tDesc;
+
+    __tVXFrameInfo *p = m_apFrameInfo[nFree];
+    memset(p, 0, sizeof(*p));
+    m_anSurface[nFree] = tOutExt.nSurface;
+    p->pData = m_lpOut;
+    p->dwDataLen = tOut.dwWidth * tOut.dwHeight * 3 / 2;
+    p->dwDataKind = RDX_DATA_SURFACE;
+    // One frame late: the picture carries the frame just fed.
+    p->nFrameID = static_cast<int32_t>(pFrame->dwFrameID);
+    p->qwTimeStamp = pFrame->dwTimeStamp;
+    p->qwRawTimeStamp = pFrame->qwRawTimeStamp;
+    p->wFrameRate = pFrame->byFrameRate;
+    p->dwPicFormat = RDX_PIC_NV12;
+    p->wWidth = static_cast<uint16_t>(tOut.dwWidth);
+    p->wHeight = static_cast<uint16_t>(tOut.dwHeight);
+    p->wFrameFlags = pFrame->byFrameType;
+    m_nLastFrameID = p->nFrameID;
+    if ((pFrame->byFrameType & RDX_FRAME_NO_OUTPUT) == 0) {
+        m_bOutputPending = 1;
+    }
+    return 0;
+}
+
+bool Dxva2Codec::AnyPending() const
+{
+    return (m_apFrameInfo[0] != nullptr && m_apFrameInfo[0]->nFrameID != -1) ||
+           (m_apFrameInfo[1] != nullptr && m_apFrameInfo[1]->nFrameID != -1);
+}
+
+int Dxva2Codec::FindPending(bool bNewest) const
+{
+    int nFound = -1;
+    for (int i = 0; i < 2; ++i) {
+        const __tVXFrameInfo *p = m_apFrameInfo[i];
+        if (p == nullptr || p->nFrameID == -1) {
+            continue;
+        }
+        if (nFound < 0 || (bNewest ? p->nFrameID > m_apFrameInfo[nFound]->nFrameID
+                                   : p->nFrameID < m_apFrameInfo[nFound]->nFrameID)) {
+            nFound = i;
+        }
+    }
+    return nFound;
+}
+
+// The picture last looked at, read back as planar 4:2:0 into the caller's
+// buffer, whatever the output mode.
+int Dxva2Codec::Snapshot(__tVXFrameInfo *pFrame)
+{
+    if (m_nLastLooked < 0 || m_apFrameInfo[m_nLastLooked] == nullptr || m_hDecoder == nullptr) {
+        return VX_CODEC_NO_PICTURE;
+    }
+    const __tVXFrameInfo *p = m_apFrameInfo[m_nLastLooked];
+    const int nSurface = m_anSurface[m_nLastLooked];
+    if (pFrame->pData == nullptr || H264GPUDecoderSurface(m_hDecoder, nSurface) == nullptr) {
+        return VX_CODEC_NULL;
+    }
+    const uint32_t dwLen = static_cast<uint32_t>(p->wWidth) * p->wHeight * 3 / 2;
+    const int n = H264GPUDecoderReadI420(m_hDecoder, nSurface, p->wWidth, p->wHeight, pFrame->pData);
+    if (n != 0) {
+        return n == -1 ? 7008 : n;
+    }
+    pFrame->dwDataKind = RDX_DATA_PICTURE;
+    pFrame->dwDataLen = dwLen;
+    pFrame->nFrameID = p->nFrameID;
+    pFrame->qwTimeStamp = p->qwTimeStamp;
+    pFrame->qwRawTimeStamp = p->qwRawTimeStamp;
+    pFrame->dwPicFormat = RDX_PIC_I420;
+    pFrame->wFrameRate = p->wFrameRate;
+    pFrame->wWidth = p->wWidth;
+    pFrame->wHeight = p->wHeight;
+    return 0;
+}
+
+int Dxva2Codec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
+{
+    if (pFrame == nullptr) {
+        return VX_CODEC_NULL;
+    }
+    if (nKind == VX_OUT_SNAPSHOT) {
+        return Snapshot(pFrame);
+    }
+    if (nKind < VX_OUT_TAKE || nKind > VX_OUT_TAKE2) {
+        return VX_CODEC_BAD_KIND;
+    }
+    int nSearch = 0;
+    int nIndex = -1;
+    if (m_apFrameInfo[0] == nullptr || m_apFrameInfo[1] == nullptr) {
+        nSearch = VX_CODEC_NO_MEMORY;
+    } else {
+        nIndex = FindPending(false);
+        nSearch = nIndex < 0 ? VX_CODEC_NO_PICTURE : 0;
+    }
+    if (nIndex < 0 && nKind != VX_OUT_FLUSH) {
+        memset(pFrame, 0, sizeof(*pFrame));
+        return nSearch;
+    }
+    if (m_bOutputPending && nIndex >= 0) {
+        *pFrame = *m_apFrameInfo[nIndex];
+        if (nKind == VX_OUT_PEEK) {
+            m_nLastLooked = nIndex;
+            RdxPrintLog(RDX_LOG_DEBUG, kDxvaLog, "[%d]dxva2codec,not remove a frame", m_nPort);
+            return 0;
+        }
+        m_apFrameInfo[nIndex]->nFrameID = -1;
+        if (nKind == VX_OUT_FLUSH) {
+            m_apFrameInfo[0]->nFrameID = -1;
+            m_apFrameInfo[1]->nFrameID = -1;
+        }
+        if (!AnyPending()) {
+            m_bOutputPending = 0;
+        }
+        RdxPrintLog(RDX_LOG_INFO, kDxvaLog, "[%d]dxva2codec:%p,remove a decoded frame", m_nPort,
+                    static_cast<void *>(this));
+        return nSearch;
+    }
+    if (nKind != VX_OUT_FLUSH) {
+        return VX_CODEC_NO_PICTURE;
+    }
+    // Nothing to drain here: the newest record held goes out, if any.
+    m_nLastLooked = -1;
+    if (!m_bOutputPending) {
+        return nSearch;
+    }
+    RdxPrintLog(RDX_LOG_INFO, kDxvaLog, "dxva2codec:%p,remove a decoded frame\n", static_cast<void *>(this));
+    nIndex = FindPending(true);
+    if (nIndex < 0) {
+        m_bOutputPending = 0;
+        return VX_CODEC_NO_PICTURE;
+    }
+    *pFrame = *m_apFrameInfo[nIndex];
+    m_apFrameInfo[nIndex]->nFrameID = -1;
+    if (!AnyPending()) {
+        m_bOutputPending = 0;
+    }
+    return 0;
+}
