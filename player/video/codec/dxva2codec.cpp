@@ -6,6 +6,7 @@
 
 #include "rdxlog.h"
 #include "video/codec/h264gpudec.h"
+#include "video/codec/vxframeslots.h"
 
 namespace {
 const char kDxvaLog[] = "Dxva2Codec";
@@ -49,15 +50,13 @@ int Dxva2Codec::DecodeInit(const tagRawData *pFrame)
         H264GPUDecoderClose(m_hDecoder);
         m_hDecoder = nullptr;
     }
-    const uint32_t dwPicture = static_cast<uint32_t>(m_nWidth) * static_cast<uint32_t>(m_nHeight) * 3 / 2;
-    if (m_lpOut != nullptr && (m_dwOutSize < dwPicture || (m_dwOutSize > dwPicture && m_dwOutSize > kDxvaMinBuffer))) {
+    if (m_lpOut != nullptr && VxOutBufferStale(m_dwOutSize, m_nWidth, m_nHeight, kDxvaMinBuffer)) {
         free(m_lpOut);
         m_lpOut = nullptr;
         m_dwOutSize = 0;
     }
     if (m_lpOut == nullptr) {
-        uint32_t dwSize = DxvaAlign16(m_nWidth) * DxvaAlign16(m_nHeight) * 3 / 2;
-        dwSize = dwSize < kDxvaMinBuffer ? kDxvaMinBuffer : dwSize;
+        const uint32_t dwSize = VxOutBufferSize(m_nWidth, m_nHeight, kDxvaMinBuffer);
         void *p = nullptr;
         if (posix_memalign(&p, 16, dwSize) != 0) {
             RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]<%s> fail m_lpOut: %d", m_nPort, __func__, dwSize);
@@ -96,16 +95,8 @@ int Dxva2Codec::DecodeInit(const tagRawData *pFrame)
 
 int Dxva2Codec::VideoDecodeProcess(tagRawData *pFrame, int)
 {
-    for (int i = 0; i < 2; ++i) {
-        if (m_apFrameInfo[i] == nullptr) {
-            m_apFrameInfo[i] = static_cast<__tVXFrameInfo *>(calloc(1, sizeof(__tVXFrameInfo)));
-            if (m_apFrameInfo[i] == nullptr) {
-                RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]<%s> error: malloc FrameInfo[%d] NULL！", m_nPort,
-                            __func__, i);
-                return VX_CODEC_NO_MEMORY;
-            }
-            m_apFrameInfo[i]->nFrameID = -1;
-        }
+    if (VxMakeFrameSlots(m_apFrameInfo, m_nPort, kDxvaLog) != 0) {
+        return VX_CODEC_NO_MEMORY;
     }
     if (pFrame == nullptr) {
         return VX_CODEC_NULL;
@@ -197,28 +188,6 @@ int Dxva2Codec::VideoDecodeProcess(tagRawData *pFrame, int)
     return 0;
 }
 
-bool Dxva2Codec::AnyPending() const
-{
-    return (m_apFrameInfo[0] != nullptr && m_apFrameInfo[0]->nFrameID != -1) ||
-           (m_apFrameInfo[1] != nullptr && m_apFrameInfo[1]->nFrameID != -1);
-}
-
-int Dxva2Codec::FindPending(bool bNewest) const
-{
-    int nFound = -1;
-    for (int i = 0; i < 2; ++i) {
-        const __tVXFrameInfo *p = m_apFrameInfo[i];
-        if (p == nullptr || p->nFrameID == -1) {
-            continue;
-        }
-        if (nFound < 0 || (bNewest ? p->nFrameID > m_apFrameInfo[nFound]->nFrameID
-                                   : p->nFrameID < m_apFrameInfo[nFound]->nFrameID)) {
-            nFound = i;
-        }
-    }
-    return nFound;
-}
-
 // The picture last looked at, read back as planar 4:2:0 into the caller's
 // buffer, whatever the output mode.
 int Dxva2Codec::Snapshot(__tVXFrameInfo *pFrame)
@@ -259,55 +228,22 @@ int Dxva2Codec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
     if (nKind < VX_OUT_TAKE || nKind > VX_OUT_TAKE2) {
         return VX_CODEC_BAD_KIND;
     }
-    int nSearch = 0;
-    int nIndex = -1;
-    if (m_apFrameInfo[0] == nullptr || m_apFrameInfo[1] == nullptr) {
-        nSearch = VX_CODEC_NO_MEMORY;
-    } else {
-        nIndex = FindPending(false);
-        nSearch = nIndex < 0 ? VX_CODEC_NO_PICTURE : 0;
-    }
-    if (nIndex < 0 && nKind != VX_OUT_FLUSH) {
-        memset(pFrame, 0, sizeof(*pFrame));
-        return nSearch;
-    }
-    if (m_bOutputPending && nIndex >= 0) {
-        *pFrame = *m_apFrameInfo[nIndex];
-        if (nKind == VX_OUT_PEEK) {
-            m_nLastLooked = nIndex;
-            RdxPrintLog(RDX_LOG_DEBUG, kDxvaLog, "[%d]dxva2codec,not remove a frame", m_nPort);
-            return 0;
-        }
-        m_apFrameInfo[nIndex]->nFrameID = -1;
-        if (nKind == VX_OUT_FLUSH) {
-            m_apFrameInfo[0]->nFrameID = -1;
-            m_apFrameInfo[1]->nFrameID = -1;
-        }
-        if (!AnyPending()) {
-            m_bOutputPending = 0;
-        }
+    int nResult = 0;
+    const EVxHandOut e = VxHandOutHeld(m_apFrameInfo, nKind, &m_bOutputPending, &m_nLastLooked, pFrame, &nResult);
+    if (e == VX_HAND_PEEKED) {
+        RdxPrintLog(RDX_LOG_DEBUG, kDxvaLog, "[%d]dxva2codec,not remove a frame", m_nPort);
+    } else if (e == VX_HAND_TAKEN) {
         RdxPrintLog(RDX_LOG_INFO, kDxvaLog, "[%d]dxva2codec:%p,remove a decoded frame", m_nPort,
                     static_cast<void *>(this));
-        return nSearch;
     }
-    if (nKind != VX_OUT_FLUSH) {
-        return VX_CODEC_NO_PICTURE;
+    if (e != VX_HAND_NOT_ANSWERED) {
+        return nResult;
     }
     // Nothing to drain here: the newest record held goes out, if any.
     m_nLastLooked = -1;
     if (!m_bOutputPending) {
-        return nSearch;
+        return nResult;
     }
     RdxPrintLog(RDX_LOG_INFO, kDxvaLog, "dxva2codec:%p,remove a decoded frame\n", static_cast<void *>(this));
-    nIndex = FindPending(true);
-    if (nIndex < 0) {
-        m_bOutputPending = 0;
-        return VX_CODEC_NO_PICTURE;
-    }
-    *pFrame = *m_apFrameInfo[nIndex];
-    m_apFrameInfo[nIndex]->nFrameID = -1;
-    if (!AnyPending()) {
-        m_bOutputPending = 0;
-    }
-    return 0;
+    return VxHandOutNewest(m_apFrameInfo, &m_bOutputPending, pFrame);
 }

@@ -15,8 +15,6 @@ public:
 
 private:
     int DecodeInit(const tagRawData *pFrame);
-    int FindPending(bool bNewest) const;
-    bool AnyPending() const;
     int Snapshot(__tVXFrameInfo *pFrame);
 
     void *m_hDecoder;
