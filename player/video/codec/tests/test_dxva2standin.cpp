@@ -557,6 +557,22 @@ TEST_F(H264GpuDecoder, DecoderGuidIsTakenAmongTheThreeAccepted)
     }
 }
 
+// Everything made before a failing step is let go again (the leak checker
+// sees the rest), and the next open works.
+TEST_F(H264GpuDecoder, FailingOpenReleasesWhatItMade)
+{
+    auto pfFault = StandinEntry<PRdxStandinScriptFault>("RdxStandinScriptFault");
+    ASSERT_NE(nullptr, pfFault);
+    ASSERT_EQ(0, pfFault(RDX_FAULT_CREATE_SURFACE, 1));
+    EXPECT_EQ(-1, Open(96, 64, nullptr));
+    EXPECT_EQ(nullptr, m_h);
+    pfFault(RDX_FAULT_CREATE_SURFACE, 0);
+    TH264GpuOpenParam tBad = {3, 0, 0, 64, nullptr};
+    EXPECT_EQ(H264GPU_ERR_NULL_PARAMS, H264GPUDecoderOpen(&m_h, &tBad));
+    EXPECT_EQ(nullptr, m_h);
+    EXPECT_EQ(0, Open(96, 64, nullptr));
+}
+
 TEST(H264GpuConfig, ScoreIsBitstreamRawPlus16WithoutEncryption)
 {
     auto Config = [](uint32_t dwRaw, bool bPlain) {
