@@ -203,7 +203,7 @@ int Dxva2Codec::Snapshot(__tVXFrameInfo *pFrame)
     const uint32_t dwLen = static_cast<uint32_t>(p->wWidth) * p->wHeight * 3 / 2;
     const int n = H264GPUDecoderReadI420(m_hDecoder, nSurface, p->wWidth, p->wHeight, pFrame->pData);
     if (n != 0) {
-        return n == -1 ? 7008 : n;
+        return n == H264GPU_READ_NO_DESC ? 7008 : n;
     }
     pFrame->dwDataKind = RDX_DATA_PICTURE;
     pFrame->dwDataLen = dwLen;

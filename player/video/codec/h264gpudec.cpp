@@ -457,7 +457,7 @@ int H264GPUDecoderReadI420(void *hDecoder, int nSurface, int nWidth, int nHeight
     int hr = p->GetDesc(&d);
     if (hr != 0) {
         RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Error getting a surface description: %x", hr);
-        return hr;
+        return H264GPU_READ_NO_DESC;
     }
     if (nWidth <= 0 || nHeight <= 0 || static_cast<uint32_t>(nWidth) > d.dwWidth ||
         static_cast<uint32_t>(nHeight) > d.dwHeight) {

@@ -77,7 +77,9 @@ int H264GpuBestConfig(const DXVA2_ConfigPictureDecode *ptConfig, uint32_t dwCoun
 void *H264GPUDecoderSurface(void *hDecoder, int nSurface);
 void *H264GPUDecoderDevice(void *hDecoder);
 /* A surface's picture as planar 4:2:0 of nWidth x nHeight: 0, -1 for an
- * unknown surface, or the surface's own failure. */
+ * unknown surface or a size beyond it, H264GPU_READ_NO_DESC when the surface
+ * gives no description, or the lock's failure. */
+#define H264GPU_READ_NO_DESC (-2)
 int H264GPUDecoderReadI420(void *hDecoder, int nSurface, int nWidth, int nHeight, uint8_t *pbyOut);
 
 #endif
