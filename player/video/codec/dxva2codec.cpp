@@ -102,18 +102,10 @@ int Dxva2Codec::VideoDecodeProcess(tagRawData *pFrame, int)
         return VX_CODEC_NULL;
     }
     const bool bDrain = (pFrame->byFrameType & (RDX_FRAME_NO_OUTPUT | RDX_FRAME_DRAIN)) != 0;
-    if (!bDrain && (pFrame->pData == nullptr || pFrame->dwDataSize == 0)) {
-        return VX_CODEC_NULL;
-    }
-    if (bDrain && m_lpOut == nullptr) {
-        RdxPrintLog(RDX_LOG_INFO, kDxvaLog, "{%d}<%s> L%d: m_lpOut NULL！", m_nPort, __func__, __LINE__);
-        return VX_CODEC_NO_PICTURE;
-    }
-    tagRawData tFormat = *pFrame;
-    if (bDrain && (tFormat.wWidth == 0 || tFormat.wHeight == 0)) {
-        tFormat.wWidth = static_cast<uint16_t>(m_nWidth);
-        tFormat.wHeight = static_cast<uint16_t>(m_nHeight);
-        tFormat.byMediaType = static_cast<uint8_t>(m_nMediaType);
+    tagRawData tFormat;
+    const int nEntry = VxFrameEntry(pFrame, m_lpOut, m_nWidth, m_nHeight, m_nMediaType, m_nPort, kDxvaLog, &tFormat);
+    if (nEntry != 0) {
+        return nEntry;
     }
     const int nInit = DecodeInit(&tFormat);
     if (nInit != 0) {
@@ -121,9 +113,7 @@ int Dxva2Codec::VideoDecodeProcess(tagRawData *pFrame, int)
                     m_bOutputPending ? 0 : 1);
         return bDrain ? VX_CODEC_NO_PICTURE : nInit;
     }
-    if ((reinterpret_cast<uintptr_t>(m_lpOut) & 15u) != 0) {
-        RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]<%s> YUV buffer is not 16 bytes aligned！0x%x", m_nPort, __func__,
-                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_lpOut)));
+    if (VxCheckAligned(m_lpOut, m_nPort, kDxvaLog) != 0) {
         return VX_CODEC_NOT_ALIGNED;
     }
     if (m_bOutputPending) {

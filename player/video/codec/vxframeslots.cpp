@@ -108,3 +108,34 @@ uint32_t VxOutBufferSize(int nWidth, int nHeight, uint32_t dwMin)
                             ((static_cast<uint32_t>(nHeight) + 15u) & ~15u) * 3 / 2;
     return dwSize < dwMin ? dwMin : dwSize;
 }
+
+int VxFrameEntry(const tagRawData *pFrame, const uint8_t *pbyOut, int nWidth, int nHeight, int nMediaType,
+                 int nPort, const char *szModule, tagRawData *ptFormat)
+{
+    const bool bDrain = (pFrame->byFrameType & (RDX_FRAME_NO_OUTPUT | RDX_FRAME_DRAIN)) != 0;
+    if (!bDrain && (pFrame->pData == nullptr || pFrame->dwDataSize == 0)) {
+        RdxPrintLog(RDX_LOG_ERROR, szModule, "{%d}<%s> Error: 参数pFrame->pData为NULL！", nPort, "VideoDecodeProcess");
+        return VX_CODEC_NULL;
+    }
+    if (bDrain && pbyOut == nullptr) {
+        RdxPrintLog(RDX_LOG_INFO, szModule, "{%d}<%s> L%d: m_lpOut NULL！", nPort, "VideoDecodeProcess", __LINE__);
+        return VX_CODEC_NO_PICTURE;
+    }
+    *ptFormat = *pFrame;
+    if (bDrain && (ptFormat->wWidth == 0 || ptFormat->wHeight == 0)) {
+        ptFormat->wWidth = static_cast<uint16_t>(nWidth);
+        ptFormat->wHeight = static_cast<uint16_t>(nHeight);
+        ptFormat->byMediaType = static_cast<uint8_t>(nMediaType);
+    }
+    return 0;
+}
+
+int VxCheckAligned(const uint8_t *pbyOut, int nPort, const char *szModule)
+{
+    if ((reinterpret_cast<uintptr_t>(pbyOut) & 15u) == 0) {
+        return 0;
+    }
+    RdxPrintLog(RDX_LOG_ERROR, szModule, "[%d]<%s> YUV buffer is not 16 bytes aligned！0x%x", nPort,
+                "VideoDecodeProcess", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pbyOut)));
+    return VX_CODEC_NOT_ALIGNED;
+}

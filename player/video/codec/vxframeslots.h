@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "rdxframe.h"
+#include "rdxrawdata.h"
 
 /* Makes the missing records: 0, or VX_CODEC_NO_MEMORY (logged). */
 int VxMakeFrameSlots(__tVXFrameInfo *ap[2], int nPort, const char *szModule);
@@ -28,6 +29,15 @@ EVxHandOut VxHandOutHeld(__tVXFrameInfo *ap[2], int nKind, int *pbOutputPending,
                          __tVXFrameInfo *pFrame, int *pnResult);
 /* The end of a flush: the newest held record, freed; 0 or VX_CODEC_NO_PICTURE. */
 int VxHandOutNewest(__tVXFrameInfo *ap[2], int *pbOutputPending, __tVXFrameInfo *pFrame);
+
+/* The checks in front of a decode: a frame without data that is no drain
+ * request (VX_CODEC_NULL), a drain before any output buffer exists
+ * (VX_CODEC_NO_PICTURE). *ptFormat gets the frame, with the open format for an
+ * end-of-stream record that carries none. 0 to go on. */
+int VxFrameEntry(const tagRawData *pFrame, const uint8_t *pbyOut, int nWidth, int nHeight, int nMediaType,
+                 int nPort, const char *szModule, tagRawData *ptFormat);
+/* 0, or VX_CODEC_NOT_ALIGNED (logged) for an output buffer off 16 bytes. */
+int VxCheckAligned(const uint8_t *pbyOut, int nPort, const char *szModule);
 
 /* Output buffers: one that is too small, or larger than the picture and than
  * dwMin, is made again, at (sizes rounded up to 16) x 3 / 2, at least dwMin. */

@@ -217,20 +217,11 @@ int CVxSoftCodec::VideoDecodeProcess(tagRawData *pFrame, int nMode)
     }
     const bool bFrc = (m_nModuFlags & VX_MODU_FRC) != 0;
     const bool bDrain = (pFrame->byFrameType & (RDX_FRAME_NO_OUTPUT | RDX_FRAME_DRAIN)) != 0;
-    if (!bDrain && (pFrame->pData == nullptr || pFrame->dwDataSize == 0)) {
-        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "{%d}<%s> Error: 参数pFrame->pData为NULL！", m_nPort, __func__);
-        return VX_CODEC_NULL;
-    }
-    if (bDrain && m_lpOut == nullptr) {
-        RdxPrintLog(RDX_LOG_INFO, kLogModule, "{%d}<%s> L%d: m_lpOut NULL！", m_nPort, __func__, __LINE__);
-        return VX_CODEC_NO_PICTURE;
-    }
     // An end-of-stream record need not carry the format: it drains the open one.
-    tagRawData tFormat = *pFrame;
-    if (bDrain && (tFormat.wWidth == 0 || tFormat.wHeight == 0)) {
-        tFormat.wWidth = static_cast<uint16_t>(m_nWidth);
-        tFormat.wHeight = static_cast<uint16_t>(m_nHeight);
-        tFormat.byMediaType = static_cast<uint8_t>(m_nMediaType);
+    tagRawData tFormat;
+    const int nEntry = VxFrameEntry(pFrame, m_lpOut, m_nWidth, m_nHeight, m_nMediaType, m_nPort, kLogModule, &tFormat);
+    if (nEntry != 0) {
+        return nEntry;
     }
     int nResult = DecodeInit(&tFormat);
     if (nResult != 0) {
@@ -238,9 +229,7 @@ int CVxSoftCodec::VideoDecodeProcess(tagRawData *pFrame, int nMode)
                     m_bOutputPending ? 0 : 1);
         return bDrain ? VX_CODEC_NO_PICTURE : nResult;
     }
-    if ((reinterpret_cast<uintptr_t>(m_lpOut) & 15u) != 0) {
-        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> YUV buffer is not 16 bytes aligned！0x%x", m_nPort, __func__,
-                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_lpOut)));
+    if (VxCheckAligned(m_lpOut, m_nPort, kLogModule) != 0) {
         return VX_CODEC_NOT_ALIGNED;
     }
     if (m_bOutputPending) {
