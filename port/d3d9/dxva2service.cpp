@@ -1,9 +1,10 @@
-// The device manager and the video processor service. The decoder service
-// comes with the hardware decoder; asking for it answers "no interface".
+// The device manager and the video processor service; the decoder service
+// is in dxva2decoder.cpp.
 #include <map>
 #include <mutex>
 #include <new>
 
+#include "dxva2decoder.h"
 #include "standinsurface.h"
 
 namespace {
@@ -74,20 +75,8 @@ public:
                              uint32_t dwPool, uint32_t dwUsage, uint32_t, IRdxSurface9 **ppSurfaces,
                              TRdxHandle *) override
     {
-        if (ppSurfaces == nullptr || dwBackBuffers > 255) {
-            return RDX_D3DERR_INVALIDCALL;
-        }
-        for (uint32_t i = 0; i <= dwBackBuffers; ++i) {
-            ppSurfaces[i] = CRdxMemSurface::Create(dwWidth, dwHeight, dwFormat, dwPool, dwUsage, m_pDevice);
-            if (ppSurfaces[i] == nullptr) {
-                for (uint32_t j = 0; j < i; ++j) {
-                    ppSurfaces[j]->Release();
-                    ppSurfaces[j] = nullptr;
-                }
-                return RdxStandinFormatKnown(dwFormat) ? RDX_D3DERR_OUTOFVIDEOMEMORY : RDX_D3DERR_INVALIDCALL;
-            }
-        }
-        return RDX_D3D_OK;
+        return RdxStandinCreateSurfaces(dwWidth, dwHeight, dwBackBuffers, dwFormat, dwPool, dwUsage, m_pDevice,
+                                        ppSurfaces);
     }
 
     RDXHRESULT GetVideoProcessorDeviceGuids(const TRdxVideoDesc *pDesc, uint32_t *pdwCount, TRdxGuid *pGuids,
@@ -131,6 +120,10 @@ RDXHRESULT ServiceFor(IRdxDevice9Ex *pDevice, const TRdxGuid &tService, void **p
     *ppService = nullptr;
     if (pDevice == nullptr) {
         return RDX_D3DERR_INVALIDCALL;
+    }
+    if (RdxGuidEqual(tService, RDX_IID_VIDEO_DECODER_SERVICE)) {
+        *ppService = RdxStandinCreateDecoderService(pDevice);
+        return *ppService != nullptr ? RDX_D3D_OK : RDX_D3DERR_OUTOFVIDEOMEMORY;
     }
     if (!RdxGuidEqual(tService, RDX_IID_VIDEO_PROCESSOR_SERVICE)) {
         return RDX_E_NOINTERFACE;

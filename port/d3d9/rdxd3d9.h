@@ -29,6 +29,9 @@ enum ERdxResult : int32_t {
     RDX_DXVA2_E_NEW_VIDEO_DEVICE = -0x7FE1F000,
     RDX_DXVA2_E_NOT_INITIALIZED = -0x7FE1F001,
     RDX_DXVA2_E_BLIT = -0x7FE1F002,
+    RDX_E_PENDING = -0x7FFFFFF6, /* 0x8000000A: the device is busy, try again */
+    /* A decoder surface read before its picture was decoded. */
+    RDX_E_PICTURE_NOT_DECODED = -0x7FE1F010,
 };
 
 /* Pixel formats: the YUV ones by their four-character codes. */
@@ -242,6 +245,7 @@ enum ERdxStandinFault {
     RDX_FAULT_STRETCH,
     RDX_FAULT_BLIT,
     RDX_FAULT_DEVICE_LOST, /* the devices made so far report lost until reset */
+    RDX_FAULT_DECODE_PENDING, /* BeginFrame of a video decoder answers RDX_E_PENDING */
     RDX_FAULT_COUNT
 };
 

@@ -176,7 +176,7 @@ RDXHRESULT CRdxMemSurface::GetDesc(TRdxSurfaceDesc *pDesc)
     return RDX_D3D_OK;
 }
 
-RDXHRESULT CRdxMemSurface::LockRect(TRdxLockedRect *pLocked, const TRdxRect *pRect, uint32_t)
+RDXHRESULT CRdxMemSurface::LockRect(TRdxLockedRect *pLocked, const TRdxRect *pRect, uint32_t dwFlags)
 {
     if (pLocked == nullptr) {
         return RDX_D3DERR_INVALIDCALL;
@@ -196,10 +196,20 @@ RDXHRESULT CRdxMemSurface::LockRect(TRdxLockedRect *pLocked, const TRdxRect *pRe
     if (m_bLocked) {
         return RDX_D3DERR_INVALIDCALL;
     }
+    // A reader of a picture that never arrived must not see the old one.
+    if (m_bAwaitingPicture && (dwFlags & RDX_LOCK_READONLY) != 0) {
+        return RDX_E_PICTURE_NOT_DECODED;
+    }
     m_bLocked = true;
     pLocked->nPitch = m_nPitch;
     pLocked->pBits = m_vBits.data() + static_cast<size_t>(y) * m_nPitch + x * (RdxStandinIsYuv(m_tDesc.dwFormat) ? 1 : 4);
     return RDX_D3D_OK;
+}
+
+void CRdxMemSurface::SetAwaitingPicture(bool bAwaiting)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_bAwaitingPicture = bAwaiting;
 }
 
 RDXHRESULT CRdxMemSurface::UnlockRect()
@@ -405,6 +415,26 @@ RDXHRESULT RdxStandinBlend(const TRdxPlanes &tSrc, const TRdxRect &rcSrc, const 
                 *pu = Mix(su, *pu, a);
                 *pv = Mix(sv, *pv, a);
             }
+        }
+    }
+    return RDX_D3D_OK;
+}
+
+RDXHRESULT RdxStandinCreateSurfaces(uint32_t dwWidth, uint32_t dwHeight, uint32_t dwBackBuffers, uint32_t dwFormat,
+                                    uint32_t dwPool, uint32_t dwUsage, IRdxDevice9Ex *pDevice,
+                                    IRdxSurface9 **ppSurfaces)
+{
+    if (ppSurfaces == nullptr || dwBackBuffers > 255) {
+        return RDX_D3DERR_INVALIDCALL;
+    }
+    for (uint32_t i = 0; i <= dwBackBuffers; ++i) {
+        ppSurfaces[i] = CRdxMemSurface::Create(dwWidth, dwHeight, dwFormat, dwPool, dwUsage, pDevice);
+        if (ppSurfaces[i] == nullptr) {
+            for (uint32_t j = 0; j < i; ++j) {
+                ppSurfaces[j]->Release();
+                ppSurfaces[j] = nullptr;
+            }
+            return RdxStandinFormatKnown(dwFormat) ? RDX_D3DERR_OUTOFVIDEOMEMORY : RDX_D3DERR_INVALIDCALL;
         }
     }
     return RDX_D3D_OK;

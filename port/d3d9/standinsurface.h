@@ -46,6 +46,8 @@ public:
     RDXHRESULT LockRect(TRdxLockedRect *pLocked, const TRdxRect *pRect, uint32_t dwFlags) override;
     RDXHRESULT UnlockRect() override;
     RDXHRESULT GetDevice(IRdxDevice9Ex **ppDevice) override;
+    /* While set, read-only locks answer RDX_E_PICTURE_NOT_DECODED. */
+    void SetAwaitingPicture(bool bAwaiting);
 
 private:
     CRdxMemSurface() = default;
@@ -57,7 +59,13 @@ private:
     IRdxDevice9Ex *m_pDevice = nullptr;
     std::mutex m_lock;
     bool m_bLocked = false;
+    bool m_bAwaitingPicture = false;
 };
+
+/* dwBackBuffers + 1 surfaces; on failure none is left. */
+RDXHRESULT RdxStandinCreateSurfaces(uint32_t dwWidth, uint32_t dwHeight, uint32_t dwBackBuffers, uint32_t dwFormat,
+                                    uint32_t dwPool, uint32_t dwUsage, IRdxDevice9Ex *pDevice,
+                                    IRdxSurface9 **ppSurfaces);
 
 /* A surface's planes while it is locked. */
 struct TRdxPlanes {

@@ -11,7 +11,3 @@ int CVxX86Codec::SetVSync(int nMode)
 }
 
 int CVxX86Codec::GetVSync() { return m_nVSync; }
-
-Dxva2Codec::Dxva2Codec() { m_nKind = VX_CODEC_HW; }
-int Dxva2Codec::VideoDecodeProcess(tagRawData *, int) { return VX_CODEC_HW_FAILED; }
-int Dxva2Codec::GetOutputFrame(int, __tVXFrameInfo *) { return VX_CODEC_NO_PICTURE; }

@@ -7,6 +7,7 @@
 #include "rdxdllmanage.h"
 #include "rdxfreq.h"
 #include "rdxlog.h"
+#include "video/codec/vxframeslots.h"
 #include "video/frc/vpfrc.h"
 #include "vxcodec.h"
 
@@ -51,7 +52,6 @@ const TDecType kDecTypes[] = {
     {RDX_MEDIA_H265, VX_DEC_H265},
 };
 
-uint32_t Align16(int n) { return (static_cast<uint32_t>(n) + 15u) & ~15u; }
 }  // namespace
 
 int ClassifyDecoderError(uint32_t dwCode, int nMediaType)
@@ -118,13 +118,11 @@ int CVxSoftCodec::DecodeInit(const tagRawData *pFrame)
     if (nResult != 0) {
         return nResult;
     }
-    const uint32_t dwPicture = static_cast<uint32_t>(m_nWidth) * static_cast<uint32_t>(m_nHeight) * 3 / 2;
-    if (m_lpOut != nullptr && (m_dwOutSize < dwPicture || (m_dwOutSize > dwPicture && m_dwOutSize > VX_SOFT_MIN_BUFFER))) {
+    if (m_lpOut != nullptr && VxOutBufferStale(m_dwOutSize, m_nWidth, m_nHeight, VX_SOFT_MIN_BUFFER)) {
         FreeBuffers();
     }
     if (m_lpOut == nullptr) {
-        uint32_t dwSize = Align16(m_nWidth) * Align16(m_nHeight) * 3 / 2;
-        dwSize = dwSize < VX_SOFT_MIN_BUFFER ? VX_SOFT_MIN_BUFFER : dwSize;
+        const uint32_t dwSize = VxOutBufferSize(m_nWidth, m_nHeight, VX_SOFT_MIN_BUFFER);
         void *p = nullptr;
         if (posix_memalign(&p, 16, dwSize) != 0) {
             RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> fail m_lpOut: %d", m_nPort, __func__, dwSize);
@@ -211,36 +209,19 @@ int CVxSoftCodec::DecodeInit(const tagRawData *pFrame)
 int CVxSoftCodec::VideoDecodeProcess(tagRawData *pFrame, int nMode)
 {
     CMfxDecFrequency tTimer("CVxSoftCodec::VideoDecodeProcess", m_nPort, 204, 0, 20, 0);
-    for (int i = 0; i < 2; ++i) {
-        if (m_apFrameInfo[i] == nullptr) {
-            m_apFrameInfo[i] = static_cast<__tVXFrameInfo *>(calloc(1, sizeof(__tVXFrameInfo)));
-            if (m_apFrameInfo[i] == nullptr) {
-                RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> error: malloc FrameInfo[%d] NULL！", m_nPort,
-                            __func__, i);
-                return VX_CODEC_NO_MEMORY;
-            }
-            m_apFrameInfo[i]->nFrameID = -1;
-        }
+    if (VxMakeFrameSlots(m_apFrameInfo, m_nPort, kLogModule) != 0) {
+        return VX_CODEC_NO_MEMORY;
     }
     if (pFrame == nullptr) {
         return VX_CODEC_NULL;
     }
     const bool bFrc = (m_nModuFlags & VX_MODU_FRC) != 0;
     const bool bDrain = (pFrame->byFrameType & (RDX_FRAME_NO_OUTPUT | RDX_FRAME_DRAIN)) != 0;
-    if (!bDrain && (pFrame->pData == nullptr || pFrame->dwDataSize == 0)) {
-        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "{%d}<%s> Error: 参数pFrame->pData为NULL！", m_nPort, __func__);
-        return VX_CODEC_NULL;
-    }
-    if (bDrain && m_lpOut == nullptr) {
-        RdxPrintLog(RDX_LOG_INFO, kLogModule, "{%d}<%s> L%d: m_lpOut NULL！", m_nPort, __func__, __LINE__);
-        return VX_CODEC_NO_PICTURE;
-    }
     // An end-of-stream record need not carry the format: it drains the open one.
-    tagRawData tFormat = *pFrame;
-    if (bDrain && (tFormat.wWidth == 0 || tFormat.wHeight == 0)) {
-        tFormat.wWidth = static_cast<uint16_t>(m_nWidth);
-        tFormat.wHeight = static_cast<uint16_t>(m_nHeight);
-        tFormat.byMediaType = static_cast<uint8_t>(m_nMediaType);
+    tagRawData tFormat;
+    const int nEntry = VxFrameEntry(pFrame, m_lpOut, m_nWidth, m_nHeight, m_nMediaType, m_nPort, kLogModule, &tFormat);
+    if (nEntry != 0) {
+        return nEntry;
     }
     int nResult = DecodeInit(&tFormat);
     if (nResult != 0) {
@@ -248,9 +229,7 @@ int CVxSoftCodec::VideoDecodeProcess(tagRawData *pFrame, int nMode)
                     m_bOutputPending ? 0 : 1);
         return bDrain ? VX_CODEC_NO_PICTURE : nResult;
     }
-    if ((reinterpret_cast<uintptr_t>(m_lpOut) & 15u) != 0) {
-        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> YUV buffer is not 16 bytes aligned！0x%x", m_nPort, __func__,
-                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_lpOut)));
+    if (VxCheckAligned(m_lpOut, m_nPort, kLogModule) != 0) {
         return VX_CODEC_NOT_ALIGNED;
     }
     if (m_bOutputPending) {
@@ -428,29 +407,6 @@ int CVxSoftCodec::VideoDecodeProcess(tagRawData *pFrame, int nMode)
     return bDrain && tOut.u8NoMore == 1 ? VX_CODEC_NO_PICTURE : 0;
 }
 
-bool CVxSoftCodec::AnyPending() const
-{
-    return (m_apFrameInfo[0] != nullptr && m_apFrameInfo[0]->nFrameID != -1) ||
-           (m_apFrameInfo[1] != nullptr && m_apFrameInfo[1]->nFrameID != -1);
-}
-
-// The held record with the smallest (or largest) frame id; -1 none.
-int CVxSoftCodec::FindPending(bool bNewest) const
-{
-    int nFound = -1;
-    for (int i = 0; i < 2; ++i) {
-        const __tVXFrameInfo *p = m_apFrameInfo[i];
-        if (p == nullptr || p->nFrameID == -1) {
-            continue;
-        }
-        if (nFound < 0 || (bNewest ? p->nFrameID > m_apFrameInfo[nFound]->nFrameID
-                                   : p->nFrameID < m_apFrameInfo[nFound]->nFrameID)) {
-            nFound = i;
-        }
-    }
-    return nFound;
-}
-
 int CVxSoftCodec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
 {
     if (pFrame == nullptr) {
@@ -489,39 +445,15 @@ int CVxSoftCodec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
     if (nKind < VX_OUT_TAKE || nKind > VX_OUT_TAKE2) {
         return VX_CODEC_BAD_KIND;
     }
-    int nSearch = 0;
-    int nIndex = -1;
-    if (m_apFrameInfo[0] == nullptr || m_apFrameInfo[1] == nullptr) {
-        nSearch = VX_CODEC_NO_MEMORY;
-    } else {
-        nIndex = FindPending(false);
-        nSearch = nIndex < 0 ? VX_CODEC_NO_PICTURE : 0;
-    }
-    if (nIndex < 0 && nKind != VX_OUT_FLUSH) {
-        memset(pFrame, 0, sizeof(*pFrame));
-        return nSearch;
-    }
-    if (m_bOutputPending && nIndex >= 0) {
-        if (nKind == VX_OUT_PEEK) {
-            *pFrame = *m_apFrameInfo[nIndex];
-            m_nLastLooked = nIndex;
-            RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]softcodec,not remove a frame", m_nPort);
-            return 0;
-        }
-        *pFrame = *m_apFrameInfo[nIndex];
-        m_apFrameInfo[nIndex]->nFrameID = -1;
-        if (nKind == VX_OUT_FLUSH) {
-            m_apFrameInfo[0]->nFrameID = -1;
-            m_apFrameInfo[1]->nFrameID = -1;
-        }
-        if (!AnyPending()) {
-            m_bOutputPending = 0;
-        }
+    int nResult = 0;
+    const EVxHandOut e = VxHandOutHeld(m_apFrameInfo, nKind, &m_bOutputPending, &m_nLastLooked, pFrame, &nResult);
+    if (e == VX_HAND_PEEKED) {
+        RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]softcodec,not remove a frame", m_nPort);
+    } else if (e == VX_HAND_TAKEN) {
         RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]softcodec ,remove a decoded frame: %d", m_nPort, pFrame->nFrameID);
-        return nSearch;
     }
-    if (nKind != VX_OUT_FLUSH) {
-        return VX_CODEC_NO_PICTURE;
+    if (e != VX_HAND_NOT_ANSWERED) {
+        return nResult;
     }
     tagRawData tDrain{};
     tDrain.byFrameType = RDX_FRAME_DRAIN;
@@ -535,15 +467,5 @@ int CVxSoftCodec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
         return nDrain;
     }
     RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]softcodec ,removeall decoded frame", m_nPort);
-    nIndex = FindPending(true);
-    if (nIndex < 0) {
-        m_bOutputPending = 0;
-        return VX_CODEC_NO_PICTURE;
-    }
-    *pFrame = *m_apFrameInfo[nIndex];
-    m_apFrameInfo[nIndex]->nFrameID = -1;
-    if (!AnyPending()) {
-        m_bOutputPending = 0;
-    }
-    return 0;
+    return VxHandOutNewest(m_apFrameInfo, &m_bOutputPending, pFrame);
 }

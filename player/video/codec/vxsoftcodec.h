@@ -46,8 +46,6 @@ private:
 
     int DecodeInit(const tagRawData *pFrame);
     void FreeBuffers();
-    int FindPending(bool bNewest) const;
-    bool AnyPending() const;
 
     void *m_hDecoder;
     uint8_t *m_lpOut;

@@ -216,7 +216,10 @@ TEST_F(D3d9Standin, ManagerTokenAndHandles)
     void *pService = nullptr;
     ASSERT_EQ(0, pManager->GetVideoService(h, RDX_IID_VIDEO_PROCESSOR_SERVICE, &pService));
     static_cast<IRdxVideoProcessorService *>(pService)->Release();
-    EXPECT_EQ(RDX_E_NOINTERFACE, pManager->GetVideoService(h, RDX_IID_VIDEO_DECODER_SERVICE, &pService));
+    ASSERT_EQ(0, pManager->GetVideoService(h, RDX_IID_VIDEO_DECODER_SERVICE, &pService));
+    static_cast<IRdxVideoAccelService *>(pService)->Release();
+    const TRdxGuid tUnknown = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    EXPECT_EQ(RDX_E_NOINTERFACE, pManager->GetVideoService(h, tUnknown, &pService));
     // Another reset behind the handle's back: it names an old device now.
     ASSERT_EQ(0, pManager->ResetDevice(m_pDevice, nToken));
     EXPECT_EQ(RDX_DXVA2_E_NEW_VIDEO_DEVICE, pManager->TestDevice(h));
