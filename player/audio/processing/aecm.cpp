@@ -455,3 +455,8 @@ void AecmTestInspect(const TAecm *pt, TAecmTestView *ptView)
     memcpy(ptView->asHistory, pt->asHistory, sizeof(pt->asHistory));
     ptView->sAdaptCount = pt->ptCore->sConvCount;
 }
+
+TAecCore *AecmTestCore(TAecm *pt)
+{
+    return pt->ptCore;
+}

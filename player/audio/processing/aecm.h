@@ -122,5 +122,7 @@ typedef struct TAecmTestView {
     int16_t sAdaptCount; /* the core's convergence counter */
 } TAecmTestView;
 void AecmTestInspect(const TAecm *pt, TAecmTestView *ptView);
+/* The instance's core, for its own test seams. */
+struct TAecCore *AecmTestCore(TAecm *pt);
 
 #endif
