@@ -63,20 +63,42 @@ inline double EchoEnergy(const std::vector<int16_t> &as, size_t nFrom, size_t nL
 }
 
 // ERLE in dB over the 20 ms frames from nFrom on whose far end, nBulk
-// earlier, carries at least 0.3 of the mean energy; NaN when there is none.
+// earlier, carries at least 0.3 of the mean energy, leaving out the frames
+// that touch [nSkipFrom, nSkipEnd); NaN when there is none.
 inline double EchoErle(const std::vector<int16_t> &asFar, const std::vector<int16_t> &asNear,
-                       const std::vector<int16_t> &asOut, size_t nBulk, size_t nFrom)
+                       const std::vector<int16_t> &asOut, size_t nBulk, size_t nFrom, size_t nSkipFrom = 0,
+                       size_t nSkipEnd = 0)
 {
     const size_t nFrame = 320;
     const double dFarMean = EchoEnergy(asFar, 0, asFar.size()) / static_cast<double>(asFar.size()) * nFrame;
     double dNear = 0, dOut = 0;
     for (size_t n = nFrom; n + nFrame <= asOut.size() && n + nFrame <= asNear.size(); n += nFrame) {
-        if (n >= nBulk && EchoEnergy(asFar, n - nBulk, nFrame) > 0.3 * dFarMean) {
+        const bool bSkipped = n + nFrame > nSkipFrom && n < nSkipEnd;
+        if (!bSkipped && n >= nBulk && EchoEnergy(asFar, n - nBulk, nFrame) > 0.3 * dFarMean) {
             dNear += EchoEnergy(asNear, n, nFrame);
             dOut += EchoEnergy(asOut, n, nFrame);
         }
     }
     return dNear > 0 ? 10 * log10(dNear / (dOut + 1)) : NAN;
+}
+
+// Correlation of y with x delayed by the lag that fits best (the cancellers'
+// delay lies within 400 samples), over [nFrom, nEnd).
+inline double EchoCorrelation(const std::vector<int16_t> &asX, const std::vector<int16_t> &asY, size_t nFrom,
+                              size_t nEnd)
+{
+    double dBest = 0;
+    for (size_t nLag = 0; nLag <= 400; ++nLag) {
+        double dXY = 0, dXX = 0, dYY = 0;
+        for (size_t n = nFrom + nLag; n < nEnd; ++n) {
+            const double x = asX[n - nLag], y = asY[n];
+            dXY += x * y;
+            dXX += x * x;
+            dYY += y * y;
+        }
+        dBest = dXY / sqrt(dXX * dYY + 1) > dBest ? dXY / sqrt(dXX * dYY + 1) : dBest;
+    }
+    return dBest;
 }
 
 #endif

@@ -77,23 +77,6 @@ std::vector<int16_t> AecSox::s_asFar;
 std::vector<int16_t> AecSox::s_asTalker;
 std::vector<int16_t> AecSox::s_asEcho;
 
-// Correlation of y with x delayed by the lag that fits best (the bank's
-// delay lies within 400 samples), over [nFrom, nEnd).
-double BestCorrelation(const std::vector<int16_t> &asX, const std::vector<int16_t> &asY, size_t nFrom, size_t nEnd)
-{
-    double dBest = 0;
-    for (size_t nLag = 0; nLag <= 400; ++nLag) {
-        double dXY = 0, dXX = 0, dYY = 0;
-        for (size_t n = nFrom + nLag; n < nEnd; ++n) {
-            const double x = asX[n - nLag], y = asY[n];
-            dXY += x * y;
-            dXX += x * x;
-            dYY += y * y;
-        }
-        dBest = std::max(dBest, dXY / sqrt(dXX * dYY + 1));
-    }
-    return dBest;
-}
 }  // namespace
 
 TEST_F(AecSox, EchoIsCancelledAndTheDelayFound)
@@ -135,14 +118,14 @@ TEST_F(AecSox, DoubleTalkKeepsTheNearTalker)
     ASSERT_TRUE(WriteWavMono(s_strDir + "/doubletalk.wav", asOut, kRate));
 
     const size_t nEnd = std::min(asOut.size(), kSettle + s_asTalker.size());
-    const double dKept = BestCorrelation(asTalker, asOut, kSettle, nEnd);
+    const double dKept = EchoCorrelation(asTalker, asOut, kSettle, nEnd);
     RecordProperty("talker_correlation", std::to_string(dKept));
     // The suppressor takes some of the talker while the far end speaks too
     // (0.68 on these voices); alone, it passes nearly all of it.
     EXPECT_GE(dKept, 0.65);
     std::vector<int16_t> anNone;
     const std::vector<int16_t> asAlone = Cancel(std::vector<int16_t>(asNear.size(), 0), asTalker, &anNone, &bEarly);
-    EXPECT_GE(BestCorrelation(asTalker, asAlone, kSettle, nEnd), 0.95);
+    EXPECT_GE(EchoCorrelation(asTalker, asAlone, kSettle, nEnd), 0.95);
 }
 
 TEST_F(AecSox, TwoRunsGiveTheSameOutput)
