@@ -86,12 +86,13 @@ std::vector<int16_t> Noise(size_t n, unsigned nSeed, int nAmp = 3000)
 
 const TAecmStatus kAllOff = {0, 0, 0, 0, 0, 0, 0, 1};
 
-// Opens with the arena size set for the test, closing what opens.
-int OpenWithArena(int32_t nArena)
+// Opens and closes again; the arena size is set for this open only (0: the
+// usual one).
+int OpenWith(int16_t sCaptureMs, int16_t sReferenceMs, int32_t nRate, int32_t nArena = 0)
 {
     AecmTestSetArenaSize(nArena);
     TAecmStatus tStatus = {};
-    TAecmParam tParam = {20, 20, kRate, &tStatus};
+    TAecmParam tParam = {sCaptureMs, sReferenceMs, nRate, &tStatus};
     TAecm *pt = nullptr;
     int nMem = 0;
     const int nRet = AecmOpen(&pt, &tParam, &nMem);
@@ -102,17 +103,9 @@ int OpenWithArena(int32_t nArena)
     return nRet;
 }
 
-int OpenWith(int16_t sCaptureMs, int16_t sReferenceMs, int32_t nRate)
+int OpenWithArena(int32_t nArena)
 {
-    TAecmStatus tStatus = {};
-    TAecmParam tParam = {sCaptureMs, sReferenceMs, nRate, &tStatus};
-    TAecm *pt = nullptr;
-    int nMem = 0;
-    const int nRet = AecmOpen(&pt, &tParam, &nMem);
-    if (nRet == 0) {
-        EXPECT_EQ(0, AecmClose(pt));
-    }
-    return nRet;
+    return OpenWith(20, 20, kRate, nArena);
 }
 }  // namespace
 
