@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "audio/processing/aeccore.h"
-#include "pcmfile.h"
-#include "toolrun.h"
+#include "echopath.h"
 
 namespace {
 const int kRate = 16000;
@@ -42,39 +41,9 @@ protected:
     static std::vector<int16_t> Speech(const std::string &strName, const std::string &strVoice,
                                        const std::string &strText, int nPeakDb)
     {
-        const std::string strWav = s_strDir + "/" + strName + ".wav";
-        const std::string strRaw = s_strDir + "/" + strName + ".raw";
-        RunTool("espeak-ng -v " + strVoice + " -s 160 -w '" + strWav + "' '" + strText + "' 2>&1");
-        RunTool("sox -R '" + strWav + "' -t raw -r 16000 -b 16 -c 1 -e signed-integer '" + strRaw + "' gain -n " +
-                std::to_string(nPeakDb) + " 2>&1");
-        return ReadPcm(strRaw);
+        return EchoSpeech(s_strDir, strName, strVoice, strText, nPeakDb);
     }
-
-    // The far end through the room: 20 ms late, a random tail decaying over
-    // about 100 ms with -6 dB of energy in all, and noise near -70 dBFS.
-    static std::vector<int16_t> EchoPath(const std::vector<int16_t> &asFar)
-    {
-        std::mt19937 gen(11);
-        std::normal_distribution<double> dist(0, 1);
-        std::vector<double> adTail(1600);
-        double dEnergy = 0;
-        for (size_t n = 0; n < adTail.size(); ++n) {
-            adTail[n] = dist(gen) * exp(-static_cast<double>(n) / 320.0);
-            dEnergy += adTail[n] * adTail[n];
-        }
-        for (double &d : adTail) {
-            d *= sqrt(0.25 / dEnergy);
-        }
-        std::vector<int16_t> as(asFar.size());
-        for (size_t n = 0; n < as.size(); ++n) {
-            double d = 10 * dist(gen);
-            for (size_t t = 0; t < adTail.size() && t + kBulk <= n; ++t) {
-                d += adTail[t] * asFar[n - kBulk - t];
-            }
-            as[n] = static_cast<int16_t>(lround(d > 32767 ? 32767 : d < -32768 ? -32768 : d));
-        }
-        return as;
-    }
+    static std::vector<int16_t> EchoPath(const std::vector<int16_t> &asFar) { return EchoRoom(asFar, kBulk); }
 
     // The core over the whole signal; the delay values it gave, and whether
     // one came while the convergence counter was 1000 or less.
@@ -108,31 +77,6 @@ std::vector<int16_t> AecSox::s_asFar;
 std::vector<int16_t> AecSox::s_asTalker;
 std::vector<int16_t> AecSox::s_asEcho;
 
-double Energy(const std::vector<int16_t> &as, size_t nFrom, size_t nLen)
-{
-    double d = 0;
-    for (size_t n = nFrom; n < nFrom + nLen && n < as.size(); ++n) {
-        d += static_cast<double>(as[n]) * as[n];
-    }
-    return d;
-}
-// Correlation of y with x delayed by the lag that fits best (the bank's
-// delay lies within 400 samples), over [nFrom, nEnd).
-double BestCorrelation(const std::vector<int16_t> &asX, const std::vector<int16_t> &asY, size_t nFrom, size_t nEnd)
-{
-    double dBest = 0;
-    for (size_t nLag = 0; nLag <= 400; ++nLag) {
-        double dXY = 0, dXX = 0, dYY = 0;
-        for (size_t n = nFrom + nLag; n < nEnd; ++n) {
-            const double x = asX[n - nLag], y = asY[n];
-            dXY += x * y;
-            dXX += x * x;
-            dYY += y * y;
-        }
-        dBest = std::max(dBest, dXY / sqrt(dXX * dYY + 1));
-    }
-    return dBest;
-}
 }  // namespace
 
 TEST_F(AecSox, EchoIsCancelledAndTheDelayFound)
@@ -144,17 +88,7 @@ TEST_F(AecSox, EchoIsCancelledAndTheDelayFound)
     ASSERT_TRUE(WriteWavMono(s_strDir + "/out.wav", asOut, kRate));
 
     // ERLE over the 20 ms frames after the first 5 s where the far end speaks.
-    const size_t nFrame = 320;
-    const double dFarMean = Energy(s_asFar, 0, s_asFar.size()) / static_cast<double>(s_asFar.size()) * nFrame;
-    double dNear = 0, dOut = 0;
-    for (size_t n = kSettle; n + nFrame <= asOut.size(); n += nFrame) {
-        if (Energy(s_asFar, n - kBulk, nFrame) > 0.3 * dFarMean) {
-            dNear += Energy(s_asEcho, n, nFrame);
-            dOut += Energy(asOut, n, nFrame);
-        }
-    }
-    ASSERT_GT(dNear, 0.0);
-    const double dErle = 10 * log10(dNear / (dOut + 1));
+    const double dErle = EchoErle(s_asFar, s_asEcho, asOut, kBulk, kSettle);
     RecordProperty("erle_db", std::to_string(dErle));
     EXPECT_GE(dErle, 15.0);
 
@@ -184,14 +118,14 @@ TEST_F(AecSox, DoubleTalkKeepsTheNearTalker)
     ASSERT_TRUE(WriteWavMono(s_strDir + "/doubletalk.wav", asOut, kRate));
 
     const size_t nEnd = std::min(asOut.size(), kSettle + s_asTalker.size());
-    const double dKept = BestCorrelation(asTalker, asOut, kSettle, nEnd);
+    const double dKept = EchoCorrelation(asTalker, asOut, kSettle, nEnd);
     RecordProperty("talker_correlation", std::to_string(dKept));
     // The suppressor takes some of the talker while the far end speaks too
     // (0.68 on these voices); alone, it passes nearly all of it.
     EXPECT_GE(dKept, 0.65);
     std::vector<int16_t> anNone;
     const std::vector<int16_t> asAlone = Cancel(std::vector<int16_t>(asNear.size(), 0), asTalker, &anNone, &bEarly);
-    EXPECT_GE(BestCorrelation(asTalker, asAlone, kSettle, nEnd), 0.95);
+    EXPECT_GE(EchoCorrelation(asTalker, asAlone, kSettle, nEnd), 0.95);
 }
 
 TEST_F(AecSox, TwoRunsGiveTheSameOutput)
