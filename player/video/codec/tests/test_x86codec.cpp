@@ -1,0 +1,227 @@
+// The Media SDK decoder on the runtime stand-in, fed frame by frame as a
+// stream feeds it: pictures against ffmpeg's own, the opening rules, the
+// picture-waiting rule, the bitstream's growth and the scripted faults.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/md5.h>
+}
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/dllmanage/dllmanage.h"
+#include "rdxdllmanage.h"
+#include "testpaths.h"
+#include "toolrun.h"
+#include "video/codec/vxx86codec.h"
+
+namespace {
+struct TPacket {
+    std::vector<uint8_t> aby;
+    bool bKey;
+};
+
+std::vector<TPacket> ReadPackets(const std::string &sPath)
+{
+    std::vector<TPacket> t;
+    AVFormatContext *pFmt = nullptr;
+    if (avformat_open_input(&pFmt, sPath.c_str(), nullptr, nullptr) < 0) {
+        return t;
+    }
+    avformat_find_stream_info(pFmt, nullptr);
+    AVPacket *pPkt = av_packet_alloc();
+    while (av_read_frame(pFmt, pPkt) >= 0) {
+        t.push_back({std::vector<uint8_t>(pPkt->data, pPkt->data + pPkt->size), (pPkt->flags & AV_PKT_FLAG_KEY) != 0});
+        av_packet_unref(pPkt);
+    }
+    av_packet_free(&pPkt);
+    avformat_close_input(&pFmt);
+    return t;
+}
+
+std::string Md5(const uint8_t *p, size_t n)
+{
+    uint8_t aby[16];
+    av_md5_sum(aby, p, static_cast<int>(n));
+    char ach[33];
+    for (int i = 0; i < 16; i++) {
+        snprintf(ach + 2 * i, 3, "%02x", aby[i]);
+    }
+    return ach;
+}
+
+std::vector<std::string> FrameMd5(const std::string &sClip, const char *szPixFmt)
+{
+    std::vector<std::string> a;
+    std::istringstream t(RunTool("ffmpeg -nostdin -v error -i '" + sClip + "' -f framemd5 -pix_fmt " + szPixFmt + " -"));
+    for (std::string s; std::getline(t, s);) {
+        if (!s.empty() && s[0] != '#') {
+            a.push_back(s.substr(s.rfind(' ') + 1));
+        }
+    }
+    return a;
+}
+
+struct TClip {
+    const char *szName;
+    const char *szArgs;
+    int nMediaType;
+};
+
+const TClip kClips[] = {
+    {"h264", "-c:v libx264 -bf 2 -g 25", RDX_MEDIA_H264},
+    {"h265", "-c:v libx265 -x265-params log-level=error:bframes=2:keyint=25", RDX_MEDIA_H265},
+};
+
+class X86Codec : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The engine's folder is that of the stand-ins.
+        static void *s_hAnchor = dlopen(BinaryPath("player/librdxd3d9.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        Dll_StartUp(s_hAnchor);
+        char ach[] = "/tmp/rdxx86.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(ach));
+        s_sDir = ach;
+    }
+    static void TearDownTestSuite()
+    {
+        Dll_CleanUp();
+        ASSERT_EQ(0, system(("rm -rf '" + s_sDir + "'").c_str()));
+    }
+    void TearDown() override
+    {
+        if (PFRdxMfxTestScriptFault pf = Fault()) {
+            pf(RDX_MFX_FAULT_NONE, 0);
+        }
+    }
+    static PFRdxMfxTestScriptFault Fault()
+    {
+        void *h = DllManageHandle(RDX_LIB_MFX);
+        return h != nullptr ? reinterpret_cast<PFRdxMfxTestScriptFault>(dlsym(h, RDX_MFX_FAULT_ENTRY)) : nullptr;
+    }
+    static std::string Clip(const TClip &c)
+    {
+        const std::string s = s_sDir + "/" + c.szName + ".ts";
+        if (access(s.c_str(), R_OK) != 0) {
+            const std::string sCmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 "
+                                     "-pix_fmt yuv420p " + std::string(c.szArgs) + " -f mpegts '" + s + "' 2>&1";
+            EXPECT_EQ("", RunTool(sCmd)) << sCmd;
+        }
+        return s;
+    }
+    static tagRawData Frame(const TPacket &p, int nMediaType, uint32_t dwId)
+    {
+        tagRawData t{};
+        t.pData = const_cast<uint8_t *>(p.aby.data());
+        t.dwDataSize = static_cast<uint32_t>(p.aby.size());
+        t.byMediaType = static_cast<uint8_t>(nMediaType);
+        t.byFrameType = p.bKey ? RDX_FRAME_KEY : 1;
+        t.dwFrameID = dwId;
+        t.dwTimeStamp = dwId * 40;
+        t.byFrameRate = 25;
+        t.wWidth = 320;
+        t.wHeight = 240;
+        return t;
+    }
+    // Feeds every packet as a stream does: a waiting picture is taken and
+    // the frame offered again. The pictures' MD5s, in order.
+    static std::vector<std::string> Feed(CVxX86Codec &c, const std::vector<TPacket> &a, int nMediaType,
+                                         int *pnWaits = nullptr)
+    {
+        std::vector<std::string> as;
+        auto Take = [&](int nKind) {
+            __tVXFrameInfo t{};
+            int n;
+            while ((n = c.GetOutputFrame(nKind, &t)) == 0) {
+                EXPECT_EQ(320, t.wWidth);
+                EXPECT_EQ(240, t.wHeight);
+                EXPECT_EQ(static_cast<uint32_t>(RDX_PIC_NV12), t.dwPicFormat);
+                as.push_back(Md5(t.pData, t.dwDataLen));
+                t = __tVXFrameInfo();
+            }
+            return n;
+        };
+        for (size_t i = 0; i < a.size(); ++i) {
+            tagRawData t = Frame(a[i], nMediaType, static_cast<uint32_t>(i + 1));
+            int n = c.VideoDecodeProcess(&t, 0);
+            for (int nGuard = 0; n == VX_CODEC_PICTURE_WAITING && nGuard < 4; ++nGuard) {
+                if (pnWaits != nullptr) {
+                    ++*pnWaits;
+                }
+                Take(VX_OUT_TAKE);
+                n = c.VideoDecodeProcess(&t, 0);
+            }
+            EXPECT_EQ(0, n) << "frame " << i;
+        }
+        EXPECT_EQ(VX_CODEC_NO_PICTURE, Take(VX_OUT_FLUSH));
+        return as;
+    }
+    static std::string s_sDir;
+};
+std::string X86Codec::s_sDir;
+
+TEST_F(X86Codec, EveryPictureEqualsFfmpegsNv12)
+{
+    for (const TClip &c : kClips) {
+        SCOPED_TRACE(c.szName);
+        const std::vector<std::string> aWant = FrameMd5(Clip(c), "nv12");
+        ASSERT_EQ(50u, aWant.size());
+        const std::vector<TPacket> a = ReadPackets(Clip(c));
+        CVxX86Codec tCodec;
+        tCodec.m_nPort = 3;
+        tCodec.m_nOutputMode = 1;
+        int nWaits = 0;
+        const std::vector<std::string> aGot = Feed(tCodec, a, c.nMediaType, &nWaits);
+        EXPECT_TRUE(tCodec.Opened());
+        EXPECT_GT(nWaits, 0); // a picture not taken holds the next frame back
+        ASSERT_EQ(aWant.size(), aGot.size());
+        for (size_t i = 0; i < aWant.size(); ++i) {
+            EXPECT_EQ(aWant[i], aGot[i]) << "picture " << i;
+        }
+    }
+}
+
+TEST_F(X86Codec, OpensOnlyAtAKeyFrameOfAFormatItDecodes)
+{
+    const std::vector<TPacket> a = ReadPackets(Clip(kClips[0]));
+    ASSERT_GT(a.size(), 3u);
+    ASSERT_TRUE(a[0].bKey);
+    ASSERT_FALSE(a[1].bKey);
+    {
+        CVxX86Codec tCodec;
+        tCodec.m_nOutputMode = 1;
+        tagRawData t = Frame(a[1], RDX_MEDIA_H264, 2);
+        EXPECT_EQ(0, tCodec.VideoDecodeProcess(&t, 0));
+        EXPECT_FALSE(tCodec.Opened());
+        t = Frame(a[0], RDX_MEDIA_H264, 1);
+        EXPECT_EQ(0, tCodec.VideoDecodeProcess(&t, 0));
+        EXPECT_TRUE(tCodec.Opened());
+    }
+    for (int nType : {RDX_MEDIA_MPEG4, RDX_MEDIA_SVAC}) {
+        CVxX86Codec tCodec;
+        tCodec.m_nOutputMode = 1;
+        tagRawData t = Frame(a[0], nType, 1);
+        EXPECT_EQ(VX_CODEC_HW_FAILED, tCodec.VideoDecodeProcess(&t, 0)) << nType;
+        EXPECT_FALSE(tCodec.Opened());
+    }
+}
+
+TEST_F(X86Codec, H265WithoutItsPlugInIsRefused)
+{
+    PFRdxMfxTestScriptFault pf = Fault();
+    const std::vector<TPacket> a = ReadPackets(Clip(kClips[1]));
+    CVxX86Codec tCodec;
+    tCodec.m_nOutputMode = 1;
+    ASSERT_NE(nullptr, pf);
+    pf(RDX_MFX_FAULT_NO_PLUGIN, 1);
+    tagRawData t = Frame(a[0], RDX_MEDIA_H265, 1);
+    EXPECT_EQ(VX_CODEC_HW_FAILED, tCodec.VideoDecodeProcess(&t, 0));
+    EXPECT_FALSE(tCodec.Opened());
+}
+}  // namespace
