@@ -16,11 +16,15 @@ extern "C" {
 
 #include "core/dllmanage/dllmanage.h"
 #include "rdxdllmanage.h"
+#include "rdxlog.h"
 #include "testpaths.h"
 #include "toolrun.h"
 #include "video/codec/vxx86codec.h"
 
 namespace {
+// The stand-ins live beside the engine, where the binding finds them.
+__attribute__((constructor)) void StandinsOnSearchPath() { RestartWithLibraryDir(BinaryPath("player")); }
+
 struct TPacket {
     std::vector<uint8_t> aby;
     bool bKey;
@@ -85,6 +89,9 @@ protected:
         // The engine's folder is that of the stand-ins.
         static void *s_hAnchor = dlopen(BinaryPath("player/librdxd3d9.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         Dll_StartUp(s_hAnchor);
+        if (getenv("RDX_TEST_LOG") != nullptr) {
+            RdxConfigLog(RDX_LOG_STDOUT, 0xF, nullptr, 0, 0);
+        }
         char ach[] = "/tmp/rdxx86.XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(ach));
         s_sDir = ach;
