@@ -138,8 +138,10 @@ protected:
     }
     // Feeds every packet as a stream does: a waiting picture is taken and
     // the frame offered again. The pictures' MD5s, in order.
+    // With pasSnap, each taken picture is also snapshot (kind 0) as I420.
     static std::vector<std::string> Feed(CVxX86Codec &c, const std::vector<TPacket> &a, int nMediaType,
-                                         int *pnWaits = nullptr)
+                                         int *pnWaits = nullptr, std::vector<std::string> *pasSnap = nullptr,
+                                         uint8_t byFlags = 0)
     {
         std::vector<std::string> as;
         auto Take = [&](int nKind) {
@@ -150,12 +152,20 @@ protected:
                 EXPECT_EQ(240, t.wHeight);
                 EXPECT_EQ(static_cast<uint32_t>(RDX_PIC_NV12), t.dwPicFormat);
                 as.push_back(Md5(t.pData, t.dwDataLen));
+                if (pasSnap != nullptr) {
+                    __tVXFrameInfo tSnap{};
+                    EXPECT_EQ(0, c.GetOutputFrame(VX_OUT_SNAPSHOT, &tSnap));
+                    EXPECT_EQ(static_cast<uint32_t>(RDX_PIC_I420), tSnap.dwPicFormat);
+                    EXPECT_EQ(t.nFrameID, tSnap.nFrameID);
+                    pasSnap->push_back(Md5(tSnap.pData, tSnap.dwDataLen));
+                }
                 t = __tVXFrameInfo();
             }
             return n;
         };
         for (size_t i = 0; i < a.size(); ++i) {
             tagRawData t = Frame(a[i], nMediaType, static_cast<uint32_t>(i + 1));
+            t.byFrameType |= byFlags;
             int n = c.VideoDecodeProcess(&t, 0);
             for (int nGuard = 0; n == VX_CODEC_PICTURE_WAITING && nGuard < 4; ++nGuard) {
                 if (pnWaits != nullptr) {
@@ -192,6 +202,109 @@ TEST_F(X86Codec, EveryPictureEqualsFfmpegsNv12)
             EXPECT_EQ(aWant[i], aGot[i]) << "picture " << i;
         }
     }
+}
+
+TEST_F(X86Codec, SnapshotsEqualFfmpegsI420)
+{
+    const std::vector<std::string> aWant = FrameMd5(Clip(kClips[0]), "yuv420p");
+    CVxX86Codec tCodec;
+    tCodec.m_nOutputMode = 1;
+    __tVXFrameInfo t{};
+    EXPECT_EQ(VX_CODEC_NO_PICTURE, tCodec.GetOutputFrame(VX_OUT_SNAPSHOT, &t)); // nothing opened yet
+    std::vector<std::string> aSnap;
+    Feed(tCodec, ReadPackets(Clip(kClips[0])), RDX_MEDIA_H264, nullptr, &aSnap);
+    EXPECT_EQ(aWant, aSnap);
+}
+
+// Device losses and surface shortages the runtime reports in the middle of a
+// stream: the decoder starts again at the next key frame or synchronises its
+// surfaces, and the pictures that come out are still the right ones.
+TEST_F(X86Codec, RecoversFromScriptedFaults)
+{
+    struct TCase {
+        const char *szName;
+        int nFault;
+        int nCount;
+        size_t nAt;
+        size_t nMinPictures;
+    };
+    const TCase kCases[] = {
+        {"device lost", RDX_MFX_FAULT_DEVICE_LOST, 1, 10, 25},
+        {"more surface", RDX_MFX_FAULT_MORE_SURFACE, 3, 10, 50},
+    };
+    const std::vector<std::string> aWant = FrameMd5(Clip(kClips[0]), "nv12");
+    const std::vector<TPacket> a = ReadPackets(Clip(kClips[0]));
+    PFRdxMfxTestScriptFault pf = Fault();
+    ASSERT_NE(nullptr, pf);
+    for (const TCase &k : kCases) {
+        SCOPED_TRACE(k.szName);
+        CVxX86Codec tCodec;
+        tCodec.m_nOutputMode = 1;
+        std::vector<TPacket> aHead(a.begin(), a.begin() + k.nAt);
+        std::vector<TPacket> aTail(a.begin() + k.nAt, a.end());
+        std::vector<std::string> aGot;
+        // The first part, without its final drain: the fault hits a decoder in mid-stream.
+        int nWaits = 0;
+        for (size_t i = 0; i < aHead.size(); ++i) {
+            tagRawData t = Frame(aHead[i], RDX_MEDIA_H264, static_cast<uint32_t>(i + 1));
+            int n = tCodec.VideoDecodeProcess(&t, 0);
+            while (n == VX_CODEC_PICTURE_WAITING && ++nWaits < 1000) {
+                __tVXFrameInfo tOut{};
+                while (tCodec.GetOutputFrame(VX_OUT_TAKE, &tOut) == 0) {
+                    aGot.push_back(Md5(tOut.pData, tOut.dwDataLen));
+                }
+                n = tCodec.VideoDecodeProcess(&t, 0);
+            }
+            EXPECT_EQ(0, n);
+        }
+        pf(k.nFault, k.nCount);
+        for (const std::string &s : Feed(tCodec, aTail, RDX_MEDIA_H264)) {
+            aGot.push_back(s);
+        }
+        pf(RDX_MFX_FAULT_NONE, 0);
+        EXPECT_TRUE(tCodec.Opened());
+        EXPECT_GE(aGot.size(), k.nMinPictures);
+        // Whatever came out is in the right order, each picture the one ffmpeg has there.
+        size_t nWant = 0;
+        for (const std::string &s : aGot) {
+            while (nWant < aWant.size() && aWant[nWant] != s) {
+                ++nWant;
+            }
+            EXPECT_LT(nWant, aWant.size()) << "a picture ffmpeg does not have, or out of order";
+            ++nWant;
+        }
+    }
+}
+
+// A first frame as large as the whole bitstream, without a header in it:
+// the bitstream doubles, and the stream decodes once its header comes.
+TEST_F(X86Codec, AHeaderLargerThanTheBitstreamDoublesIt)
+{
+    const std::vector<std::string> aWant = FrameMd5(Clip(kClips[0]), "nv12");
+    std::vector<TPacket> a = ReadPackets(Clip(kClips[0]));
+    CVxX86Codec tCodec;
+    tCodec.m_nOutputMode = 1;
+    TPacket tBig{std::vector<uint8_t>(VX_MFX_BS_SIZE, 0), true};
+    tagRawData t = Frame(tBig, RDX_MEDIA_H264, 1);
+    EXPECT_EQ(0, tCodec.VideoDecodeProcess(&t, 0));
+    EXPECT_FALSE(tCodec.Opened());
+    EXPECT_EQ(2 * VX_MFX_BS_SIZE, tCodec.BitstreamMax());
+    EXPECT_EQ(aWant, Feed(tCodec, a, RDX_MEDIA_H264));
+    EXPECT_EQ(2 * VX_MFX_BS_SIZE, tCodec.BitstreamMax());
+}
+
+// Frames padded so that a few of them fill the bitstream: none is lost,
+// every one comes out as its picture.
+TEST_F(X86Codec, AFullBitstreamLosesNoFrame)
+{
+    const std::vector<std::string> aWant = FrameMd5(Clip(kClips[0]), "nv12");
+    std::vector<TPacket> a = ReadPackets(Clip(kClips[0]));
+    for (TPacket &p : a) {
+        p.aby.resize(VX_MFX_BS_SIZE / 20 * 9, 0); // trailing zero bytes are part of the stream's syntax
+    }
+    CVxX86Codec tCodec;
+    tCodec.m_nOutputMode = 1;
+    EXPECT_EQ(aWant, Feed(tCodec, a, RDX_MEDIA_H264));
 }
 
 TEST_F(X86Codec, OpensOnlyAtAKeyFrameOfAFormatItDecodes)
