@@ -678,7 +678,7 @@ bool CVxX86Codec::AnyDecoding() const
     return false;
 }
 
-void CVxX86Codec::SaveStuck()
+void CVxX86Codec::SaveStuck(const tagRawData *pFrame)
 {
     char achName[64];
     snprintf(achName, sizeof(achName), "[%d]savebs%lld", m_nPort, static_cast<long long>(NowMs()));
@@ -686,8 +686,13 @@ void CVxX86Codec::SaveStuck()
     if (fd < 0) {
         return;
     }
-    const ssize_t n = write(fd, m_tBs.Data + m_tBs.DataOffset, m_tBs.DataLength);
-    (void)n;
+    bool bOk = m_tBs.DataLength == 0 || write(fd, m_tBs.Data + m_tBs.DataOffset, m_tBs.DataLength) ==
+                                            static_cast<ssize_t>(m_tBs.DataLength);
+    bOk = bOk && (pFrame->dwDataSize == 0 ||
+                  write(fd, pFrame->pData, pFrame->dwDataSize) == static_cast<ssize_t>(pFrame->dwDataSize));
+    if (!bOk) {
+        RdxPrintLog(RDX_LOG_WARN, kLogModule, "[%d]<%s> write %s fail", m_nPort, __func__, achName);
+    }
     close(fd);
 }
 
@@ -762,14 +767,16 @@ int CVxX86Codec::VideoDecodeProcess(tagRawData *pFrame, int)
         ++m_nBuffered;
         n = 0;
     }
-    if (bFull && m_tBs.DataOffset == m_dwFullOffset && m_tBs.DataLength == m_dwFullLength && m_tBs.DataLength > 0) {
+    // Decoding freed no room: the held bytes (or a frame larger than the whole
+    // bitstream) can never go on, so they are thrown away and reported.
+    if (bFull && m_tBs.DataOffset == m_dwFullOffset && m_tBs.DataLength == m_dwFullLength) {
         if (n != MFX_ERR_MORE_DATA) {
             return n;
         }
         RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> bs full offset: %d; datalen: %d; and dec -10, time:%lld",
                     m_nPort, __func__, m_tBs.DataOffset, m_tBs.DataLength, static_cast<long long>(NowMs()));
         if (g_nSaveBs == 1) {
-            SaveStuck();
+            SaveStuck(pFrame);
         }
         EmptyBitstream();
         m_dwFullOffset = m_dwFullLength = 0;

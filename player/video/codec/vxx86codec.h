@@ -80,7 +80,7 @@ private:
     int FindDecoded(int *pnRendered) const;
     bool AnyDecoding() const;
     int CopyPicture(const TMfxSurfaceRec &r, bool bI420, uint8_t *pDst);
-    void SaveStuck();
+    void SaveStuck(const tagRawData *pFrame);
 
     mfxSession m_pSession;
     void *m_pPlugin;

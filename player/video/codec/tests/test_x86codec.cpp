@@ -14,6 +14,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "core/api/rdxsettings.h"
 #include "core/dllmanage/dllmanage.h"
 #include "rdxdllmanage.h"
 #include "rdxlog.h"
@@ -305,6 +306,43 @@ TEST_F(X86Codec, AFullBitstreamLosesNoFrame)
     CVxX86Codec tCodec;
     tCodec.m_nOutputMode = 1;
     EXPECT_EQ(aWant, Feed(tCodec, a, RDX_MEDIA_H264));
+}
+
+// A frame that no decoding can make room for is thrown away with 41; with
+// the save switch on, the held bytes and the frame go to the debug folder
+// first, named after the port.
+TEST_F(X86Codec, AStuckBitstreamIsSavedAndThrownAway)
+{
+    const std::string sDebug = s_sDir + "/debug";
+    RdxSetDebugDir(sDebug.c_str());
+    const std::vector<TPacket> a = ReadPackets(Clip(kClips[0]));
+    for (int nSave : {0, 1}) {
+        SCOPED_TRACE(nSave);
+        ASSERT_EQ(0, system(("rm -rf '" + sDebug + "'").c_str()));
+        rdxsavebs(nSave);
+        CVxX86Codec tCodec;
+        tCodec.m_nPort = 5;
+        tCodec.m_nOutputMode = 1;
+        std::vector<TPacket> aHead(a.begin(), a.begin() + 3);
+        Feed(tCodec, aHead, RDX_MEDIA_H264);
+        TPacket tHuge{a[3].aby, false};
+        tHuge.aby.resize(VX_MFX_BS_SIZE + 1, 0);
+        tagRawData t = Frame(tHuge, RDX_MEDIA_H264, 4);
+        EXPECT_EQ(VX_MFX_STUCK, tCodec.VideoDecodeProcess(&t, 0));
+        const std::string sFiles = RunTool("ls '" + sDebug + "' 2>/dev/null");
+        if (nSave == 1) {
+            EXPECT_EQ(0u, sFiles.find("[5]savebs")) << sFiles;
+            const std::string sName = sDebug + "/" + sFiles.substr(0, sFiles.find('\n'));
+            EXPECT_EQ(std::to_string(VX_MFX_BS_SIZE + 1), RunTool("stat -c %s '" + sName + "'").substr(0, 7));
+        } else {
+            EXPECT_EQ("", sFiles);
+        }
+        // The stream goes on from its next frames.
+        t = Frame(a[4], RDX_MEDIA_H264, 5);
+        EXPECT_EQ(0, tCodec.VideoDecodeProcess(&t, 0));
+    }
+    rdxsavebs(0);
+    RdxSetDebugDir("");
 }
 
 TEST_F(X86Codec, OpensOnlyAtAKeyFrameOfAFormatItDecodes)
