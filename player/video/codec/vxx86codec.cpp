@@ -13,6 +13,7 @@
 #include "core/api/rdxsettings.h"
 #include "rdxlog.h"
 #include "ulx/ulxlog.h"
+#include "video/codec/mfxprocessvpp.h"
 #include "video/codec/mfxsysalloc.h"
 #include "video/decode/vxvdapi.h"
 
@@ -39,9 +40,13 @@ int64_t NowMs()
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// Rate conversion gives two pictures per frame: the stage's numbers order them.
 bool Older(const TMfxSurfaceRec &a, const TMfxSurfaceRec &b)
 {
-    return a.dwEpoch != b.dwEpoch ? a.dwEpoch < b.dwEpoch : a.dwSeq < b.dwSeq;
+    if (a.dwEpoch != b.dwEpoch) {
+        return a.dwEpoch < b.dwEpoch;
+    }
+    return a.dwSeq != b.dwSeq ? a.dwSeq < b.dwSeq : a.tHead.dwFrameID < b.tHead.dwFrameID;
 }
 }  // namespace
 
@@ -53,11 +58,12 @@ extern "C" RDX_API int rdxsavebs(int nValue)
 
 CVxX86Codec::CVxX86Codec()
     : m_pSession(nullptr), m_pPlugin(nullptr), m_pAlloc(nullptr), m_tPar(), m_tBs(), m_tResp(), m_pSurf(nullptr),
-      m_nSurfaces(0), m_pHead(nullptr), m_pTail(nullptr), m_pCopy(nullptr), m_nCopy(0), m_nVSync(2),
+      m_nSurfaces(0), m_pOutList(nullptr), m_nOutList(0), m_pHead(nullptr), m_pTail(nullptr), m_pCopy(nullptr), m_nCopy(0), m_nVSync(2),
       m_nDeviceVSync(2), m_nBuffered(0), m_dwFullOffset(0), m_dwFullLength(0)
 {
     m_nKind = VX_CODEC_HW;
     MfxSessionInit();
+    m_pVpp = new (std::nothrow) CMfxProcessVpp();
 }
 
 CVxX86Codec::~CVxX86Codec()
@@ -68,6 +74,14 @@ CVxX86Codec::~CVxX86Codec()
     m_tBs = mfxBitstream();
     free(m_pCopy);
     m_pCopy = nullptr;
+    delete m_pVpp;
+    m_pVpp = nullptr;
+}
+
+void CVxX86Codec::UseDecoderOutput()
+{
+    m_pOutList = m_pSurf;
+    m_nOutList = m_nSurfaces;
 }
 
 int CVxX86Codec::SetVSync(int nMode)
@@ -199,6 +213,7 @@ int CVxX86Codec::MfxDecAllocFrames()
             m_pSurf[i].tSurface.Data.MemId = m_tResp.mids[i];
         }
     }
+    UseDecoderOutput();
     return 0;
 }
 
@@ -371,6 +386,17 @@ void CVxX86Codec::FreeList()
 
 int CVxX86Codec::MfxDecodeFrame(mfxBitstream *pBs, int nDiscard)
 {
+    if (m_bVppActive && m_pOutList != m_pSurf) {
+        // A picture the stage has no room for would be lost: decode on once
+        // the stream has taken its pictures.
+        int nFree = 0;
+        for (int i = 0; i < m_nOutList; ++i) {
+            nFree += m_pOutList[i].nState == VX_SURF_FREE && m_pOutList[i].tSurface.Data.Locked == 0;
+        }
+        if (nFree < ((m_nVppFlags & VX_MODU_FRC) ? 2 : 1)) {
+            return MFX_ERR_MORE_SURFACE;
+        }
+    }
     int nWork = -1;
     for (int i = 0; i < m_nSurfaces; ++i) {
         if (m_pSurf[i].nState == VX_SURF_FREE && m_pSurf[i].tSurface.Data.Locked == 0) {
@@ -410,6 +436,30 @@ int CVxX86Codec::MfxDecodeFrame(mfxBitstream *pBs, int nDiscard)
         return MFX_ERR_UNKNOWN;
     }
     RemoveFromHead(&pRec->tHead, &pRec->dwSeq, &pRec->dwEpoch);
+    if (m_bVppActive) {
+        // The surface is the stage's input: its decoding must be done first.
+        pRec->nState = VX_SURF_FREE;
+        pRec->pSync = nullptr;
+        const int nSync = MFXVideoCORE_SyncOperation(m_pSession, pSync, kSyncWaitMs);
+        if (nSync != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>[L%d] MFXVideoCORE_SyncOperation fail : %d ", m_nPort,
+                        __func__, __LINE__, nSync);
+            return nSync;
+        }
+        const int nVpp = CVxBaseCodec::VppProcess(pRec, nullptr, nDiscard);
+        if (nVpp == MFX_WRN_DEVICE_BUSY) {
+            // The stage is given up for now; the next frame sets it up again.
+            memset(m_anVppSettings, 0, sizeof(m_anVppSettings));
+            m_nVppFlags = 0;
+            m_bVppActive = 0;
+            UseDecoderOutput();
+            return 0;
+        }
+        if (nVpp == 0 && m_pOutList != m_pSurf) {
+            SyncList(m_pOutList, m_nOutList, 0);
+        }
+        return nVpp;
+    }
     pRec->nState = VX_SURF_DECODING;
     pRec->pSync = pSync;
     RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]MfxDecodeFrame %d frame %d is decoding, disable: %d", m_nPort,
@@ -428,21 +478,30 @@ int CVxX86Codec::MfxDecodeFrame(mfxBitstream *pBs, int nDiscard)
 
 int CVxX86Codec::MfxSyncOutputSurface(int bForce)
 {
+    const int n = SyncList(m_pSurf, m_nSurfaces, bForce);
+    if (m_pOutList != m_pSurf && m_pOutList != nullptr) {
+        return SyncList(m_pOutList, m_nOutList, 0);
+    }
+    return n;
+}
+
+int CVxX86Codec::SyncList(TMfxSurfaceRec *p, int nCount, int bForce)
+{
     bool bAll = false;
     if (bForce) {
         bAll = true;
-        for (int i = 0; i < m_nSurfaces; ++i) {
-            if (m_pSurf[i].tSurface.Data.Locked == 0 && m_pSurf[i].nState != VX_SURF_DECODING) {
+        for (int i = 0; i < nCount; ++i) {
+            if (p[i].tSurface.Data.Locked == 0 && p[i].nState != VX_SURF_DECODING) {
                 bAll = false;
             }
         }
         if (bAll) {
-            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> all surface locked", m_nPort, __func__);
+            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> all surface locked", m_nPort, "MfxSyncOutputSurface");
         }
     }
     int n = 0;
-    for (int i = 0; i < m_nSurfaces; ++i) {
-        TMfxSurfaceRec &r = m_pSurf[i];
+    for (int i = 0; i < nCount; ++i) {
+        TMfxSurfaceRec &r = p[i];
         if (!bAll && r.nState != VX_SURF_DECODING) {
             continue;
         }
@@ -451,7 +510,8 @@ int CVxX86Codec::MfxSyncOutputSurface(int bForce)
             r.nState = r.nState == VX_SURF_DECODING ? VX_SURF_DECODED : VX_SURF_FREE;
             r.pSync = nullptr;
         } else {
-            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> surface[%d] fail: %d", m_nPort, __func__, i, n);
+            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> surface[%d] fail: %d", m_nPort, "MfxSyncOutputSurface", i,
+                        n);
         }
     }
     return n;
@@ -573,6 +633,8 @@ void CVxX86Codec::MfxFreeAlloctor()
     free(m_pSurf);
     m_pSurf = nullptr;
     m_nSurfaces = 0;
+    m_pOutList = nullptr;
+    m_nOutList = 0;
     if (m_pAlloc != nullptr && m_tResp.mids != nullptr) {
         const int n = m_pAlloc->Free(m_pAlloc->pthis, &m_tResp);
         if (n != 0) {
@@ -658,10 +720,10 @@ int CVxX86Codec::FindDecoded(int *pnRendered) const
 {
     int nBest = -1;
     *pnRendered = -1;
-    for (int i = 0; i < m_nSurfaces; ++i) {
-        if (m_pSurf[i].nState == VX_SURF_RENDERED) {
+    for (int i = 0; i < m_nOutList; ++i) {
+        if (m_pOutList[i].nState == VX_SURF_RENDERED) {
             *pnRendered = i;
-        } else if (m_pSurf[i].nState == VX_SURF_DECODED && (nBest < 0 || Older(m_pSurf[i], m_pSurf[nBest]))) {
+        } else if (m_pOutList[i].nState == VX_SURF_DECODED && (nBest < 0 || Older(m_pOutList[i], m_pOutList[nBest]))) {
             nBest = i;
         }
     }
@@ -670,8 +732,8 @@ int CVxX86Codec::FindDecoded(int *pnRendered) const
 
 bool CVxX86Codec::AnyDecoding() const
 {
-    for (int i = 0; i < m_nSurfaces; ++i) {
-        if (m_pSurf[i].nState == VX_SURF_DECODING) {
+    for (int i = 0; i < m_nOutList; ++i) {
+        if (m_pOutList[i].nState == VX_SURF_DECODING) {
             return true;
         }
     }
@@ -717,9 +779,9 @@ int CVxX86Codec::VideoDecodeProcess(tagRawData *pFrame, int)
             return VX_CODEC_PICTURE_WAITING;
         }
         if (nDiscard) {
-            for (int i = 0; i < m_nSurfaces; ++i) {
-                if (m_pSurf[i].nState != VX_SURF_DECODING) {
-                    m_pSurf[i].nState = VX_SURF_FREE;
+            for (int i = 0; i < m_nOutList; ++i) {
+                if (m_pOutList[i].nState != VX_SURF_DECODING) {
+                    m_pOutList[i].nState = VX_SURF_FREE;
                 }
             }
         }
@@ -761,6 +823,7 @@ int CVxX86Codec::VideoDecodeProcess(tagRawData *pFrame, int)
     if (!bFull) {
         AddFromEnd(*pFrame);
     }
+    ApplyVpp(*pFrame);
     if (m_nBuffered > 2 || bFull || (pFrame->byFrameType & RDX_FRAME_SHOW_AT_ONCE) != 0) {
         n = MfxDecConvert(nDiscard);
     } else {
@@ -783,6 +846,31 @@ int CVxX86Codec::VideoDecodeProcess(tagRawData *pFrame, int)
         return VX_MFX_STUCK;
     }
     return n == MFX_ERR_MORE_DATA ? 0 : n;
+}
+
+void CVxX86Codec::ApplyVpp(const tagRawData &t)
+{
+    TMfxVppRecord r{};
+    r.pSession = m_pSession;
+    r.pDecParam = &m_tPar;
+    r.pnSettings = m_anModuSettings;
+    r.nFlags = m_nModuFlags;
+    r.pAllocator = m_pAlloc;
+    r.wWidth = r.wCropW = t.wWidth;
+    r.wHeight = r.wCropH = t.wHeight;
+    r.dwFourCC = MFX_FOURCC_NV12;
+    r.byPicStruct = MFX_PICSTRUCT_PROGRESSIVE;
+    r.dFrameRate = t.byFrameRate;
+    r.bInVideo = r.bOutVideo = m_nOutputMode == 0;
+    const int n = SetVppParam(m_anModuSettings, m_nModuFlags, &r);
+    if (n == 0 && m_bVppActive && r.pOutSurfaces != nullptr) {
+        m_pOutList = r.pOutSurfaces;
+        m_nOutList = r.nOutSurfaces;
+    } else if (n == 0 && !m_bVppActive) {
+        UseDecoderOutput();
+    } else if (n != 0 && n != VX_CODEC_VPP_SAME) {
+        UseDecoderOutput();
+    }
 }
 
 int CVxX86Codec::CopyPicture(const TMfxSurfaceRec &r, bool bI420, uint8_t *pDst)
@@ -819,7 +907,7 @@ int CVxX86Codec::CopyPicture(const TMfxSurfaceRec &r, bool bI420, uint8_t *pDst)
 
 int CVxX86Codec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
 {
-    if (m_pSurf == nullptr || pFrame == nullptr) {
+    if (m_pOutList == nullptr || pFrame == nullptr) {
         return VX_CODEC_NO_PICTURE;
     }
     int nRendered = -1;
@@ -842,9 +930,9 @@ int CVxX86Codec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
                 RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d] readtype:%d,force to decode all data in x86codec,ret:%d",
                             m_nPort, nKind, n);
                 MfxDecConvert(1);
-                for (int i = 0; i < m_nSurfaces; ++i) {
-                    if (m_pSurf[i].nState != VX_SURF_DECODING) {
-                        m_pSurf[i].nState = VX_SURF_FREE;
+                for (int i = 0; i < m_nOutList; ++i) {
+                    if (m_pOutList[i].nState != VX_SURF_DECODING) {
+                        m_pOutList[i].nState = VX_SURF_FREE;
                     }
                 }
                 return VX_CODEC_NO_PICTURE;
@@ -852,7 +940,7 @@ int CVxX86Codec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
             return n;
         }
     }
-    const TMfxSurfaceRec &r = m_pSurf[nFound];
+    const TMfxSurfaceRec &r = m_pOutList[nFound];
     const mfxFrameInfo &i = r.tSurface.Info;
     const size_t nBytes = static_cast<size_t>(i.CropW) * i.CropH * 3 / 2;
     uint8_t *pDst = nKind == VX_OUT_SNAPSHOT ? pFrame->pData : nullptr;
@@ -878,14 +966,15 @@ int CVxX86Codec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
     pFrame->nFrameID = static_cast<int32_t>(r.tHead.dwFrameID);
     pFrame->qwTimeStamp = r.tHead.dwTimeStamp;
     pFrame->qwRawTimeStamp = r.tHead.qwRawTimeStamp;
-    pFrame->wFrameRate = r.tHead.byFrameRate;
+    pFrame->wFrameRate = static_cast<uint16_t>(
+        r.tHead.byFrameRate * (m_pOutList != m_pSurf && (m_nVppFlags & VX_MODU_FRC) != 0 ? 2 : 1));
     pFrame->wWidth = i.CropW;
     pFrame->wHeight = i.CropH;
     if (nKind == VX_OUT_TAKE || nKind == VX_OUT_FLUSH || nKind == VX_OUT_TAKE2) {
         if (nRendered >= 0) {
-            m_pSurf[nRendered].nState = VX_SURF_FREE;
+            m_pOutList[nRendered].nState = VX_SURF_FREE;
         }
-        m_pSurf[nFound].nState = VX_SURF_RENDERED;
+        m_pOutList[nFound].nState = VX_SURF_RENDERED;
         RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]Getoutput frame frame %d is rendered.", m_nPort, pFrame->nFrameID);
     }
     return 0;
@@ -893,14 +982,14 @@ int CVxX86Codec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
 
 int CVxX86Codec::ShowSurfaceStatis()
 {
-    if (m_pSurf == nullptr) {
+    if (m_pOutList == nullptr) {
         RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]<%s> no surface\n", m_nPort, __func__);
         return 0;
     }
     UlxPrintf(1, 0, "[%d]<%s> all surface num %d; (0:free;1:decoding;2:decoded;3:rendered)\n", m_nPort, __func__,
-              m_nSurfaces);
-    for (int i = 0; i < m_nSurfaces; ++i) {
-        UlxPrintf(1, 0, "\t surface[%d] lock: %d; status: %d\n", i, m_pSurf[i].tSurface.Data.Locked, m_pSurf[i].nState);
+              m_nOutList);
+    for (int i = 0; i < m_nOutList; ++i) {
+        UlxPrintf(1, 0, "\t surface[%d] lock: %d; status: %d\n", i, m_pOutList[i].tSurface.Data.Locked, m_pOutList[i].nState);
     }
     return 0;
 }

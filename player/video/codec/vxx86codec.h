@@ -47,6 +47,8 @@ public:
     uint32_t BitstreamMax() const { return m_tBs.MaxLength; }
     int SurfaceCount() const { return m_nSurfaces; }
     const TMfxSurfaceRec *Surfaces() const { return m_pSurf; }
+    const TMfxSurfaceRec *OutputList() const { return m_pOutList; }
+    int OutputListCount() const { return m_nOutList; }
     bool Opened() const { return m_pSession != nullptr && m_pAlloc != nullptr; }
 
 private:
@@ -65,6 +67,9 @@ private:
     int MfxDecMemoryWrite(const uint8_t *p, uint32_t dwSize);
     int MfxDecodeFrame(mfxBitstream *pBs, int nDiscard);
     int MfxSyncOutputSurface(int bForce);
+    int SyncList(TMfxSurfaceRec *p, int nCount, int bForce);
+    void UseDecoderOutput();
+    void ApplyVpp(const tagRawData &t);
     int MfxDecConvert(int nDiscard);
     int MfxDecClearBuf();
     int MfxDecClearAll();
@@ -90,6 +95,8 @@ private:
     mfxFrameAllocResponse m_tResp;
     TMfxSurfaceRec *m_pSurf;
     int m_nSurfaces;
+    TMfxSurfaceRec *m_pOutList; /* the decoder's surfaces, or the post-processing stage's */
+    int m_nOutList;
     TPending *m_pHead;
     TPending *m_pTail;
     uint8_t *m_pCopy;
