@@ -21,6 +21,7 @@ extern "C" {
 #include "toolrun.h"
 #include "../../decode/tests/vdfixture.h"
 #include "video/codec/vxbasecodec.h"
+#include "ulx/ulxlogtap.h"
 #include "video/decode/vdstream.h"
 
 namespace {
@@ -145,8 +146,16 @@ TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
         }
         usleep(10000);
     }
-    CVDStream *pStream = VXVD_StreamAt(nPort);
-    ASSERT_NE(nullptr, pStream);
+    {
+        // The console command prints the decoder's surface table.
+        CUlxScreenTap tScreen(true);
+        EXPECT_EQ(0, vdsurface(nPort));
+        const std::string s = tScreen.Text();
+        EXPECT_NE(std::string::npos,
+                  s.find("[" + std::to_string(nPort) + "]<ShowSurfaceStatis> all surface num ")) << s;
+        EXPECT_NE(std::string::npos, s.find("(0:free;1:decoding;2:decoded;3:rendered)")) << s;
+        EXPECT_NE(std::string::npos, s.find("\t surface[0] lock: ")) << s;
+    }
     ASSERT_EQ(0, VXVD_StopVideoDec(nPort));
     ASSERT_EQ(0, VXVD_Close(nPort));
     ASSERT_EQ(0, VXVD_Delete(nPort));
