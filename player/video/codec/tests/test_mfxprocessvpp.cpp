@@ -6,13 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <string>
 #include <vector>
 
+#include "codectestutil.h"
 #include "core/dllmanage/dllmanage.h"
 #include "rdxdllmanage.h"
 #include "rdxlog.h"
@@ -41,16 +38,10 @@ protected:
         const std::string sClip = std::string(ach) + "/clip.ts";
         ASSERT_EQ("", RunTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 1 "
                               "-pix_fmt yuv420p -c:v libx264 -bf 0 -g 25 -f mpegts '" + sClip + "' 2>&1"));
-        AVFormatContext *pFmt = nullptr;
-        ASSERT_EQ(0, avformat_open_input(&pFmt, sClip.c_str(), nullptr, nullptr));
-        AVPacket *pPkt = av_packet_alloc();
-        while (av_read_frame(pFmt, pPkt) >= 0) {
-            g_aPackets.emplace_back(pPkt->data, pPkt->data + pPkt->size);
-            g_abKey.push_back((pPkt->flags & AV_PKT_FLAG_KEY) != 0);
-            av_packet_unref(pPkt);
+        for (const TClipPacket &t : ReadClipPackets(sClip)) {
+            g_aPackets.push_back(t.aby);
+            g_abKey.push_back(t.bKey);
         }
-        av_packet_free(&pPkt);
-        avformat_close_input(&pFmt);
         ASSERT_EQ(0, system(("rm -rf '" + std::string(ach) + "'").c_str()));
         ASSERT_EQ(25u, g_aPackets.size());
     }

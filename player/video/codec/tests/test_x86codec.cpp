@@ -5,15 +5,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/md5.h>
-}
-
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "codectestutil.h"
 #include "core/api/rdxsettings.h"
 #include "core/dllmanage/dllmanage.h"
 #include "rdxdllmanage.h"
@@ -26,48 +21,14 @@ namespace {
 // The stand-ins live beside the engine, where the binding finds them.
 __attribute__((constructor)) void StandinsOnSearchPath() { RestartWithLibraryDir(BinaryPath("player")); }
 
-struct TPacket {
-    std::vector<uint8_t> aby;
-    bool bKey;
-};
-
-std::vector<TPacket> ReadPackets(const std::string &sPath)
-{
-    std::vector<TPacket> t;
-    AVFormatContext *pFmt = nullptr;
-    if (avformat_open_input(&pFmt, sPath.c_str(), nullptr, nullptr) < 0) {
-        return t;
-    }
-    avformat_find_stream_info(pFmt, nullptr);
-    AVPacket *pPkt = av_packet_alloc();
-    while (av_read_frame(pFmt, pPkt) >= 0) {
-        t.push_back({std::vector<uint8_t>(pPkt->data, pPkt->data + pPkt->size), (pPkt->flags & AV_PKT_FLAG_KEY) != 0});
-        av_packet_unref(pPkt);
-    }
-    av_packet_free(&pPkt);
-    avformat_close_input(&pFmt);
-    return t;
-}
-
-std::string Md5(const uint8_t *p, size_t n)
-{
-    uint8_t aby[16];
-    av_md5_sum(aby, p, static_cast<int>(n));
-    char ach[33];
-    for (int i = 0; i < 16; i++) {
-        snprintf(ach + 2 * i, 3, "%02x", aby[i]);
-    }
-    return ach;
-}
+using TPacket = TClipPacket;
 
 std::vector<std::string> FrameMd5(const std::string &sClip, const char *szPixFmt)
 {
     std::vector<std::string> a;
-    std::istringstream t(RunTool("ffmpeg -nostdin -v error -i '" + sClip + "' -f framemd5 -pix_fmt " + szPixFmt + " -"));
-    for (std::string s; std::getline(t, s);) {
-        if (!s.empty() && s[0] != '#') {
-            a.push_back(s.substr(s.rfind(' ') + 1));
-        }
+    for (const std::string &s :
+         ToolLines(RunTool("ffmpeg -nostdin -v error -i '" + sClip + "' -f framemd5 -pix_fmt " + szPixFmt + " -"))) {
+        a.push_back(s.substr(s.rfind(' ') + 1));
     }
     return a;
 }
@@ -152,13 +113,13 @@ protected:
                 EXPECT_EQ(320, t.wWidth);
                 EXPECT_EQ(240, t.wHeight);
                 EXPECT_EQ(static_cast<uint32_t>(RDX_PIC_NV12), t.dwPicFormat);
-                as.push_back(Md5(t.pData, t.dwDataLen));
+                as.push_back(Md5Hex(t.pData, t.dwDataLen));
                 if (pasSnap != nullptr) {
                     __tVXFrameInfo tSnap{};
                     EXPECT_EQ(0, c.GetOutputFrame(VX_OUT_SNAPSHOT, &tSnap));
                     EXPECT_EQ(static_cast<uint32_t>(RDX_PIC_I420), tSnap.dwPicFormat);
                     EXPECT_EQ(t.nFrameID, tSnap.nFrameID);
-                    pasSnap->push_back(Md5(tSnap.pData, tSnap.dwDataLen));
+                    pasSnap->push_back(Md5Hex(tSnap.pData, tSnap.dwDataLen));
                 }
                 t = __tVXFrameInfo();
             }
@@ -190,7 +151,7 @@ TEST_F(X86Codec, EveryPictureEqualsFfmpegsNv12)
         SCOPED_TRACE(c.szName);
         const std::vector<std::string> aWant = FrameMd5(Clip(c), "nv12");
         ASSERT_EQ(50u, aWant.size());
-        const std::vector<TPacket> a = ReadPackets(Clip(c));
+        const std::vector<TPacket> a = ReadClipPackets(Clip(c));
         CVxX86Codec tCodec;
         tCodec.m_nPort = 3;
         tCodec.m_nOutputMode = 1;
@@ -213,7 +174,7 @@ TEST_F(X86Codec, SnapshotsEqualFfmpegsI420)
     __tVXFrameInfo t{};
     EXPECT_EQ(VX_CODEC_NO_PICTURE, tCodec.GetOutputFrame(VX_OUT_SNAPSHOT, &t)); // nothing opened yet
     std::vector<std::string> aSnap;
-    Feed(tCodec, ReadPackets(Clip(kClips[0])), RDX_MEDIA_H264, nullptr, &aSnap);
+    Feed(tCodec, ReadClipPackets(Clip(kClips[0])), RDX_MEDIA_H264, nullptr, &aSnap);
     EXPECT_EQ(aWant, aSnap);
 }
 
@@ -234,7 +195,7 @@ TEST_F(X86Codec, RecoversFromScriptedFaults)
         {"more surface", RDX_MFX_FAULT_MORE_SURFACE, 3, 10, 50},
     };
     const std::vector<std::string> aWant = FrameMd5(Clip(kClips[0]), "nv12");
-    const std::vector<TPacket> a = ReadPackets(Clip(kClips[0]));
+    const std::vector<TPacket> a = ReadClipPackets(Clip(kClips[0]));
     PFRdxMfxTestScriptFault pf = Fault();
     ASSERT_NE(nullptr, pf);
     for (const TCase &k : kCases) {
@@ -252,7 +213,7 @@ TEST_F(X86Codec, RecoversFromScriptedFaults)
             while (n == VX_CODEC_PICTURE_WAITING && ++nWaits < 1000) {
                 __tVXFrameInfo tOut{};
                 while (tCodec.GetOutputFrame(VX_OUT_TAKE, &tOut) == 0) {
-                    aGot.push_back(Md5(tOut.pData, tOut.dwDataLen));
+                    aGot.push_back(Md5Hex(tOut.pData, tOut.dwDataLen));
                 }
                 n = tCodec.VideoDecodeProcess(&t, 0);
             }
@@ -282,7 +243,7 @@ TEST_F(X86Codec, RecoversFromScriptedFaults)
 TEST_F(X86Codec, AHeaderLargerThanTheBitstreamDoublesIt)
 {
     const std::vector<std::string> aWant = FrameMd5(Clip(kClips[0]), "nv12");
-    std::vector<TPacket> a = ReadPackets(Clip(kClips[0]));
+    std::vector<TPacket> a = ReadClipPackets(Clip(kClips[0]));
     CVxX86Codec tCodec;
     tCodec.m_nOutputMode = 1;
     TPacket tBig{std::vector<uint8_t>(VX_MFX_BS_SIZE, 0), true};
@@ -299,7 +260,7 @@ TEST_F(X86Codec, AHeaderLargerThanTheBitstreamDoublesIt)
 TEST_F(X86Codec, AFullBitstreamLosesNoFrame)
 {
     const std::vector<std::string> aWant = FrameMd5(Clip(kClips[0]), "nv12");
-    std::vector<TPacket> a = ReadPackets(Clip(kClips[0]));
+    std::vector<TPacket> a = ReadClipPackets(Clip(kClips[0]));
     for (TPacket &p : a) {
         p.aby.resize(VX_MFX_BS_SIZE / 20 * 9, 0); // trailing zero bytes are part of the stream's syntax
     }
@@ -315,7 +276,7 @@ TEST_F(X86Codec, AStuckBitstreamIsSavedAndThrownAway)
 {
     const std::string sDebug = s_sDir + "/debug";
     RdxSetDebugDir(sDebug.c_str());
-    const std::vector<TPacket> a = ReadPackets(Clip(kClips[0]));
+    const std::vector<TPacket> a = ReadClipPackets(Clip(kClips[0]));
     for (int nSave : {0, 1}) {
         SCOPED_TRACE(nSave);
         ASSERT_EQ(0, system(("rm -rf '" + sDebug + "'").c_str()));
@@ -347,7 +308,7 @@ TEST_F(X86Codec, AStuckBitstreamIsSavedAndThrownAway)
 
 TEST_F(X86Codec, OpensOnlyAtAKeyFrameOfAFormatItDecodes)
 {
-    const std::vector<TPacket> a = ReadPackets(Clip(kClips[0]));
+    const std::vector<TPacket> a = ReadClipPackets(Clip(kClips[0]));
     ASSERT_GT(a.size(), 3u);
     ASSERT_TRUE(a[0].bKey);
     ASSERT_FALSE(a[1].bKey);
@@ -373,7 +334,7 @@ TEST_F(X86Codec, OpensOnlyAtAKeyFrameOfAFormatItDecodes)
 TEST_F(X86Codec, H265WithoutItsPlugInIsRefused)
 {
     PFRdxMfxTestScriptFault pf = Fault();
-    const std::vector<TPacket> a = ReadPackets(Clip(kClips[1]));
+    const std::vector<TPacket> a = ReadClipPackets(Clip(kClips[1]));
     CVxX86Codec tCodec;
     tCodec.m_nOutputMode = 1;
     ASSERT_NE(nullptr, pf);

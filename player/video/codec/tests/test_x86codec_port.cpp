@@ -5,17 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-extern "C" {
-#include <libavutil/md5.h>
-}
-
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "codectestutil.h"
 #include "rdxdllmanage.h"
 #include "testpaths.h"
 #include "toolrun.h"
@@ -28,28 +24,6 @@ namespace {
 __attribute__((constructor)) void StandinsOnSearchPath() { RestartWithLibraryDir(BinaryPath("player")); }
 
 const char kIntelPrimary[] = "PCI\\VEN_8086&DEV_3E92|card0|Intel(R) UHD Graphics 630|5\n";
-
-std::vector<std::string> Lines(const std::string &s)
-{
-    std::vector<std::string> t;
-    std::istringstream ss(s);
-    for (std::string sLine; std::getline(ss, sLine);) {
-        if (!sLine.empty() && sLine[0] != '#') {
-            t.push_back(sLine);
-        }
-    }
-    return t;
-}
-
-std::string Field(const std::string &sLine, const std::string &sKey)
-{
-    const size_t n = ("|" + sLine).find("|" + sKey + "=");
-    if (n == std::string::npos) {
-        return "";
-    }
-    const size_t nStart = n + sKey.size() + 1;
-    return sLine.substr(nStart, sLine.find('|', nStart) - nStart);
-}
 
 struct TGot {
     std::mutex tLock;
@@ -66,13 +40,7 @@ void OnPicture(int nPort, __tVXFrameInfo *pFrame, void *pContext)
         ++p->nReleases;
         return;
     }
-    uint8_t aby[16];
-    av_md5_sum(aby, pFrame->pData, static_cast<int>(pFrame->dwDataLen));
-    char ach[33];
-    for (int i = 0; i < 16; i++) {
-        snprintf(ach + 2 * i, 3, "%02x", aby[i]);
-    }
-    p->asMd5.push_back(ach);
+    p->asMd5.push_back(Md5Hex(pFrame->pData, pFrame->dwDataLen));
     p->adwFormat.push_back(pFrame->dwPicFormat);
 }
 }  // namespace
@@ -97,7 +65,7 @@ TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
                              " '" + sClip + "' 2>&1";
     ASSERT_EQ("", RunTool(sCmd)) << sCmd;
     std::vector<std::string> asRef;
-    for (const std::string &s : Lines(RunTool("ffmpeg -nostdin -v error -i '" + sClip + "' -f framemd5 -pix_fmt nv12 -"))) {
+    for (const std::string &s : ToolLines(RunTool("ffmpeg -nostdin -v error -i '" + sClip + "' -f framemd5 -pix_fmt nv12 -"))) {
         asRef.push_back(s.substr(s.rfind(' ') + 1));
     }
     ASSERT_EQ(50u, asRef.size());
@@ -114,16 +82,16 @@ TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
     ASSERT_EQ(0, VXVD_SetDecCallBack(nPort, OnPicture, &tGot));
     ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
     uint32_t dwID = 0;
-    for (const std::string &s : Lines(RunTool("ffprobe -v error -show_packets -show_entries "
+    for (const std::string &s : ToolLines(RunTool("ffprobe -v error -show_packets -show_entries "
                                               "packet=pos,size,flags -of compact=p=0 '" + sClip + "'"))) {
-        const size_t nPos = static_cast<size_t>(atoll(Field(s, "pos").c_str()));
-        const size_t nSize = static_cast<size_t>(atoll(Field(s, "size").c_str()));
+        const size_t nPos = static_cast<size_t>(atoll(ToolField(s, "pos").c_str()));
+        const size_t nSize = static_cast<size_t>(atoll(ToolField(s, "size").c_str()));
         ASSERT_LE(nPos + nSize, abyClip.size()) << s;
         tagRawData t{};
         t.pData = const_cast<uint8_t *>(abyClip.data() + nPos);
         t.dwDataSize = static_cast<uint32_t>(nSize);
         t.byMediaType = bHevc ? RDX_MEDIA_H265 : RDX_MEDIA_H264;
-        t.byFrameType = Field(s, "flags").find('K') != std::string::npos ? 0 : 1;
+        t.byFrameType = ToolField(s, "flags").find('K') != std::string::npos ? 0 : 1;
         t.dwFrameID = ++dwID;
         t.dwTimeStamp = dwID * 40;
         t.qwRawTimeStamp = dwID * 40;
