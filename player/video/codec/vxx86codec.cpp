@@ -9,6 +9,7 @@
 #include <new>
 
 #include "rdxdllmanage.h"
+#include "rdxfreq.h"
 #include "rdxlock.h"
 #include "core/api/rdxsettings.h"
 #include "rdxlog.h"
@@ -646,6 +647,7 @@ void CVxX86Codec::MfxFreeAlloctor()
 
 int CVxX86Codec::MfxDecResetDecoder(int nMediaType)
 {
+    CMfxDecFrequency tTimer("CVxX86Codec::MfxDecResetDecoder", m_nPort, 1768, 0, 20, 0);
     if (m_pSession == nullptr) {
         return 0;
     }
@@ -760,6 +762,7 @@ void CVxX86Codec::SaveStuck(const tagRawData *pFrame)
 
 int CVxX86Codec::VideoDecodeProcess(tagRawData *pFrame, int)
 {
+    CMfxDecFrequency tTimer("CVxX86Codec::VideoDecodeProcess", m_nPort, 1989, 0, 20, 0);
     if (pFrame == nullptr) {
         return VX_CODEC_NULL;
     }
