@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -49,10 +51,14 @@ class X86CodecPort : public VDModule, public testing::WithParamInterface<const c
 
 TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
 {
-    {
-        std::ofstream tDevices(m_sDevices, std::ios::trunc);
-        tDevices << kIntelPrimary;
-    }
+    // A devices file of this test's own: the fixture's name is shared with
+    // other programs that may empty it meanwhile.
+    char achDevices[] = "/tmp/rdxx86dev.XXXXXX";
+    const int fd = mkstemp(achDevices);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(static_cast<ssize_t>(strlen(kIntelPrimary)), write(fd, kIntelPrimary, strlen(kIntelPrimary)));
+    close(fd);
+    setenv("RDX_DISPLAY_DEVICES_FILE", achDevices, 1);
     if (getenv("RDX_TEST_LOG") != nullptr) {
         RdxConfigLog(RDX_LOG_STDOUT, 15, nullptr, 0, 0);
     }
@@ -129,6 +135,7 @@ TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
     ASSERT_EQ(0, VXVD_Delete(nPort));
     Dll_CleanUp();
     ASSERT_EQ(0, system(("rm -rf '" + std::string(achDir) + "'").c_str()));
+    unlink(achDevices);
 
     std::lock_guard<std::mutex> g(tGot.tLock);
     EXPECT_GE(tGot.nReleases, 1); // the decoder told the stream before its surfaces went
