@@ -13,6 +13,7 @@
 #include "ulx/ulxcore.h"
 #include "ulx/ulxlog.h"
 #include "ulx/ulxtelnet.h"
+#include "video/codec/vxx86codec.h"
 #include "video/decode/vxvdapi.h"
 
 namespace {
@@ -60,6 +61,7 @@ void RegisterCommands()
 {
     UlxCmdRegister(RDX_MODULE_NAME, "vdhelp", ULX_CMD(vdhelp), "video decode commands");
     UlxCmdRegister(RDX_MODULE_NAME, "vdsurface", ULX_CMD(vdsurface), "vdsurface(int nPort): codec surface dump");
+    UlxCmdRegister(RDX_MODULE_NAME, "rdxsavebs", ULX_CMD(rdxsavebs), "rdxsavebs(int n): 1 saves a stuck bitstream");
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -19,7 +20,8 @@ class VDModule : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_sDevices = testing::TempDir() + "vdstream_nodevices.txt";
+        // one file per process: test programs running side by side write their own adapters
+        m_sDevices = testing::TempDir() + "vdstream_devices." + std::to_string(getpid()) + ".txt";
         std::ofstream(m_sDevices).close();
         setenv("RDX_DISPLAY_DEVICES_FILE", m_sDevices.c_str(), 1);
         RdxConfigLog(RDX_LOG_CONSOLE, 15, nullptr, 5120, 32);
@@ -33,6 +35,7 @@ protected:
         VDSetThreadCreate(nullptr);
         VDSetNow(nullptr);
         unsetenv("RDX_DISPLAY_DEVICES_FILE");
+        unlink(m_sDevices.c_str());
     }
 
     // A port in the wanted status, by the ordinary calls; a render mode of
