@@ -26,6 +26,7 @@ extern "C" {
 #include "decregistry.h"
 #include "dectrace.h"
 #include "osdbmp.h"
+#include "recdownload.h"
 #include "urltext.h"
 #include "x11window.h"
 
@@ -217,23 +218,24 @@ int StartRtspUdp(const TDecRtspUdpPlayParam &t, uint32_t *pdwHandle)
     return StartHandle(tSpec, pdwHandle);
 }
 
-int StartRtp(const TDecRtpPlayParam &t, uint32_t *pdwHandle)
+bool RtpAudio(const TDecRtpAddr &a)
 {
-    if (g_nInitCount.load() <= 0) {
-        return DEC_ERR_NOT_INIT;
-    }
-    const TDecRtpAddr &a = t.tAddr;
-    const bool bAudio = a.wLocalAudioRtpPort != 0 || a.wLocalAudioRtcpPort != 0;
-    // The record names the sender: without its address and ports nothing could be taken.
-    if (a.wLocalVideoRtpPort == 0 || a.wLocalVideoRtcpPort == 0 || a.dwDeviceIp == 0 || a.wDeviceVideoRtpPort == 0 ||
-        a.wDeviceVideoRtcpPort == 0 ||
-        (bAudio && (a.wLocalAudioRtpPort == 0 || a.wLocalAudioRtcpPort == 0 || a.wDeviceAudioRtpPort == 0 ||
-                    a.wDeviceAudioRtcpPort == 0))) {
-        return DEC_ERR_INVALID_PARAM;
-    }
-    if (!WindowExists(t.dwWnd)) {
-        return DEC_ERR_NO_WINDOW;
-    }
+    return a.wLocalAudioRtpPort != 0 || a.wLocalAudioRtcpPort != 0;
+}
+
+// The record names the sender: without its address and ports nothing could be taken.
+bool RtpAddrValid(const TDecRtpAddr &a)
+{
+    return !(a.wLocalVideoRtpPort == 0 || a.wLocalVideoRtcpPort == 0 || a.dwDeviceIp == 0 ||
+             a.wDeviceVideoRtpPort == 0 || a.wDeviceVideoRtcpPort == 0 ||
+             (RtpAudio(a) && (a.wLocalAudioRtpPort == 0 || a.wLocalAudioRtcpPort == 0 ||
+                              a.wDeviceAudioRtpPort == 0 || a.wDeviceAudioRtcpPort == 0)));
+}
+
+// The RTP receiver of a checked record's addresses: the relay and the source reading it.
+int RtpSource(const TDecRtpAddr &a, TAvSourceSpec *ptSource, std::shared_ptr<CRtpRelay> *ppRelay)
+{
+    const bool bAudio = RtpAudio(a);
     TRtpEnds tEnds;
     tEnds.dwLocalIp = a.dwLocalIp;
     tEnds.dwDeviceIp = a.dwDeviceIp;
@@ -243,26 +245,107 @@ int StartRtp(const TDecRtpPlayParam &t, uint32_t *pdwHandle)
                                   a.wDeviceAudioRtcpPort};
     memcpy(tEnds.awLocal, awLocal, sizeof(awLocal));
     memcpy(tEnds.awDevice, awDevice, sizeof(awDevice));
-    TPlaySpec tSpec;
     try {
-        tSpec.pRelay = std::make_shared<CRtpRelay>();
+        *ppRelay = std::make_shared<CRtpRelay>();
     } catch (const std::bad_alloc &) {
         return DEC_ERR_NO_RESOURCE;
     }
-    const int nRet = tSpec.pRelay->Open(tEnds);
+    const int nRet = (*ppRelay)->Open(tEnds);
+    if (nRet != 0) {
+        ppRelay->reset();
+        return nRet;
+    }
+    ptSource->strSdp = (*ppRelay)->Sdp();
+    ptSource->strFormat = "sdp";
+    ptSource->vecOptions = {{"protocol_whitelist", "udp,rtp"}};
+    ptSource->pbEnded = (*ppRelay)->Ended();
+    ptSource->bAudio = bAudio;
+    return 0;
+}
+
+int StartRtp(const TDecRtpPlayParam &t, uint32_t *pdwHandle)
+{
+    if (g_nInitCount.load() <= 0) {
+        return DEC_ERR_NOT_INIT;
+    }
+    const TDecRtpAddr &a = t.tAddr;
+    if (!RtpAddrValid(a)) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    if (!WindowExists(t.dwWnd)) {
+        return DEC_ERR_NO_WINDOW;
+    }
+    TPlaySpec tSpec;
+    const int nRet = RtpSource(a, &tSpec.tSource, &tSpec.pRelay);
     if (nRet != 0) {
         return nRet;
     }
-    tSpec.tSource.strSdp = tSpec.pRelay->Sdp();
-    tSpec.tSource.strFormat = "sdp";
-    tSpec.tSource.vecOptions = {{"protocol_whitelist", "udp,rtp"}};
-    tSpec.tSource.pbEnded = tSpec.pRelay->Ended();
-    tSpec.tSource.bAudio = bAudio;
     tSpec.dwWnd = t.dwWnd;
     tSpec.nDecodeMode = t.nDecodeMode;
     tSpec.nStartDelay = StartDelay(t.nStartDelay);
     tSpec.nDecodeThreads = t.nDecodeThreads;
     return StartHandle(tSpec, pdwHandle);
+}
+
+// The file a download writes: its field's text, a regular path.
+int DownloadPath(const char *pField, size_t nSize, std::string *pstrPath)
+{
+    return FieldText(pField, nSize, pstrPath) && !pstrPath->empty() ? 0 : DEC_ERR_INVALID_PARAM;
+}
+
+int StartDownloadTcp(const TDecRecDownloadTcpParam &t, uint32_t *pdwHandle)
+{
+    if (g_nInitCount.load() <= 0) {
+        return DEC_ERR_NOT_INIT;
+    }
+    TDownloadSpec tSpec;
+    std::string strUser;
+    std::string strPassword;
+    std::string strUrl;
+    if (DownloadPath(t.szFilePath, sizeof(t.szFilePath), &tSpec.strPath) != 0 ||
+        !FieldText(t.szUserName, sizeof(t.szUserName), &strUser) ||
+        !FieldText(t.szPassword, sizeof(t.szPassword), &strPassword) || !FieldText(t.szUrl, sizeof(t.szUrl), &strUrl) ||
+        !IsRtspUrl(strUrl)) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    tSpec.tSource.strUrl = UrlWithCredentials(strUrl, strUser, strPassword);
+    tSpec.tSource.strFormat = "rtsp";
+    tSpec.tSource.vecOptions = {{"rtsp_transport", "tcp"}};
+    tSpec.tSource.bAudio = t.nAudioNum > 0;
+    if (!tSpec.tSource.bAudio) {
+        tSpec.tSource.vecOptions.emplace_back("allowed_media_types", "video");
+    }
+    tSpec.pfCallBack = t.pfCallBack;
+    tSpec.pUser = t.pUser;
+    return AddDownload(tSpec, pdwHandle);
+}
+
+int StartDownloadRtp(const TDecRecDownloadRtpParam &t, uint32_t *pdwHandle)
+{
+    if (g_nInitCount.load() <= 0) {
+        return DEC_ERR_NOT_INIT;
+    }
+    TDownloadSpec tSpec;
+    if (DownloadPath(t.szFilePath, sizeof(t.szFilePath), &tSpec.strPath) != 0) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    TDecRtpAddr tAddr = t.tAddr;
+    if (t.nAudioNum <= 0) {
+        tAddr.wLocalAudioRtpPort = 0;
+        tAddr.wLocalAudioRtcpPort = 0;
+    }
+    if (!RtpAddrValid(tAddr)) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    const int nRet = RtpSource(tAddr, &tSpec.tSource, &tSpec.pRelay);
+    if (nRet != 0) {
+        return nRet;
+    }
+    // downloads come faster than real time
+    tSpec.pRelay->UseMediaClock();
+    tSpec.pfCallBack = t.pfCallBack;
+    tSpec.pUser = t.pUser;
+    return AddDownload(tSpec, pdwHandle);
 }
 
 std::string HandleCall(const char *pszName, uint32_t dwHandle)
@@ -711,25 +794,46 @@ int DEC_StopAudioCaptureAndSend(uint32_t dwCapHandle)
 
 int DEC_StartRecDownloadTcp(TDecRecDownloadTcpParam tParam, uint32_t *pdwHandle)
 {
+    uint32_t dwHandle = 0;
+    const int nRet = pdwHandle == nullptr ? DEC_ERR_INVALID_PARAM : StartDownloadTcp(tParam, &dwHandle);
     if (pdwHandle != nullptr) {
-        *pdwHandle = 0;
+        *pdwHandle = dwHandle;
     }
-    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StartRecDownloadTcp(nChnId=%d, szUrl=", tParam.nChnId) +
-                                             TraceText(tParam.szUrl, sizeof(tParam.szUrl)) + ")");
+    return Traced(nRet, TraceFormat("DEC_StartRecDownloadTcp(nChnId=%d, nAudioNum=%d, szFilePath=", tParam.nChnId,
+                                    tParam.nAudioNum) +
+                            TraceText(tParam.szFilePath, sizeof(tParam.szFilePath)) +
+                            ", szUserName=" + TraceText(tParam.szUserName, sizeof(tParam.szUserName)) +
+                            ", szPassword=" + PasswordText(tParam.szPassword, sizeof(tParam.szPassword)) +
+                            ", szUrl=" + TraceText(tParam.szUrl, sizeof(tParam.szUrl)) +
+                            TraceFormat(", pfCallBack=%p, pUser=%p), handle=%u",
+                                        reinterpret_cast<void *>(tParam.pfCallBack), tParam.pUser, dwHandle));
 }
 
 int DEC_StartRecDownloadRtp(TDecRecDownloadRtpParam tParam, uint32_t *pdwHandle)
 {
+    uint32_t dwHandle = 0;
+    const int nRet = pdwHandle == nullptr ? DEC_ERR_INVALID_PARAM : StartDownloadRtp(tParam, &dwHandle);
     if (pdwHandle != nullptr) {
-        *pdwHandle = 0;
+        *pdwHandle = dwHandle;
     }
-    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StartRecDownloadRtp(nChnId=%d, wLocalVideoRtpPort=%u)",
-                                                     tParam.nChnId, tParam.tAddr.wLocalVideoRtpPort));
+    const TDecRtpAddr &a = tParam.tAddr;
+    return Traced(nRet, TraceFormat("DEC_StartRecDownloadRtp(nChnId=%d, nAudioNum=%d, szFilePath=", tParam.nChnId,
+                                    tParam.nAudioNum) +
+                            TraceText(tParam.szFilePath, sizeof(tParam.szFilePath)) +
+                            TraceFormat(", dwLocalIp=0x%08x, wLocalVideoRtpPort=%u, wLocalVideoRtcpPort=%u, "
+                                        "wLocalAudioRtpPort=%u, wLocalAudioRtcpPort=%u, dwDeviceIp=0x%08x, "
+                                        "wDeviceVideoRtpPort=%u, wDeviceVideoRtcpPort=%u, wDeviceAudioRtpPort=%u, "
+                                        "wDeviceAudioRtcpPort=%u, pfCallBack=%p, pUser=%p), handle=%u",
+                                        ntohl(a.dwLocalIp), a.wLocalVideoRtpPort, a.wLocalVideoRtcpPort,
+                                        a.wLocalAudioRtpPort, a.wLocalAudioRtcpPort, ntohl(a.dwDeviceIp),
+                                        a.wDeviceVideoRtpPort, a.wDeviceVideoRtcpPort, a.wDeviceAudioRtpPort,
+                                        a.wDeviceAudioRtcpPort, reinterpret_cast<void *>(tParam.pfCallBack),
+                                        tParam.pUser, dwHandle));
 }
 
 int DEC_StopRecDownload(uint32_t dwHandle)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, HandleCall("DEC_StopRecDownload", dwHandle));
+    return Traced(StopDownload(dwHandle), HandleCall("DEC_StopRecDownload", dwHandle));
 }
 
 int DEC_StartRecDownloadFtp(TDecRecDownloadFtpParam tParam)

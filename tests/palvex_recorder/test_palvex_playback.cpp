@@ -116,27 +116,6 @@ TEST_F(PalvexPlayback, ARecordingPlaysToItsEnd)
     NET_Logout(dwLogin);
 }
 
-// Four free UDP ports in a row on 127.0.0.1, the first one even.
-uint16_t FreeUdpQuad()
-{
-    for (int nBase = 44000 + getpid() % 2000 * 4; nBase < 65000; nBase += 4) {
-        bool bFree = true;
-        for (int i = 0; i < 4 && bFree; ++i) {
-            const int nFd = socket(AF_INET, SOCK_DGRAM, 0);
-            sockaddr_in sa = {};
-            sa.sin_family = AF_INET;
-            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            sa.sin_port = htons(static_cast<uint16_t>(nBase + i));
-            bFree = bind(nFd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) == 0;
-            close(nFd);
-        }
-        if (bFree) {
-            return static_cast<uint16_t>(nBase);
-        }
-    }
-    return 0;
-}
-
 TEST_F(PalvexPlayback, ACameraPlaybackComesByRtpFromTheCameraIntoAWindow)
 {
     ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
