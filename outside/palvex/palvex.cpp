@@ -25,6 +25,7 @@ extern "C" {
 #include "decplay.h"
 #include "decregistry.h"
 #include "dectrace.h"
+#include "ftpdownload.h"
 #include "osdbmp.h"
 #include "recdownload.h"
 #include "urltext.h"
@@ -838,18 +839,36 @@ int DEC_StopRecDownload(uint32_t dwHandle)
 
 int DEC_StartRecDownloadFtp(TDecRecDownloadFtpParam tParam)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED,
-                  TraceFormat("DEC_StartRecDownloadFtp(nChnId=%d, dwStartTime=%u, dwEndTime=%u, wPort=%u)",
-                              tParam.nChnId, tParam.dwStartTime, tParam.dwEndTime, tParam.tDecRemoteIpAddr.wPort));
+    std::string strFolder;
+    int nRet = 0;
+    if (g_nInitCount.load() <= 0) {
+        nRet = DEC_ERR_NOT_INIT;
+    } else if (DownloadPath(tParam.szSavePath, sizeof(tParam.szSavePath), &strFolder) != 0 ||
+               (tParam.tDecRemoteIpAddr.bEnableIPv6 == 0 && tParam.tDecRemoteIpAddr.dwIPv4 == 0) ||
+               tParam.tDecRemoteIpAddr.wPort == 0) {
+        nRet = DEC_ERR_INVALID_PARAM;
+    } else {
+        nRet = StartFtpDownload(tParam, strFolder);
+    }
+    const TDecIpAddr &r = tParam.tDecRemoteIpAddr;
+    return Traced(nRet, TraceFormat("DEC_StartRecDownloadFtp(nChnId=%d, dwStartTime=%u, dwEndTime=%u, "
+                                    "dwPackSize=%u, dwRecId=%u, bEnableIPv6=%u, dwIPv4=0x%08x, wPort=%u, szSavePath=",
+                                    tParam.nChnId, tParam.dwStartTime, tParam.dwEndTime, tParam.dwPackSize,
+                                    tParam.dwRecId, r.bEnableIPv6, ntohl(r.dwIPv4), r.wPort) +
+                            TraceText(tParam.szSavePath, sizeof(tParam.szSavePath)) + ")");
 }
 
 int DEC_GetRecDownloadFtpState(uint32_t *pdwState)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED,
-                  TraceFormat("DEC_GetRecDownloadFtpState(pdwState=%p)", static_cast<void *>(pdwState)));
+    if (pdwState != nullptr) {
+        *pdwState = FtpDownloadState();
+    }
+    return Traced(pdwState == nullptr ? DEC_ERR_INVALID_PARAM : DEC_OK,
+                  TraceFormat("DEC_GetRecDownloadFtpState(pdwState=%p), state=%u", static_cast<void *>(pdwState),
+                              pdwState == nullptr ? 0u : *pdwState));
 }
 
 int DEC_StopRecDownloadFtp(void)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, "DEC_StopRecDownloadFtp()");
+    return Traced(StopFtpDownload(), "DEC_StopRecDownloadFtp()");
 }

@@ -124,6 +124,96 @@ bool FileExists(const std::string &strPath)
     return stat(strPath.c_str(), &st) == 0;
 }
 
+
+// The file transfer's statuses with their times, in order.
+class CFtpLog {
+public:
+    static void CallBack(uint32_t dwStatus, uint32_t dwCurTime, void *pUser)
+    {
+        CFtpLog *p = static_cast<CFtpLog *>(pUser);
+        std::lock_guard<std::mutex> lock(p->m_mtx);
+        p->m_vStatus.push_back(dwStatus);
+        p->m_vTimes.push_back(dwCurTime);
+        p->m_cv.notify_all();
+    }
+    // Waits for a status that ends the transfer; 0 when none came.
+    uint32_t WaitForEnd(int nTimeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mtx);
+        uint32_t dwEnd = 0;
+        m_cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] {
+            for (uint32_t d : m_vStatus) {
+                if (d == 2 || d == 3 || d == 9 || d == 10 || d == 11 || d == 12 || d == 13) {
+                    dwEnd = d;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return dwEnd;
+    }
+    bool WaitFor(uint32_t dwStatus, int nTimeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mtx);
+        return m_cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] {
+            for (uint32_t d : m_vStatus) {
+                if (d == dwStatus) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    std::vector<uint32_t> Status()
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_vStatus;
+    }
+    std::vector<uint32_t> Times()
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_vTimes;
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_vStatus.size();
+    }
+
+private:
+    std::mutex m_mtx;
+    std::condition_variable m_cv;
+    std::vector<uint32_t> m_vStatus;
+    std::vector<uint32_t> m_vTimes;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+uint16_t ClosedPort()
+{
+    const int nFd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t nLen = sizeof(sa);
+    bind(nFd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa));
+    getsockname(nFd, reinterpret_cast<sockaddr *>(&sa), &nLen);
+    close(nFd);
+    return ntohs(sa.sin_port);
+}
+
+// A fresh empty folder among the artefacts.
+std::string CleanFolder(const std::string &strName)
+{
+    const std::string strDir = ArtefactDir() + "/" + strName;
+    RunOutput("rm -rf '" + strDir + "' && mkdir -p '" + strDir + "'");
+    return strDir;
+}
+
+std::string FolderList(const std::string &strDir)
+{
+    return RunOutput("ls -A '" + strDir + "'");
+}
+
 class PalvexDownload : public CRecSimSuite<> {
 protected:
     static void SetUpTestSuite()
@@ -195,6 +285,35 @@ protected:
         strcpy(t.szPassword, "Demo@1234");
         snprintf(t.szUrl, sizeof(t.szUrl), "%s", strUrl.c_str());
         t.pfCallBack = &CStateLog::CallBack;
+        t.pUser = pLog;
+        return t;
+    }
+
+    // The recorder's download service, as the new download scheme opens it.
+    uint16_t DownloadService()
+    {
+        EXPECT_EQ(NET_OK, NET_WebRecDownloadStart(m_dwLogin, 0));
+        uint16_t wPort = 0;
+        EXPECT_EQ(NET_OK, NET_GetRecDownloadPort(m_dwLogin, &wPort));
+        return wPort;
+    }
+
+    // Channel 1's recording in the download time base (UTC + 8 h).
+    static const uint32_t kStart = 1688364000u + 28800u;
+    static TDecRecDownloadFtpParam FtpParam(uint16_t wPort, const std::string &strFolder, CFtpLog *pLog,
+                                            uint32_t dwStart = kStart, uint32_t dwEnd = kStart + 4)
+    {
+        TDecRecDownloadFtpParam t;
+        memset(&t, 0, sizeof(t));
+        t.tDecLocalIpAddr.dwIPv4 = htonl(INADDR_LOOPBACK);
+        t.tDecRemoteIpAddr.dwIPv4 = htonl(INADDR_LOOPBACK);
+        t.tDecRemoteIpAddr.wPort = wPort;
+        t.nChnId = 1;
+        t.dwStartTime = dwStart;
+        t.dwEndTime = dwEnd;
+        t.dwPackSize = 512;
+        snprintf(t.szSavePath, sizeof(t.szSavePath), "%s", strFolder.c_str());
+        t.pfCallBack = &CFtpLog::CallBack;
         t.pUser = pLog;
         return t;
     }
@@ -385,6 +504,135 @@ TEST_F(PalvexDownload, CameraSectionByRtpAtEightTimesIntoOneFile)
     EXPECT_NEAR(10.0, tFacts.dDuration, 1.0);
     EXPECT_EQ("AVC", tFacts.strInfoFormat);
     EXPECT_EQ((std::vector<uint32_t>{DEC_DOWNLOAD_READY, DEC_DOWNLOAD_WRITING}), log.States());
+}
+
+TEST_F(PalvexDownload, FileTransferGivesItsStatusesAndTheServicesBytes)
+{
+    const uint16_t wPort = DownloadService();
+    ASSERT_NE(0, wPort);
+    const std::string strDir = CleanFolder("ftp-whole");
+    CFtpLog log;
+    ASSERT_EQ(0, DEC_StartRecDownloadFtp(FtpParam(wPort, strDir, &log)));
+    ASSERT_EQ(10u, log.WaitForEnd(30000));
+    uint32_t dwState = 0;
+    EXPECT_EQ(0, DEC_GetRecDownloadFtpState(&dwState));
+    EXPECT_EQ(10u, dwState);
+
+    // 4, 5, 6, 1, then rising progress up to the end, then 10 at the end time
+    const std::vector<uint32_t> v = log.Status();
+    const std::vector<uint32_t> vTimes = log.Times();
+    ASSERT_GE(v.size(), 6u);
+    EXPECT_EQ((std::vector<uint32_t>{4, 5, 6, 1}), std::vector<uint32_t>(v.begin(), v.begin() + 4));
+    uint32_t dwLast = kStart;
+    for (size_t i = 4; i + 1 < v.size(); ++i) {
+        EXPECT_EQ(7u, v[i]) << i;
+        EXPECT_GT(vTimes[i], dwLast) << i;
+        EXPECT_LE(vTimes[i], kStart + 4) << i;
+        dwLast = vTimes[i];
+    }
+    EXPECT_EQ(kStart + 4, dwLast) << "the progress reaches the end";
+    EXPECT_EQ(10u, v.back());
+
+    // the file is named by the transfer and holds exactly what the service gives curl
+    const std::string strFile = strDir + "/1_" + std::to_string(kStart) + "_" + std::to_string(kStart + 4) + ".mp4";
+    EXPECT_EQ("1_" + std::to_string(kStart) + "_" + std::to_string(kStart + 4) + ".mp4\n", FolderList(strDir));
+    const std::string strCurl = ArtefactDir() + "/ftp-whole-curl.mp4";
+    RunOutput("curl -s -o '" + strCurl + "' 'http://127.0.0.1:" + std::to_string(wPort) +
+              "/download/record?chnid=1&starttime=" + std::to_string(kStart) + "&endtime=" +
+              std::to_string(kStart + 4) + "&packsize=512&recordid=0'");
+    EXPECT_EQ("same", RunOutput("cmp -s '" + strFile + "' '" + strCurl + "' && echo -n same"));
+    EXPECT_GT(FileBytes(strFile).size(), 1000u);
+    // what the request asked, as the service logged it
+    const std::vector<nlohmann::json> vReq = s_pRec->Requests("/download/record");
+    ASSERT_FALSE(vReq.empty());
+    EXPECT_EQ("/download/record?chnid=1&starttime=" + std::to_string(kStart) + "&endtime=" +
+                  std::to_string(kStart + 4) + "&packsize=512&recordid=0",
+              vReq.front().value("path", ""));
+
+    // stopping a finished transfer keeps its file
+    EXPECT_EQ(0, DEC_StopRecDownloadFtp());
+    EXPECT_TRUE(FileExists(strFile));
+    EXPECT_EQ(DEC_ERR_INVALID_HANDLE, DEC_StopRecDownloadFtp());
+}
+
+TEST_F(PalvexDownload, FileTransferFailuresEndWithTheirStatusAndLeaveNoFile)
+{
+    const uint16_t wPort = DownloadService();
+    ASSERT_NE(0, wPort);
+    const std::string strNotFolder = ArtefactDir() + "/ftp-not-a-folder";
+    std::ofstream(strNotFolder) << "x";
+    struct TCase {
+        const char *pszName;
+        uint16_t wPort;
+        uint32_t dwStart;
+        const char *pszFolder;  // null: a clean folder of the case's name
+        uint32_t dwStatus;
+    } aCases[] = {
+        {"ftp-no-recording", wPort, kStart + 86400 * 30, nullptr, 13},
+        {"ftp-no-service", ClosedPort(), kStart, nullptr, 2},
+        {"ftp-unwritable", wPort, kStart, "", 9},
+    };
+    for (const TCase &c : aCases) {
+        const std::string strDir = c.pszFolder == nullptr ? CleanFolder(c.pszName) : strNotFolder + "/sub";
+        CFtpLog log;
+        ASSERT_EQ(0, DEC_StartRecDownloadFtp(FtpParam(c.wPort, strDir, &log, c.dwStart, c.dwStart + 4))) << c.pszName;
+        EXPECT_EQ(c.dwStatus, log.WaitForEnd(30000)) << c.pszName;
+        uint32_t dwState = 0;
+        EXPECT_EQ(0, DEC_GetRecDownloadFtpState(&dwState));
+        EXPECT_EQ(c.dwStatus, dwState) << c.pszName;
+        EXPECT_EQ(0, DEC_StopRecDownloadFtp()) << c.pszName;
+        if (c.pszFolder == nullptr) {
+            EXPECT_EQ("", FolderList(strDir)) << c.pszName;
+        }
+    }
+
+    // refused by the service (a status of 400 or more other than 404)
+    ASSERT_NE(0, s_pRec->Misbehave("/download/record*", "status", {{"status", 403}}));
+    {
+        const std::string strDir = CleanFolder("ftp-refused");
+        CFtpLog log;
+        ASSERT_EQ(0, DEC_StartRecDownloadFtp(FtpParam(wPort, strDir, &log)));
+        EXPECT_EQ(3u, log.WaitForEnd(30000));
+        EXPECT_EQ(0, DEC_StopRecDownloadFtp());
+        EXPECT_EQ("", FolderList(strDir));
+    }
+    ASSERT_TRUE(s_pRec->ClearMisbehaviours());
+
+    // broken half-way: only the partial file, until the stop removes it
+    ASSERT_NE(0, s_pRec->Misbehave("/download/record*", "close_early", {{"close_after", "mid"}}));
+    {
+        const std::string strDir = CleanFolder("ftp-broken");
+        CFtpLog log;
+        ASSERT_EQ(0, DEC_StartRecDownloadFtp(FtpParam(wPort, strDir, &log)));
+        EXPECT_EQ(12u, log.WaitForEnd(30000));
+        EXPECT_EQ("1_" + std::to_string(kStart) + "_" + std::to_string(kStart + 4) + ".mp4.part\n", FolderList(strDir));
+        EXPECT_EQ(0, DEC_StopRecDownloadFtp());
+        EXPECT_EQ("", FolderList(strDir));
+    }
+}
+
+TEST_F(PalvexDownload, OneFileTransferAtATimeAndNothingAfterItsStop)
+{
+    const uint16_t wPort = DownloadService();
+    ASSERT_NE(0, wPort);
+    // the service holds its answer, so that the transfer is still running
+    ASSERT_NE(0, s_pRec->Misbehave("/download/record*", "delay", {{"delay_ms", 3000}}));
+    const std::string strDir = CleanFolder("ftp-stopped");
+    CFtpLog log;
+    ASSERT_EQ(0, DEC_StartRecDownloadFtp(FtpParam(wPort, strDir, &log)));
+    CFtpLog other;
+    EXPECT_EQ(DEC_ERR_BUSY, DEC_StartRecDownloadFtp(FtpParam(wPort, CleanFolder("ftp-second"), &other)));
+    ASSERT_TRUE(log.WaitFor(5, 30000));
+    EXPECT_EQ(0, DEC_StopRecDownloadFtp());
+    const size_t nAtStop = log.Count();
+    uint32_t dwState = 0;
+    EXPECT_EQ(0, DEC_GetRecDownloadFtpState(&dwState));
+    EXPECT_EQ(14u, dwState);
+    // the service's late answer reaches nobody
+    usleep(4000 * 1000);
+    EXPECT_EQ(nAtStop, log.Count());
+    EXPECT_EQ(0u, other.Count());
+    EXPECT_EQ("", FolderList(strDir));
 }
 
 }  // namespace
