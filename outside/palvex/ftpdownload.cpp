@@ -380,6 +380,11 @@ uint32_t FtpDownloadState()
     return g_dwFtpState;
 }
 
+bool InFtpCallBack()
+{
+    return t_bInFtpCallBack;
+}
+
 int StopFtpDownload()
 {
     if (t_bInFtpCallBack) {

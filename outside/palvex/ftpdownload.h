@@ -40,6 +40,8 @@ uint32_t FtpDownloadState();
 /* Ends the transfer and waits for it: no callback after the return; a partial
  * file is removed. DEC_ERR_IN_CALLBACK from the transfer's own callback. */
 int StopFtpDownload();
+/* Whether the caller runs inside the transfer's callback. */
+bool InFtpCallBack();
 
 }  // namespace palvex
 

@@ -375,10 +375,14 @@ int DEC_Cleanup(void)
     while (n > 0 && !g_nInitCount.compare_exchange_weak(n, n - 1)) {
     }
     if (n == 1) {
-        nRet = CDecRegistry::Get().StopAll();
+        // a download's thread would wait for itself
+        nRet = CRecDownload::CurrentHandle() != 0 || InFtpCallBack() ? DEC_ERR_IN_CALLBACK
+                                                                     : CDecRegistry::Get().StopAll();
         if (nRet != 0) {
             g_nInitCount++;  // refused: still started
         } else {
+            StopAllDownloads();
+            StopFtpDownload();
             StopAllCaptures();
             CloseWindowCheck();
             // the sound system's parsed configuration goes with the last user

@@ -202,4 +202,14 @@ int StopDownload(uint32_t dwHandle)
     return DEC_OK;
 }
 
+void StopAllDownloads()
+{
+    std::map<uint32_t, std::unique_ptr<CRecDownload>> mapAll;
+    {
+        std::lock_guard<std::mutex> lock(DownloadsMutex());
+        mapAll.swap(Downloads());
+    }
+    mapAll.clear();
+}
+
 }  // namespace palvex

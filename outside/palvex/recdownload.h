@@ -54,6 +54,8 @@ private:
 int AddDownload(const TDownloadSpec &tSpec, uint32_t *pdwHandle);
 /* 0, DEC_ERR_INVALID_HANDLE, or DEC_ERR_IN_CALLBACK from the download's own callback. */
 int StopDownload(uint32_t dwHandle);
+/* Every download (not from a download's thread). */
+void StopAllDownloads();
 
 }  // namespace palvex
 
