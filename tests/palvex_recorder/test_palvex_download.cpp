@@ -430,24 +430,8 @@ TEST_F(PalvexDownload, CameraSectionByRtpAtEightTimesIntoOneFile)
     ASSERT_NE(0, wLocal);
 
     // a ten-second section sent to this machine's download ports
-    TNetPlaybackTaskParam tTask;
-    memset(&tTask, 0, sizeof(tTask));
-    tTask.nChnNum = 1;
-    TNetPlaybackChnParam &tChn = tTask.atChn[0];
-    tChn.nChnId = 1;
-    tChn.dwRecFileId = 1;
-    snprintf(tChn.szStartTime, sizeof(tChn.szStartTime), "2023-07-03T08:00:00");
-    snprintf(tChn.szResStartTime, sizeof(tChn.szResStartTime), "2023-07-03T08:00:00");
-    snprintf(tChn.szResEndTime, sizeof(tChn.szResEndTime), "2023-07-03T08:00:10");
-    tChn.dwDstIpv4 = htonl(INADDR_LOOPBACK);
-    tChn.nVideoNum = 1;
-    tChn.atVideo[0] = {wLocal, static_cast<uint16_t>(wLocal + 1), 96};
-    tChn.nAudioNum = 1;
-    tChn.atAudio[0] = {static_cast<uint16_t>(wLocal + 2), static_cast<uint16_t>(wLocal + 3), 8};
     TNetPlaybackTaskInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(m_dwLogin, 6, 0, tTask, &m_nTask, &tInfo));
-    const TNetPlaybackChnInfo &tSrc = tInfo.atChn[0];
+    ASSERT_EQ(NET_OK, CameraPlaybackTask(m_dwLogin, wLocal, "2023-07-03T08:00:10", &m_nTask, &tInfo));
 
     const std::string strFile = ArtefactDir() + "/download-rtp.mp4";
     remove(strFile.c_str());
@@ -459,16 +443,7 @@ TEST_F(PalvexDownload, CameraSectionByRtpAtEightTimesIntoOneFile)
     snprintf(t.szFilePath, sizeof(t.szFilePath), "%s", strFile.c_str());
     t.pfCallBack = &CStateLog::CallBack;
     t.pUser = &log;
-    t.tAddr.dwLocalIp = htonl(INADDR_LOOPBACK);
-    t.tAddr.wLocalVideoRtpPort = wLocal;
-    t.tAddr.wLocalVideoRtcpPort = static_cast<uint16_t>(wLocal + 1);
-    t.tAddr.wLocalAudioRtpPort = static_cast<uint16_t>(wLocal + 2);
-    t.tAddr.wLocalAudioRtcpPort = static_cast<uint16_t>(wLocal + 3);
-    t.tAddr.dwDeviceIp = htonl(INADDR_LOOPBACK);
-    t.tAddr.wDeviceVideoRtpPort = tSrc.atVideo[0].wSrcRtpPort;
-    t.tAddr.wDeviceVideoRtcpPort = tSrc.atVideo[0].wSrcRtcpPort;
-    t.tAddr.wDeviceAudioRtpPort = tSrc.atAudio[0].wSrcRtpPort;
-    t.tAddr.wDeviceAudioRtcpPort = tSrc.atAudio[0].wSrcRtcpPort;
+    t.tAddr = CameraRtpAddr(wLocal, tInfo);
     uint32_t dwHandle = 0;
     ASSERT_EQ(0, DEC_StartRecDownloadRtp(t, &dwHandle));
     // the ports are taken while it runs
