@@ -4,6 +4,7 @@
 // file against the recorder's own recording.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -608,6 +610,91 @@ TEST_F(PalvexDownload, OneFileTransferAtATimeAndNothingAfterItsStop)
     EXPECT_EQ(nAtStop, log.Count());
     EXPECT_EQ(0u, other.Count());
     EXPECT_EQ("", FolderList(strDir));
+}
+
+// A one-shot server on ::1 that answers with a body and no length, then closes.
+class CIpv6Answer {
+public:
+    explicit CIpv6Answer(const std::string &strBody) : m_strBody(strBody)
+    {
+        m_nFd = socket(AF_INET6, SOCK_STREAM, 0);
+        sockaddr_in6 sa = {};
+        sa.sin6_family = AF_INET6;
+        sa.sin6_addr = in6addr_loopback;
+        socklen_t nLen = sizeof(sa);
+        if (m_nFd < 0 || bind(m_nFd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0 || listen(m_nFd, 1) != 0 ||
+            getsockname(m_nFd, reinterpret_cast<sockaddr *>(&sa), &nLen) != 0) {
+            return;
+        }
+        m_wPort = ntohs(sa.sin6_port);
+        m_thread = std::thread([this] {
+            pollfd pfd = {m_nFd, POLLIN, 0};
+            if (poll(&pfd, 1, 30000) <= 0) {
+                return;
+            }
+            const int nConn = accept(m_nFd, nullptr, nullptr);
+            char ach[4096];
+            while (m_strRequest.find("\r\n\r\n") == std::string::npos) {
+                pollfd pc = {nConn, POLLIN, 0};
+                const ssize_t n = poll(&pc, 1, 10000) > 0 ? recv(nConn, ach, sizeof(ach), 0) : -1;
+                if (n <= 0) {
+                    break;
+                }
+                m_strRequest.append(ach, static_cast<size_t>(n));
+            }
+            const std::string strAnswer = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n\r\n" + m_strBody;
+            send(nConn, strAnswer.data(), strAnswer.size(), MSG_NOSIGNAL);
+            close(nConn);
+        });
+    }
+    ~CIpv6Answer()
+    {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        if (m_nFd >= 0) {
+            close(m_nFd);
+        }
+    }
+    uint16_t Port() const { return m_wPort; }
+    // After the transfer ended.
+    std::string Request() const { return m_strRequest; }
+
+private:
+    std::string m_strBody;
+    int m_nFd = -1;
+    uint16_t m_wPort = 0;
+    std::string m_strRequest;
+    std::thread m_thread;
+};
+
+TEST_F(PalvexDownload, FileTransferOverIpv6WithoutALengthEndsAtTheClose)
+{
+    std::string strBody(200000, '\0');
+    for (size_t i = 0; i < strBody.size(); ++i) {
+        strBody[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    CIpv6Answer server(strBody);
+    ASSERT_NE(0, server.Port());
+    const std::string strDir = CleanFolder("ftp-ipv6");
+    CFtpLog log;
+    TDecRecDownloadFtpParam t = FtpParam(server.Port(), strDir, &log);
+    t.tDecRemoteIpAddr.dwIPv4 = 0;
+    t.tDecRemoteIpAddr.bEnableIPv6 = 1;
+    memcpy(t.tDecRemoteIpAddr.awIPv6, &in6addr_loopback, sizeof(t.tDecRemoteIpAddr.awIPv6));
+    t.tDecLocalIpAddr.dwIPv4 = 0;
+    t.nChnId = 2;
+    t.dwRecId = 9;
+    ASSERT_EQ(0, DEC_StartRecDownloadFtp(t));
+    EXPECT_EQ(11u, log.WaitForEnd(30000));
+    EXPECT_EQ(0, DEC_StopRecDownloadFtp());
+    // no length, so no progress: the statuses up to the first bytes, then the end
+    EXPECT_EQ((std::vector<uint32_t>{4, 5, 6, 1, 11}), log.Status());
+    EXPECT_EQ(strBody, FileBytes(strDir + "/2_" + std::to_string(kStart) + "_" + std::to_string(kStart + 4) + ".mp4"));
+    EXPECT_EQ(0u, server.Request().find("GET /download/record?chnid=2&starttime=" + std::to_string(kStart) +
+                                        "&endtime=" + std::to_string(kStart + 4) +
+                                        "&packsize=512&recordid=9 HTTP/1.1\r\n"))
+        << server.Request();
 }
 
 }  // namespace
