@@ -19,6 +19,8 @@ const int kCloseMs = 500;
 // answers at once finish, so the session it made is torn down, not left
 // to expire at the server.
 const int kOpenGraceMs = 250;
+// After the announced end, this long without data ends the stream.
+const int kEndQuietMs = 200;
 }  // namespace
 
 CAvSource::CAvSource(const TAvSourceSpec &tSpec, const std::atomic<bool> *pbStop)
@@ -44,11 +46,14 @@ CAvSource::~CAvSource()
 int CAvSource::Interrupt(void *pOpaque)
 {
     CAvSource *p = static_cast<CAvSource *>(pOpaque);
-    if (!p->m_bClosing && p->m_tSpec.pbEnded != nullptr && p->m_tSpec.pbEnded->load(std::memory_order_relaxed)) {
+    const auto tNow = std::chrono::steady_clock::now();
+    // The end is announced beside the data: what was sent before it is read
+    // first, until the stream has been quiet a moment.
+    if (!p->m_bClosing && p->m_tSpec.pbEnded != nullptr && p->m_tSpec.pbEnded->load(std::memory_order_relaxed) &&
+        (p->m_bOpening || tNow - p->m_tLastData >= std::chrono::milliseconds(kEndQuietMs))) {
         p->m_bEnded = true;
         return 1;
     }
-    const auto tNow = std::chrono::steady_clock::now();
     if (!p->m_bClosing && p->m_pbStop->load(std::memory_order_relaxed)) {
         if (!p->m_bOpening) {
             return 1;
@@ -158,7 +163,8 @@ int CAvSource::Read(AVPacket *pPacket)
     if (m_bTimedOut) {
         return m_pbStop->load() ? -1 : DEC_TEARDOWN_TIMEOUT;
     }
-    m_tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_tSpec.nReadTimeoutMs);
+    m_tLastData = std::chrono::steady_clock::now();
+    m_tDeadline = m_tLastData + std::chrono::milliseconds(m_tSpec.nReadTimeoutMs);
     for (;;) {
         const int nRet = av_read_frame(m_pCtx, pPacket);
         if (nRet < 0) {

@@ -72,6 +72,8 @@ private:
     AVStream *m_apAudio[kAudioMax];
     // Read only on the handle's thread, where libavformat calls Interrupt.
     std::chrono::steady_clock::time_point m_tDeadline;
+    // When the last packet was handed out.
+    std::chrono::steady_clock::time_point m_tLastData;
     bool m_bOpening;
     bool m_bClosing;
     bool m_bTimedOut;

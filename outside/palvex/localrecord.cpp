@@ -211,6 +211,11 @@ bool CLocalRecord::WriteVideo(const AVPacket *pPacket)
         return false;
     }
     int64_t llTs = pCopy->pts != AV_NOPTS_VALUE ? pCopy->pts : pCopy->dts;
+    if (llTs != AV_NOPTS_VALUE && m_llFirstTs == AV_NOPTS_VALUE) {
+        // an RTP reader may give the first packet no time: the clock starts with the first that has one
+        m_llFirstTs = llTs - (m_llLastDts == AV_NOPTS_VALUE ? 0 : m_llLastDts + 1);
+        m_dFileStart = m_llFirstTs * av_q2d(m_tVideoTb);
+    }
     if (llTs == AV_NOPTS_VALUE || m_llFirstTs == AV_NOPTS_VALUE) {
         llTs = m_llLastDts == AV_NOPTS_VALUE ? 0 : m_llLastDts + 1;
     } else {

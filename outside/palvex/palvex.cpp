@@ -25,7 +25,9 @@ extern "C" {
 #include "decplay.h"
 #include "decregistry.h"
 #include "dectrace.h"
+#include "ftpdownload.h"
 #include "osdbmp.h"
+#include "recdownload.h"
 #include "urltext.h"
 #include "x11window.h"
 
@@ -217,23 +219,24 @@ int StartRtspUdp(const TDecRtspUdpPlayParam &t, uint32_t *pdwHandle)
     return StartHandle(tSpec, pdwHandle);
 }
 
-int StartRtp(const TDecRtpPlayParam &t, uint32_t *pdwHandle)
+bool RtpAudio(const TDecRtpAddr &a)
 {
-    if (g_nInitCount.load() <= 0) {
-        return DEC_ERR_NOT_INIT;
-    }
-    const TDecRtpAddr &a = t.tAddr;
-    const bool bAudio = a.wLocalAudioRtpPort != 0 || a.wLocalAudioRtcpPort != 0;
-    // The record names the sender: without its address and ports nothing could be taken.
-    if (a.wLocalVideoRtpPort == 0 || a.wLocalVideoRtcpPort == 0 || a.dwDeviceIp == 0 || a.wDeviceVideoRtpPort == 0 ||
-        a.wDeviceVideoRtcpPort == 0 ||
-        (bAudio && (a.wLocalAudioRtpPort == 0 || a.wLocalAudioRtcpPort == 0 || a.wDeviceAudioRtpPort == 0 ||
-                    a.wDeviceAudioRtcpPort == 0))) {
-        return DEC_ERR_INVALID_PARAM;
-    }
-    if (!WindowExists(t.dwWnd)) {
-        return DEC_ERR_NO_WINDOW;
-    }
+    return a.wLocalAudioRtpPort != 0 || a.wLocalAudioRtcpPort != 0;
+}
+
+// The record names the sender: without its address and ports nothing could be taken.
+bool RtpAddrValid(const TDecRtpAddr &a)
+{
+    return !(a.wLocalVideoRtpPort == 0 || a.wLocalVideoRtcpPort == 0 || a.dwDeviceIp == 0 ||
+             a.wDeviceVideoRtpPort == 0 || a.wDeviceVideoRtcpPort == 0 ||
+             (RtpAudio(a) && (a.wLocalAudioRtpPort == 0 || a.wLocalAudioRtcpPort == 0 ||
+                              a.wDeviceAudioRtpPort == 0 || a.wDeviceAudioRtcpPort == 0)));
+}
+
+// The RTP receiver of a checked record's addresses: the relay and the source reading it.
+int RtpSource(const TDecRtpAddr &a, TAvSourceSpec *ptSource, std::shared_ptr<CRtpRelay> *ppRelay)
+{
+    const bool bAudio = RtpAudio(a);
     TRtpEnds tEnds;
     tEnds.dwLocalIp = a.dwLocalIp;
     tEnds.dwDeviceIp = a.dwDeviceIp;
@@ -243,26 +246,107 @@ int StartRtp(const TDecRtpPlayParam &t, uint32_t *pdwHandle)
                                   a.wDeviceAudioRtcpPort};
     memcpy(tEnds.awLocal, awLocal, sizeof(awLocal));
     memcpy(tEnds.awDevice, awDevice, sizeof(awDevice));
-    TPlaySpec tSpec;
     try {
-        tSpec.pRelay = std::make_shared<CRtpRelay>();
+        *ppRelay = std::make_shared<CRtpRelay>();
     } catch (const std::bad_alloc &) {
         return DEC_ERR_NO_RESOURCE;
     }
-    const int nRet = tSpec.pRelay->Open(tEnds);
+    const int nRet = (*ppRelay)->Open(tEnds);
+    if (nRet != 0) {
+        ppRelay->reset();
+        return nRet;
+    }
+    ptSource->strSdp = (*ppRelay)->Sdp();
+    ptSource->strFormat = "sdp";
+    ptSource->vecOptions = {{"protocol_whitelist", "udp,rtp"}};
+    ptSource->pbEnded = (*ppRelay)->Ended();
+    ptSource->bAudio = bAudio;
+    return 0;
+}
+
+int StartRtp(const TDecRtpPlayParam &t, uint32_t *pdwHandle)
+{
+    if (g_nInitCount.load() <= 0) {
+        return DEC_ERR_NOT_INIT;
+    }
+    const TDecRtpAddr &a = t.tAddr;
+    if (!RtpAddrValid(a)) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    if (!WindowExists(t.dwWnd)) {
+        return DEC_ERR_NO_WINDOW;
+    }
+    TPlaySpec tSpec;
+    const int nRet = RtpSource(a, &tSpec.tSource, &tSpec.pRelay);
     if (nRet != 0) {
         return nRet;
     }
-    tSpec.tSource.strSdp = tSpec.pRelay->Sdp();
-    tSpec.tSource.strFormat = "sdp";
-    tSpec.tSource.vecOptions = {{"protocol_whitelist", "udp,rtp"}};
-    tSpec.tSource.pbEnded = tSpec.pRelay->Ended();
-    tSpec.tSource.bAudio = bAudio;
     tSpec.dwWnd = t.dwWnd;
     tSpec.nDecodeMode = t.nDecodeMode;
     tSpec.nStartDelay = StartDelay(t.nStartDelay);
     tSpec.nDecodeThreads = t.nDecodeThreads;
     return StartHandle(tSpec, pdwHandle);
+}
+
+// The file a download writes: its field's text, a regular path.
+int DownloadPath(const char *pField, size_t nSize, std::string *pstrPath)
+{
+    return FieldText(pField, nSize, pstrPath) && !pstrPath->empty() ? 0 : DEC_ERR_INVALID_PARAM;
+}
+
+int StartDownloadTcp(const TDecRecDownloadTcpParam &t, uint32_t *pdwHandle)
+{
+    if (g_nInitCount.load() <= 0) {
+        return DEC_ERR_NOT_INIT;
+    }
+    TDownloadSpec tSpec;
+    std::string strUser;
+    std::string strPassword;
+    std::string strUrl;
+    if (DownloadPath(t.szFilePath, sizeof(t.szFilePath), &tSpec.strPath) != 0 ||
+        !FieldText(t.szUserName, sizeof(t.szUserName), &strUser) ||
+        !FieldText(t.szPassword, sizeof(t.szPassword), &strPassword) || !FieldText(t.szUrl, sizeof(t.szUrl), &strUrl) ||
+        !IsRtspUrl(strUrl)) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    tSpec.tSource.strUrl = UrlWithCredentials(strUrl, strUser, strPassword);
+    tSpec.tSource.strFormat = "rtsp";
+    tSpec.tSource.vecOptions = {{"rtsp_transport", "tcp"}};
+    tSpec.tSource.bAudio = t.nAudioNum > 0;
+    if (!tSpec.tSource.bAudio) {
+        tSpec.tSource.vecOptions.emplace_back("allowed_media_types", "video");
+    }
+    tSpec.pfCallBack = t.pfCallBack;
+    tSpec.pUser = t.pUser;
+    return AddDownload(tSpec, pdwHandle);
+}
+
+int StartDownloadRtp(const TDecRecDownloadRtpParam &t, uint32_t *pdwHandle)
+{
+    if (g_nInitCount.load() <= 0) {
+        return DEC_ERR_NOT_INIT;
+    }
+    TDownloadSpec tSpec;
+    if (DownloadPath(t.szFilePath, sizeof(t.szFilePath), &tSpec.strPath) != 0) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    TDecRtpAddr tAddr = t.tAddr;
+    if (t.nAudioNum <= 0) {
+        tAddr.wLocalAudioRtpPort = 0;
+        tAddr.wLocalAudioRtcpPort = 0;
+    }
+    if (!RtpAddrValid(tAddr)) {
+        return DEC_ERR_INVALID_PARAM;
+    }
+    const int nRet = RtpSource(tAddr, &tSpec.tSource, &tSpec.pRelay);
+    if (nRet != 0) {
+        return nRet;
+    }
+    // downloads come faster than real time
+    tSpec.pRelay->UseMediaClock();
+    tSpec.pfCallBack = t.pfCallBack;
+    tSpec.pUser = t.pUser;
+    return AddDownload(tSpec, pdwHandle);
 }
 
 std::string HandleCall(const char *pszName, uint32_t dwHandle)
@@ -291,10 +375,14 @@ int DEC_Cleanup(void)
     while (n > 0 && !g_nInitCount.compare_exchange_weak(n, n - 1)) {
     }
     if (n == 1) {
-        nRet = CDecRegistry::Get().StopAll();
+        // a download's thread would wait for itself
+        nRet = CRecDownload::CurrentHandle() != 0 || InFtpCallBack() ? DEC_ERR_IN_CALLBACK
+                                                                     : CDecRegistry::Get().StopAll();
         if (nRet != 0) {
             g_nInitCount++;  // refused: still started
         } else {
+            StopAllDownloads();
+            StopFtpDownload();
             StopAllCaptures();
             CloseWindowCheck();
             // the sound system's parsed configuration goes with the last user
@@ -711,41 +799,80 @@ int DEC_StopAudioCaptureAndSend(uint32_t dwCapHandle)
 
 int DEC_StartRecDownloadTcp(TDecRecDownloadTcpParam tParam, uint32_t *pdwHandle)
 {
+    uint32_t dwHandle = 0;
+    const int nRet = pdwHandle == nullptr ? DEC_ERR_INVALID_PARAM : StartDownloadTcp(tParam, &dwHandle);
     if (pdwHandle != nullptr) {
-        *pdwHandle = 0;
+        *pdwHandle = dwHandle;
     }
-    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StartRecDownloadTcp(nChnId=%d, szUrl=", tParam.nChnId) +
-                                             TraceText(tParam.szUrl, sizeof(tParam.szUrl)) + ")");
+    return Traced(nRet, TraceFormat("DEC_StartRecDownloadTcp(nChnId=%d, nAudioNum=%d, szFilePath=", tParam.nChnId,
+                                    tParam.nAudioNum) +
+                            TraceText(tParam.szFilePath, sizeof(tParam.szFilePath)) +
+                            ", szUserName=" + TraceText(tParam.szUserName, sizeof(tParam.szUserName)) +
+                            ", szPassword=" + PasswordText(tParam.szPassword, sizeof(tParam.szPassword)) +
+                            ", szUrl=" + TraceText(tParam.szUrl, sizeof(tParam.szUrl)) +
+                            TraceFormat(", pfCallBack=%p, pUser=%p), handle=%u",
+                                        reinterpret_cast<void *>(tParam.pfCallBack), tParam.pUser, dwHandle));
 }
 
 int DEC_StartRecDownloadRtp(TDecRecDownloadRtpParam tParam, uint32_t *pdwHandle)
 {
+    uint32_t dwHandle = 0;
+    const int nRet = pdwHandle == nullptr ? DEC_ERR_INVALID_PARAM : StartDownloadRtp(tParam, &dwHandle);
     if (pdwHandle != nullptr) {
-        *pdwHandle = 0;
+        *pdwHandle = dwHandle;
     }
-    return Traced(DEC_ERR_NOT_SUPPORTED, TraceFormat("DEC_StartRecDownloadRtp(nChnId=%d, wLocalVideoRtpPort=%u)",
-                                                     tParam.nChnId, tParam.tAddr.wLocalVideoRtpPort));
+    const TDecRtpAddr &a = tParam.tAddr;
+    return Traced(nRet, TraceFormat("DEC_StartRecDownloadRtp(nChnId=%d, nAudioNum=%d, szFilePath=", tParam.nChnId,
+                                    tParam.nAudioNum) +
+                            TraceText(tParam.szFilePath, sizeof(tParam.szFilePath)) +
+                            TraceFormat(", dwLocalIp=0x%08x, wLocalVideoRtpPort=%u, wLocalVideoRtcpPort=%u, "
+                                        "wLocalAudioRtpPort=%u, wLocalAudioRtcpPort=%u, dwDeviceIp=0x%08x, "
+                                        "wDeviceVideoRtpPort=%u, wDeviceVideoRtcpPort=%u, wDeviceAudioRtpPort=%u, "
+                                        "wDeviceAudioRtcpPort=%u, pfCallBack=%p, pUser=%p), handle=%u",
+                                        ntohl(a.dwLocalIp), a.wLocalVideoRtpPort, a.wLocalVideoRtcpPort,
+                                        a.wLocalAudioRtpPort, a.wLocalAudioRtcpPort, ntohl(a.dwDeviceIp),
+                                        a.wDeviceVideoRtpPort, a.wDeviceVideoRtcpPort, a.wDeviceAudioRtpPort,
+                                        a.wDeviceAudioRtcpPort, reinterpret_cast<void *>(tParam.pfCallBack),
+                                        tParam.pUser, dwHandle));
 }
 
 int DEC_StopRecDownload(uint32_t dwHandle)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, HandleCall("DEC_StopRecDownload", dwHandle));
+    return Traced(StopDownload(dwHandle), HandleCall("DEC_StopRecDownload", dwHandle));
 }
 
 int DEC_StartRecDownloadFtp(TDecRecDownloadFtpParam tParam)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED,
-                  TraceFormat("DEC_StartRecDownloadFtp(nChnId=%d, dwStartTime=%u, dwEndTime=%u, wPort=%u)",
-                              tParam.nChnId, tParam.dwStartTime, tParam.dwEndTime, tParam.tDecRemoteIpAddr.wPort));
+    std::string strFolder;
+    int nRet = 0;
+    if (g_nInitCount.load() <= 0) {
+        nRet = DEC_ERR_NOT_INIT;
+    } else if (DownloadPath(tParam.szSavePath, sizeof(tParam.szSavePath), &strFolder) != 0 ||
+               (tParam.tDecRemoteIpAddr.bEnableIPv6 == 0 && tParam.tDecRemoteIpAddr.dwIPv4 == 0) ||
+               tParam.tDecRemoteIpAddr.wPort == 0) {
+        nRet = DEC_ERR_INVALID_PARAM;
+    } else {
+        nRet = StartFtpDownload(tParam, strFolder);
+    }
+    const TDecIpAddr &r = tParam.tDecRemoteIpAddr;
+    return Traced(nRet, TraceFormat("DEC_StartRecDownloadFtp(nChnId=%d, dwStartTime=%u, dwEndTime=%u, "
+                                    "dwPackSize=%u, dwRecId=%u, bEnableIPv6=%u, dwIPv4=0x%08x, wPort=%u, szSavePath=",
+                                    tParam.nChnId, tParam.dwStartTime, tParam.dwEndTime, tParam.dwPackSize,
+                                    tParam.dwRecId, r.bEnableIPv6, ntohl(r.dwIPv4), r.wPort) +
+                            TraceText(tParam.szSavePath, sizeof(tParam.szSavePath)) + ")");
 }
 
 int DEC_GetRecDownloadFtpState(uint32_t *pdwState)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED,
-                  TraceFormat("DEC_GetRecDownloadFtpState(pdwState=%p)", static_cast<void *>(pdwState)));
+    if (pdwState != nullptr) {
+        *pdwState = FtpDownloadState();
+    }
+    return Traced(pdwState == nullptr ? DEC_ERR_INVALID_PARAM : DEC_OK,
+                  TraceFormat("DEC_GetRecDownloadFtpState(pdwState=%p), state=%u", static_cast<void *>(pdwState),
+                              pdwState == nullptr ? 0u : *pdwState));
 }
 
 int DEC_StopRecDownloadFtp(void)
 {
-    return Traced(DEC_ERR_NOT_SUPPORTED, "DEC_StopRecDownloadFtp()");
+    return Traced(StopFtpDownload(), "DEC_StopRecDownloadFtp()");
 }

@@ -94,6 +94,7 @@ CRtpRelay::CRtpRelay()
       m_pStats(nullptr),
       m_bStop(false),
       m_bBye(false),
+      m_bMediaClock(false),
       m_abSeqKnown{false, false},
       m_awNextSeq{0, 0}
 {
@@ -194,6 +195,9 @@ void CRtpRelay::Forward(int nIndex, const uint8_t *p, size_t n)
         }
     } else if (!bRtp && nIndex == 1 && HasBye(p, n)) {
         m_bBye = true;
+    }
+    if (!bRtp && m_bMediaClock) {
+        return;
     }
     sockaddr_in sa;
     memset(&sa, 0, sizeof(sa));

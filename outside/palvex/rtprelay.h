@@ -40,6 +40,10 @@ public:
     std::string Sdp() const;
     /* Relays on a thread of its own until the relay is destroyed. */
     bool Start(CDecStats *pStats);
+    /* Keeps the sender reports from the reader (before Start): time stamps
+     * then follow the media's own clock, also when the device sends faster
+     * than real time, whose wall-clock reports would pull them back. */
+    void UseMediaClock() { m_bMediaClock = true; }
     /* Set once the device said BYE on the video's RTCP port. */
     const std::atomic<bool> *Ended() const { return &m_bBye; }
 
@@ -56,6 +60,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_bStop;
     std::atomic<bool> m_bBye;
+    bool m_bMediaClock;
     // relay thread only
     bool m_abSeqKnown[2];
     uint16_t m_awNextSeq[2];

@@ -116,27 +116,6 @@ TEST_F(PalvexPlayback, ARecordingPlaysToItsEnd)
     NET_Logout(dwLogin);
 }
 
-// Four free UDP ports in a row on 127.0.0.1, the first one even.
-uint16_t FreeUdpQuad()
-{
-    for (int nBase = 44000 + getpid() % 2000 * 4; nBase < 65000; nBase += 4) {
-        bool bFree = true;
-        for (int i = 0; i < 4 && bFree; ++i) {
-            const int nFd = socket(AF_INET, SOCK_DGRAM, 0);
-            sockaddr_in sa = {};
-            sa.sin_family = AF_INET;
-            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            sa.sin_port = htons(static_cast<uint16_t>(nBase + i));
-            bFree = bind(nFd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) == 0;
-            close(nFd);
-        }
-        if (bFree) {
-            return static_cast<uint16_t>(nBase);
-        }
-    }
-    return 0;
-}
-
 TEST_F(PalvexPlayback, ACameraPlaybackComesByRtpFromTheCameraIntoAWindow)
 {
     ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
@@ -146,45 +125,18 @@ TEST_F(PalvexPlayback, ACameraPlaybackComesByRtpFromTheCameraIntoAWindow)
     ASSERT_NE(0, wLocal);
 
     // a four-second section, to the playback window's ports on this machine
-    TNetPlaybackTaskParam tTask;
-    memset(&tTask, 0, sizeof(tTask));
-    tTask.nChnNum = 1;
-    TNetPlaybackChnParam &tChn = tTask.atChn[0];
-    tChn.nChnId = 1;
-    tChn.dwRecFileId = 1;
-    snprintf(tChn.szStartTime, sizeof(tChn.szStartTime), "2023-07-03T08:00:00");
-    snprintf(tChn.szResStartTime, sizeof(tChn.szResStartTime), "2023-07-03T08:00:00");
-    snprintf(tChn.szResEndTime, sizeof(tChn.szResEndTime), "2023-07-03T08:00:04");
-    tChn.dwDstIpv4 = htonl(INADDR_LOOPBACK);
-    tChn.nVideoNum = 1;
-    tChn.atVideo[0] = {wLocal, static_cast<uint16_t>(wLocal + 1), 96};
-    tChn.nAudioNum = 1;
-    tChn.atAudio[0] = {static_cast<uint16_t>(wLocal + 2), static_cast<uint16_t>(wLocal + 3), 8};
     TNetPlaybackTaskInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
     int32_t nPlay = 0;
-    ASSERT_EQ(NET_OK, NET_CreatePlaybackTaskEx(dwLogin, 6, 0, tTask, &nPlay, &tInfo));
-    const TNetPlaybackChnInfo &tSrc = tInfo.atChn[0];
-    ASSERT_NE(0, tSrc.atVideo[0].wSrcRtcpPort);
+    ASSERT_EQ(NET_OK, CameraPlaybackTask(dwLogin, wLocal, "2023-07-03T08:00:04", &nPlay, &tInfo));
+    ASSERT_NE(0, tInfo.atChn[0].atVideo[0].wSrcRtcpPort);
 
-    // the record as the playback window fills it for a camera: the camera's
-    // address and source ports, so that nobody else's datagrams count
     CTestWindow wnd(352, 288);
     ASSERT_TRUE(wnd.Ok());
     TDecRtpPlayParam tPlay;
     memset(&tPlay, 0, sizeof(tPlay));
     tPlay.nChnId = 1;
     tPlay.nAudioNum = 1;
-    tPlay.tAddr.dwLocalIp = htonl(INADDR_LOOPBACK);
-    tPlay.tAddr.wLocalVideoRtpPort = tChn.atVideo[0].wDstRtpPort;
-    tPlay.tAddr.wLocalVideoRtcpPort = tChn.atVideo[0].wDstRtcpPort;
-    tPlay.tAddr.wLocalAudioRtpPort = tChn.atAudio[0].wDstRtpPort;
-    tPlay.tAddr.wLocalAudioRtcpPort = tChn.atAudio[0].wDstRtcpPort;
-    tPlay.tAddr.dwDeviceIp = htonl(INADDR_LOOPBACK);
-    tPlay.tAddr.wDeviceVideoRtpPort = tSrc.atVideo[0].wSrcRtpPort;
-    tPlay.tAddr.wDeviceVideoRtcpPort = tSrc.atVideo[0].wSrcRtcpPort;
-    tPlay.tAddr.wDeviceAudioRtpPort = tSrc.atAudio[0].wSrcRtpPort;
-    tPlay.tAddr.wDeviceAudioRtcpPort = tSrc.atAudio[0].wSrcRtcpPort;
+    tPlay.tAddr = CameraRtpAddr(wLocal, tInfo);
     tPlay.dwWnd = wnd.Id();
     tPlay.nVideoNum = 1;
     tPlay.nTransport = 1;

@@ -241,9 +241,22 @@ typedef struct {
     uint32_t bMp4Stream;
 } TDecRtpPlayParam;
 
-/* A recording played over RTSP/TCP into an MP4 file. The callback gets
- * event 1 when the stream plays and 2 when it ended. */
-typedef void (*PFDecRecDownloadCallBack)(TDecCallBackInfo tInfo, void *pUser);
+/* States of a recording download (dwState). */
+#define DEC_DOWNLOAD_READY 1    /* the stream is set up: the device may start sending */
+#define DEC_DOWNLOAD_WRITING 2  /* the first media is in the file */
+
+/* Handed to the download callback by value, with the callback's pUser. */
+typedef struct {
+    uint32_t dwHandle;
+    uint32_t dwState;
+    uint32_t dwRes1;
+    uint32_t dwRes2;
+} TDecRecDownloadInfo;
+
+/* A recording played over RTSP/TCP into an MP4 file (szFilePath). Each state
+ * comes once, on the download's own thread. The stream's end finishes the
+ * file; a download that received no picture leaves none. */
+typedef void (*PFDecRecDownloadCallBack)(TDecRecDownloadInfo tInfo, void *pUser);
 
 typedef struct {
     int32_t nChnId;
@@ -364,6 +377,7 @@ PALVEX_STATIC_ASSERT(sizeof(TDecRtpPlayParam) == 116, "TDecRtpPlayParam");
 PALVEX_STATIC_ASSERT(sizeof(TDecIpAddr) == 28, "TDecIpAddr");
 PALVEX_STATIC_ASSERT(sizeof(TDecDisplayRegion) == 24, "TDecDisplayRegion");
 PALVEX_STATIC_ASSERT(sizeof(TDecStatistics) == 112, "TDecStatistics");
+PALVEX_STATIC_ASSERT(sizeof(TDecRecDownloadInfo) == 16, "TDecRecDownloadInfo");
 PALVEX_STATIC_ASSERT(offsetof(TDecStatistics, dwWidth) == 40 && offsetof(TDecStatistics, dwHeight) == 44 &&
                          offsetof(TDecStatistics, szVideoFormat) == 48 && offsetof(TDecStatistics, szAudioFormat) == 80,
                      "TDecStatistics offsets");
