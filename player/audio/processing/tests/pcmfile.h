@@ -4,21 +4,19 @@
 #define RENDIX_AUDIO_PROCESSING_TESTS_PCMFILE_H
 
 #include <stdint.h>
-#include <stdio.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "filebytes.h"
 
 // The samples of a raw file; empty when it cannot be read.
 inline std::vector<int16_t> ReadPcm(const std::string &strPath)
 {
-    std::ifstream f(strPath, std::ios::binary);
-    const std::vector<char> ach((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> as(ach.size() / 2);
+    const std::vector<uint8_t> aby = ReadFileBytes(strPath);
+    std::vector<int16_t> as(aby.size() / 2);
     for (size_t i = 0; i < as.size(); ++i) {
-        as[i] = static_cast<int16_t>(static_cast<uint8_t>(ach[2 * i]) | (static_cast<uint8_t>(ach[2 * i + 1]) << 8));
+        as[i] = static_cast<int16_t>(aby[2 * i] | (aby[2 * i + 1] << 8));
     }
     return as;
 }
@@ -26,10 +24,6 @@ inline std::vector<int16_t> ReadPcm(const std::string &strPath)
 // A 16-bit mono WAV file of the samples; false when it cannot be written.
 inline bool WriteWavMono(const std::string &strPath, const std::vector<int16_t> &as, int nRate)
 {
-    FILE *pf = fopen(strPath.c_str(), "wb");
-    if (pf == nullptr) {
-        return false;
-    }
     std::vector<uint8_t> aby;
     auto Put = [&aby](uint32_t dw, int nBytes) {
         for (int i = 0; i < nBytes; ++i) {
@@ -54,8 +48,7 @@ inline bool WriteWavMono(const std::string &strPath, const std::vector<int16_t> 
     for (int16_t s : as) {
         Put(static_cast<uint16_t>(s), 2);
     }
-    const bool bOk = fwrite(aby.data(), 1, aby.size(), pf) == aby.size();
-    return fclose(pf) == 0 && bOk;
+    return WriteFileBytes(strPath, aby);
 }
 
 #endif
