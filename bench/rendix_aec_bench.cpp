@@ -7,17 +7,14 @@
 #include <benchmark/benchmark.h>
 #include <math.h>
 #include <speex/speex_echo.h>
-#include <stdlib.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "audio/processing/aeccore.h"
-#include "benchpaths.h"
+#include "benchspeech.h"
 #include "benchvs.h"
 
 namespace {
@@ -25,24 +22,10 @@ const int kBlock = 160;
 
 std::vector<int16_t> AecBenchSpeech()
 {
-    const std::string strDir = benchpaths::DataDir();
-    const std::string strWav = strDir + "/aec_speech.wav";
-    const std::string strRaw = strDir + "/aec_speech.raw";
-    const std::string strCmd =
-        "espeak-ng -s 160 -w '" + strWav +
-        "' 'Camera four at the loading bay has lost its signal. Please check the cable and the power supply, then "
-        "restart the recorder. The north gate camera shows a delivery van waiting.' && sox -R '" + strWav +
-        "' -t raw -r 16000 -b 16 -c 1 -e signed-integer '" + strRaw + "' gain -n -6";
-    if (system(strCmd.c_str()) != 0) {
-        return {};
-    }
-    std::ifstream f(strRaw, std::ios::binary);
-    const std::vector<char> ach((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> as(ach.size() / 2);
-    for (size_t i = 0; i < as.size(); ++i) {
-        as[i] = static_cast<int16_t>(static_cast<uint8_t>(ach[2 * i]) | (static_cast<uint8_t>(ach[2 * i + 1]) << 8));
-    }
-    return as;
+    return BenchSpeech("aec_speech",
+                       "Camera four at the loading bay has lost its signal. Please check the cable and the power "
+                       "supply, then restart the recorder. The north gate camera shows a delivery van waiting.",
+                       160, 16000, -6);
 }
 
 std::vector<int16_t> AecBenchEcho(const std::vector<int16_t> &asFar)

@@ -1,5 +1,5 @@
-// Raw 16-bit little-endian PCM and mono WAV files for the processing tests,
-// which hand them to sox and espeak-ng and read back what those write.
+// Mono WAV files for the processing tests, which hand them to sox and
+// espeak-ng; raw PCM is read through the fixtures' ReadPcm.
 #ifndef RENDIX_AUDIO_PROCESSING_TESTS_PCMFILE_H
 #define RENDIX_AUDIO_PROCESSING_TESTS_PCMFILE_H
 
@@ -9,17 +9,6 @@
 #include <vector>
 
 #include "filebytes.h"
-
-// The samples of a raw file; empty when it cannot be read.
-inline std::vector<int16_t> ReadPcm(const std::string &strPath)
-{
-    const std::vector<uint8_t> aby = ReadFileBytes(strPath);
-    std::vector<int16_t> as(aby.size() / 2);
-    for (size_t i = 0; i < as.size(); ++i) {
-        as[i] = static_cast<int16_t>(aby[2 * i] | (aby[2 * i + 1] << 8));
-    }
-    return as;
-}
 
 // A 16-bit mono WAV file of the samples; false when it cannot be written.
 inline bool WriteWavMono(const std::string &strPath, const std::vector<int16_t> &as, int nRate)
