@@ -9,13 +9,13 @@
 #include <speex/speex_echo.h>
 
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "audio/processing/aeccore.h"
 #include "benchspeech.h"
 #include "benchvs.h"
+#include "echopath.h"
 
 namespace {
 const int kBlock = 160;
@@ -26,27 +26,6 @@ std::vector<int16_t> AecBenchSpeech()
                        "Camera four at the loading bay has lost its signal. Please check the cable and the power "
                        "supply, then restart the recorder. The north gate camera shows a delivery van waiting.",
                        160, 16000, -6);
-}
-
-std::vector<int16_t> AecBenchEcho(const std::vector<int16_t> &asFar)
-{
-    std::mt19937 gen(11);
-    std::normal_distribution<double> dist(0, 1);
-    std::vector<double> adTail(1600);
-    double dEnergy = 0;
-    for (size_t n = 0; n < adTail.size(); ++n) {
-        adTail[n] = dist(gen) * exp(-static_cast<double>(n) / 320.0);
-        dEnergy += adTail[n] * adTail[n];
-    }
-    std::vector<int16_t> as(asFar.size());
-    for (size_t n = 0; n < as.size(); ++n) {
-        double d = 10 * dist(gen);
-        for (size_t t = 0; t < adTail.size() && t + 320 <= n; ++t) {
-            d += adTail[t] * sqrt(0.25 / dEnergy) * asFar[n - 320 - t];
-        }
-        as[n] = static_cast<int16_t>(lround(d > 32767 ? 32767 : d < -32768 ? -32768 : d));
-    }
-    return as;
 }
 
 double AecBenchErle(const std::vector<int16_t> &asFar, const std::vector<int16_t> &asNear,
@@ -78,7 +57,7 @@ void BM_AecBlock16k(benchmark::State &state)
         state.SkipWithError("espeak-ng and sox could not make the speech");
         return;
     }
-    const std::vector<int16_t> asNear = AecBenchEcho(asFar);
+    const std::vector<int16_t> asNear = EchoPath(asFar);
     std::unique_ptr<TAecCore> pCore(new TAecCore);
     std::vector<int16_t> asOurs(asNear.size()), asSpx(asNear.size());
     SpeexEchoState *ptSpx = speex_echo_state_init(kBlock, 1600);

@@ -6,11 +6,11 @@
 #include <stdlib.h>
 
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "audio/processing/aeccore.h"
+#include "echopath.h"
 #include "pcmfile.h"
 #include "toolrun.h"
 
@@ -48,32 +48,6 @@ protected:
         RunTool("sox -R '" + strWav + "' -t raw -r 16000 -b 16 -c 1 -e signed-integer '" + strRaw + "' gain -n " +
                 std::to_string(nPeakDb) + " 2>&1");
         return ReadPcm(strRaw);
-    }
-
-    // The far end through the room: 20 ms late, a random tail decaying over
-    // about 100 ms with -6 dB of energy in all, and noise near -70 dBFS.
-    static std::vector<int16_t> EchoPath(const std::vector<int16_t> &asFar)
-    {
-        std::mt19937 gen(11);
-        std::normal_distribution<double> dist(0, 1);
-        std::vector<double> adTail(1600);
-        double dEnergy = 0;
-        for (size_t n = 0; n < adTail.size(); ++n) {
-            adTail[n] = dist(gen) * exp(-static_cast<double>(n) / 320.0);
-            dEnergy += adTail[n] * adTail[n];
-        }
-        for (double &d : adTail) {
-            d *= sqrt(0.25 / dEnergy);
-        }
-        std::vector<int16_t> as(asFar.size());
-        for (size_t n = 0; n < as.size(); ++n) {
-            double d = 10 * dist(gen);
-            for (size_t t = 0; t < adTail.size() && t + kBulk <= n; ++t) {
-                d += adTail[t] * asFar[n - kBulk - t];
-            }
-            as[n] = static_cast<int16_t>(lround(d > 32767 ? 32767 : d < -32768 ? -32768 : d));
-        }
-        return as;
     }
 
     // The core over the whole signal; the delay values it gave, and whether
