@@ -8,16 +8,13 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <speex/speex_preprocess.h>
-#include <stdlib.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "audio/processing/agc.h"
-#include "benchpaths.h"
+#include "benchspeech.h"
 #include "benchvs.h"
 
 extern "C" {
@@ -60,24 +57,10 @@ extern "C" void *realloc(void *p, size_t n)
 namespace {
 std::vector<int16_t> AgcBenchSpeech(int nRate)
 {
-    const std::string strDir = benchpaths::DataDir();
-    const std::string strWav = strDir + "/agc_speech.wav";
-    const std::string strRaw = strDir + "/agc_speech_" + std::to_string(nRate) + ".raw";
-    const std::string strCmd =
-        "espeak-ng -s 150 -w '" + strWav +
-        "' 'The quick brown fox jumps over the lazy dog. Please check the camera at the north gate, and call the "
-        "operator when the recording stops. Five, four, three, two, one.' && sox -R '" + strWav + "' -t raw -r " +
-        std::to_string(nRate) + " -b 16 -c 1 -e signed-integer '" + strRaw + "' gain -n -30";
-    if (system(strCmd.c_str()) != 0) {
-        return {};
-    }
-    std::ifstream f(strRaw, std::ios::binary);
-    const std::vector<char> ach((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> as(ach.size() / 2);
-    for (size_t i = 0; i < as.size(); ++i) {
-        as[i] = static_cast<int16_t>(static_cast<uint8_t>(ach[2 * i]) | (static_cast<uint8_t>(ach[2 * i + 1]) << 8));
-    }
-    return as;
+    return BenchSpeech("agc_speech",
+                       "The quick brown fox jumps over the lazy dog. Please check the camera at the north gate, and "
+                       "call the operator when the recording stops. Five, four, three, two, one.",
+                       150, nRate, -30);
 }
 
 void AgcBenchBlocks(benchmark::State &state, int nRate)

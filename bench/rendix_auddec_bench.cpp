@@ -5,35 +5,27 @@
 // as the port keeps its codec. The counters give seconds of audio decoded a
 // second by each and their ratio (above 1: ours is faster).
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <stdlib.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "audcodecbench.h"
 #include "audio/decode/vxadapi.h"
 #include "benchpaths.h"
 #include "benchvs.h"
-#include "rdxdllmanage.h"
-#include "rdxlog.h"
+#include "filebytes.h"
 
 namespace {
 struct TAdBenchClip {
     std::vector<std::vector<uint8_t>> aaby;
     bool bOk = false;
 };
-
-std::vector<uint8_t> AdBenchRead(const std::string &s)
-{
-    std::ifstream t(s, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
-}
 
 // A minute of the tone, made once by ffmpeg and cut into its frames.
 TAdBenchClip MakeClip(bool bAac)
@@ -47,7 +39,7 @@ TAdBenchClip MakeClip(bool bAac)
     if (system(sCmd.c_str()) != 0) {
         return t;
     }
-    const std::vector<uint8_t> aby = AdBenchRead(sFile);
+    const std::vector<uint8_t> aby = ReadFileBytes(sFile);
     size_t nAt = 0;
     while (nAt < aby.size()) {
         size_t nLen = 160;
@@ -65,14 +57,6 @@ TAdBenchClip MakeClip(bool bAac)
     return t;
 }
 
-struct TAdBenchSink {
-    uint64_t qwBytes = 0;
-    static void OnPcm(int, __tVXFrameInfo *pFrame, void *pContext)
-    {
-        static_cast<TAdBenchSink *>(pContext)->qwBytes += pFrame->dwDataLen;
-    }
-};
-
 void RunMinute(benchmark::State &state, bool bAac)
 {
     static TAdBenchClip s_atClip[2] = {MakeClip(false), MakeClip(true)};
@@ -81,19 +65,16 @@ void RunMinute(benchmark::State &state, bool bAac)
         state.SkipWithError("ffmpeg could not make the clip");
         return;
     }
-    RdxConfigLog(RDX_LOG_STDOUT, RDX_LOG_ERROR, nullptr, 5120, 32);
-    void *hLib = dlopen(BinaryPath("player/libvxaudcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *hLib = AudBenchLoadCodec(state);
     if (hLib == nullptr) {
-        state.SkipWithError("libvxaudcodec.so is not built");
         return;
     }
-    Dll_StartUp(hLib);
     VXAD_Startup(VXAD_MODE_DIRECT);
-    TAdBenchSink tSink;
+    TAudBenchSink tSink;
     int nPort = -1;
     VXAD_Create(&nPort);
     VXAD_OpenAudio(nPort);
-    VXAD_SetAudioCallBack(nPort, TAdBenchSink::OnPcm, &tSink);
+    VXAD_SetAudioCallBack(nPort, TAudBenchSink::OnFrame, &tSink);
 
     const AVCodec *pCodec = avcodec_find_decoder(bAac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_ALAW);
     AVCodecContext *pCtx = avcodec_alloc_context3(pCodec);
@@ -133,8 +114,7 @@ void RunMinute(benchmark::State &state, bool bAac)
         }
     };
     benchvs::RunBeside(state, 60.0, "audio_s", "libavcodec", 1.0, Ours, Ref);
-    state.counters["failed_frames"] = nFailed;
-    state.counters["frames"] = static_cast<double>(tClip.aaby.size());
+    AudBenchCount(state, nFailed, tClip.aaby.size(), tSink.qwBytes, qwRefSamples);
 
     pPkt->data = nullptr;
     pPkt->size = 0;
@@ -142,10 +122,7 @@ void RunMinute(benchmark::State &state, bool bAac)
     av_frame_free(&pFrame);
     avcodec_free_context(&pCtx);
     VXAD_Cleanup();
-    Dll_CleanUp();
-    dlclose(hLib);
-    benchmark::DoNotOptimize(tSink.qwBytes);
-    benchmark::DoNotOptimize(qwRefSamples);
+    AudBenchUnloadCodec(hLib);
 }
 
 void BM_AudDecG711AlawMinute(benchmark::State &state) { RunMinute(state, false); }

@@ -5,7 +5,6 @@
 // for the run. The counters give seconds of audio encoded a second by each
 // and their ratio (above 1: ours is faster).
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <math.h>
 #include <string.h>
 
@@ -16,21 +15,11 @@ extern "C" {
 
 #include <vector>
 
+#include "audcodecbench.h"
 #include "audio/encode/vxaeapi.h"
-#include "benchpaths.h"
 #include "benchvs.h"
-#include "rdxdllmanage.h"
-#include "rdxlog.h"
 
 namespace {
-struct TAeBenchSink {
-    uint64_t qwBytes = 0;
-    static void OnFrame(int, __tVXFrameInfo *pFrame, void *pContext)
-    {
-        static_cast<TAeBenchSink *>(pContext)->qwBytes += pFrame->dwDataLen;
-    }
-};
-
 // A minute of a 1 kHz tone, 16-bit mono.
 std::vector<int16_t> AeBenchTone(int nRate)
 {
@@ -46,18 +35,15 @@ void RunMinute(benchmark::State &state, bool bAac)
     const int nRate = bAac ? 16000 : 8000;
     const uint32_t dwFrame = bAac ? 2048 : 480;
     const std::vector<int16_t> asPcm = AeBenchTone(nRate);
-    RdxConfigLog(RDX_LOG_STDOUT, RDX_LOG_ERROR, nullptr, 5120, 32);
-    void *hLib = dlopen(BinaryPath("player/libvxaudcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *hLib = AudBenchLoadCodec(state);
     if (hLib == nullptr) {
-        state.SkipWithError("libvxaudcodec.so is not built");
         return;
     }
-    Dll_StartUp(hLib);
     VXAE_Startup(VXAE_MODE_DIRECT);
-    TAeBenchSink tSink;
+    TAudBenchSink tSink;
     int nIndex = -1;
     VXAE_OpenAudio(&nIndex);
-    VXAE_SetAudioCallBack(nIndex, TAeBenchSink::OnFrame, &tSink);
+    VXAE_SetAudioCallBack(nIndex, TAudBenchSink::OnFrame, &tSink);
 
     const AVCodec *pCodec = avcodec_find_encoder(bAac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_ALAW);
     AVCodecContext *pCtx = avcodec_alloc_context3(pCodec);
@@ -117,17 +103,13 @@ void RunMinute(benchmark::State &state, bool bAac)
         }
     };
     benchvs::RunBeside(state, 60.0, "audio_s", "libavcodec", 1.0, Ours, Ref);
-    state.counters["failed_frames"] = nFailed;
-    state.counters["frames"] = static_cast<double>(nFrames);
+    AudBenchCount(state, nFailed, nFrames, tSink.qwBytes, qwRefBytes);
 
     av_packet_free(&pPkt);
     av_frame_free(&pFrame);
     avcodec_free_context(&pCtx);
     VXAE_Cleanup();
-    Dll_CleanUp();
-    dlclose(hLib);
-    benchmark::DoNotOptimize(tSink.qwBytes);
-    benchmark::DoNotOptimize(qwRefBytes);
+    AudBenchUnloadCodec(hLib);
 }
 
 void BM_AudEncG711AlawMinute(benchmark::State &state) { RunMinute(state, false); }

@@ -17,6 +17,7 @@
 
 #include "alsatestconf.h"
 #include "audiodev.h"
+#include "filebytes.h"
 
 namespace {
 
@@ -26,30 +27,6 @@ std::string MakeTempDir()
 {
     char ach[] = "/tmp/audiodev_test.XXXXXX";
     return mkdtemp(ach) != nullptr ? std::string(ach) : std::string();
-}
-
-TBytes ReadAll(const std::string &strPath)
-{
-    TBytes aby;
-    FILE *pf = fopen(strPath.c_str(), "rb");
-    if (pf == nullptr) {
-        return aby;
-    }
-    uint8_t ach[65536];
-    size_t n;
-    while ((n = fread(ach, 1, sizeof(ach), pf)) > 0) {
-        aby.insert(aby.end(), ach, ach + n);
-    }
-    fclose(pf);
-    return aby;
-}
-
-void WriteAll(const std::string &strPath, const TBytes &aby)
-{
-    FILE *pf = fopen(strPath.c_str(), "wb");
-    ASSERT_NE(nullptr, pf);
-    ASSERT_EQ(aby.size(), fwrite(aby.data(), 1, aby.size(), pf));
-    fclose(pf);
 }
 
 int Shell(const std::string &strCommand)
@@ -109,7 +86,7 @@ TEST_F(AlsaFilePlugin, ToneWrittenFrameByFrameIsWhatAplayWrites)
     // Half a second of 440 Hz, 48 kHz stereo 16-bit: 50 frames of 10 ms.
     ASSERT_EQ(0, Shell("sox -n -r 48000 -c 2 -b 16 -e signed -t raw " + s_strDir +
                      "/tone.raw synth 0.5 sine 440 vol 0.5"));
-    TBytes abyTone = ReadAll(s_strDir + "/tone.raw");
+    TBytes abyTone = ReadFileBytes(s_strDir + "/tone.raw");
     ASSERT_EQ(96000u, abyTone.size());
     ASSERT_EQ(0, Shell("aplay -q -D aplayed -t raw -f S16_LE -r 48000 -c 2 " + s_strDir + "/tone.raw"));
 
@@ -127,8 +104,8 @@ TEST_F(AlsaFilePlugin, ToneWrittenFrameByFrameIsWhatAplayWrites)
     }
     AudDevOutClose(pOut);
 
-    TBytes abyOurs = ReadAll(s_strDir + "/speaker.out");
-    TBytes abyAplay = ReadAll(s_strDir + "/aplayed.out");
+    TBytes abyOurs = ReadFileBytes(s_strDir + "/speaker.out");
+    TBytes abyAplay = ReadFileBytes(s_strDir + "/aplayed.out");
     // The plug-in may pad the end; what leads is the tone.
     ASSERT_GE(abyOurs.size(), abyTone.size());
     ASSERT_GE(abyAplay.size(), abyTone.size());
@@ -140,7 +117,7 @@ TEST_F(AlsaFilePlugin, CaptureGivesWhatArecordGets)
 {
     ASSERT_EQ(0, Shell("sox -n -r 16000 -c 1 -b 16 -e signed -t raw " + s_strDir + "/mic.in synth 1 sine 300:900"));
     ASSERT_EQ(0, Shell("arecord -q -D mic -t raw -f S16_LE -r 16000 -c 1 -s 8000 " + s_strDir + "/arecorded.raw"));
-    TBytes abyArecord = ReadAll(s_strDir + "/arecorded.raw");
+    TBytes abyArecord = ReadFileBytes(s_strDir + "/arecorded.raw");
     ASSERT_EQ(16000u, abyArecord.size());
 
     TAudDevFormat tFormat = {16000, 1, 16};
@@ -162,7 +139,7 @@ TEST_F(AlsaFilePlugin, CaptureGivesWhatArecordGets)
     AudDevInClose(pIn);
     EXPECT_TRUE(abyOurs == abyArecord);
     // Both got the tone, not the null device's silence.
-    TBytes abyTone = ReadAll(s_strDir + "/mic.in");
+    TBytes abyTone = ReadFileBytes(s_strDir + "/mic.in");
     ASSERT_GE(abyTone.size(), 16000u);
     EXPECT_TRUE(TBytes(abyTone.begin(), abyTone.begin() + 16000) == abyOurs);
 }
@@ -188,7 +165,7 @@ TEST_F(AlsaFilePlugin, FormatsPlayTheirBytes)
                     ASSERT_EQ(AUDDEV_OK, AudDevOutWrite(pOut, abyWant.data() + k * dwFrame, dwFrame));
                 }
                 AudDevOutClose(pOut);
-                TBytes aby = ReadAll(s_strDir + "/speaker.out");
+                TBytes aby = ReadFileBytes(s_strDir + "/speaker.out");
                 ASSERT_GE(aby.size(), abyWant.size());
                 EXPECT_TRUE(TBytes(aby.begin(), aby.begin() + abyWant.size()) == abyWant);
             }
@@ -343,7 +320,7 @@ TEST_F(FileBackend, NoRoomUntilAPeriodHasPlayedAndDrainFollowsTheClock)
     EXPECT_EQ(AUDDEV_OK, AudDevOutWaitRoom(pOut, 10000));
     tClock.join();
     AudDevOutClose(pOut);
-    EXPECT_EQ(13u * 160, ReadAll(m_strDir + "/left.pcm").size());
+    EXPECT_EQ(13u * 160, ReadFileBytes(m_strDir + "/left.pcm").size());
 
     // Without a clock the device takes every frame at once.
     AudDevSetClock(nullptr);
@@ -354,7 +331,7 @@ TEST_F(FileBackend, NoRoomUntilAPeriodHasPlayedAndDrainFollowsTheClock)
     EXPECT_EQ(AUDDEV_OK, AudDevOutDrainState(pOut, &nDrain));
     EXPECT_EQ(0, nDrain);
     AudDevOutClose(pOut);
-    EXPECT_TRUE(ReadAll(m_strDir + "/right.pcm") == TBytes(50 * 160, 0));
+    EXPECT_TRUE(ReadFileBytes(m_strDir + "/right.pcm") == TBytes(50 * 160, 0));
 }
 
 TEST_F(FileBackend, LevelAndAttenuationScaleSamples)
@@ -397,7 +374,7 @@ TEST_F(FileBackend, LevelAndAttenuationScaleSamples)
             }
             ASSERT_EQ(AUDDEV_OK, AudDevOutWrite(pOut, abyIn.data(), (uint32_t)abyIn.size()));
             AudDevOutClose(pOut);
-            EXPECT_TRUE(ReadAll(m_strDir + "/left.pcm") == abyWant);
+            EXPECT_TRUE(ReadFileBytes(m_strDir + "/left.pcm") == abyWant);
         }
     }
     TAudDevOut *pOut = nullptr;
@@ -434,7 +411,7 @@ TEST_F(FileBackend, ScriptedAnswersAndInputFiles)
     // An input reads its WAV file's samples, then silence.
     ASSERT_EQ(0, Shell("sox -n -r 8000 -c 1 -b 16 -e signed " + m_strDir + "/left.wav synth 0.03 sine 1000"));
     ASSERT_EQ(0, Shell("sox " + m_strDir + "/left.wav -t raw " + m_strDir + "/left.expect"));
-    TBytes abyWant = ReadAll(m_strDir + "/left.expect");
+    TBytes abyWant = ReadFileBytes(m_strDir + "/left.expect");
     ASSERT_EQ(480u, abyWant.size());
     abyWant.resize(640, 0);
     TAudDevIn *pIn = nullptr;
@@ -448,7 +425,7 @@ TEST_F(FileBackend, ScriptedAnswersAndInputFiles)
     AudDevInClose(pIn);
     EXPECT_TRUE(abyGot == abyWant);
     // A raw file, 8-bit: silence is 0x80.
-    WriteAll(m_strDir + "/right.raw", TBytes{1, 2, 3});
+    ASSERT_TRUE(WriteFileBytes(m_strDir + "/right.raw", TBytes{1, 2, 3}));
     TAudDevFormat t8 = {8000, 1, 8};
     ASSERT_EQ(AUDDEV_OK, AudDevInOpen("right", &t8, 5, &pIn));
     g_qwNow += 1;
@@ -490,7 +467,7 @@ TEST_F(FileBackend, InputsComeInTimeGiveScriptedSilenceAndGoAway)
     for (size_t i = 0; i < abyRamp.size(); i++) {
         abyRamp[i] = (uint8_t)i;
     }
-    WriteAll(m_strDir + "/right.raw", abyRamp);
+    ASSERT_TRUE(WriteFileBytes(m_strDir + "/right.raw", abyRamp));
     TAudDevFormat tFormat = {8000, 1, 16};
     TAudDevIn *pIn = nullptr;
     ASSERT_EQ(AUDDEV_OK, AudDevInOpen("right", &tFormat, 320, &pIn));
@@ -553,7 +530,7 @@ TEST_F(FileBackend, LoopbackReturnsWhatWasRenderedInBlocks)
         ASSERT_EQ(AUDDEV_OK, AudDevOutWrite(pOut, abyFrames[k].data(), 320));
         ASSERT_EQ(AUDDEV_OK, AudDevOutWrite(pOut, abyFrames[k].data() + 320, 320));
     }
-    TBytes abyRendered = ReadAll(m_strDir + "/left.pcm");
+    TBytes abyRendered = ReadFileBytes(m_strDir + "/left.pcm");
     ASSERT_EQ(1920u, abyRendered.size());
     for (int k = 0; k < 3; k++) {
         ASSERT_EQ(AUDDEV_OK, AudDevLoopRead(pLoop, aby, sizeof(aby), &dwGot, &tGot)) << k;

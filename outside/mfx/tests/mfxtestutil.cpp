@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -113,19 +112,6 @@ std::string MfxSurfaceMd5(const mfxFrameSurface1 &t)
     av_md5_final(p, ab);
     av_free(p);
     return Hex(ab, sizeof(ab));
-}
-
-int MfxThreads()
-{
-    int n = 0;
-    DIR *p = opendir("/proc/self/task");
-    while (p != nullptr && readdir(p) != nullptr) {
-        ++n;
-    }
-    if (p != nullptr) {
-        closedir(p);
-    }
-    return n;
 }
 
 mfxSession MfxOpen()

@@ -21,8 +21,6 @@ std::vector<uint8_t> MfxReadFile(const std::string &strPath);
 std::vector<std::string> MfxFrameMd5(const std::string &strPath);
 // MD5 of the surface's crop rectangle as packed NV12.
 std::string MfxSurfaceMd5(const mfxFrameSurface1 &t);
-// Threads of this process.
-int MfxThreads();
 
 // A session of the library through the binding, its library loaded by
 // MFXInit from the engine's folder.

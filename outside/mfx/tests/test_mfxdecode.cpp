@@ -13,6 +13,7 @@
 #include "mfxtestutil.h"
 #include "rdxdllmanage.h"
 #include "testpaths.h"
+#include "threadcount.h"
 
 namespace {
 struct TClip {
@@ -370,7 +371,7 @@ TEST_F(MfxDecodeRules, LibraryUnloadsCleanly)
 {
     Dll_CleanUp();
     ASSERT_FALSE(Mapped("libmfxdll.so"));
-    const int nThreads = MfxThreads();
+    const int nThreads = CountThreads();
     TDecoded r;
     Decode(kClips[1], false, 2 * 1024 * 1024, r);
     EXPECT_EQ(50u, r.aMd5.size());
@@ -384,6 +385,6 @@ TEST_F(MfxDecodeRules, LibraryUnloadsCleanly)
     EXPECT_TRUE(Mapped("libmfxdll.so"));
     EXPECT_EQ(0, Dll_CleanUp());
     EXPECT_FALSE(Mapped("libmfxdll.so"));
-    EXPECT_EQ(nThreads, MfxThreads());
+    EXPECT_EQ(nThreads, CountThreads());
 }
 }  // namespace

@@ -27,6 +27,7 @@ extern "C" {
 #include "palvex.h"
 #include "palvextestkit.h"
 #include "palvexsuite.h"
+#include "threadcount.h"
 
 using namespace palvextest;
 
@@ -401,19 +402,6 @@ TEST_F(PalvexPlay, HandlesStoppingEachOtherFromTheirCallbacksDoNotHang)
     EXPECT_EQ(1, (a.nRet == DEC_ERR_IN_CALLBACK) + (b.nRet == DEC_ERR_IN_CALLBACK));
     // the survivor is stopped here, the other is gone
     EXPECT_EQ(1, (playA.Stop() == 0) + (playB.Stop() == 0));
-}
-
-int CountThreads()
-{
-    int n = 0;
-    DIR *p = opendir("/proc/self/task");
-    while (p != nullptr && readdir(p) != nullptr) {
-        ++n;
-    }
-    if (p != nullptr) {
-        closedir(p);
-    }
-    return n - 2;
 }
 
 int CountSockets()

@@ -4,7 +4,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <poll.h>
 #include <string.h>
@@ -18,6 +17,7 @@
 #include "rdxd3d9.h"
 #include "rdxdllmanage.h"
 #include "testpaths.h"
+#include "threadcount.h"
 
 namespace {
 
@@ -46,19 +46,6 @@ double Psnr(const uint8_t *a, const uint8_t *b, size_t n)
 bool Mapped(const char *szLib)
 {
     return ReadFile("/proc/self/maps").find(szLib) != std::string::npos;
-}
-
-int Threads()
-{
-    int n = 0;
-    DIR *p = opendir("/proc/self/task");
-    while (p != nullptr && readdir(p) != nullptr) {
-        ++n;
-    }
-    if (p != nullptr) {
-        closedir(p);
-    }
-    return n;
 }
 
 PRdxStandinScriptFault FaultEntry(const char *szLib)
@@ -489,11 +476,11 @@ TEST(D3d9StandinLibraries, UnloadAndLoadAgain)
     static_cast<IRdxDeviceManager9 *>(pManager)->Release();
     ASSERT_TRUE(Mapped("librdxd3d9.so"));
     ASSERT_TRUE(Mapped("librdxdxva2.so"));
-    const int nThreads = Threads();
+    const int nThreads = CountThreads();
     EXPECT_EQ(0, Dll_CleanUp());
     EXPECT_FALSE(Mapped("librdxd3d9.so"));
     EXPECT_FALSE(Mapped("librdxdxva2.so"));
-    EXPECT_EQ(nThreads, Threads());
+    EXPECT_EQ(nThreads, CountThreads());
     auto pfCreate = reinterpret_cast<PRdxDirect3DCreate9Ex>(GetDirect3DCreate9Ex());
     ASSERT_NE(nullptr, pfCreate);
     IRdxDirect3D9Ex *pD3D = nullptr;

@@ -1,6 +1,5 @@
 // Start-up and clean-up of the SDK, its setters and conversions, and its debug
 // commands through a console connection.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,24 +17,12 @@
 #include "netsdk.h"
 #include "netsdkcarexport.h"
 #include "netsdkctrlport.h"
+#include "threadcount.h"
 #include "telclient.h"
 #include "ulx/debuglog.h"
 #include "ulx/ulxcore.h"
 
 namespace {
-int ThreadCount()
-{
-    int n = 0;
-    DIR *pDir = opendir("/proc/self/task");
-    while (dirent *pt = pDir != nullptr ? readdir(pDir) : nullptr) {
-        n += pt->d_name[0] != '.';
-    }
-    if (pDir != nullptr) {
-        closedir(pDir);
-    }
-    return n;
-}
-
 void *NoMemory(size_t)
 {
     return nullptr;
@@ -73,16 +60,16 @@ protected:
 
 TEST_F(NetInit, ASecondStartStartsNothingAndCleanupTakesAllDown)
 {
-    const int nBefore = ThreadCount();
+    const int nBefore = CountThreads();
     ASSERT_EQ(NET_OK, NET_Init());
     EXPECT_TRUE(IsUlxInitd());
     EXPECT_TRUE(CTaskMgr::GetInstance()->IsRunning());
     EXPECT_NE(nullptr, CNetSdkData::GetInstance()->m_hStateThread);
     EXPECT_NE(nullptr, CMemMgr::GetInstance()->Alloc(MEMTYPE_1K));
-    const int nUp = ThreadCount();
+    const int nUp = CountThreads();
     EXPECT_GE(nUp, nBefore + 3);  // the state thread and two workers beside the platform's tasks
     ASSERT_EQ(NET_OK, NET_Init());
-    EXPECT_EQ(nUp, ThreadCount());
+    EXPECT_EQ(nUp, CountThreads());
     // nothing of the SDK goes to the screen until asked
     EXPECT_EQ(0u, DebugLogModule(DEBUGLOG_MOD_NETSDK)->dwForward);
 

@@ -12,6 +12,7 @@
 
 #include "audio/capture/capdevice.h"
 #include "core/util/tests/logcapture.h"
+#include "filebytes.h"
 #include "rdxlog.h"
 
 namespace captest {
@@ -27,31 +28,6 @@ inline std::string MakeTempDir()
 inline int Shell(const std::string &strCommand)
 {
     return system((strCommand + " 2>/dev/null").c_str());
-}
-
-inline TBytes ReadAll(const std::string &strPath)
-{
-    TBytes aby;
-    FILE *pf = fopen(strPath.c_str(), "rb");
-    if (pf == nullptr) {
-        return aby;
-    }
-    uint8_t ach[65536];
-    size_t n;
-    while ((n = fread(ach, 1, sizeof(ach), pf)) > 0) {
-        aby.insert(aby.end(), ach, ach + n);
-    }
-    fclose(pf);
-    return aby;
-}
-
-inline void WriteAll(const std::string &strPath, const TBytes &aby)
-{
-    FILE *pf = fopen(strPath.c_str(), "wb");
-    if (pf != nullptr) {
-        fwrite(aby.data(), 1, aby.size(), pf);
-        fclose(pf);
-    }
 }
 
 // nSamples 16-bit samples counting up from wFirst, little-endian.

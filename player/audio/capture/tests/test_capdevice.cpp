@@ -43,8 +43,8 @@ protected:
         g_qwNow = 1000;
         AudDevSetClock(TestNow);
         // Two seconds of each microphone, stereo.
-        WriteAll(m_strDir + "/default.raw", Ramp(192000, 0));
-        WriteAll(m_strDir + "/mic.raw", Ramp(192000, kMicFirst));
+        ASSERT_TRUE(WriteFileBytes(m_strDir + "/default.raw", Ramp(192000, 0)));
+        ASSERT_TRUE(WriteFileBytes(m_strDir + "/mic.raw", Ramp(192000, kMicFirst)));
     }
     void TearDown() override
     {

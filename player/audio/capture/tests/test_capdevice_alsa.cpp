@@ -59,7 +59,7 @@ protected:
         const std::string strOut = s_strDir + "/arecorded.raw";
         EXPECT_EQ(0, Shell("arecord -q -D default -t raw -f S16_LE " + std::string(szFormat) + " -s " +
                            std::to_string(nSamples) + " " + strOut));
-        return ReadAll(strOut);
+        return ReadFileBytes(strOut);
     }
 
     static std::string s_strDir;
@@ -112,7 +112,7 @@ TEST_F(CapAlsa, ToneRenderedThroughTheLayerComesBackAsReference)
 {
     const std::string strTone = s_strDir + "/tone.raw";
     ASSERT_EQ(0, Shell("sox -n -r 48000 -c 2 -b 16 -e signed -t raw " + strTone + " synth 0.5 sine 200:4000 vol 0.5"));
-    TBytes abyTone = ReadAll(strTone);
+    TBytes abyTone = ReadFileBytes(strTone);
     ASSERT_EQ(96000u, abyTone.size());
 
     CAudioCoreCap tCore;

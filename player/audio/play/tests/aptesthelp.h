@@ -19,6 +19,7 @@
 
 #include "audio/play/apstream.h"
 #include "core/util/rdxlogtap.h"
+#include "filebytes.h"
 #include "rdxlog.h"
 #include "toolrun.h"
 
@@ -126,22 +127,6 @@ private:
     std::mutex m_tLock;
     std::vector<uint32_t> m_adw;
 };
-
-// A file's bytes; none when it cannot be read.
-inline std::vector<uint8_t> APTestReadFile(const std::string &strPath)
-{
-    std::vector<uint8_t> aby;
-    FILE *pf = fopen(strPath.c_str(), "rb");
-    if (pf != nullptr) {
-        uint8_t ach[65536];
-        size_t n;
-        while ((n = fread(ach, 1, sizeof(ach), pf)) > 0) {
-            aby.insert(aby.end(), ach, ach + n);
-        }
-        fclose(pf);
-    }
-    return aby;
-}
 
 // True once the condition holds, false after dwMs.
 inline bool APTestWaitFor(const std::function<bool()> &fn, uint32_t dwMs = 10000)

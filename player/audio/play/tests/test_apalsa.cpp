@@ -58,7 +58,7 @@ std::string APAlsaFilePlugin::s_strDir;
 
 TEST_F(APAlsaFilePlugin, AToneReachesThePluginsFileAtItsVolume)
 {
-    const std::vector<uint8_t> abyTone = APTestReadFile(s_strDir + "/tone.raw");
+    const std::vector<uint8_t> abyTone = ReadFileBytes(s_strDir + "/tone.raw");
     ASSERT_EQ(192000u, abyTone.size()) << "sox is needed (scripts/install-deps)";
     const double dToneRms = APTestSoxStat(s_strDir + "/tone.raw", "RMS     amplitude:");
     ASSERT_GT(dToneRms, 0.3);
@@ -106,7 +106,7 @@ TEST_F(APAlsaFilePlugin, AToneReachesThePluginsFileAtItsVolume)
         }
         APStreamFree(pt); // closing the device writes out what it holds
 
-        const std::vector<uint8_t> abyOut = APTestReadFile(strOut);
+        const std::vector<uint8_t> abyOut = ReadFileBytes(strOut);
         ASSERT_GE(abyOut.size(), abyTone.size());
         const std::vector<uint8_t> abyLead(abyOut.begin(), abyOut.begin() + abyTone.size());
         if (c.wVolume == 65535) {
@@ -117,7 +117,7 @@ TEST_F(APAlsaFilePlugin, AToneReachesThePluginsFileAtItsVolume)
         EXPECT_NEAR(1000.0, APTestSoxStat(strLead, "Rough   frequency:"), 10.0);
         EXPECT_NEAR(c.dDb, 20.0 * log10(APTestSoxStat(strLead, "RMS     amplitude:") / dToneRms), 0.1);
         if (c.bDump) {
-            const std::vector<uint8_t> abyDump = APTestReadFile(strDump);
+            const std::vector<uint8_t> abyDump = ReadFileBytes(strDump);
             ASSERT_GE(abyDump.size(), abyTone.size());
             EXPECT_EQ(0, system(("cmp -s -n " + std::to_string(abyDump.size()) + " '" + strDump + "' '" + strOut + "'")
                                     .c_str()));

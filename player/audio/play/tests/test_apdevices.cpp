@@ -97,7 +97,7 @@ TEST_F(APDevices, TheWaveOutRoleOpensWithTheFormatAndKeepsSixFramesInFlight)
     ASSERT_EQ(AP_OK, Control(t, p, kDev48k));
     EXPECT_EQ(AP_DEV_BUSY, t.pfWrite(p, aby.data(), 1920));
     EXPECT_EQ(1u, m_tLog.Count("set param,chn:2,bw:16,sample:48000,framelen:1920,ret:0"));
-    std::vector<uint8_t> abyFile = APTestReadFile(m_strDir + "/default.pcm");
+    std::vector<uint8_t> abyFile = ReadFileBytes(m_strDir + "/default.pcm");
     ASSERT_EQ(7u * 1920, abyFile.size());
     EXPECT_EQ(aby, std::vector<uint8_t>(abyFile.begin(), abyFile.begin() + 1920));
     EXPECT_EQ(std::vector<uint8_t>(1920, 0), std::vector<uint8_t>(abyFile.end() - 1920, abyFile.end()));
@@ -151,13 +151,13 @@ TEST_F(APDevices, TheDirectSoundRoleFindsItsDeviceByNameAndDumpsWhatItWrites)
     EXPECT_EQ(0, Query(t, p, AP_QUERY_DRAIN));
     ASSERT_EQ(AP_OK, t.pfControl(p, AP_CTRL_DUMP, 0));
     EXPECT_EQ(AP_OK, t.pfWrite(p, aby.data(), 1920)); // after the dump stopped
-    std::vector<uint8_t> abyDump = APTestReadFile(strDump);
-    std::vector<uint8_t> abyPlayed = APTestReadFile(m_strDir + "/rear.pcm");
+    std::vector<uint8_t> abyDump = ReadFileBytes(strDump);
+    std::vector<uint8_t> abyPlayed = ReadFileBytes(m_strDir + "/rear.pcm");
     ASSERT_EQ(4u * 1920, abyDump.size());
     ASSERT_EQ(5u * 1920, abyPlayed.size());
     EXPECT_EQ(abyDump, std::vector<uint8_t>(abyPlayed.begin(), abyPlayed.begin() + abyDump.size()));
     EXPECT_EQ(std::vector<uint8_t>(1920, 0), std::vector<uint8_t>(abyDump.end() - 1920, abyDump.end()));
-    EXPECT_TRUE(APTestReadFile(m_strDir + "/default.pcm").empty());
+    EXPECT_TRUE(ReadFileBytes(m_strDir + "/default.pcm").empty());
     t.pfFree(p);
 
     // The empty name is the default device, which the enumeration gives first.
@@ -165,7 +165,7 @@ TEST_F(APDevices, TheDirectSoundRoleFindsItsDeviceByNameAndDumpsWhatItWrites)
     ASSERT_EQ(AP_OK, Control(t, p, kDev48k));
     EXPECT_EQ(AP_OK, t.pfWrite(p, aby.data(), 1920));
     t.pfFree(p);
-    EXPECT_EQ(aby, APTestReadFile(m_strDir + "/default.pcm"));
+    EXPECT_EQ(aby, ReadFileBytes(m_strDir + "/default.pcm"));
 }
 
 TEST_F(APDevices, AnUnknownDirectSoundNameFailsEveryFormatSet)

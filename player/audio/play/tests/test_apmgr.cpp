@@ -329,8 +329,8 @@ TEST_F(APMgrModule, ANamedOutputIsKeptWhenTheMutexFlagTurnsBack)
     ASSERT_EQ(0, VXAP_SetMutexSound(1));
     EXPECT_TRUE(HasDevice(nPort));
     EXPECT_EQ(std::vector<int>(30, 0), Feed(nPort, 30));
-    EXPECT_TRUE(APTestWaitFor([&] { return APTestReadFile(strDir + "/rear.pcm").size() >= 30u * 1920; }));
-    EXPECT_TRUE(APTestReadFile(strDir + "/default.pcm").empty());
+    EXPECT_TRUE(APTestWaitFor([&] { return ReadFileBytes(strDir + "/rear.pcm").size() >= 30u * 1920; }));
+    EXPECT_TRUE(ReadFileBytes(strDir + "/default.pcm").empty());
     VXAP_Cleanup();
     RunTool("rm -rf '" + strDir + "'");
 }

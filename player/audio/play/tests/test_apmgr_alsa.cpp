@@ -56,8 +56,8 @@ protected:
         for (const char *sz : {"tone500", "tone1500"}) {
             remove((s_strDir + "/" + sz + ".out").c_str());
         }
-        m_abyLow = APTestReadFile(s_strDir + "/sine500.raw");
-        m_abyHigh = APTestReadFile(s_strDir + "/sine1500.raw");
+        m_abyLow = ReadFileBytes(s_strDir + "/sine500.raw");
+        m_abyHigh = ReadFileBytes(s_strDir + "/sine1500.raw");
         ASSERT_EQ(kToneBytes, m_abyLow.size()) << "sox is needed (scripts/install-deps)";
         ASSERT_EQ(kToneBytes, m_abyHigh.size());
         ASSERT_EQ(0, VXAP_Startup());
@@ -90,7 +90,7 @@ protected:
     static std::string Out(const char *szName) { return s_strDir + "/" + szName + ".out"; }
     static long Size(const char *szName)
     {
-        return static_cast<long>(APTestReadFile(Out(szName)).size());
+        return static_cast<long>(ReadFileBytes(Out(szName)).size());
     }
 
     static std::string s_strDir;
@@ -120,7 +120,7 @@ TEST_F(APMgrAlsa, WithTheMutexFlagOneBothOutputsCarryTheirTone)
 
     for (const auto &c : {std::make_pair("tone500", 500.0), std::make_pair("tone1500", 1500.0)}) {
         SCOPED_TRACE(c.first);
-        const std::vector<uint8_t> abyOut = APTestReadFile(Out(c.first));
+        const std::vector<uint8_t> abyOut = ReadFileBytes(Out(c.first));
         ASSERT_GE(abyOut.size(), kToneBytes);
         const std::string strLead = s_strDir + "/lead.raw";
         APTestWriteFile(strLead, std::vector<uint8_t>(abyOut.begin(), abyOut.begin() + kToneBytes));
@@ -154,7 +154,7 @@ TEST_F(APMgrAlsa, WithTheMutexFlagZeroStartingTheSecondPortEndsTheFirstOutput)
     ASSERT_EQ(0, VXAP_Delete(tLow.nPort));
     EXPECT_EQ(nLowAtSwitch, Size("tone500"));
 
-    const std::vector<uint8_t> abyHigh = APTestReadFile(Out("tone1500"));
+    const std::vector<uint8_t> abyHigh = ReadFileBytes(Out("tone1500"));
     ASSERT_GE(abyHigh.size(), kToneBytes);
     const std::string strLead = s_strDir + "/lead.raw";
     APTestWriteFile(strLead, std::vector<uint8_t>(abyHigh.begin(), abyHigh.begin() + kToneBytes));

@@ -1,35 +1,18 @@
-// Raw 16-bit little-endian PCM and mono WAV files for the processing tests,
-// which hand them to sox and espeak-ng and read back what those write.
+// Mono WAV files for the processing tests, which hand them to sox and
+// espeak-ng; raw PCM is read through the fixtures' ReadPcm.
 #ifndef RENDIX_AUDIO_PROCESSING_TESTS_PCMFILE_H
 #define RENDIX_AUDIO_PROCESSING_TESTS_PCMFILE_H
 
 #include <stdint.h>
-#include <stdio.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-// The samples of a raw file; empty when it cannot be read.
-inline std::vector<int16_t> ReadPcm(const std::string &strPath)
-{
-    std::ifstream f(strPath, std::ios::binary);
-    const std::vector<char> ach((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> as(ach.size() / 2);
-    for (size_t i = 0; i < as.size(); ++i) {
-        as[i] = static_cast<int16_t>(static_cast<uint8_t>(ach[2 * i]) | (static_cast<uint8_t>(ach[2 * i + 1]) << 8));
-    }
-    return as;
-}
+#include "filebytes.h"
 
 // A 16-bit mono WAV file of the samples; false when it cannot be written.
 inline bool WriteWavMono(const std::string &strPath, const std::vector<int16_t> &as, int nRate)
 {
-    FILE *pf = fopen(strPath.c_str(), "wb");
-    if (pf == nullptr) {
-        return false;
-    }
     std::vector<uint8_t> aby;
     auto Put = [&aby](uint32_t dw, int nBytes) {
         for (int i = 0; i < nBytes; ++i) {
@@ -54,8 +37,7 @@ inline bool WriteWavMono(const std::string &strPath, const std::vector<int16_t> 
     for (int16_t s : as) {
         Put(static_cast<uint16_t>(s), 2);
     }
-    const bool bOk = fwrite(aby.data(), 1, aby.size(), pf) == aby.size();
-    return fclose(pf) == 0 && bOk;
+    return WriteFileBytes(strPath, aby);
 }
 
 #endif

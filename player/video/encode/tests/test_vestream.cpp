@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/util/rdxclock.h"
+#include "threadcount.h"
 #include "ulx/ulxcore.h"
 #include "vencfixture.h"
 #include "video/encode/vemodule.h"
@@ -61,19 +62,6 @@ void VsObserve(int, int nFps, int)
         std::lock_guard<std::mutex> g(g_ptObserved->tLock);
         g_ptObserved->vFps.push_back(nFps);
     }
-}
-
-int TaskCount()
-{
-    int n = 0;
-    DIR *d = opendir("/proc/self/task");
-    while (d != nullptr && readdir(d) != nullptr) {
-        n++;
-    }
-    if (d != nullptr) {
-        closedir(d);
-    }
-    return n;
 }
 
 bool FileExists(const std::string &s)
@@ -458,7 +446,7 @@ TEST_F(VEModule, FailedStartWaitsThreeSecondsRealTime)
 // The destructor ends the worker before the object goes.
 TEST_F(VEModule, DeletingAnEncodingStreamEndsItsThread)
 {
-    const int nTasks = TaskCount();
+    const int nTasks = CountThreads();
     const std::vector<uint8_t> v = VeRead(Source(640, 360, 10, "yuv420p"));
     TVsOut tOut;
     {
@@ -467,7 +455,7 @@ TEST_F(VEModule, DeletingAnEncodingStreamEndsItsThread)
         ASSERT_EQ(0, p->SetEncodeCallback(VsCollect, &tOut));
         TVEncParam t = VsParam(640, 360);
         ASSERT_EQ(0, p->StartEncode(&t));
-        EXPECT_EQ(nTasks + 1, TaskCount());
+        EXPECT_EQ(nTasks + 1, CountThreads());
         for (int i = 0; i < 10; i++) {
             TVEncFrame f = {};
             f.pbyData = const_cast<uint8_t *>(v.data()) + size_t(i) * 640 * 360 * 3 / 2;
@@ -480,7 +468,7 @@ TEST_F(VEModule, DeletingAnEncodingStreamEndsItsThread)
         }
         delete p;
     }
-    EXPECT_EQ(nTasks, TaskCount());
+    EXPECT_EQ(nTasks, CountThreads());
 }
 
 TEST_F(VEModule, BitstreamAndInputDumps)
