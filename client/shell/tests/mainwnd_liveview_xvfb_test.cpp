@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
@@ -88,6 +90,9 @@ protected:
     {
         ASSERT_TRUE(RecorderReady());
         DropSession();
+        // The window's reset after the session's end may save the preview:
+        // it comes before the case's own settings.
+        QTest::qWait(300);
         ASSERT_TRUE(s_pRec->SetState({{"device", {{"type", "NVR"}}}}));
         IniSet("Login", "autologin", "false");
         IniSet("System", "hidesearchdev", "true");
@@ -172,7 +177,12 @@ protected:
                         return pWnd != nullptr && pWnd->m_bPlaying && !pWnd->updatesEnabled();
                     },
                     kWaitMs)) {
-                return ::testing::AssertionFailure() << "grid " << i << " shows no picture";
+                CPreviewPlayWnd *pWnd = Wnd(i);
+                return ::testing::AssertionFailure()
+                       << "grid " << i << " shows no picture: "
+                       << (pWnd == nullptr ? std::string("no window")
+                                           : "channel " + std::to_string(pWnd->m_nChnId) + ", playing " +
+                                                 std::to_string(pWnd->m_bPlaying));
             }
         }
         QTest::qWait(500);
@@ -411,6 +421,7 @@ TEST_F(LiveViewWndTest, RefusedPtzTipReachesTheToolbarLater)
     // The command reached the recorder, which has no PTZ on the channel.
     const auto vPtz = s_pRec->Requests("/nvrcgi/chnmange/Ptz");
     ASSERT_FALSE(vPtz.empty());
+    EXPECT_NE(std::string::npos, vPtz[0].value("body", "").find("<PtzReq"));
     EXPECT_NE(std::string::npos, vPtz[0].value("body", "").find("<NvrChnID>2</NvrChnID>"));
     CStaticTip *pLeft = Page()->m_pToolBar->m_pLeftTip;
     ASSERT_TRUE(WaitFor([&]() { return pLeft->text() == strTip; }, 5000)) << pLeft->text().toStdString();
@@ -441,6 +452,54 @@ TEST_F(LiveViewWndTest, SelectionReachesTheListBeforeTheToolbar)
     EXPECT_EQ(2, Page()->m_pLeftPane->RowItem(vSeen[0].first)->GetChnId());
     EXPECT_FALSE(vSeen[0].second) << "the toolbar was told first";
     EXPECT_TRUE(pSnap->isEnabled());
+}
+
+TEST_F(LiveViewWndTest, SnapshotAndRecordingFromTheToolbarAreMediaFiles)
+{
+    ASSERT_TRUE(LogInByDialog());
+    ASSERT_TRUE(WaitPlaying(kChannels));
+    QTemporaryDir tDir;
+    const QString strSnapDir = tDir.path() + "/snaps";
+    const QString strRecDir = tDir.path() + "/recs";
+    CLocalCfgDataMgr *pCfg = CLocalCfgDataMgr::GetInstance();
+    pCfg->SetValue(LOCALCFG_SNAP_LOCALPICPATH, strSnapDir);
+    pCfg->SetValue(LOCALCFG_RECORD_LOCALRECPATH, strRecDir);
+    QSignalSpy tSel(Pane(), SIGNAL(SignalSelGridChange(int, int)));
+    Pane()->SetSelGrid(2);
+    ASSERT_TRUE(tSel.count() > 0 || tSel.wait(5000));
+    CPreviewToolBar *pBar = Page()->m_pToolBar;
+    ASSERT_TRUE(WaitFor([pBar]() { return pBar->m_btnSnap->isEnabled(); }, 5000));
+    QTest::mouseClick(pBar->m_btnSnap, Qt::LeftButton);
+    QTest::mouseClick(pBar->m_btnRecCtrl, Qt::LeftButton);
+    EXPECT_TRUE(pBar->m_btnRecCtrl->isChecked());
+    QTest::qWait(3000);
+    QTest::mouseClick(pBar->m_btnRecCtrl, Qt::LeftButton);
+    EXPECT_FALSE(pBar->m_btnRecCtrl->isChecked());
+    pCfg->SetValue(LOCALCFG_SNAP_LOCALPICPATH, "");
+    pCfg->SetValue(LOCALCFG_RECORD_LOCALRECPATH, "");
+
+    struct TCase {
+        QString strDir;
+        const char *szSection;  // mediainfo's
+        const char *szFormat;
+    };
+    for (const TCase &t : {TCase{strSnapDir, "Image", "JPEG"}, TCase{strRecDir, "Video", "AVC"}}) {
+        SCOPED_TRACE(t.strDir.toStdString());
+        QDirIterator it(t.strDir, QDir::Files, QDirIterator::Subdirectories);
+        ASSERT_TRUE(it.hasNext());
+        const QString strFile = it.next();
+        // The file names carry the window's channel.
+        EXPECT_TRUE(QFileInfo(strFile).fileName().startsWith("D3_")) << strFile.toStdString();
+        QString strProbe;
+        EXPECT_EQ(0, RunCommand(QString("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '%1'")
+                                    .arg(strFile),
+                                &strProbe));
+        EXPECT_TRUE(strProbe.contains("176,144")) << strProbe.toStdString();
+        QString strInfo;
+        EXPECT_EQ(0, RunCommand(QString("mediainfo '--Inform=%1;%Format% %Width%x%Height%' '%2'").arg(t.szSection, strFile),
+                                &strInfo));
+        EXPECT_EQ(QString("%1 176x144").arg(t.szFormat), strInfo.trimmed()) << strFile.toStdString();
+    }
 }
 
 }  // namespace
