@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "datamgr.h"
 #include "framestyle.h"
 #include "localcfg.h"
+#include "localconfig.h"
 #include "loginenv.h"
 #include "logindlg.h"
 #include "mainwnd.h"
@@ -39,6 +41,7 @@
 #include "ptzpane.h"
 #include "recsim_suite.h"
 #include "statictip.h"
+#include "uicatchers.h"
 #include "websocketserver.h"
 
 namespace {
@@ -500,6 +503,39 @@ TEST_F(LiveViewWndTest, SnapshotAndRecordingFromTheToolbarAreMediaFiles)
                                 &strInfo));
         EXPECT_EQ(QString("%1 176x144").arg(t.szFormat), strInfo.trimmed()) << strFile.toStdString();
     }
+}
+
+TEST_F(LiveViewWndTest, SavingTheSettingsWithRestoreOffResetsThePage)
+{
+    ASSERT_TRUE(LogInByDialog());
+    ASSERT_TRUE(WaitPlaying(kChannels));
+    QTest::mouseClick(Button("m_btnLocalCfg"), Qt::LeftButton);
+    ASSERT_EQ(MAINWND_TAB_LOCALCFG, s_pWnd->CurTab());
+    // The bindings stay while the tab is away with restore on.
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), BoundChannels());
+    CLocalConfig *pCfgPage = s_pWnd->findChild<CLocalConfig *>();
+    ASSERT_NE(nullptr, pCfgPage);
+    // The first "off" of the page is the restore setting's.
+    QRadioButton *pOff = nullptr;
+    for (QRadioButton *pRadio : pCfgPage->findChildren<QRadioButton *>()) {
+        if (pOff == nullptr && pRadio->text() == QString::fromUtf8("禁用")) {
+            pOff = pRadio;
+        }
+    }
+    ASSERT_NE(nullptr, pOff);
+    pOff->click();
+    const int nResets = Page()->Calls().nReset.load();
+    {
+        CModalAnswerer tOk([](QWidget *pBox) { static_cast<QDialog *>(pBox)->accept(); });
+        pCfgPage->OnBtnSaveCliecked();
+        EXPECT_EQ(1, tOk.Answered());
+    }
+    EXPECT_FALSE(CLocalCfgDataMgr::GetInstance()->IsRestoreLastPreview());
+    EXPECT_EQ(nResets + 1, Page()->Calls().nReset.load());
+    for (int nChn : BoundChannels()) {
+        EXPECT_EQ(0, nChn);
+    }
+    QTest::mouseClick(Button("btnPreview"), Qt::LeftButton);
 }
 
 }  // namespace
