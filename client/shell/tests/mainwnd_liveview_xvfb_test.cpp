@@ -127,24 +127,10 @@ protected:
     static CPreviewPlayWnd *Wnd(int nGrid) { return Pane()->m_listPlayWnd.value(nGrid); }
     static QPushButton *Button(const char *szName) { return s_pWnd->findChild<QPushButton *>(szName); }
 
-    // Ends the session and waits until its notices stopped (a late one would
-    // end the next case's session).
+    // Ends the session quietly, and the dialog its end brought up.
     static void DropSession()
     {
-        CDataMgr *pMgr = CDataMgr::GetInstance();
-        if (pMgr->GetLoginHandle() != 0) {
-            QSignalSpy tGone(pMgr, SIGNAL(SignalDisconnected()));
-            NET_Logout(pMgr->GetLoginHandle());
-            pMgr->SetLoginHandle(0);
-            int nSeen = -1;
-            QElapsedTimer tTimer;
-            tTimer.start();
-            while (nSeen != tGone.count() && tTimer.elapsed() < 10000) {
-                nSeen = tGone.count();
-                (void)tGone.wait(1500);
-            }
-        }
-        QCoreApplication::processEvents();
+        DropClientSession();
         if (s_pWnd != nullptr && s_pWnd->LoginDlg() != nullptr) {
             s_pWnd->LoginDlg()->hide();
         }
