@@ -10,6 +10,7 @@
 #include "clientlog.h"
 #include "datamgr.h"
 #include "localcfg.h"
+#include "previewaialarmpane.h"
 #include "previewaisnappane.h"
 #include "previewleftpane.h"
 #include "previewplaypane.h"
@@ -91,6 +92,8 @@ CPreview::~CPreview()
     delete m_pLeftPane;
     delete m_pRightPane;
     delete m_pToolBar;
+    delete m_pAiSnapPane;
+    delete m_pAiAlarmPane;
     CDataMgr *pMgr = CDataMgr::Existing();
     if (pMgr != nullptr && pMgr->m_pPreviewPlayPane == m_pPlayPane) {
         pMgr->m_pPreviewPlayPane = nullptr;
@@ -113,6 +116,9 @@ void CPreview::Activate()
     if (m_pAiSnapPane != nullptr) {
         m_pAiSnapPane->Activate();
     }
+    if (m_pAiAlarmPane != nullptr) {
+        m_pAiAlarmPane->Activate();
+    }
 }
 
 void CPreview::Deactivate()
@@ -122,6 +128,7 @@ void CPreview::Deactivate()
     m_pLeftPane->Reset();
     m_pRightPane->Reset();
     m_pToolBar->Reset();
+    // The alarm pane keeps its list while the tab is away.
     if (m_pAiSnapPane != nullptr) {
         m_pAiSnapPane->Deactivate();
     }
@@ -145,6 +152,9 @@ void CPreview::Reset()
     }
     if (m_pAiSnapPane != nullptr) {
         m_pAiSnapPane->Reset();
+    }
+    if (m_pAiAlarmPane != nullptr) {
+        m_pAiAlarmPane->Reset();
     }
     m_bAiMode = false;
 }

@@ -16,6 +16,7 @@
 #include "netsdkerrno.h"
 #include "netsdklive.h"
 #include "presetpane.h"
+#include "previewplaypane.h"
 #include "ptzpane.h"
 
 namespace {
@@ -62,7 +63,15 @@ CPreviewRightPane::CPreviewRightPane(QWidget *pParent) : QWidget(pParent)
     pLayout->addLayout(pButtonBox);
     pLayout->addWidget(m_pCollapse);
 
-    connect(CDataMgr::GetInstance(), SIGNAL(SignalLoginFinish()), this, SLOT(OnLoginFinish()));
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    connect(pMgr, SIGNAL(SignalLoginFinish()), this, SLOT(OnLoginFinish()));
+    // The page makes its play pane first; the column follows its selection.
+    if (pMgr->m_pPreviewPlayPane != nullptr) {
+        connect(pMgr->m_pPreviewPlayPane, &CPreviewPlayPane::SignalSelGridChange, this,
+                &CPreviewRightPane::OnSelGridChange);
+        connect(pMgr->m_pPreviewPlayPane, &CPreviewPlayPane::SignalSelPlayStateChange, this,
+                &CPreviewRightPane::OnSelPlayStateChange);
+    }
     // Nothing is selected yet: the channel sections wait for a playing channel.
     ShowChnItems(false);
 }

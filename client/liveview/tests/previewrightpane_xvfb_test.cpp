@@ -36,6 +36,7 @@
 #include "netsdkimage.h"
 #include "presetpane.h"
 #include "preview.h"
+#include "previewplaypane.h"
 #include "previewrightpane.h"
 #include "ptzpane.h"
 #include "recsim_suite.h"
@@ -95,6 +96,9 @@ protected:
         // puts it in a message box: closed here, as a user would.
         s_pModals = new CModalAnswerer([](QWidget *pBox) { pBox->close(); });
         s_pPane = new CPreviewRightPane;
+        // The cases choose the selection themselves; the page's empty play
+        // pane would otherwise announce its own after every login.
+        s_pPreview->m_pPlayPane->disconnect(s_pPane);
         s_pPane->setFixedHeight(980);
         s_pPane->move(20, 10);
         s_pPane->show();

@@ -92,6 +92,34 @@ bool ClientLogout(uint32_t dwHandle, int nTimeoutMs)
     return nLost != 0;
 }
 
+void DropClientSession()
+{
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    if (pMgr->GetLoginHandle() != 0) {
+        int nGone = 0;
+        QObject tContext;
+        QObject::connect(pMgr, &CMsgQueue::SignalDisconnected, &tContext, [&nGone] { nGone++; },
+                         Qt::QueuedConnection);
+        NET_Logout(pMgr->GetLoginHandle());
+        pMgr->SetLoginHandle(0);
+        int nSeen = -1;
+        QElapsedTimer tTimer;
+        tTimer.start();
+        // Until no new notice came for 1.5 s.
+        while (nSeen != nGone && tTimer.elapsed() < 10000) {
+            nSeen = nGone;
+            QElapsedTimer tQuiet;
+            tQuiet.start();
+            while (nSeen == nGone && tQuiet.elapsed() < 1500) {
+                QCoreApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    }
+    // The window hears of the end through a queued call.
+    QCoreApplication::processEvents();
+}
+
 nlohmann::json ChannelsState(int nCount)
 {
     nlohmann::json tList = nlohmann::json::array();

@@ -22,6 +22,10 @@ int ClientLogin(uint16_t wPort, uint32_t *pdwHandle, const char *szUser = "admin
 // reported the session lost, so that a late notice cannot end the next
 // session (the SDK gives the next login the same handle). True when it came.
 bool ClientLogout(uint32_t dwHandle, int nTimeoutMs = 5000);
+// Ends the data manager's session, if any, and waits until its notices
+// stopped: the SDK may report the end more than once, and a late report
+// would clear the next session (the same handle number comes again).
+void DropClientSession();
 // A state of nCount channels named "Camera <id>" (ids from 1).
 nlohmann::json ChannelsState(int nCount);
 // The [ChnIDStart, ChnIDEnd] ranges, or "ids:<NvrChnIDs>", of the logged channel-list requests.

@@ -115,26 +115,10 @@ protected:
             s_pWnd->LoginDlg()->hide();
         }
     }
-    // Ends the session and waits until its notices stopped: the SDK may
-    // report the end more than once, and a late report would clear the next
-    // case's session (the same handle number comes again).
+    // Ends the session quietly, and the dialog its end brought up.
     static void DropSession()
     {
-        CDataMgr *pMgr = CDataMgr::GetInstance();
-        if (pMgr->GetLoginHandle() != 0) {
-            QSignalSpy tGone(pMgr, SIGNAL(SignalDisconnected()));
-            NET_Logout(pMgr->GetLoginHandle());
-            pMgr->SetLoginHandle(0);
-            int nSeen = -1;
-            QElapsedTimer tTimer;
-            tTimer.start();
-            while (nSeen != tGone.count() && tTimer.elapsed() < 10000) {
-                nSeen = tGone.count();
-                (void)tGone.wait(1500);
-            }
-        }
-        // The window hears of the end through a queued call.
-        QCoreApplication::processEvents();
+        DropClientSession();
         if (s_pWnd != nullptr && s_pWnd->LoginDlg() != nullptr) {
             s_pWnd->LoginDlg()->hide();
         }

@@ -3,8 +3,8 @@
 # The run command as a new user meets it (no build), on a machine without a
 # session bus: it makes its own bus, keyring and network namespace, and the
 # client logs in by itself. Its window is kept as a screenshot, is not blank,
-# and shows the demo recorder's channels both in the accessibility tree and
-# to OCR; ended by SIGTERM, the client logs out and leaves nothing behind
+# plays the restored channels (their colour blocks in the play windows), and
+# shows the demo recorder's channels both in the accessibility tree and to OCR; ended by SIGTERM, the client logs out and leaves nothing behind
 # (e2e_checks.sh).
 set -eu
 # Shared memory of its own where the system allows it, so that the port

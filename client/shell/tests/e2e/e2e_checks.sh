@@ -38,6 +38,19 @@ if [ -n "$win" ]; then
   import -window "$win" "$artefacts/scenarapro.png"
   sd=$(convert "$artefacts/scenarapro.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
   if awk -v s="$sd" 'BEGIN { exit !(s > 0.05) }'; then ok "the window is not blank (deviation $sd)"; else fail "the window is blank (deviation $sd)"; fi
+  # The restored preview plays channels 1-4: each window shows its channel's
+  # colour block once pictures come (the streams start after the login).
+  n=0
+  while :; do
+    blocks=$(/usr/bin/python3 "$src/client/shell/tests/e2e/play_blocks.py" "$src" "$artefacts/scenarapro.png" 1 2 3 4) \
+      && break
+    n=$((n + 1))
+    [ $n -ge 15 ] && break
+    sleep 2
+    import -window "$win" "$artefacts/scenarapro.png"
+  done
+  if [ $n -lt 15 ]; then ok "the play windows show live pictures ($blocks)"; \
+  else fail "the play windows show no live pictures ($blocks)"; fi
 else
   fail "no shown main window"
 fi
