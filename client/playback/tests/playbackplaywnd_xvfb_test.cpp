@@ -488,4 +488,30 @@ TEST_F(PlaybackWndTest, OwnTaskStopsOnFailedQueryAndOverInSyncMode)
     EXPECT_EQ(0, w.GetPlayState());
 }
 
+TEST_F(PlaybackWndTest, CameraOverTcpAsksItsReserveAndTakesMp4)
+{
+    ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}, {"rtsp", {{"advertised_host", "192.0.2.7"}}}}));
+    ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin));
+    ASSERT_TRUE(CDataMgr::GetInstance()->IsCameraSession());
+    ASSERT_FALSE(CDataMgr::GetInstance()->IsUdpPlayback());
+    const QDateTime dtMid(QDate(2014, 8, 8), QTime(9, 55, 0));
+    m_tToolBar.m_dwMid = dtMid.toTime_t();
+    CPlaybackPlayWnd w;
+    Show(w);
+    ASSERT_TRUE(w.StartPlay(0, 1));
+    ASSERT_TRUE(WaitPictures(w));
+    const auto vStart = TraceLines("DEC_StartPlayRtspTcp");
+    ASSERT_FALSE(vStart.empty());
+    EXPECT_EQ("1", Field(vStart.back(), "bMp4Stream")) << vStart.back();
+    EXPECT_NE(std::string::npos, vStart.back().find("rtsp://127.0.0.1:")) << vStart.back();
+    const auto vReq = s_pRec->Requests("/vxsapi/video/1/rtspinfo/1");
+    ASSERT_FALSE(vReq.empty());
+    const std::string strReq = vReq.back().dump();
+    // twelve hours before and thirty days after the centre
+    EXPECT_NE(std::string::npos, strReq.find("2014-08-07T21:55:00")) << strReq;
+    EXPECT_NE(std::string::npos, strReq.find("2014-09-07T09:55:00")) << strReq;
+    EXPECT_NE(std::string::npos, strReq.find("2014-08-08T09:55:00")) << strReq;
+    w.StopPlay();
+}
+
 }  // namespace
