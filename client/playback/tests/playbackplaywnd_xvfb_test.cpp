@@ -2,6 +2,8 @@
 // playback service, with the decoding library's trace: where the tile goes
 // for its stream, what it does with refusals, the decoder's play states, the
 // window's own task and its sound; screenshots are kept as artefacts.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -21,6 +23,7 @@
 #include "clienttestenv.h"
 #include "datamgr.h"
 #include "localcfg.h"
+#include "netsdkconn.h"
 #include "netsdkplayback.h"
 #include "palvex.h"
 #include "palvextestkit.h"
@@ -512,6 +515,90 @@ TEST_F(PlaybackWndTest, CameraOverTcpAsksItsReserveAndTakesMp4)
     EXPECT_NE(std::string::npos, strReq.find("2014-09-07T09:55:00")) << strReq;
     EXPECT_NE(std::string::npos, strReq.find("2014-08-08T09:55:00")) << strReq;
     w.StopPlay();
+}
+
+TEST_F(PlaybackWndTest, CameraOverUdpTakesTheTasksSourcePorts)
+{
+    ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
+    ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin));
+    CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_PLAYPARM_PROTYPE, "udp");
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    ASSERT_TRUE(pMgr->IsUdpPlayback());
+    // the login thread's part: the local address toward the camera
+    TConnectParm tConn;
+    memset(&tConn, 0, sizeof(tConn));
+    tConn.tIpAddr.eIpVersion = NET_IP_VERSION_V4;
+    tConn.tIpAddr.dwIPv4 = htonl(INADDR_LOOPBACK);
+    tConn.tIpAddr.wPort = htons(s_pRec->Port());
+    pMgr->SetLocalIp(tConn);
+    ASSERT_EQ(htonl(INADDR_LOOPBACK), pMgr->GetLocalIp());
+    const QDateTime dtMid(QDate(2014, 8, 8), QTime(9, 55, 0));
+    m_tToolBar.m_dwMid = dtMid.toTime_t();
+
+    // the pane's shared task: the camera sends to the fixed local ports
+    TNetPlaybackTaskParam tParam;
+    memset(&tParam, 0, sizeof(tParam));
+    tParam.nChnNum = 1;
+    TNetPlaybackChnParam &tChn = tParam.atChn[0];
+    tChn.nChnId = 1;
+    tChn.dwRecFileId = 0x1F;
+    CFakeToolBar::SecToText(m_tToolBar.m_dwMid, tChn.szStartTime);
+    CFakeToolBar::SecToText(m_tToolBar.m_dwMid - 86400, tChn.szResStartTime);
+    CFakeToolBar::SecToText(m_tToolBar.m_dwMid + 1296000, tChn.szResEndTime);
+    tChn.dwDstIpv4 = pMgr->GetLocalIp();
+    tChn.nVideoNum = 1;
+    tChn.atVideo[0] = {60701, 60702, 0};
+    tChn.nAudioNum = 1;
+    tChn.atAudio[0] = {60703, 60704, 0};
+    int nTask = -1;
+    ASSERT_EQ(0, NET_CreatePlaybackTaskEx(pMgr->GetLoginHandle(), NET_PBTYPE_TIME_SCALE, 0, tParam, &nTask,
+                                          &m_tPane.m_tInfo));
+    ASSERT_GE(nTask, 0);
+    const TNetPlaybackChnInfo &tSrc = m_tPane.m_tInfo.atChn[0];
+    ASSERT_NE(0, tSrc.atVideo[0].wSrcRtpPort);
+
+    CPlaybackPlayWnd w;
+    Show(w);
+    m_tPane.m_pSel = &w;
+    QSignalSpy tReady(&w, SIGNAL(SignalRtspReady()));
+    ASSERT_TRUE(w.StartPlay(nTask, 1));
+    // no RTSP set-up to wait for
+    EXPECT_TRUE(w.m_bRtspReady);
+    EXPECT_EQ(1, tReady.count());
+
+    const auto vStart = TraceLines("DEC_StartPlayRtp");
+    ASSERT_FALSE(vStart.empty());
+    const std::string &strLine = vStart.back();
+    EXPECT_EQ("60701", Field(strLine, "wLocalVideoRtpPort")) << strLine;
+    EXPECT_EQ("60704", Field(strLine, "wLocalAudioRtcpPort")) << strLine;
+    EXPECT_EQ(std::to_string(tSrc.atVideo[0].wSrcRtpPort), Field(strLine, "wDeviceVideoRtpPort")) << strLine;
+    EXPECT_EQ(std::to_string(tSrc.atAudio[0].wSrcRtcpPort), Field(strLine, "wDeviceAudioRtcpPort")) << strLine;
+    const std::string strSs = RunOutput("ss -uan");
+    for (const char *szPort : {":60701 ", ":60702 ", ":60703 ", ":60704 "}) {
+        EXPECT_NE(std::string::npos, strSs.find(szPort)) << szPort << "\n" << strSs;
+    }
+    // the key frame is asked for before the camera sends
+    const auto vAll = s_pRec->Requests();
+    int nKey = -1;
+    int nStream = -1;
+    for (size_t i = 0; i < vAll.size(); i++) {
+        const std::string strPath = vAll[i].value("path", "");
+        if (nKey < 0 && strPath.find("keyframe") != std::string::npos) {
+            nKey = static_cast<int>(i);
+        }
+        if (nStream < 0 && strPath.find("startstream") != std::string::npos) {
+            nStream = static_cast<int>(i);
+        }
+    }
+    EXPECT_GE(nKey, 0);
+    EXPECT_GT(nStream, nKey);
+
+    ASSERT_TRUE(QTest::qWaitFor([&w]() { return w.m_bRendering.load(); }, 30000));
+    QTest::qWait(1000);
+    const TShot shot = Screenshot(static_cast<uint32_t>(w.winId()), "playback-playwnd-camera-udp");
+    EXPECT_GT(LitPixels(shot), kW * kH / 4) << shot.strPng;
+    w.StopPlay();
+    NET_DestroyPlaybackTaskEx(pMgr->GetLoginHandle(), nTask);
 }
 
 }  // namespace
