@@ -30,6 +30,7 @@
 #include "playbackdatamgr.h"
 #include "playbackplaywnd.h"
 #include "recsim_suite.h"
+#include "summertimemgr.h"
 #include "uicatchers.h"
 
 using namespace palvextest;
@@ -40,6 +41,8 @@ const int kW = 320;
 const int kH = 240;
 // Recording 1 of the catalogue: channel 1, 2023-07-03 06:00:00 UTC, 12 s.
 const uint32_t kRec1Start = 1688364000;
+// Recording 6: 2023-10-29 00:30:00 UTC, local 02:30 in summer time, 18 s.
+const uint32_t kRec6Start = 1698539400;
 // Recording 7, the channel's last: 2023-10-29 01:30:00 UTC, 14 s.
 const uint32_t kRec7Start = 1698543000;
 
@@ -599,6 +602,43 @@ TEST_F(PlaybackWndTest, CameraOverUdpTakesTheTasksSourcePorts)
     EXPECT_GT(LitPixels(shot), kW * kH / 4) << shot.strPng;
     w.StopPlay();
     NET_DestroyPlaybackTaskEx(pMgr->GetLoginHandle(), nTask);
+}
+
+TEST_F(PlaybackWndTest, SegmentRewritesTheHostAndTheLastSummerHourIsMarked)
+{
+    Login(false);
+    PBDATAMGR->m_nSearchMode = PBSEARCH_SEGMENT;
+    CPlaybackPlayWnd w;
+    Show(w);
+    w.m_nGridId = 2;
+    w.m_nChnId = 1;
+    w.SetSegTime(QDateTime::fromTime_t(kRec1Start + 1), QDateTime::fromTime_t(kRec1Start + 10));
+    w.SegStartPlay();
+    ASSERT_GT(w.m_nPlayTaskId, 0);
+    const int nTask = w.m_nPlayTaskId;
+    const auto vStart = TraceLines("DEC_StartPlayRtspTcp");
+    ASSERT_FALSE(vStart.empty());
+    EXPECT_EQ(ReplayUrl(nTask, 1), Field(vStart.back(), "szUrl")) << vStart.back();
+    ASSERT_TRUE(WaitPictures(w));
+    // the pane learns the ready segment's task; the stop destroys it
+    ASSERT_EQ(1u, m_tPane.m_vAdded.size());
+    EXPECT_EQ(nTask, m_tPane.m_vAdded[0]);
+    w.SegStopPlay();
+    EXPECT_EQ(0u, w.m_dwDecHandle);
+    EXPECT_EQ(1u, s_pRec->Requests("/nvrcgi/record/PlayTask/Destroy").size());
+
+    // a centre in the first pass of the repeated hour carries the mark
+    PBDATAMGR->m_nSearchMode = PBSEARCH_TIME;
+    CSummerTimeMgr::GetInstance()->UpdateSummerInfo(2023);
+    m_tToolBar.m_dwMid = kRec6Start + 5;
+    const int nShared = CreateSharedTask();
+    ASSERT_TRUE(w.StartPlay(nShared, 1));
+    const auto vUrl = s_pRec->Requests("/nvrcgi/record/GetRtspUrlReplay");
+    ASSERT_FALSE(vUrl.empty());
+    EXPECT_NE(std::string::npos, vUrl.back().dump().find("2023-10-29T02:30:05 DST")) << vUrl.back().dump();
+    ASSERT_TRUE(WaitPictures(w));
+    w.StopPlay();
+    NET_DestroyPlaybackTaskEx(CDataMgr::GetInstance()->GetLoginHandle(), nShared);
 }
 
 }  // namespace
