@@ -492,6 +492,20 @@ TEST_F(PlaybackWndTest, OwnTaskStopsOnFailedQueryAndOverInSyncMode)
     ASSERT_TRUE(QTest::qWaitFor([&w]() { return w.m_dwDecHandle == 0; }, 30000));
     EXPECT_EQ(0, w.m_nPlayTaskId);
     EXPECT_EQ(0, w.GetPlayState());
+
+    // a start that the recorder reports failed stops the window
+    ASSERT_TRUE(s_pRec->SetState({{"playback", {{"rate", 1}}}}));
+    m_tToolBar.m_dwMid = kRec1Start + 2;
+    ASSERT_TRUE(w.StartPlaySync(1));
+    ASSERT_TRUE(WaitPictures(w));
+    ASSERT_TRUE(s_pRec->AddAnswer({{"method", "POST"},
+                                   {"path", "/nvrcgi/record/PlayTask/QueryProg"},
+                                   {"auth", "session"},
+                                   {"body", "<PlayTaskQueryProgResp><State>allfail</State>"
+                                            "<Systime>2023-07-03T08:00:03.000</Systime></PlayTaskQueryProgResp>"}}));
+    ASSERT_TRUE(QTest::qWaitFor([&w]() { return w.m_dwDecHandle == 0; }, 30000));
+    EXPECT_EQ(0, w.m_nPlayTaskId);
+    EXPECT_EQ(0, w.m_nTimerId);
 }
 
 TEST_F(PlaybackWndTest, CameraOverTcpAsksItsReserveAndTakesMp4)
