@@ -294,6 +294,14 @@ TEST_F(PlaybackWndTest, SharedTaskPlaysAtTheLoginsAddressWithSound)
     ASSERT_EQ(kW, shot.nWidth);
     EXPECT_GT(LitPixels(shot), kW * kH / 4) << shot.strPng;
 
+    // the rewritten address serves the catalogue file (H.264, 320x240)
+    std::string strUrl = Field(vStart.back(), "szUrl");
+    strUrl = "rtsp://admin:Demo%401234@" + strUrl.substr(8, strUrl.size() - 9);
+    const std::string strProbe = RunOutput("timeout 30 ffprobe -v error -rtsp_transport tcp -select_streams v:0 "
+                                           "-show_entries stream=codec_name,width,height -of csv=p=0 '" +
+                                           strUrl + "' 2>&1");
+    EXPECT_NE(std::string::npos, strProbe.find("h264,320,240")) << strProbe;
+
     // the shared task is the pane's: the window stops without destroying it
     w.StopPlay();
     EXPECT_EQ(0u, w.m_dwDecHandle);
