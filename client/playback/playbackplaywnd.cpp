@@ -291,23 +291,56 @@ bool CPlaybackPlayWnd::StartUdp(int nPlayTaskId, int nChnId, uint32_t dwWnd, uin
     return true;
 }
 
-bool CPlaybackPlayWnd::StartPlaySync(int nChnId)
+bool CPlaybackPlayWnd::SectionRecord(uint32_t dwStart, uint32_t dwEnd, TDecRtspTcpPlayParam *ptPlay)
 {
-    StopPlaySync();
-    m_nChnId = nChnId;
+    TNetRtspPlaybackParam tParam;
+    memset(&tParam, 0, sizeof(tParam));
+    tParam.nTaskId = m_nPlayTaskId;
+    tParam.nChnId = m_nChnId;
+    TimeText(dwStart, false, tParam.szStartTime, sizeof(tParam.szStartTime));
+    TimeText(dwEnd, false, tParam.szEndTime, sizeof(tParam.szEndTime));
+    CopyText(tParam.szResStartTime, sizeof(tParam.szResStartTime), tParam.szStartTime);
+    CopyText(tParam.szResEndTime, sizeof(tParam.szResEndTime), tParam.szEndTime);
+    OneStreamEach(&tParam);
+    SCENARA_LOG(4, "szStartTime=%s, szEndTime=%s\n", tParam.szStartTime, tParam.szEndTime);
+
+    TNetRtspPlaybackUrl tUrl;
+    memset(&tUrl, 0, sizeof(tUrl));
+    const int nRet = NET_GetRtspPlaybackUrl(CDataMgr::GetInstance()->GetLoginHandle(), tParam, &tUrl);
+    if (nRet != 0) {
+        SCENARA_LOG(4, "NET_GetRtspPlaybackUrl failed, nRet=%d, m_nGridId=%d\n", nRet, m_nGridId);
+        return ShowErr(nRet, __func__, __LINE__);
+    }
+    tUrl.szRtspUrl[sizeof(tUrl.szRtspUrl) - 1] = '\0';
+    const uint32_t dwWnd = NativeWnd();
+    return dwWnd != 0 && FillRtspRecord(ptPlay, m_nChnId, tUrl.szRtspUrl, dwWnd);
+}
+
+int CPlaybackPlayWnd::CreateOwnTask(uint32_t ePBType)
+{
     TNetPlaybackTaskParam tParam;
     memset(&tParam, 0, sizeof(tParam));
     TNetPlaybackTaskInfo tInfo;
     memset(&tInfo, 0, sizeof(tInfo));
     int nTaskId = 0;
-    const int nRet = NET_CreatePlaybackTaskEx(CDataMgr::GetInstance()->GetLoginHandle(), NET_PBTYPE_BY_TIME, 1,
-                                              tParam, &nTaskId, &tInfo);
+    const int nRet =
+        NET_CreatePlaybackTaskEx(CDataMgr::GetInstance()->GetLoginHandle(), ePBType, 1, tParam, &nTaskId, &tInfo);
+    if (nRet == 0) {
+        m_nPlayTaskId = nTaskId;
+    }
+    return nRet;
+}
+
+bool CPlaybackPlayWnd::StartPlaySync(int nChnId)
+{
+    StopPlaySync();
+    m_nChnId = nChnId;
+    const int nRet = CreateOwnTask(NET_PBTYPE_BY_TIME);
     if (nRet != 0) {
         SCENARA_LOG(2, "NET_CreatePlaybackTaskEx fail, nRet=%d\n", nRet);
         StopPlaySync();
         return false;
     }
-    m_nPlayTaskId = nTaskId;
     if (!StartPlay(m_nPlayTaskId, m_nChnId)) {
         SCENARA_LOG(4, "StartPlay fail, m_nPlayTaskId=%d m_nChnId=%d\n", m_nPlayTaskId, m_nChnId);
         StopPlaySync();
@@ -323,19 +356,12 @@ bool CPlaybackPlayWnd::StartPlayPart(int nChnId, QDateTime dtPlay, bool bNext, b
     StopPlayPart();
     m_nChnId = nChnId;
     m_bResumeVcr = bResumeVcr;
-    CDataMgr *pMgr = CDataMgr::GetInstance();
-    TNetPlaybackTaskParam tTaskParam;
-    memset(&tTaskParam, 0, sizeof(tTaskParam));
-    TNetPlaybackTaskInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    int nTaskId = 0;
-    int nRet = NET_CreatePlaybackTaskEx(pMgr->GetLoginHandle(), NET_PBTYPE_BY_TIME, 1, tTaskParam, &nTaskId, &tInfo);
+    int nRet = CreateOwnTask(NET_PBTYPE_BY_TIME);
     if (nRet != 0) {
         SCENARA_LOG(2, "NET_CreatePlaybackTaskEx fail, nRet=%d\n", nRet);
         StopPlayPart();
         return false;
     }
-    m_nPlayTaskId = nTaskId;
 
     IPlaybackToolBar *pToolBar = PBDATAMGR->GetPlaybackToolBar();
     if (bNext) {
@@ -359,30 +385,8 @@ bool CPlaybackPlayWnd::StartPlayPart(int nChnId, QDateTime dtPlay, bool bNext, b
         m_tCurChnRecItem = tItem;
     }
 
-    TNetRtspPlaybackParam tParam;
-    memset(&tParam, 0, sizeof(tParam));
-    tParam.nTaskId = m_nPlayTaskId;
-    tParam.nChnId = m_nChnId;
-    TimeText(dtPlay.toTime_t(), false, tParam.szStartTime, sizeof(tParam.szStartTime));
-    TimeText(ItemEnd(m_tCurChnRecItem), false, tParam.szEndTime, sizeof(tParam.szEndTime));
-    CopyText(tParam.szResStartTime, sizeof(tParam.szResStartTime), tParam.szStartTime);
-    CopyText(tParam.szResEndTime, sizeof(tParam.szResEndTime), tParam.szEndTime);
-    OneStreamEach(&tParam);
-    SCENARA_LOG(4, "szStartTime=%s, szEndTime=%s\n", tParam.szStartTime, tParam.szEndTime);
-
-    TNetRtspPlaybackUrl tUrl;
-    memset(&tUrl, 0, sizeof(tUrl));
-    nRet = NET_GetRtspPlaybackUrl(pMgr->GetLoginHandle(), tParam, &tUrl);
-    if (nRet != 0) {
-        SCENARA_LOG(4, "NET_GetRtspPlaybackUrl failed, nRet=%d, m_nGridId=%d\n", nRet, m_nGridId);
-        ShowErr(nRet, __func__, __LINE__);
-        StopPlayPart();
-        return false;
-    }
-    tUrl.szRtspUrl[sizeof(tUrl.szRtspUrl) - 1] = '\0';
     TDecRtspTcpPlayParam tPlay;
-    const uint32_t dwWnd = NativeWnd();
-    if (dwWnd == 0 || !FillRtspRecord(&tPlay, m_nChnId, tUrl.szRtspUrl, dwWnd)) {
+    if (!SectionRecord(dtPlay.toTime_t(), ItemEnd(m_tCurChnRecItem), &tPlay)) {
         StopPlayPart();
         return false;
     }
@@ -406,43 +410,13 @@ bool CPlaybackPlayWnd::StartPlayPart(int nChnId, QDateTime dtPlay, bool bNext, b
 
 void CPlaybackPlayWnd::SegStartPlay()
 {
-    CDataMgr *pMgr = CDataMgr::GetInstance();
-    TNetPlaybackTaskParam tTaskParam;
-    memset(&tTaskParam, 0, sizeof(tTaskParam));
-    TNetPlaybackTaskInfo tInfo;
-    memset(&tInfo, 0, sizeof(tInfo));
-    int nTaskId = 0;
-    int nRet =
-        NET_CreatePlaybackTaskEx(pMgr->GetLoginHandle(), NET_PBTYPE_TIME_SCALE, 1, tTaskParam, &nTaskId, &tInfo);
+    int nRet = CreateOwnTask(NET_PBTYPE_TIME_SCALE);
     if (nRet != 0) {
         ShowErr(nRet, __func__, __LINE__);
         return;
     }
-    m_nPlayTaskId = nTaskId;
-    TNetRtspPlaybackParam tParam;
-    memset(&tParam, 0, sizeof(tParam));
-    tParam.nTaskId = m_nPlayTaskId;
-    tParam.nChnId = m_nChnId;
-    TimeText(m_dtSegStart.toTime_t(), false, tParam.szStartTime, sizeof(tParam.szStartTime));
-    TimeText(m_dtSegEnd.toTime_t(), false, tParam.szEndTime, sizeof(tParam.szEndTime));
-    CopyText(tParam.szResStartTime, sizeof(tParam.szResStartTime), tParam.szStartTime);
-    CopyText(tParam.szResEndTime, sizeof(tParam.szResEndTime), tParam.szEndTime);
-    OneStreamEach(&tParam);
-    SCENARA_LOG(4, "szStartTime=%s, szEndTime=%s\n", tParam.szStartTime, tParam.szEndTime);
-
-    TNetRtspPlaybackUrl tUrl;
-    memset(&tUrl, 0, sizeof(tUrl));
-    nRet = NET_GetRtspPlaybackUrl(pMgr->GetLoginHandle(), tParam, &tUrl);
-    if (nRet != 0) {
-        SCENARA_LOG(4, "NET_GetRtspPlaybackUrl failed, nRet=%d, m_nGridId=%d\n", nRet, m_nGridId);
-        ShowErr(nRet, __func__, __LINE__);
-        DestroyOwnTask();
-        return;
-    }
-    tUrl.szRtspUrl[sizeof(tUrl.szRtspUrl) - 1] = '\0';
     TDecRtspTcpPlayParam tPlay;
-    const uint32_t dwWnd = NativeWnd();
-    if (dwWnd == 0 || !FillRtspRecord(&tPlay, m_nChnId, tUrl.szRtspUrl, dwWnd)) {
+    if (!SectionRecord(m_dtSegStart.toTime_t(), m_dtSegEnd.toTime_t(), &tPlay)) {
         DestroyOwnTask();
         return;
     }

@@ -125,6 +125,11 @@ private:
     // The recorder's address with the login's host and, for an RTSP address,
     // the login's credentials; empty when the login host cannot be written.
     bool FillRtspRecord(TDecRtspTcpPlayParam *ptParam, int nChnId, const char *szUrl, uint32_t dwWnd);
+    // The play record of the recorder's address for this window's task and
+    // channel over a section (start and end without the summer-time mark).
+    bool SectionRecord(uint32_t dwStart, uint32_t dwEnd, TDecRtspTcpPlayParam *ptPlay);
+    // A task with an all-empty parameter record into m_nPlayTaskId; the SDK's result.
+    int CreateOwnTask(uint32_t ePBType);
     bool ShowErr(int nRet, const char *szFunc, int nLine);
     void DestroyOwnTask();
     bool IsSelWnd();
