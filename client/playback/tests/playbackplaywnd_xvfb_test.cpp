@@ -356,6 +356,20 @@ TEST_F(PlaybackWndTest, RefusedAddressShowsTheErrorAndLeavesNoHandle)
     EXPECT_EQ(0, w.m_nTimerId);
     EXPECT_EQ(1u, s_pRec->Requests("/nvrcgi/record/PlayTask/Destroy").size());
     EXPECT_EQ(nStarts, TraceLines("DEC_StartPlayRtspTcp").size());
+
+    // an address of another kind is passed on as it is, without the login's credentials
+    m_tToolBar.m_dwMid = kRec1Start + 2;
+    ASSERT_TRUE(s_pRec->AddAnswer({{"method", "POST"},
+                                   {"path", "/nvrcgi/record/GetRtspUrlReplay"},
+                                   {"auth", "session"},
+                                   {"body", "<GetRtspUrlReplayResp><RtspUrl>http://127.0.0.1:1/replay</RtspUrl>"
+                                            "<Port>1</Port></GetRtspUrlReplayResp>"}}));
+    w.StartPlay(nTask, 1);
+    const auto vStart = TraceLines("DEC_StartPlayRtspTcp");
+    ASSERT_EQ(nStarts + 1, vStart.size());
+    EXPECT_EQ("\"http://127.0.0.1:1/replay\"", Field(vStart.back(), "szUrl")) << vStart.back();
+    EXPECT_EQ("\"\"", Field(vStart.back(), "szUserName")) << vStart.back();
+    w.StopPlay();
     NET_DestroyPlaybackTaskEx(CDataMgr::GetInstance()->GetLoginHandle(), nTask);
 }
 
