@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -424,6 +426,38 @@ TEST_F(PlaybackWndTest, DecoderStatesFromTheLibrarysThread)
     EXPECT_EQ(1, tReady.count());
     EXPECT_EQ(2, tTeardown.count());
     EXPECT_FALSE(w.m_bRtspReady);
+    NET_DestroyPlaybackTaskEx(CDataMgr::GetInstance()->GetLoginHandle(), nTask);
+}
+
+TEST_F(PlaybackWndTest, StopRacesTheDecoderStates)
+{
+    Login(false);
+    const int nTask = CreateSharedTask();
+    CPlaybackPlayWnd w;
+    Show(w);
+    QSignalSpy tReady(&w, SIGNAL(SignalRtspReady()));
+    for (int nRound = 0; nRound < 3; nRound++) {
+        ASSERT_TRUE(w.StartPlay(nTask, 1));
+        ASSERT_TRUE(WaitPictures(w));
+        const uint32_t dwHandle = w.m_dwDecHandle;
+        std::atomic<bool> bRun{true};
+        // the library's thread goes on reporting the handle while the GUI thread stops it
+        std::thread t([&w, &bRun, dwHandle]() {
+            for (int i = 0; i < 300 && bRun; i++) {
+                CPlaybackPlayWnd::PlaybackPlayCallBack(TDecCallBackInfo{dwHandle, 1 + i % 3, &w, 0});
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        QTest::qWait(50);
+        w.StopPlay();
+        QTest::qWait(50);
+        bRun = false;
+        t.join();
+        QTest::qWait(100);
+        EXPECT_FALSE(w.m_bRtspReady);
+        EXPECT_EQ(0u, w.m_dwDecHandle);
+    }
+    EXPECT_GE(tReady.count(), 3);
     NET_DestroyPlaybackTaskEx(CDataMgr::GetInstance()->GetLoginHandle(), nTask);
 }
 
