@@ -124,6 +124,7 @@ protected:
     {
         ASSERT_TRUE(RecorderReady());
         ASSERT_TRUE(s_pRec->Reset());
+        ASSERT_TRUE(s_pRec->SetState(SharedMediaState()));
         CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_PLAYPARM_PROTYPE, "tcp");
         CPlaybackDataMgr *pData = PBDATAMGR;
         pData->SetPlaybackToolBar(&m_tToolBar);
