@@ -11,6 +11,7 @@
 
 #include "datamgr.h"
 #include "netsdk.h"
+#include "testpaths.h"
 
 void StartClientSdk()
 {
@@ -152,4 +153,9 @@ std::vector<std::string> ChnListRequests(const CRecSim &tRec)
         vec.push_back(strRange);
     }
     return vec;
+}
+
+nlohmann::json SharedMediaState()
+{
+    return {{"record", {{"media_dir", BinaryPath("test-artefacts/recsim-media")}}}};
 }

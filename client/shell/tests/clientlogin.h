@@ -28,6 +28,10 @@ bool ClientLogout(uint32_t dwHandle, int nTimeoutMs = 5000);
 void DropClientSession();
 // A state of nCount channels named "Camera <id>" (ids from 1).
 nlohmann::json ChannelsState(int nCount);
+// The recorder state that keeps its catalogue's recordings and live loops in
+// one folder of the build tree, so that every suite's recorder makes them
+// once per build (they are written whole and renamed into place).
+nlohmann::json SharedMediaState();
 // The [ChnIDStart, ChnIDEnd] ranges, or "ids:<NvrChnIDs>", of the logged channel-list requests.
 std::vector<std::string> ChnListRequests(const CRecSim &tRec);
 
