@@ -9,7 +9,10 @@ target_sources(rendix_core PRIVATE
   proxy/vxproxyinputstages.cpp
   proxy/vxproxydecode.cpp
   proxy/vxproxymixer.cpp
+  proxy/vxproxyaudio.cpp
   proxy/vxproxyfile.cpp)
+# The audio output fills the audio processing library's records.
+target_include_directories(rendix_core PRIVATE ${PROJECT_SOURCE_DIR}/outside/vxaudprocv2/include)
 scenara_add_test(rendix_proxyinput_tests
   SOURCES proxy/tests/test_vxtsconv.cpp proxy/tests/test_vxmediatype.cpp proxy/tests/test_vxfilestream.cpp
     proxy/tests/test_vxproxyinput.cpp proxy/tests/test_vxproxydecode.cpp proxy/tests/test_vxproxyfilectl.cpp
@@ -47,3 +50,4 @@ scenara_add_test(rendix_proxyfisheye_x11_tests
   LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV X11::X11 ${CMAKE_DL_LIBS})
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 add_dependencies(rendix_proxyfisheye_x11_tests vxcodec fisheye)
+
