@@ -51,3 +51,12 @@ scenara_add_test(rendix_proxyfisheye_x11_tests
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 add_dependencies(rendix_proxyfisheye_x11_tests vxcodec fisheye)
 
+# Sound of ports of the started engine into ALSA's file plug-ins, sox and
+# ffmpeg the reference.
+scenara_add_test(rendix_proxysound_tests
+  SOURCES proxy/tests/test_vxproxy_sound.cpp
+  LIBS rendix_static ulx_internal)
+target_include_directories(rendix_proxysound_tests PRIVATE ${PROJECT_SOURCE_DIR}/port/tests)
+add_dependencies(rendix_proxysound_tests vxaudcodec vxaudprocv2)
+# Beside the codec and processing libraries, which the engine loads from its own folder.
+set_target_properties(rendix_proxysound_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)
