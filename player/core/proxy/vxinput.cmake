@@ -16,7 +16,7 @@ target_include_directories(rendix_core PRIVATE ${PROJECT_SOURCE_DIR}/outside/vxa
 scenara_add_test(rendix_proxyinput_tests
   SOURCES proxy/tests/test_vxtsconv.cpp proxy/tests/test_vxmediatype.cpp proxy/tests/test_vxfilestream.cpp
     proxy/tests/test_vxproxyinput.cpp proxy/tests/test_vxproxydecode.cpp proxy/tests/test_vxproxyfilectl.cpp
-    proxy/tests/test_vxproxydisplay.cpp
+    proxy/tests/test_vxproxydisplay.cpp proxy/tests/test_vxproxyaudio.cpp
   LIBS rendix_static)
 target_include_directories(rendix_proxyinput_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/util/tests
   ${CMAKE_CURRENT_SOURCE_DIR}/vava/tests)
