@@ -2,6 +2,7 @@
 // plug-ins: what each output's file holds against sox and ffmpeg's own
 // decoding of the same frames, volume, two outputs of one port, exclusive
 // audio between two ports and the end of play reaching the file-end callback.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "core/ulxinit.h"
 #include "rdxlog.h"
 #include "rdxplay.h"
+#include "testpaths.h"
 #include "toolrun.h"
 
 namespace {
@@ -75,6 +77,11 @@ class ProxySound : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // The codec and processing libraries stay loaded to the end, so that the
+        // leak checker still sees the memory the libraries under them keep in globals.
+        for (const char *sz : {"player/libvxaudcodec.so", "player/libvxaudprocv2.so"}) {
+            EXPECT_NE(nullptr, dlopen(BinaryPath(sz).c_str(), RTLD_NOW | RTLD_LOCAL)) << dlerror();
+        }
         char ach[] = "/tmp/proxysound.XXXXXX";
         s_strDir = mkdtemp(ach) != nullptr ? ach : "";
         const std::string strConf = AlsaTestFilePcm(s_strDir, "!default", "the default sink") +
