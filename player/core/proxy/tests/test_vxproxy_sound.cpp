@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "alsatestconf.h"
+#include "aptesthelp.h"
 #include "audio/play/vxapapi.h"
 #include "core/api/rdxengine.h"
 #include "core/proxy/vxdevproxy.h"
@@ -28,24 +29,9 @@ namespace {
 const uint32_t kAlawFrame = 160; // 20 ms at 8 kHz
 const uint32_t kOutSecond = 16000; // the play module opens its output in the stream's format: 8 kHz mono 16-bit
 
-std::vector<uint8_t> ReadAll(const std::string &s)
-{
-    std::vector<uint8_t> aby;
-    FILE *pf = fopen(s.c_str(), "rb");
-    if (pf != nullptr) {
-        uint8_t ach[65536];
-        size_t n;
-        while ((n = fread(ach, 1, sizeof(ach), pf)) > 0) {
-            aby.insert(aby.end(), ach, ach + n);
-        }
-        fclose(pf);
-    }
-    return aby;
-}
-
 long FileSize(const std::string &s)
 {
-    return static_cast<long>(ReadAll(s).size());
+    return static_cast<long>(APTestReadFile(s).size());
 }
 
 double SoxFigure(const std::string &strArgs, const char *szWhat)
@@ -58,14 +44,6 @@ double SoxFigure(const std::string &strArgs, const char *szWhat)
 double OutFigure(const std::string &strRaw, const char *szWhat)
 {
     return SoxFigure("-t raw -r 8000 -c 1 -b 16 -e signed-integer '" + strRaw + "'", szWhat);
-}
-
-bool WaitFor(const std::function<bool()> &fn, int nMs)
-{
-    for (int i = 0; i < nMs / 5 && !fn(); i++) {
-        usleep(5000);
-    }
-    return fn();
 }
 
 struct TFileEnd {
@@ -160,13 +138,13 @@ protected:
         }
         return nFailed;
     }
-    static std::vector<uint8_t> Tone(int nHz) { return ReadAll(s_strDir + "/" + std::to_string(nHz) + ".alaw"); }
+    static std::vector<uint8_t> Tone(int nHz) { return APTestReadFile(s_strDir + "/" + std::to_string(nHz) + ".alaw"); }
     static std::string Out(const char *sz) { return s_strDir + "/" + sz + ".out"; }
     // The output's sound without the silence its device plays while starved
     // (runs of 8 or more zero samples), at most dwBytes of it, in a file of its own.
     static std::string Stretch(const char *sz, uint32_t dwBytes, size_t nFrom = 0)
     {
-        const std::vector<uint8_t> aby = ReadAll(Out(sz));
+        const std::vector<uint8_t> aby = APTestReadFile(Out(sz));
         std::vector<uint8_t> abyOut;
         size_t nZeros = 0;
         for (size_t i = nFrom & ~size_t{1}; i + 2 <= aby.size() && abyOut.size() < dwBytes; i += 2) {
@@ -200,7 +178,7 @@ protected:
         CVXDevProxy *pOwn = dynamic_cast<CVXDevProxy *>(p);
         ASSERT_NE(nullptr, pOwn);
         ASSERT_EQ(0, VXAP_SetEosSignal(pOwn->AudioPlayPort(0)));
-        EXPECT_TRUE(WaitFor([&] { return tEnd.n.load() > 0; }, 20000));
+        EXPECT_TRUE(APTestWaitFor([&] { return tEnd.n.load() > 0; }, 20000));
         // What the output still held when play ended plays out (its device goes on with silence).
         usleep(1000000);
         ASSERT_EQ(1, PLAYVX_StopSound(nPort));
@@ -248,7 +226,7 @@ TEST_F(ProxySound, VolumeZeroGivesSilence)
     EXPECT_EQ(0, PLAYVX_GetAudioVolume(nPort));
     EXPECT_EQ(0, Feed(nPort, Tone(440), 0, 75));
     DrainAndStop(nPort, tEnd);
-    const std::vector<uint8_t> aby = ReadAll(Out("!default"));
+    const std::vector<uint8_t> aby = APTestReadFile(Out("!default"));
     ASSERT_GE(aby.size(), static_cast<size_t>(kOutSecond));
     size_t nLoud = 0;
     for (uint8_t by : aby) {
@@ -302,7 +280,7 @@ TEST_F(ProxySound, ExclusiveAudioSilencesTheOtherPortUntilItsOwnerGivesItUp)
     const std::vector<uint8_t> abyB = Tone(1500);
     EXPECT_EQ(0, Feed(nA, abyA, 0, 25));
     EXPECT_EQ(0, Feed(nB, abyB, 0, 25));
-    ASSERT_TRUE(WaitFor([&] { return FileSize(Out("right")) > 0; }, 10000));
+    ASSERT_TRUE(APTestWaitFor([&] { return FileSize(Out("right")) > 0; }, 10000));
 
     ASSERT_EQ(1, PLAYVX_SetAudioMutex(nA, 1));
     EXPECT_EQ(0, PLAYVX_SetAudioMutex(nB, 1)) << "only the audible port changes exclusive audio";
@@ -325,7 +303,7 @@ TEST_F(ProxySound, ExclusiveAudioSilencesTheOtherPortUntilItsOwnerGivesItUp)
     ASSERT_EQ(1, PLAYVX_SetAudioMutex(nA, 0));
     const long nBack = FileSize(Out("right"));
     EXPECT_EQ(0, Feed(nB, abyB, 85, 150));
-    EXPECT_TRUE(WaitFor([&] { return Sound("right", static_cast<size_t>(nBack)) > 8000; }, 10000))
+    EXPECT_TRUE(APTestWaitFor([&] { return Sound("right", static_cast<size_t>(nBack)) > 8000; }, 10000))
         << "B is heard again";
     const std::string strCut = Stretch("right", 8000, static_cast<size_t>(nBack));
     // Its own tone, not A's 500 Hz; the cut silence runs blur sox's rough figure a little.

@@ -36,6 +36,22 @@ void OnSoundEnd(int, void *pUser)
     static_cast<TSoundSeen *>(pUser)->nFileEnd++;
 }
 
+tagRawData AudioFrame(uint32_t dwId, uint32_t dwTs)
+{
+    static uint8_t s_aby[160] = {0x55};
+    tagRawData t;
+    memset(&t, 0, sizeof(t));
+    t.pData = s_aby;
+    t.dwDataSize = sizeof(s_aby);
+    t.byMediaType = 5;
+    t.dwFrameID = dwId;
+    t.dwTimeStamp = dwTs;
+    t.byFrameType = 1;
+    t.wWidth = 8000;
+    t.wHeight = 16;
+    return t;
+}
+
 class ProxyAudio : public testing::Test {
 protected:
     void SetUp() override
@@ -48,16 +64,7 @@ protected:
         ASSERT_EQ(m_pProxy->OpenStream(nullptr, 0, 1 << 20), 1);
         ASSERT_EQ(m_pProxy->PlayWndStart(kAudioWindow), 1);
         // The first audio frame opens the audio decode port, which takes the PCM callback.
-        static uint8_t s_aby[160] = {0x55};
-        tagRawData t;
-        memset(&t, 0, sizeof(t));
-        t.pData = s_aby;
-        t.dwDataSize = sizeof(s_aby);
-        t.byMediaType = 5;
-        t.dwFrameID = 1;
-        t.byFrameType = 1;
-        t.wWidth = 8000;
-        t.wHeight = 16;
+        tagRawData t = AudioFrame(1, 0);
         ASSERT_EQ(m_pProxy->InputAudioData(&t), 1);
         ASSERT_NE(nullptr, m_tStages.m_pfAudio);
         m_tStages.TakeSound();
@@ -212,17 +219,7 @@ TEST_F(ProxyAudio, SyncedDecodeStreamFollowsTheAudioClock)
     m_tStages.m_pfClock(4040, 0, m_tStages.m_pClockContext);
     EXPECT_EQ((std::vector<std::string>{"VdSetClock 5 1 4040"}), m_tStages.TakeSound()) << "one pair is not enough";
     ASSERT_EQ(1, m_pProxy->NotifyRtpNTP(0, 1600, 7LL << 32));
-    static uint8_t s_aby[160];
-    tagRawData tAudio;
-    memset(&tAudio, 0, sizeof(tAudio));
-    tAudio.pData = s_aby;
-    tAudio.dwDataSize = sizeof(s_aby);
-    tAudio.byMediaType = 5;
-    tAudio.dwFrameID = 2;
-    tAudio.dwTimeStamp = 800;
-    tAudio.byFrameType = 1;
-    tAudio.wWidth = 8000;
-    tAudio.wHeight = 16;
+    tagRawData tAudio = AudioFrame(2, 800);
     ASSERT_EQ(1, m_pProxy->InputAudioData(&tAudio));
     m_tStages.TakeSound();
     m_tStages.m_pfClock(1, 1, m_tStages.m_pClockContext);
