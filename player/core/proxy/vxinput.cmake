@@ -57,7 +57,7 @@ scenara_add_test(rendix_proxysound_tests
   SOURCES proxy/tests/test_vxproxy_sound.cpp
   LIBS rendix_static ulx_internal ${CMAKE_DL_LIBS})
 target_include_directories(rendix_proxysound_tests PRIVATE ${PROJECT_SOURCE_DIR}/port/tests
-  ${PROJECT_SOURCE_DIR}/player/audio/play/tests)
+  ${PROJECT_SOURCE_DIR}/player/audio/play/tests ${CMAKE_CURRENT_SOURCE_DIR}/util/tests)
 add_dependencies(rendix_proxysound_tests vxaudcodec vxaudprocv2)
 # Beside the codec and processing libraries, which the engine loads from its own folder.
 set_target_properties(rendix_proxysound_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)

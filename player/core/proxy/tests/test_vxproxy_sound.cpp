@@ -20,6 +20,7 @@
 #include "core/api/rdxengine.h"
 #include "core/proxy/vxdevproxy.h"
 #include "core/ulxinit.h"
+#include "inputstages.h"
 #include "rdxlog.h"
 #include "rdxplay.h"
 #include "testpaths.h"
@@ -308,5 +309,66 @@ TEST_F(ProxySound, ExclusiveAudioSilencesTheOtherPortUntilItsOwnerGivesItUp)
     const std::string strCut = Stretch("right", 8000, static_cast<size_t>(nBack));
     // Its own tone, not A's 500 Hz; the cut silence runs blur sox's rough figure a little.
     EXPECT_NEAR(1500.0, OutFigure(strCut, "Rough   frequency:"), 150.0);
+}
+struct TPcmOut {
+    int nFrames = 0;
+    const uint8_t *pData = nullptr;
+    uint32_t dwLen = 0;
+};
+void OnPcmOut(int, __tVXFrameInfo *p, void *pUser)
+{
+    TPcmOut *t = static_cast<TPcmOut *>(pUser);
+    t->nFrames++;
+    t->pData = p->pData;
+    t->dwLen = p->dwDataLen;
+}
+
+// The wave adjustment on the real processing library (the started engine finds
+// it), on recording stages: neutral hands the decoded samples on untouched;
+// otherwise a frame larger than the processing buffer is processed in a grown one.
+TEST_F(ProxySound, WaveNeutralPassesTheSamplesOnAndLargeFramesAreProcessedInBounds)
+{
+    CInputStages tStages;
+    CVXDevProxy tProxy(0, &tStages);
+    tProxy.SetInputStages(&tStages);
+    tProxy.SetPort(3);
+    ASSERT_EQ(1, tProxy.OpenStream(nullptr, 0, 1 << 20));
+    ASSERT_EQ(1, tProxy.PlayWndStart(0x4400021));
+    static uint8_t s_abyAlaw[160] = {0x55};
+    tagRawData tRaw{};
+    tRaw.pData = s_abyAlaw;
+    tRaw.dwDataSize = sizeof(s_abyAlaw);
+    tRaw.byMediaType = 8;
+    tRaw.dwFrameID = 1;
+    tRaw.byFrameType = 1;
+    tRaw.wWidth = 8000;
+    tRaw.wHeight = 16;
+    ASSERT_EQ(1, tProxy.InputAudioData(&tRaw));
+    ASSERT_NE(nullptr, tStages.m_pfAudio);
+    TPcmOut tOut;
+    ASSERT_EQ(1, tProxy.SetPCMDataCallback(reinterpret_cast<RDX_CALLBACK>(OnPcmOut), &tOut, 1));
+
+    struct TCase {
+        int nAdjust;
+        uint32_t dwLen;
+        bool bProcessed;
+    } const atCase[] = {{0, 320, false}, {60, 320, true}, {60, 40000, true}, {-100, 40000, true}, {0, 40000, false}};
+    for (const TCase &c : atCase) {
+        SCOPED_TRACE(std::to_string(c.nAdjust) + " " + std::to_string(c.dwLen));
+        ASSERT_EQ(1, tProxy.AdjustWaveAudio(c.nAdjust));
+        std::vector<uint8_t> aby(c.dwLen, 0x40);
+        __tVXFrameInfo t{};
+        t.pData = aby.data();
+        t.dwDataLen = c.dwLen;
+        t.dwDataKind = RDX_DATA_PCM;
+        t.wFrameRate = 1;
+        t.wWidth = 16;
+        t.wHeight = 8000;
+        tStages.m_pfAudio(0, &t, tStages.m_pAudioContext);
+        EXPECT_EQ(c.dwLen, tOut.dwLen);
+        EXPECT_EQ(c.bProcessed, tOut.pData != aby.data());
+    }
+    tProxy.PlayWndStop();
+    tProxy.StopStream();
 }
 }  // namespace
