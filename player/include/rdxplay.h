@@ -166,6 +166,20 @@ RDX_API int PLAYVX_NotifyRtpNTP(int nPort, int nStreamId, int nRtp, int64_t llNt
 RDX_API int PLAYVX_SetMrtcRecvState(int nPort, const PLAYVX_MRTC_RECV_STATE *pState);
 /* 0 or 1 the first audio stream, 2 the second. */
 RDX_API int PLAYVX_SetAudioStream(int nPort, int nStreamId);
+/* Sound on up to six outputs: ALSA PCM names, "" for the default output. */
+RDX_API int PLAYVX_PlaySound(int nPort);
+RDX_API int PLAYVX_PlaySoundEx(int nPort, const char **ppszDevices, int nCount);
+RDX_API int PLAYVX_StopSound(int nPort);
+/* 0..0xFFFF */
+RDX_API int PLAYVX_SetAudioVolume(int nPort, int nVolume);
+RDX_API int PLAYVX_GetAudioVolume(int nPort);
+/* Exclusive audio: non-zero mutes every other port. */
+RDX_API int PLAYVX_SetAudioMutex(int nPort, int bMutex);
+/* -100..100, 0 leaves the sound as decoded. */
+RDX_API int PLAYVX_AdjustWaveAudio(int nPort, int nCoefficient);
+RDX_API int PLAYVX_EnableMixerAudio(int nPort, int bEnable);
+/* The decode stream follows the first audio play port's clock. */
+RDX_API int PLAYVX_SyncToAudio(int nPort, int bSync, int nArg);
 RDX_API int PLAYVX_SetDemuxAdpcm(int nPort, int nValue);
 RDX_API int PLAYVX_GetDemuxAdpcm(int nPort, int *pnValue);
 

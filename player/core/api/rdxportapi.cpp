@@ -161,6 +161,17 @@ int PLAYVX_SetAudioStream(int n, int nId) { return RdxPortCall({"PLAYVX_SetAudio
 int PLAYVX_SetDemuxAdpcm(int n, int nValue) { return RdxPortCall({"PLAYVX_SetDemuxAdpcm", "value"}, 0, n, &IDevProxy::SetDemuxAdpcm, nValue); }
 int PLAYVX_GetDemuxAdpcm(int n, int *pnValue) { return RdxPortCall({"PLAYVX_GetDemuxAdpcm", "value"}, 0, n, &IDevProxy::GetDemuxAdpcm, pnValue); }
 
+// Sound
+int PLAYVX_PlaySound(int n) { return RdxPortCall({"PLAYVX_PlaySound", ""}, 0, n, &IDevProxy::PlaySound); }
+int PLAYVX_PlaySoundEx(int n, const char **ppszDevices, int nCount) { return RdxPortCall({"PLAYVX_PlaySoundEx", "devices,count"}, 0, n, &IDevProxy::PlaySoundEx, ppszDevices, nCount); }
+int PLAYVX_StopSound(int n) { return RdxPortCall({"PLAYVX_StopSound", ""}, 0, n, &IDevProxy::StopSound); }
+int PLAYVX_SetAudioVolume(int n, int nVolume) { return RdxPortCall({"PLAYVX_SetAudioVolume", "volume"}, 0, n, &IDevProxy::SetAudioVolume, nVolume); }
+int PLAYVX_GetAudioVolume(int n) { return RdxPortCall({"PLAYVX_GetAudioVolume", ""}, kNoCount, n, &IDevProxy::GetAudioVolume); }
+int PLAYVX_SetAudioMutex(int n, int bMutex) { return RdxPortCall({"PLAYVX_SetAudioMutex", "mutex"}, 0, n, &IDevProxy::SetAudioMutex, bMutex); }
+int PLAYVX_AdjustWaveAudio(int n, int nCoefficient) { return RdxPortCall({"PLAYVX_AdjustWaveAudio", "coefficient"}, 0, n, &IDevProxy::AdjustWaveAudio, nCoefficient); }
+int PLAYVX_EnableMixerAudio(int n, int bEnable) { return RdxPortCall({"PLAYVX_EnableMixerAudio", "enable"}, 0, n, &IDevProxy::EnableMixerAudio, bEnable); }
+int PLAYVX_SyncToAudio(int n, int bSync, int nArg) { return RdxPortCall({"PLAYVX_SyncToAudio", "sync,arg"}, 0, n, &IDevProxy::SyncToAudio, bSync, nArg); }
+
 // Decoding and its pace
 int PLAYVX_SetDecodeDelay(int n, unsigned dwVideo, int nFast, unsigned dwAudio)
 {

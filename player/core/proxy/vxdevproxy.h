@@ -236,7 +236,8 @@ private:
     int m_nReverse;
     int m_nAudioStream;
     int m_bMixer;
-    int m_bMute;
+    /* Written by other ports' SetAudioMutex without this port's lock. */
+    std::atomic<int> m_bMute;
     int m_nWaveAdjust;
     int m_bSyncToAudio;
     int m_nSyncArg;
@@ -279,6 +280,21 @@ private:
     TVavaReader *m_hDemux;
     void *m_hAudProc;
     uint8_t *m_pAudProc;
+    uint32_t m_dwAudProcSize = VXPROXY_AUDPROC_OUT;
+    int m_bSoundOn = 0;
+    char m_aszDevice[VXPROXY_AUDIO_PLAY_PORTS][256] = {};
+
+    /* ---- audio output (vxproxyaudio.cpp) ---- */
+public:
+    int SyncToAudio(int nSync, int nArg) override;
+    int SyncedToAudio() const { return m_bSyncToAudio; }
+    int Muted() const { return m_bMute.load(); }
+
+private:
+    static void pAudPlayEndCallBack(void *pContext);
+    static void AudioClockCB(uint32_t dwLow, uint32_t dwHigh, void *pContext);
+    void AudioProc(__tVXFrameInfo *pFrame);
+    int StartSound(const char *const *ppszDevices, int nCount);
 
     /* ---- data input (vxproxyinput.cpp) ---- */
 public:

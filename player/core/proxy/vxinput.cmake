@@ -9,11 +9,14 @@ target_sources(rendix_core PRIVATE
   proxy/vxproxyinputstages.cpp
   proxy/vxproxydecode.cpp
   proxy/vxproxymixer.cpp
+  proxy/vxproxyaudio.cpp
   proxy/vxproxyfile.cpp)
+# The audio output fills the audio processing library's records.
+target_include_directories(rendix_core PRIVATE ${PROJECT_SOURCE_DIR}/outside/vxaudprocv2/include)
 scenara_add_test(rendix_proxyinput_tests
   SOURCES proxy/tests/test_vxtsconv.cpp proxy/tests/test_vxmediatype.cpp proxy/tests/test_vxfilestream.cpp
     proxy/tests/test_vxproxyinput.cpp proxy/tests/test_vxproxydecode.cpp proxy/tests/test_vxproxyfilectl.cpp
-    proxy/tests/test_vxproxydisplay.cpp
+    proxy/tests/test_vxproxydisplay.cpp proxy/tests/test_vxproxyaudio.cpp
   LIBS rendix_static)
 target_include_directories(rendix_proxyinput_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/util/tests
   ${CMAKE_CURRENT_SOURCE_DIR}/vava/tests)
@@ -47,3 +50,14 @@ scenara_add_test(rendix_proxyfisheye_x11_tests
   LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV X11::X11 ${CMAKE_DL_LIBS})
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 add_dependencies(rendix_proxyfisheye_x11_tests vxcodec fisheye)
+
+# Sound of ports of the started engine into ALSA's file plug-ins, sox and
+# ffmpeg the reference.
+scenara_add_test(rendix_proxysound_tests
+  SOURCES proxy/tests/test_vxproxy_sound.cpp
+  LIBS rendix_static ulx_internal ${CMAKE_DL_LIBS})
+target_include_directories(rendix_proxysound_tests PRIVATE ${PROJECT_SOURCE_DIR}/port/tests
+  ${PROJECT_SOURCE_DIR}/player/audio/play/tests ${CMAKE_CURRENT_SOURCE_DIR}/util/tests)
+add_dependencies(rendix_proxysound_tests vxaudcodec vxaudprocv2)
+# Beside the codec and processing libraries, which the engine loads from its own folder.
+set_target_properties(rendix_proxysound_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)

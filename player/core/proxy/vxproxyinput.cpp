@@ -462,8 +462,6 @@ int CVXDevProxy::InputAudioDataAfterReEncode(tagRawData *pFrame)
     return 1;
 }
 
-// Decoded audio goes on to the caller and the sound card with the audio output.
-void CVXDevProxy::pPCMCallBack(int, __tVXFrameInfo *, void *) {}
 
 int CVXDevProxy::ResetTimeStamp(int nKind)
 {

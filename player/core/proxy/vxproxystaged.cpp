@@ -1,13 +1,11 @@
 // Operations whose stages come with their own work (data input, decode
-// callbacks and play control, audio, display, files, recording, sound). Until then each does nothing and succeeds; the callback setters
+// callbacks and play control, display, files, recording). Until then each does nothing and succeeds; the callback setters
 // keep what they are given.
 #include "core/proxy/vxdevproxy.h"
 #include "core/proxy/vxproxystages.h"
 
-void CVXDevProxy::ResetAudioPlayBuffers() {}
 void CVXDevProxy::StopReEncodeRecord() {}
 void CVXDevProxy::CloseCapture() {}
-void CVXDevProxy::PauseAudioPlay(bool) {}
 void CVXDevProxy::DestroyFileReader() {}
 int CVXDevProxy::StartFileReader() { return 0; }
 int CVXDevProxy::StopFileReader() { return 0; }
@@ -26,9 +24,6 @@ int CVXDevProxy::SetRawDataCallback(RDX_CALLBACK pf, void *pUser)
     return 1;
 }
 
-int CVXDevProxy::PlaySound() { return 1; }
-int CVXDevProxy::PlaySoundEx(const char **, int) { return 1; }
-int CVXDevProxy::StopSound() { return 1; }
 int CVXDevProxy::StartFile(const char *) { return 1; }
 int CVXDevProxy::StopFile() { return 1; }
 int CVXDevProxy::SetPlayTime(int) { return 1; }
@@ -40,8 +35,4 @@ int CVXDevProxy::GetNextKeyFramePos(int, int, void *) { return 1; }
 float CVXDevProxy::GetPlayPos() { return 0; }
 int CVXDevProxy::StartLocalRecord(const char *) { return 1; }
 int CVXDevProxy::StopLocalRecord() { return 1; }
-int CVXDevProxy::SetAudioVolume(int) { return 1; }
-int CVXDevProxy::GetAudioVolume() { return 0; }
-int CVXDevProxy::SetAudioMutex(int) { return 1; }
-int CVXDevProxy::AdjustWaveAudio(int) { return 1; }
 int CVXDevProxy::GetDecoderStatis(void *) { return 1; }

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "video/decode/vdstream.h"
+#include "audio/play/vxapapi.h"
 #include "video/decode/vxvdapi.h"
 
 class IVXProxyStages {
@@ -54,6 +55,23 @@ public:
     virtual int ApDelete(int nPort) = 0;
     virtual int ApSetPlayDelay(int nPort, int nMs, int nLimit) = 0;
     virtual int ApGetPlayDelay(int nPort, int *pnMs) = 0;
+    /* The sound calls go to the play module unless a test puts its own in. */
+    virtual int ApPlaySound(int nPort, const char *szDevice, int bUseName, int bFile)
+    {
+        return APMgrPlaySound(nPort, szDevice, bUseName, bFile);
+    }
+    virtual int ApStopSound(int nPort) { return APMgrStopSound(nPort); }
+    virtual int ApInputAudioData(int nPort, __tVXFrameInfo *pFrame) { return APMgrInputAudioData(pFrame, nPort); }
+    virtual int ApSetEosCB(int nPort, PFAPEosCB pf, void *pContext) { return APMgrSetEosCB(nPort, pf, pContext); }
+    virtual int ApSetAudioClockCB(int nPort, PFAPClockCB pf, void *pContext)
+    {
+        return APMgrSetAudioClockCB(nPort, pf, pContext);
+    }
+    virtual int ApSetVolume(int nPort, uint16_t wVolume) { return APMgrSetVolume(nPort, wVolume); }
+    virtual int ApGetVolume(int nPort, uint16_t *pwVolume) { return APMgrGetVolume(nPort, pwVolume); }
+    virtual int ApPause(int nPort, int bPause) { return APMgrPause(nPort, bPause); }
+    virtual int ApResetBuf(int nPort) { return APMgrResetBuf(nPort); }
+    virtual int VdSetClock(int nPort, int nType, uint64_t qwTime) { return VXVD_SetClock(nPort, nType, qwTime); }
 };
 
 /* The stages of the engine's modules, shared by every proxy. */

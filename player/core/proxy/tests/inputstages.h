@@ -151,7 +151,14 @@ public:
     int VpSetDrawCallBack(int, void (*)(void), void *) override { return Call("VpSetDrawCallBack"); }
 
     int AdOpenAudio(int) override { return Call("AdOpenAudio"); }
-    int AdSetAudioCallBack(int, PFVxAudioCallBack, void *) override { return Call("AdSetAudioCallBack"); }
+    PFVxAudioCallBack m_pfAudio = nullptr;
+    void *m_pAudioContext = nullptr;
+    int AdSetAudioCallBack(int, PFVxAudioCallBack pf, void *pContext) override
+    {
+        m_pfAudio = pf;
+        m_pAudioContext = pContext;
+        return Call("AdSetAudioCallBack");
+    }
     int AdInputAudioData(int, tagRawData *pFrame) override
     {
         const int nRet = Call("AdInputAudioData");

@@ -112,8 +112,62 @@ public:
         *pnMs = 100 * (nPort - 19);  // the last port has the largest delay
         return Call("ApGetPlayDelay");
     }
+    // The sound calls go to a list of their own ("name port" or "name port value"),
+    // so the teardown orders above stay as they are.
+    std::vector<std::string> m_tSound;
+    uint16_t m_wVolume = 0xFFFF;
+    PFAPClockCB m_pfClock = nullptr;
+    void *m_pClockContext = nullptr;
+    PFAPEosCB m_pfEos = nullptr;
+    void *m_pEosContext = nullptr;
+    int ApPlaySound(int nPort, const char *sz, int, int) override
+    {
+        return Sound("ApPlaySound", nPort, sz != nullptr ? sz : "-");
+    }
+    int ApStopSound(int nPort) override { return Sound("ApStopSound", nPort); }
+    int ApInputAudioData(int nPort, __tVXFrameInfo *) override { return Sound("ApInputAudioData", nPort); }
+    int ApSetEosCB(int nPort, PFAPEosCB pf, void *pContext) override
+    {
+        m_pfEos = pf;
+        m_pEosContext = pContext;
+        return Sound("ApSetEosCB", nPort);
+    }
+    int ApSetAudioClockCB(int nPort, PFAPClockCB pf, void *pContext) override
+    {
+        m_pfClock = pf;
+        m_pClockContext = pContext;
+        return Sound("ApSetAudioClockCB", nPort, pf != nullptr ? "on" : "off");
+    }
+    int ApSetVolume(int nPort, uint16_t w) override
+    {
+        m_wVolume = w;
+        return Sound("ApSetVolume", nPort, std::to_string(w));
+    }
+    int ApGetVolume(int nPort, uint16_t *pw) override
+    {
+        *pw = m_wVolume;
+        return Sound("ApGetVolume", nPort);
+    }
+    int ApPause(int nPort, int b) override { return Sound("ApPause", nPort, std::to_string(b)); }
+    int ApResetBuf(int nPort) override { return Sound("ApResetBuf", nPort); }
+    int VdSetClock(int nPort, int nType, uint64_t qw) override
+    {
+        return Sound("VdSetClock", nPort, std::to_string(nType) + " " + std::to_string(qw));
+    }
+    std::vector<std::string> TakeSound()
+    {
+        std::vector<std::string> t;
+        t.swap(m_tSound);
+        return t;
+    }
 
 private:
+    int Sound(const char *sz, int nPort, const std::string &strValue = "")
+    {
+        m_tSound.push_back(std::string(sz) + " " + std::to_string(nPort) + (strValue.empty() ? "" : " " + strValue));
+        auto it = m_tFail.find(sz);
+        return it == m_tFail.end() ? 0 : it->second;
+    }
     int Call(const char *sz)
     {
         m_tCalls.push_back(sz);
