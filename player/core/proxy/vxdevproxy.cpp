@@ -54,6 +54,16 @@ CVXDevProxy *VXProxyAt(int i)
     return g_apProxy[i];
 }
 
+void VXProxyForEach(const std::function<bool(CVXDevProxy *)> &fn)
+{
+    std::lock_guard<std::mutex> tGuard(g_tTableLock);
+    for (CVXDevProxy *p : g_apProxy) {
+        if (p != nullptr && !fn(p)) {
+            return;
+        }
+    }
+}
+
 int VXProxyCount(void)
 {
     std::lock_guard<std::mutex> tGuard(g_tTableLock);

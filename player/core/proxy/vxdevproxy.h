@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -474,5 +475,8 @@ private:
  * snapshot worker: entry i or null, and the number of live proxies. */
 CVXDevProxy *VXProxyAt(int i);
 int VXProxyCount(void);
+/* Calls fn on each live proxy with the table held, so none is freed under it;
+ * fn returns false to stop the walk. */
+void VXProxyForEach(const std::function<bool(CVXDevProxy *)> &fn);
 
 #endif

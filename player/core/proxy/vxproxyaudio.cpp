@@ -239,24 +239,27 @@ int CVXDevProxy::GetAudioVolume()
 int CVXDevProxy::SetAudioMutex(int nMute)
 {
     static const char *const kMethod = "CVXDevProxy::SetAudioMutex";
-    // Only the audible port may change exclusive audio while it is on.
+    // Only the audible port may change exclusive audio while it is on. The
+    // walks hold the proxy table, so no other port is freed under them.
     if (g_nAudioMutex.load() == 1) {
-        for (int i = 0; i < VXPROXY_TABLE_SIZE; i++) {
-            CVXDevProxy *p = VXProxyAt(i);
-            if (p != nullptr && p != this && p->m_bMute.load() == 0) {
+        bool bRefused = false;
+        VXProxyForEach([&](CVXDevProxy *p) {
+            if (p != this && p->m_bMute.load() == 0) {
                 RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "[%d]<%s>[L%d] bMutex:%d", p->m_nPort, kMethod, __LINE__,
                             p->m_bMute.load());
-                m_nLastError = VXPROXY_ERR_STATE;
-                return 0;
+                bRefused = true;
             }
+            return !bRefused;
+        });
+        if (bRefused) {
+            m_nLastError = VXPROXY_ERR_STATE;
+            return 0;
         }
     }
-    for (int i = 0; i < VXPROXY_TABLE_SIZE; i++) {
-        CVXDevProxy *p = VXProxyAt(i);
-        if (p != nullptr) {
-            p->m_bMute.store(nMute != 0 && p != this ? 1 : 0);
-        }
-    }
+    VXProxyForEach([&](CVXDevProxy *p) {
+        p->m_bMute.store(nMute != 0 && p != this ? 1 : 0);
+        return true;
+    });
     g_nAudioMutex.store(nMute & 0xFF);
     return 1;
 }
