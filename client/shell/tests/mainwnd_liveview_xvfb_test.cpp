@@ -1,7 +1,9 @@
 // The live-view tab inside the main window under Xvfb, logged in to the
 // demo recorder through the login dialog: the restored preview playing, the
 // tab's leave and enter (the decoding library's trace), the layout and AI
-// switches, camera and recorder sessions, and the toolbar's tips.
+// switches, camera and recorder sessions, the toolbar's tips, a channel
+// dragged from the list and a talk from the toolbar's microphone.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -37,6 +40,7 @@
 #include "previewplaypane.h"
 #include "previewplaywnd.h"
 #include "previewrightpane.h"
+#include "palvextestkit.h"
 #include "previewtoolbar.h"
 #include "ptzpane.h"
 #include "recsim_suite.h"
@@ -65,6 +69,8 @@ protected:
         s_strTrace = ArtefactPath("mainwnd-liveview-trace.txt").toStdString();
         remove(s_strTrace.c_str());
         setenv("PALVEX_TRACE", s_strTrace.c_str(), 1);
+        // the microphone sounds 700 Hz
+        palvextest::UseTestSoundDevices(ArtefactPath("mainwnd-liveview-sound").toStdString(), 700);
         StartLoginEnv();
         nlohmann::json tState = ChannelsState(kChannels);
         tState["live"] = {{"sizes", {"176x144", "176x144", "176x144"}}};
@@ -240,6 +246,44 @@ protected:
             }
         }
         return nBest;
+    }
+
+    // Runs xdotool with the GUI thread's events flowing; true when it ended well.
+    static bool XDoTool(const QStringList &listArgs)
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QProcess tTool;
+        tTool.start("xdotool", listArgs);
+        QElapsedTimer tTimer;
+        tTimer.start();
+        while (tTool.state() != QProcess::NotRunning && tTimer.elapsed() < kWaitMs) {
+            QTest::qWait(20);
+        }
+        QTest::qWait(100);
+        return tTool.state() == QProcess::NotRunning && tTool.exitCode() == 0;
+    }
+    // A real pointer drag from one widget's centre to another's.
+    static bool XDrag(QWidget *pFrom, QWidget *pTo)
+    {
+        const QPoint tFrom = pFrom->mapToGlobal(pFrom->rect().center());
+        const QPoint tTo = pTo->mapToGlobal(pTo->rect().center());
+        const auto N = [](int n) { return QString::number(n); };
+        return XDoTool({"mousemove", N(tFrom.x()), N(tFrom.y()), "mousedown", "1", "sleep", "0.2",
+                        "mousemove_relative", "--", "30", "0", "sleep", "0.3", "mousemove", N(tTo.x() - 20),
+                        N(tTo.y()), "sleep", "0.3", "mousemove", N(tTo.x()), N(tTo.y()), "sleep", "0.3", "mouseup",
+                        "1"});
+    }
+    static CChnListItem *ListRow(int nChnId)
+    {
+        CPreviewLeftPane *pLeft = Page()->m_pLeftPane;
+        for (int i = 0; i < pLeft->ChnList()->count(); i++) {
+            CChnListItem *pRow = pLeft->RowItem(i);
+            if (!pLeft->ChnList()->item(i)->isHidden() && pRow != nullptr && pRow->GetChnId() == nChnId) {
+                return pRow;
+            }
+        }
+        return nullptr;
     }
 
     static inline CMainWnd *s_pWnd = nullptr;
@@ -522,6 +566,69 @@ TEST_F(LiveViewWndTest, SavingTheSettingsWithRestoreOffResetsThePage)
         EXPECT_EQ(0, nChn);
     }
     QTest::mouseClick(Button("btnPreview"), Qt::LeftButton);
+}
+
+TEST_F(LiveViewWndTest, ChannelDraggedFromTheListPlaysInTheWindowDroppedOn)
+{
+    ASSERT_TRUE(LogInByDialog());
+    ASSERT_TRUE(WaitPlaying(kChannels));
+    CChnListItem *pRow = ListRow(1);
+    ASSERT_NE(nullptr, pRow);
+    ASSERT_TRUE(XDrag(pRow, Wnd(1)));
+    ASSERT_TRUE(WaitFor([]() { return Wnd(1)->m_nChnId == 1; })) << Wnd(1)->m_nChnId;
+    // The window that showed the channel lets it go.
+    EXPECT_EQ(0, Wnd(0)->m_nChnId);
+    EXPECT_EQ(3, Wnd(2)->m_nChnId);
+    CPreviewPlayWnd *pWnd = Wnd(1);
+    ASSERT_TRUE(WaitFor([pWnd]() { return pWnd->m_bPlaying && !pWnd->updatesEnabled(); }));
+    QTest::qWait(500);
+    EXPECT_TRUE(StartedChannels().count(1) > 0);
+    const QImage tShot = KeepShot(s_pWnd, "mainwnd-liveview-channel-dropped.png");
+    ASSERT_FALSE(tShot.isNull());
+    EXPECT_EQ(1, ShownChannel(tShot, Wnd(1)));
+    EXPECT_EQ(3, ShownChannel(tShot, Wnd(2)));
+}
+
+TEST_F(LiveViewWndTest, TalkFromTheToolbarReachesTheRecorderAsTheMicrophonesTone)
+{
+    nlohmann::json tState = s_pRec->GetState();
+    tState["live"]["call_cap"] = {{"encs", {{{"type", "PCMA"}, {"rates", ""}}}}};
+    ASSERT_TRUE(s_pRec->SetState(tState));
+    ASSERT_TRUE(LogInByDialog());
+    ASSERT_TRUE(WaitPlaying(kChannels));
+    CPreviewToolBar *pBar = Page()->m_pToolBar;
+    ASSERT_TRUE(pBar->m_btnBroadcast->isVisible());
+    QTest::mouseClick(pBar->m_btnBroadcast, Qt::LeftButton);
+    ASSERT_TRUE(pBar->IsBroadcasting()) << pBar->m_pLeftTip->text().toStdString();
+    std::string strTalk;
+    ASSERT_EQ(200, s_pRec->Control("GET", "talk", "", &strTalk));
+    const nlohmann::json tTalk = nlohmann::json::parse(strTalk);
+    ASSERT_FALSE(tTalk["calls"].empty()) << strTalk;
+    const nlohmann::json tCall = tTalk["calls"].back();
+    const int nCallId = tCall["call_id"];
+    // Half a second of it at least.
+    ASSERT_TRUE(WaitFor([&]() {
+        std::string str;
+        if (s_pRec->Control("GET", "talk", "", &str) != 200) {
+            return false;
+        }
+        const nlohmann::json t = nlohmann::json::parse(str, nullptr, false);
+        for (const nlohmann::json &c : t.value("calls", nlohmann::json::array())) {
+            if (c.value("call_id", -1) == nCallId && c.value("packets", 0) >= 25) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    QTest::mouseClick(pBar->m_btnBroadcast, Qt::LeftButton);
+    EXPECT_FALSE(pBar->IsBroadcasting());
+    const std::string strHeard = ArtefactPath("mainwnd-liveview-talk.raw").toStdString();
+    ASSERT_EQ(0, system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f alaw -ar 8000 -ac 1 -i '" +
+                         tCall["payload_file"].get<std::string>() + "' -f s16le '" + strHeard + "'")
+                            .c_str()));
+    const palvextest::TSoundFacts tHeard = palvextest::SoundFacts(strHeard, 8000, {700});
+    EXPECT_NEAR(700, tHeard.dHz, 5) << "call " << nCallId;
+    EXPECT_GT(tHeard.vShare[0], 0.9);
 }
 
 }  // namespace
