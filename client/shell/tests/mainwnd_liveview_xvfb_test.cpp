@@ -17,7 +17,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -248,32 +247,6 @@ protected:
         return nBest;
     }
 
-    // Runs xdotool with the GUI thread's events flowing; true when it ended well.
-    static bool XDoTool(const QStringList &listArgs)
-    {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        QProcess tTool;
-        tTool.start("xdotool", listArgs);
-        QElapsedTimer tTimer;
-        tTimer.start();
-        while (tTool.state() != QProcess::NotRunning && tTimer.elapsed() < kWaitMs) {
-            QTest::qWait(20);
-        }
-        QTest::qWait(100);
-        return tTool.state() == QProcess::NotRunning && tTool.exitCode() == 0;
-    }
-    // A real pointer drag from one widget's centre to another's.
-    static bool XDrag(QWidget *pFrom, QWidget *pTo)
-    {
-        const QPoint tFrom = pFrom->mapToGlobal(pFrom->rect().center());
-        const QPoint tTo = pTo->mapToGlobal(pTo->rect().center());
-        const auto N = [](int n) { return QString::number(n); };
-        return XDoTool({"mousemove", N(tFrom.x()), N(tFrom.y()), "mousedown", "1", "sleep", "0.2",
-                        "mousemove_relative", "--", "30", "0", "sleep", "0.3", "mousemove", N(tTo.x() - 20),
-                        N(tTo.y()), "sleep", "0.3", "mousemove", N(tTo.x()), N(tTo.y()), "sleep", "0.3", "mouseup",
-                        "1"});
-    }
     static CChnListItem *ListRow(int nChnId)
     {
         CPreviewLeftPane *pLeft = Page()->m_pLeftPane;
@@ -574,7 +547,7 @@ TEST_F(LiveViewWndTest, ChannelDraggedFromTheListPlaysInTheWindowDroppedOn)
     ASSERT_TRUE(WaitPlaying(kChannels));
     CChnListItem *pRow = ListRow(1);
     ASSERT_NE(nullptr, pRow);
-    ASSERT_TRUE(XDrag(pRow, Wnd(1)));
+    ASSERT_TRUE(XDrag(CentreOf(pRow), CentreOf(Wnd(1))));
     ASSERT_TRUE(WaitFor([]() { return Wnd(1)->m_nChnId == 1; })) << Wnd(1)->m_nChnId;
     // The window that showed the channel lets it go.
     EXPECT_EQ(0, Wnd(0)->m_nChnId);
@@ -600,26 +573,12 @@ TEST_F(LiveViewWndTest, TalkFromTheToolbarReachesTheRecorderAsTheMicrophonesTone
     ASSERT_TRUE(pBar->m_btnBroadcast->isVisible());
     QTest::mouseClick(pBar->m_btnBroadcast, Qt::LeftButton);
     ASSERT_TRUE(pBar->IsBroadcasting()) << pBar->m_pLeftTip->text().toStdString();
-    std::string strTalk;
-    ASSERT_EQ(200, s_pRec->Control("GET", "talk", "", &strTalk));
-    const nlohmann::json tTalk = nlohmann::json::parse(strTalk);
-    ASSERT_FALSE(tTalk["calls"].empty()) << strTalk;
-    const nlohmann::json tCall = tTalk["calls"].back();
+    const std::vector<nlohmann::json> vCalls = s_pRec->TalkCalls();
+    ASSERT_FALSE(vCalls.empty());
+    const nlohmann::json tCall = vCalls.back();
     const int nCallId = tCall["call_id"];
     // Half a second of it at least.
-    ASSERT_TRUE(WaitFor([&]() {
-        std::string str;
-        if (s_pRec->Control("GET", "talk", "", &str) != 200) {
-            return false;
-        }
-        const nlohmann::json t = nlohmann::json::parse(str, nullptr, false);
-        for (const nlohmann::json &c : t.value("calls", nlohmann::json::array())) {
-            if (c.value("call_id", -1) == nCallId && c.value("packets", 0) >= 25) {
-                return true;
-            }
-        }
-        return false;
-    }));
+    ASSERT_TRUE(WaitFor([&]() { return s_pRec->TalkPackets(nCallId) >= 25; }));
     QTest::mouseClick(pBar->m_btnBroadcast, Qt::LeftButton);
     EXPECT_FALSE(pBar->IsBroadcasting());
     const std::string strHeard = ArtefactPath("mainwnd-liveview-talk.raw").toStdString();
