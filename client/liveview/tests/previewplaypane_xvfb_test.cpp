@@ -909,36 +909,6 @@ TEST_F(PlayPaneTest, FullScreenAndBack)
     delete pPane;
 }
 
-// Runs xdotool with the GUI thread's events flowing; true when it ended well.
-bool XDoTool(const QStringList &listArgs)
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    QProcess tTool;
-    tTool.start("xdotool", listArgs);
-    QElapsedTimer tTimer;
-    tTimer.start();
-    while (tTool.state() != QProcess::NotRunning && tTimer.elapsed() < kWaitMs) {
-        QTest::qWait(20);
-    }
-    QTest::qWait(100);
-    return tTool.state() == QProcess::NotRunning && tTool.exitCode() == 0;
-}
-
-// A real pointer drag between two points of the screen.
-bool XDrag(QPoint tFrom, QPoint tTo)
-{
-    const auto N = [](int n) { return QString::number(n); };
-    return XDoTool({"mousemove", N(tFrom.x()), N(tFrom.y()), "mousedown", "1", "sleep", "0.2", "mousemove_relative",
-                    "--", "30", "0", "sleep", "0.3", "mousemove", N(tTo.x() - 20), N(tTo.y()), "sleep", "0.3",
-                    "mousemove", N(tTo.x()), N(tTo.y()), "sleep", "0.3", "mouseup", "1"});
-}
-
-QPoint CentreOf(QWidget *pWidget)
-{
-    return pWidget->mapToGlobal(pWidget->rect().center());
-}
-
 // A channel row dragged from the list onto a play window plays there; the
 // window that showed the channel before lets it go. Dropped inside the
 // floating pane, it plays in the floating window.

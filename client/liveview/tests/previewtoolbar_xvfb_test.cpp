@@ -378,21 +378,7 @@ TEST_F(ToolBarTest, BroadcastAsTheRecorderSeesIt)
         << strCap << "\n" << strTalk;
     // the talk receiver hears the microphone's tone (half a second of it at least)
     const int nCallId = tTalk["calls"][0]["call_id"];
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]() {
-            std::string str;
-            if (s_pRec->Control("GET", "talk", "", &str) != 200) {
-                return false;
-            }
-            const nlohmann::json t = nlohmann::json::parse(str, nullptr, false);
-            for (const nlohmann::json &c : t.value("calls", nlohmann::json::array())) {
-                if (c.value("call_id", -1) == nCallId && c.value("packets", 0) >= 25) {
-                    return true;
-                }
-            }
-            return false;
-        },
-        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return s_pRec->TalkPackets(nCallId) >= 25; }, 10000));
     QTest::mouseClick(m_pToolBar->m_btnBroadcast, Qt::LeftButton);
     const std::string strHeard = ArtefactPath("liveview-toolbar-broadcast.raw").toStdString();
     ASSERT_EQ(0, system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f alaw -ar 8000 -ac 1 -i '" +

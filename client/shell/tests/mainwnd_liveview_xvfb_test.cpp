@@ -1,7 +1,9 @@
 // The live-view tab inside the main window under Xvfb, logged in to the
 // demo recorder through the login dialog: the restored preview playing, the
 // tab's leave and enter (the decoding library's trace), the layout and AI
-// switches, camera and recorder sessions, and the toolbar's tips.
+// switches, camera and recorder sessions, the toolbar's tips, a channel
+// dragged from the list and a talk from the toolbar's microphone.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -37,6 +39,7 @@
 #include "previewplaypane.h"
 #include "previewplaywnd.h"
 #include "previewrightpane.h"
+#include "palvextestkit.h"
 #include "previewtoolbar.h"
 #include "ptzpane.h"
 #include "recsim_suite.h"
@@ -65,6 +68,8 @@ protected:
         s_strTrace = ArtefactPath("mainwnd-liveview-trace.txt").toStdString();
         remove(s_strTrace.c_str());
         setenv("PALVEX_TRACE", s_strTrace.c_str(), 1);
+        // the microphone sounds 700 Hz
+        palvextest::UseTestSoundDevices(ArtefactPath("mainwnd-liveview-sound").toStdString(), 700);
         StartLoginEnv();
         nlohmann::json tState = ChannelsState(kChannels);
         tState["live"] = {{"sizes", {"176x144", "176x144", "176x144"}}};
@@ -240,6 +245,18 @@ protected:
             }
         }
         return nBest;
+    }
+
+    static CChnListItem *ListRow(int nChnId)
+    {
+        CPreviewLeftPane *pLeft = Page()->m_pLeftPane;
+        for (int i = 0; i < pLeft->ChnList()->count(); i++) {
+            CChnListItem *pRow = pLeft->RowItem(i);
+            if (!pLeft->ChnList()->item(i)->isHidden() && pRow != nullptr && pRow->GetChnId() == nChnId) {
+                return pRow;
+            }
+        }
+        return nullptr;
     }
 
     static inline CMainWnd *s_pWnd = nullptr;
@@ -522,6 +539,55 @@ TEST_F(LiveViewWndTest, SavingTheSettingsWithRestoreOffResetsThePage)
         EXPECT_EQ(0, nChn);
     }
     QTest::mouseClick(Button("btnPreview"), Qt::LeftButton);
+}
+
+TEST_F(LiveViewWndTest, ChannelDraggedFromTheListPlaysInTheWindowDroppedOn)
+{
+    ASSERT_TRUE(LogInByDialog());
+    ASSERT_TRUE(WaitPlaying(kChannels));
+    CChnListItem *pRow = ListRow(1);
+    ASSERT_NE(nullptr, pRow);
+    ASSERT_TRUE(XDrag(CentreOf(pRow), CentreOf(Wnd(1))));
+    ASSERT_TRUE(WaitFor([]() { return Wnd(1)->m_nChnId == 1; })) << Wnd(1)->m_nChnId;
+    // The window that showed the channel lets it go.
+    EXPECT_EQ(0, Wnd(0)->m_nChnId);
+    EXPECT_EQ(3, Wnd(2)->m_nChnId);
+    CPreviewPlayWnd *pWnd = Wnd(1);
+    ASSERT_TRUE(WaitFor([pWnd]() { return pWnd->m_bPlaying && !pWnd->updatesEnabled(); }));
+    QTest::qWait(500);
+    EXPECT_TRUE(StartedChannels().count(1) > 0);
+    const QImage tShot = KeepShot(s_pWnd, "mainwnd-liveview-channel-dropped.png");
+    ASSERT_FALSE(tShot.isNull());
+    EXPECT_EQ(1, ShownChannel(tShot, Wnd(1)));
+    EXPECT_EQ(3, ShownChannel(tShot, Wnd(2)));
+}
+
+TEST_F(LiveViewWndTest, TalkFromTheToolbarReachesTheRecorderAsTheMicrophonesTone)
+{
+    nlohmann::json tState = s_pRec->GetState();
+    tState["live"]["call_cap"] = {{"encs", {{{"type", "PCMA"}, {"rates", ""}}}}};
+    ASSERT_TRUE(s_pRec->SetState(tState));
+    ASSERT_TRUE(LogInByDialog());
+    ASSERT_TRUE(WaitPlaying(kChannels));
+    CPreviewToolBar *pBar = Page()->m_pToolBar;
+    ASSERT_TRUE(pBar->m_btnBroadcast->isVisible());
+    QTest::mouseClick(pBar->m_btnBroadcast, Qt::LeftButton);
+    ASSERT_TRUE(pBar->IsBroadcasting()) << pBar->m_pLeftTip->text().toStdString();
+    const std::vector<nlohmann::json> vCalls = s_pRec->TalkCalls();
+    ASSERT_FALSE(vCalls.empty());
+    const nlohmann::json tCall = vCalls.back();
+    const int nCallId = tCall["call_id"];
+    // Half a second of it at least.
+    ASSERT_TRUE(WaitFor([&]() { return s_pRec->TalkPackets(nCallId) >= 25; }));
+    QTest::mouseClick(pBar->m_btnBroadcast, Qt::LeftButton);
+    EXPECT_FALSE(pBar->IsBroadcasting());
+    const std::string strHeard = ArtefactPath("mainwnd-liveview-talk.raw").toStdString();
+    ASSERT_EQ(0, system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f alaw -ar 8000 -ac 1 -i '" +
+                         tCall["payload_file"].get<std::string>() + "' -f s16le '" + strHeard + "'")
+                            .c_str()));
+    const palvextest::TSoundFacts tHeard = palvextest::SoundFacts(strHeard, 8000, {700});
+    EXPECT_NEAR(700, tHeard.dHz, 5) << "call " << nCallId;
+    EXPECT_GT(tHeard.vShare[0], 0.9);
 }
 
 }  // namespace

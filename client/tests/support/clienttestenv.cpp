@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
 
 #include "testpaths.h"
 
@@ -64,4 +67,32 @@ int RunCommand(const QString &strCommand, QString *pstrOut)
         *pstrOut = QString::fromLocal8Bit(byteOut);
     }
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+bool XDoTool(const QStringList &listArgs)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QProcess tTool;
+    tTool.start("xdotool", listArgs);
+    QElapsedTimer tTimer;
+    tTimer.start();
+    while (tTool.state() != QProcess::NotRunning && tTimer.elapsed() < 30000) {
+        QTest::qWait(20);
+    }
+    QTest::qWait(100);
+    return tTool.state() == QProcess::NotRunning && tTool.exitCode() == 0;
+}
+
+bool XDrag(QPoint tFrom, QPoint tTo)
+{
+    const auto N = [](int n) { return QString::number(n); };
+    return XDoTool({"mousemove", N(tFrom.x()), N(tFrom.y()), "mousedown", "1", "sleep", "0.2", "mousemove_relative",
+                    "--", "30", "0", "sleep", "0.3", "mousemove", N(tTo.x() - 20), N(tTo.y()), "sleep", "0.3",
+                    "mousemove", N(tTo.x()), N(tTo.y()), "sleep", "0.3", "mouseup", "1"});
+}
+
+QPoint CentreOf(QWidget *pWidget)
+{
+    return pWidget->mapToGlobal(pWidget->rect().center());
 }

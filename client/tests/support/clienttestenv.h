@@ -2,8 +2,12 @@
 #ifndef SCENARA_CLIENTTESTENV_H
 #define SCENARA_CLIENTTESTENV_H
 
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+class QWidget;
 
 // The process's QApplication, made on the first call (the platform comes from
 // QT_QPA_PLATFORM, which the test registration sets).
@@ -31,5 +35,12 @@ private:
 
 // Runs a command through the shell; its exit status and its standard output.
 int RunCommand(const QString &strCommand, QString *pstrOut = nullptr);
+
+// Runs xdotool with the GUI thread's events flowing (30 s at most); true
+// when it ended well.
+bool XDoTool(const QStringList &listArgs);
+// A real pointer drag between two points of the screen.
+bool XDrag(QPoint tFrom, QPoint tTo);
+QPoint CentreOf(QWidget *pWidget);
 
 #endif
