@@ -32,7 +32,7 @@ const uint32_t kOutSecond = 16000; // the play module opens its output in the st
 
 long FileSize(const std::string &s)
 {
-    return static_cast<long>(APTestReadFile(s).size());
+    return static_cast<long>(ReadFileBytes(s).size());
 }
 
 double SoxFigure(const std::string &strArgs, const char *szWhat)
@@ -139,13 +139,13 @@ protected:
         }
         return nFailed;
     }
-    static std::vector<uint8_t> Tone(int nHz) { return APTestReadFile(s_strDir + "/" + std::to_string(nHz) + ".alaw"); }
+    static std::vector<uint8_t> Tone(int nHz) { return ReadFileBytes(s_strDir + "/" + std::to_string(nHz) + ".alaw"); }
     static std::string Out(const char *sz) { return s_strDir + "/" + sz + ".out"; }
     // The output's sound without the silence its device plays while starved
     // (runs of 8 or more zero samples), at most dwBytes of it, in a file of its own.
     static std::string Stretch(const char *sz, uint32_t dwBytes, size_t nFrom = 0)
     {
-        const std::vector<uint8_t> aby = APTestReadFile(Out(sz));
+        const std::vector<uint8_t> aby = ReadFileBytes(Out(sz));
         std::vector<uint8_t> abyOut;
         size_t nZeros = 0;
         for (size_t i = nFrom & ~size_t{1}; i + 2 <= aby.size() && abyOut.size() < dwBytes; i += 2) {
@@ -227,7 +227,7 @@ TEST_F(ProxySound, VolumeZeroGivesSilence)
     EXPECT_EQ(0, PLAYVX_GetAudioVolume(nPort));
     EXPECT_EQ(0, Feed(nPort, Tone(440), 0, 75));
     DrainAndStop(nPort, tEnd);
-    const std::vector<uint8_t> aby = APTestReadFile(Out("!default"));
+    const std::vector<uint8_t> aby = ReadFileBytes(Out("!default"));
     ASSERT_GE(aby.size(), static_cast<size_t>(kOutSecond));
     size_t nLoud = 0;
     for (uint8_t by : aby) {
