@@ -6,8 +6,8 @@ colour; a play window showing the channel shows it. Prints, per channel,
 how many pixels of the shot are in that colour, and exits 1 when a channel's
 block is not there. The test pattern's bars are saturated, so a small
 tolerance keeps them apart from the blocks."""
-import importlib.util
 import os
+import runpy
 import sys
 
 from PIL import Image
@@ -18,11 +18,9 @@ MIN_PIXELS = 800
 
 def main():
     src, shot, chns = sys.argv[1], sys.argv[2], [int(c) for c in sys.argv[3:]]
-    spec = importlib.util.spec_from_file_location(
-        "livemedia", os.path.join(src, "tools/recsim/recorder/livemedia.py"))
-    media = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(media)
-    wanted = {c: media.colour(c) for c in chns}
+    # the recorder's own colour table, read where the recorder keeps it
+    colour = runpy.run_path(os.path.join(src, "tools/recsim/recorder/livemedia.py"))["colour"]
+    wanted = {c: colour(c) for c in chns}
     counts = dict.fromkeys(chns, 0)
     for px in Image.open(shot).convert("RGB").getdata():
         for c, rgb in wanted.items():
