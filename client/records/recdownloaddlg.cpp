@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "calendarwidgetex.h"
@@ -80,6 +81,7 @@ CRecDownloadDlg::CRecDownloadDlg(QWidget *parent) : CBaseDlg(parent)
 {
     BuildUi();
     RegisterRecordMetaTypes();
+    qRegisterMetaType<ERecDownStatus>("ERecDownStatus");
 
     CDataMgr *pMgr = CDataMgr::GetInstance();
     const uint32_t dwHandle = pMgr->GetLoginHandle();
@@ -101,6 +103,17 @@ CRecDownloadDlg::CRecDownloadDlg(QWidget *parent) : CBaseDlg(parent)
     m_pResultHeader = new CCheckBoxHeaderView(0, m_tablewidgetResult);
     m_pQueryRecThread = new CQueryRecThread(this, true);
     m_pQueryPicThread = new CQueryPicThread(this);
+    auto fnTimer = [this](int nMs) {
+        auto *pTimer = new QTimer(this);
+        pTimer->setInterval(nMs);
+        return pTimer;
+    };
+    m_pTimerDownloadTask = fnTimer(TASK_INTERVAL_MS);
+    m_pTimerKeepAlive = fnTimer(KEEPALIVE_INTERVAL_MS);
+    m_pTimerRpCtrlCheck = fnTimer(RPCTRL_CHECK_MS);
+    m_pTimerDownloadProgress = fnTimer(PROGRESS_INTERVAL_MS);
+    memset(&m_tPicData, 0, sizeof(m_tPicData));
+    m_tPicData.pszPicData = new char[PIC_BUF_SIZE];
 
     SetupDateTimeEdit(m_dateTimeStartTime, QTime(0, 0, 0));
     SetupDateTimeEdit(m_dateTimeEndTime, QTime(23, 59, 59));
@@ -124,7 +137,14 @@ CRecDownloadDlg::CRecDownloadDlg(QWidget *parent) : CBaseDlg(parent)
 
     connect(m_checkboxShowAllChn, SIGNAL(clicked(bool)), this, SLOT(OnCheckboxShowAllChnClicked(bool)));
     connect(m_btnSearch, SIGNAL(clicked()), this, SLOT(OnBtnSearchClicked()));
+    connect(m_btnDownload, SIGNAL(clicked()), this, SLOT(OnBtnDownloadClicked()));
     connect(m_btnClose, SIGNAL(clicked()), this, SLOT(OnBtnCloseClicked()));
+    connect(this, SIGNAL(SignalUpdateProgress(uint, ERecDownStatus, uint)), this,
+            SLOT(OnUpdateCurItemProgress(uint, ERecDownStatus, uint)));
+    connect(m_pTimerDownloadTask, SIGNAL(timeout()), this, SLOT(OnTimerDownloadTaskTimeOut()));
+    connect(m_pTimerKeepAlive, SIGNAL(timeout()), this, SLOT(OnTimerDownloadKeepAliveTimeOut()));
+    connect(m_pTimerRpCtrlCheck, SIGNAL(timeout()), this, SLOT(OnRpCtrlCheckTimeout()));
+    connect(m_pTimerDownloadProgress, SIGNAL(timeout()), this, SLOT(OnTimerDownloadProgressTimeOut()));
     connect(m_tablewidgetChnList, SIGNAL(cellChanged(int, int)), this, SLOT(OnTablewidgetChnListCellChanged(int, int)));
     connect(m_tablewidgetResult, SIGNAL(cellChanged(int, int)), this, SLOT(OnTablewidgetResultCellChanged(int, int)));
     connect(m_pChnHeader, SIGNAL(SignalSelectAllItem(bool)), this, SLOT(OnSelectAllItem(bool)));
@@ -155,8 +175,14 @@ CRecDownloadDlg::~CRecDownloadDlg()
         pThread->quit();
         pThread->wait();
     }
+    StopRecDownload();
+    delete m_pTimerDownloadTask;
+    delete m_pTimerKeepAlive;
+    delete m_pTimerRpCtrlCheck;
+    delete m_pTimerDownloadProgress;
     delete m_pChnHeader;
     delete m_pResultHeader;
+    delete[] m_tPicData.pszPicData;
 }
 
 void CRecDownloadDlg::BuildUi()

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
 
 #include <QDateTime>
@@ -16,9 +17,11 @@
 
 #include "basedlg.h"
 #include "netsdkrecord.h"
+#include "palvex.h"
 #include "recordmetatypes.h"
 
 class QCheckBox;
+class QTimer;
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
@@ -31,14 +34,49 @@ class CQueryRecThread;
 // Roles of the result rows' first item.
 enum { RESULT_ROLE_ITEM = Qt::UserRole + 1, RESULT_ROLE_TIME = Qt::UserRole + 2 };
 
+// The state of the row being downloaded.
+enum ERecDownStatus : uint32_t {
+    RECDOWN_STATUS_PREPARE = 1,
+    RECDOWN_STATUS_DOWNLOADING = 2,
+    RECDOWN_STATUS_FAIL = 3,
+    RECDOWN_STATUS_FINISH = 4,
+};
+Q_DECLARE_METATYPE(ERecDownStatus)
+
+// One result row as the start functions take it.
+struct TDownLoadRecInfo {
+    uint32_t eType;  // 0 record, 1 picture
+    int nChnId;
+    uint32_t dwRecId;
+    char szStartTime[NET_TIME_TEXT_LEN];
+    char szEndTime[NET_TIME_TEXT_LEN];
+    uint32_t dwRecDur;  // milliseconds
+    char szUri[513];
+    char szTime[NET_TIME_TEXT_LEN];
+};
+
 class CRecDownloadDlg : public CBaseDlg {
     Q_OBJECT
 public:
     enum { RESULT_COLUMNS = 7, COL_CHECK = 0, COL_NO, COL_CHN, COL_START, COL_END, COL_TYPE, COL_PROGRESS };
     enum { DOWNTYPE_REC = 0, DOWNTYPE_PIC = 1 };
+    enum { PIC_BUF_SIZE = 0x500000, DEFAULT_DOWNLOAD_PORT = 1730 };
+    enum {
+        TASK_INTERVAL_MS = 20,
+        KEEPALIVE_INTERVAL_MS = 20000,
+        RPCTRL_CHECK_MS = 3000,
+        PROGRESS_INTERVAL_MS = 1000,
+    };
 
     explicit CRecDownloadDlg(QWidget *parent = nullptr);
     ~CRecDownloadDlg() override;
+
+    // Other periods for the keep-alive, start check and progress timers
+    // (tests); only while no run is in progress.
+    void SetTimerIntervals(int nKeepAliveMs, int nCheckMs, int nProgressMs);
+
+signals:
+    void SignalUpdateProgress(uint dwDownNo, ERecDownStatus eState, uint dwProgress);
 
 public slots:
     void OnCheckboxShowAllChnClicked(bool bChecked);
@@ -58,6 +96,12 @@ public slots:
     void OnQueryPicThreadDone();
     void OnQueryPicThreadMaxNum();
     void OnAddChnPic(int nChnId, QVector<TNetSnapPicInfo> vecChnPicItem);
+    void OnBtnDownloadClicked();
+    void OnTimerDownloadTaskTimeOut();
+    void OnTimerDownloadKeepAliveTimeOut();
+    void OnUpdateCurItemProgress(uint dwDownNo, ERecDownStatus eState, uint dwProgress);
+    void OnRpCtrlCheckTimeout();
+    void OnTimerDownloadProgressTimeOut();
 
 protected:
     void FillChnList();
@@ -97,7 +141,37 @@ protected:
     CQueryRecThread *m_pQueryRecThread = nullptr;
     CQueryPicThread *m_pQueryPicThread = nullptr;
     bool m_bSelectingAllResult = false;
+
+    // The download run.
+    bool StartDownload(TDownLoadRecInfo tInfo);
+    bool StartRecDownload(TDownLoadRecInfo tInfo);
+    bool StartPicDownload(TDownLoadRecInfo tInfo);
+    bool StopRecDownload();
+    void FinishCurItem();
+    bool RpCtrlRecDownload(TDownLoadRecInfo tInfo);
+    bool TcpRecDownload(TDownLoadRecInfo tInfo);
+    void UpdateRpCtrlState(uint32_t dwStatusCode, uint32_t dwCurTime);
+    void UpdateDecState(TDecRecDownloadInfo tInfo);
+    static void RpCtrlStateCB(uint32_t dwStatusCode, uint32_t dwCurTime, void *pUser);
+    static void RecDownloadCallBack(TDecRecDownloadInfo tInfo, void *pUser);
+
     bool m_bDownloading = false;
+    std::atomic<uint32_t> m_dwCurDownNo{0};
+    bool m_bNewScheme = true;
+    bool m_bOldSchemeRetried = false;
+    uint16_t m_wDownloadPort = DEFAULT_DOWNLOAD_PORT;
+    std::atomic<uint32_t> m_eRecDownStatus{0};
+    uint32_t m_nRecStartTime = 0;
+    uint32_t m_nRecEndTime = 0;
+    int32_t m_dwPlayTaskId = -1;
+    std::atomic<uint32_t> m_dwDecHandle{0};
+    int m_nCurChnId = 0;
+    std::atomic<bool> m_bPlaybackStarted{false};
+    TNetPicData m_tPicData;
+    QTimer *m_pTimerDownloadTask = nullptr;
+    QTimer *m_pTimerKeepAlive = nullptr;
+    QTimer *m_pTimerRpCtrlCheck = nullptr;
+    QTimer *m_pTimerDownloadProgress = nullptr;
 
 private:
     void BuildUi();
@@ -125,6 +199,22 @@ private:
     // Walks every result row, letting events through now and then.
     void ForEachResultRow(const std::function<void(int)> &fnRow);
     bool IsCameraStart() const;
+
+    // The row's description for the start functions.
+    TDownLoadRecInfo RowInfo(int nRow);
+    void SetProgressText(int nRow, const QString &strText);
+    // The record folder of a row, made when missing; empty when it cannot be.
+    QString MakeRecFolder(const TDownLoadRecInfo &tInfo);
+    // A status of the current row was handled (finished, failed or retried),
+    // so a failed start must not count it again.
+    bool m_bStatusHandled = false;
+    // A decoding-SDK download is being started: its first state may come
+    // before the call has handed its handle back.
+    std::atomic<bool> m_bDecStarting{false};
+    // A file transfer was started and not yet stopped.
+    bool m_bFtpStarted = false;
+    // The old scheme's file of the current row, removed when the user stops it.
+    QString m_strCurRecFile;
 };
 
 #endif

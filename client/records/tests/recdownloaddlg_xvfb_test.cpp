@@ -19,191 +19,18 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "checkboxheaderview.h"
 #include "clientlogin.h"
 #include "clienttestenv.h"
 #include "datamgr.h"
 #include "recdownloaddlg.h"
-#include "recsim_suite.h"
-#include "uicatchers.h"
+#include "recdownloadfixture.h"
 
 namespace {
 
 const char kCreatePath[] = "/nvrcgi/record/CreateQueryTask";
 const char kPicPath[] = "/nvrcgi/record/Image/Query";
 
-template <class T>
-T *Child(QWidget *pDlg, const char *szName)
-{
-    T *p = pDlg->findChild<T *>(szName);
-    EXPECT_NE(nullptr, p) << szName;
-    return p;
-}
-
-// One XPath value of a logged request body, read by xmllint.
-std::string XPath(const nlohmann::json &tReq, const std::string &strPath)
-{
-    QTemporaryDir tDir;
-    const QString strFile = tDir.filePath("req.xml");
-    QFile tFile(strFile);
-    EXPECT_TRUE(tFile.open(QIODevice::WriteOnly));
-    tFile.write(QByteArray::fromStdString(tReq.value("body", "")));
-    tFile.close();
-    QString strOut;
-    EXPECT_EQ(0, RunCommand(QString("xmllint --xpath 'string(%1)' '%2'").arg(QString::fromStdString(strPath), strFile),
-                            &strOut));
-    return strOut.trimmed().toStdString();
-}
-
-// A local time of a UTC second as GNU date shows it.
-QString DateText(uint32_t dwSec)
-{
-    QString strOut;
-    EXPECT_EQ(0, RunCommand(QString("date -d @%1 '+%Y-%m-%d %H:%M:%S'").arg(dwSec), &strOut));
-    return strOut.trimmed();
-}
-
-class RecDownloadDlgTest : public CRecSimSuite<> {
-protected:
-    static void SetUpTestSuite()
-    {
-        EnsureQtApp();
-        ASSERT_STREQ("Europe/Berlin", getenv("TZ"));
-        StartRecorder();
-        StartClientSdk();
-        CDataMgr::GetInstance()->start();
-    }
-
-    static void TearDownTestSuite()
-    {
-        CDataMgr::GetInstance()->StopThread();
-        StopClientSdk();
-        StopRecorder();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(RecorderReady());
-        ASSERT_TRUE(s_pRec->SetState(SharedMediaState()));
-        m_pAnswer.reset(new CModalAnswerer([this](QWidget *pBox) {
-            QStringList list;
-            for (QLabel *pLabel : pBox->findChildren<QLabel *>()) {
-                if (!pLabel->text().isEmpty()) {
-                    list << pLabel->text();
-                }
-            }
-            // the title first, the message last
-            m_listBoxes << (list.isEmpty() ? QString() : list.last());
-            pBox->close();
-        }));
-    }
-
-    void TearDown() override
-    {
-        m_pDlg.reset();
-        m_pAnswer.reset();
-        if (m_dwHandle != 0) {
-            EXPECT_TRUE(ClientLogout(m_dwHandle));
-        }
-    }
-
-    void Login(const char *szUser = "admin", const char *szPwd = "Demo@1234")
-    {
-        ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwHandle, szUser, szPwd));
-        ASSERT_TRUE(s_pRec->ClearLog());
-    }
-
-    void Open()
-    {
-        m_pDlg.reset(new CRecDownloadDlg(nullptr));
-        m_pDlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pDlg.get()));
-        m_pChn = Child<QTableWidget>(m_pDlg.get(), "m_tablewidgetChnList");
-        m_pResult = Child<QTableWidget>(m_pDlg.get(), "m_tablewidgetResult");
-        m_pSearch = Child<QPushButton>(m_pDlg.get(), "m_btnSearch");
-        m_pTip = Child<QLabel>(m_pDlg.get(), "m_labelTip");
-    }
-
-    void SetRange(const QString &strStart, const QString &strEnd)
-    {
-        Child<QDateTimeEdit>(m_pDlg.get(), "m_dateTimeStartTime")
-            ->setDateTime(QDateTime::fromString(strStart, "yyyy-MM-dd hh:mm:ss"));
-        Child<QDateTimeEdit>(m_pDlg.get(), "m_dateTimeEndTime")
-            ->setDateTime(QDateTime::fromString(strEnd, "yyyy-MM-dd hh:mm:ss"));
-    }
-
-    void SetDay(const QString &strDay) { SetRange(strDay + " 00:00:00", strDay + " 23:59:59"); }
-
-    // The row of a listed channel, -1 when it is not listed.
-    int ChnRow(int nChnId)
-    {
-        for (int i = 0; i < m_pChn->rowCount(); i++) {
-            if (m_pChn->item(i, 0)->data(Qt::UserRole + 1).toInt() == nChnId) {
-                return i;
-            }
-        }
-        return -1;
-    }
-
-    void TickChn(int nChnId, bool bTick)
-    {
-        const int nRow = ChnRow(nChnId);
-        ASSERT_GE(nRow, 0) << nChnId;
-        m_pChn->item(nRow, 0)->setCheckState(bTick ? Qt::Checked : Qt::Unchecked);
-    }
-
-    // Clicks "查询" and waits (bounded) until the search has ended.
-    void Search()
-    {
-        ASSERT_TRUE(m_pSearch->isEnabled());
-        QTest::mouseClick(m_pSearch, Qt::LeftButton);
-        QPushButton *pDownload = Child<QPushButton>(m_pDlg.get(), "m_btnDownload");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pDownload->isEnabled(); }, 120000)) << "the search did not end";
-    }
-
-    void ClickHeader(QTableWidget *pTable)
-    {
-        QHeaderView *pHeader = pTable->horizontalHeader();
-        QTest::mouseClick(pHeader->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(pHeader->sectionPosition(0) + 8, pHeader->height() / 2));
-    }
-
-    bool HeaderTicked(QTableWidget *pTable)
-    {
-        return static_cast<CCheckBoxHeaderView *>(pTable->horizontalHeader())->IsChecked();
-    }
-
-    QString Cell(int nRow, int nColumn) { return m_pResult->item(nRow, nColumn)->text(); }
-
-    void SelectCombo(const char *szName, const QString &strText)
-    {
-        QComboBox *pCombo = Child<QComboBox>(m_pDlg.get(), szName);
-        const int nIndex = pCombo->findText(strText);
-        ASSERT_GE(nIndex, 0) << szName << " " << strText.toStdString();
-        pCombo->setCurrentIndex(nIndex);
-    }
-
-    QStringList ComboTexts(const char *szName)
-    {
-        QStringList list;
-        QComboBox *pCombo = Child<QComboBox>(m_pDlg.get(), szName);
-        for (int i = 0; i < pCombo->count(); i++) {
-            list << pCombo->itemText(i);
-        }
-        return list;
-    }
-
-    void Shot(const char *szName) { EXPECT_TRUE(m_pDlg->grab().save(ArtefactPath(szName))); }
-
-    std::unique_ptr<CModalAnswerer> m_pAnswer;
-    QStringList m_listBoxes;
-    std::unique_ptr<CRecDownloadDlg> m_pDlg;
-    QTableWidget *m_pChn = nullptr;
-    QTableWidget *m_pResult = nullptr;
-    QPushButton *m_pSearch = nullptr;
-    QLabel *m_pTip = nullptr;
-    uint32_t m_dwHandle = 0;
-};
+class RecDownloadDlgTest : public CRecDownloadFixture {};
 
 TEST_F(RecDownloadDlgTest, SearchFollowsTheTicksAndTheHeaderTicksEveryChannel)
 {
@@ -360,8 +187,7 @@ TEST_F(RecDownloadDlgTest, OptionalIntelligentRowsFollowTheRecorderWords)
         ASSERT_EQ(13 + t.listPicExtra.size(), listPic.size());
         EXPECT_EQ(t.listPicExtra, listPic.mid(13));
         m_pDlg.reset();
-        ASSERT_TRUE(ClientLogout(m_dwHandle));
-        m_dwHandle = 0;
+        Logout();
     }
     // Which newer kinds there are only the recorder's words say.
     const QStringList listBase = {"全部", "手动抓拍", "定时抓拍", "移动侦测", "报警输入", "智能侦测"};
@@ -376,7 +202,7 @@ TEST_F(RecDownloadDlgTest, PicturesEmptyTheTableAndListEveryKindName)
         {{"record",
           {{"pictures",
             {{{"id", 1}, {"chn", 1}, {"time", 1688364005}, {"kind", "timer"}},
-             {{"id", 3}, {"chn", 1}, {"time", 1688364065}, {"kind", "md,trip_line,region_invasion"}}}}}}}));
+             {{"id", 17603}, {"chn", 1}, {"time", 1688364065}, {"kind", "md,trip_line,region_invasion"}}}}}}}));
     Login();
     Open();
     TickChn(1, true);
@@ -409,7 +235,7 @@ TEST_F(RecDownloadDlgTest, PicturesEmptyTheTableAndListEveryKindName)
     EXPECT_EQ("定时抓拍", Cell(0, CRecDownloadDlg::COL_TYPE));
     EXPECT_EQ("移动侦测/警戒线/区域入侵", Cell(1, CRecDownloadDlg::COL_TYPE));
     QTableWidgetItem *pCheck = m_pResult->item(1, CRecDownloadDlg::COL_CHECK);
-    EXPECT_EQ("/snap/pic-3-ch1.jpg", pCheck->data(Qt::UserRole + 1).toString());
+    EXPECT_EQ("/snap/pic-17603-ch1.jpg", pCheck->data(Qt::UserRole + 1).toString());
     EXPECT_TRUE(pCheck->data(Qt::UserRole + 2).toString().startsWith("2023-07-03T08:01:05"));
     Shot("recdownload-pictures.png");
 }
@@ -536,8 +362,8 @@ TEST_F(RecDownloadDlgTest, RowsMatchTheCatalogueAndTicksMeetTheHeader)
     const nlohmann::json tCatalogue = {
         {{"id", 1}, {"chn", 1}, {"start", 1688364000}, {"duration", 12}, {"kind", "timer"}, {"locked", false}},
         {{"id", 2}, {"chn", 1}, {"start", 1688364600}, {"duration", 20}, {"kind", "motive"}, {"locked", false}},
-        {{"id", 8}, {"chn", 2}, {"start", 1688367600}, {"duration", 15}, {"kind", "manual"}, {"locked", false}},
-        {{"id", 9}, {"chn", 2}, {"start", 1688454000}, {"duration", 10}, {"kind", "timer"}, {"locked", false}},
+        {{"id", 17601}, {"chn", 2}, {"start", 1688367600}, {"duration", 15}, {"kind", "manual"}, {"locked", false}},
+        {{"id", 17602}, {"chn", 2}, {"start", 1688454000}, {"duration", 10}, {"kind", "timer"}, {"locked", false}},
     };
     ASSERT_TRUE(s_pRec->SetState({{"record", {{"recordings", tCatalogue}}}}));
     Login();
