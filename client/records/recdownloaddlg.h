@@ -163,7 +163,8 @@ protected:
     std::atomic<uint32_t> m_eRecDownStatus{0};
     uint32_t m_nRecStartTime = 0;
     uint32_t m_nRecEndTime = 0;
-    int32_t m_dwPlayTaskId = -1;
+    // read by the stream callback while a stop may end the task
+    std::atomic<int32_t> m_dwPlayTaskId{-1};
     std::atomic<uint32_t> m_dwDecHandle{0};
     int m_nCurChnId = 0;
     std::atomic<bool> m_bPlaybackStarted{false};

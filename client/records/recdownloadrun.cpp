@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <string.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QTableWidget>
@@ -43,6 +45,16 @@ QString Folder(ELocalCfgKey eKey)
     QString strFolder;
     CLocalCfgDataMgr::GetInstance()->GetValue(eKey, strFolder);
     return strFolder;
+}
+
+// The login record without its password (for the address and the user name).
+TNetLoginInfo LoginAddress()
+{
+    TNetLoginInfo tLogin;
+    memset(&tLogin, 0, sizeof(tLogin));
+    CDataMgr::GetInstance()->GetLoginInfo(&tLogin);
+    memset(tLogin.szPassword, 0, sizeof(tLogin.szPassword));
+    return tLogin;
 }
 
 // Whether a path joined under the folder stays inside it.
@@ -117,11 +129,7 @@ void CRecDownloadDlg::OnBtnDownloadClicked()
     const uint32_t dwHandle = pMgr->GetLoginHandle();
     if (!pMgr->IsCameraSession()) {
         if (m_nDownType == DOWNTYPE_REC && m_bNewScheme) {
-            TNetLoginInfo tLogin;
-            memset(&tLogin, 0, sizeof(tLogin));
-            pMgr->GetLoginInfo(&tLogin);
-            memset(tLogin.szPassword, 0, sizeof(tLogin.szPassword));
-            const uint16_t wPort = ntohs(tLogin.wPort);
+            const uint16_t wPort = ntohs(LoginAddress().wPort);
             if (NET_WebRecDownloadStart(dwHandle, wPort) == 0) {
                 m_wDownloadPort = wPort;
                 m_pTimerKeepAlive->start();
@@ -267,10 +275,7 @@ bool CRecDownloadDlg::RpCtrlRecDownload(TDownLoadRecInfo tInfo)
     m_nRecStartTime = dwStart;
     m_nRecEndTime = dwEnd;
 
-    TNetLoginInfo tLogin;
-    memset(&tLogin, 0, sizeof(tLogin));
-    pMgr->GetLoginInfo(&tLogin);
-    memset(tLogin.szPassword, 0, sizeof(tLogin.szPassword));
+    const TNetLoginInfo tLogin = LoginAddress();
     TDecRecDownloadFtpParam tParam;
     memset(&tParam, 0, sizeof(tParam));
     tParam.tDecRemoteIpAddr.wPort = m_wDownloadPort;
@@ -369,10 +374,7 @@ void CRecDownloadDlg::UpdateRpCtrlState(uint32_t dwStatusCode, uint32_t dwCurTim
     case 7: {
         eStatus = RECDOWN_STATUS_DOWNLOADING;
         const uint32_t dwSpan = m_nRecEndTime - m_nRecStartTime;
-        if (dwSpan != 0) {
-            const double dProgress = (static_cast<double>(dwCurTime) - m_nRecStartTime) * 10000.0 / dwSpan;
-            dwProgress = dProgress > 0 ? static_cast<uint32_t>(dProgress) : 0;
-        }
+        (void)SpanProgress(dwCurTime, m_nRecStartTime, m_nRecEndTime, &dwProgress);
         SCENARA_LOG(5, "[CDownloadDlg::DownLoadPorc] dwCurTime = %u, m_nRecStartTime = %d, m_dwTotalTime = %u\n",
                     dwCurTime, static_cast<int>(m_nRecStartTime), dwSpan);
         break;
@@ -450,19 +452,41 @@ bool CRecDownloadDlg::TcpRecDownload(TDownLoadRecInfo tInfo)
         return false;
     }
     int nRet = 0;
+    auto fnCreateTask = [&](uint32_t ePBType, uint32_t bMore) {
+        int32_t nTaskId = -1;
+        const int nCreated = NET_CreatePlaybackTaskEx(dwHandle, ePBType, bMore, tParam, &nTaskId, &tTaskInfo);
+        m_dwPlayTaskId = nTaskId;
+        if (nCreated != 0) {
+            SCENARA_LOG(2, "NET_CreatePlaybackTask fail, nRet = %d \n", nCreated);
+            return false;
+        }
+        m_nRecStartTime = RecTimeToSec(tInfo.szStartTime);
+        m_nRecEndTime = RecTimeToSec(tInfo.szEndTime);
+        return true;
+    };
+    // The handle is known only once the call returns; the stream's first state may come sooner.
+    auto fnStartDec = [&](const std::function<int(uint32_t *)> &fnStart) {
+        uint32_t dwDec = 0;
+        m_bDecStarting = true;
+        const int nStarted = fnStart(&dwDec);
+        m_dwDecHandle = dwDec;
+        m_bDecStarting = false;
+        if (nStarted != 0) {
+            SCENARA_LOG(2, "DEC_StartRecDownloadTcp fail, nRet = %d \n", nStarted);
+            return false;
+        }
+        m_strCurRecFile = strFile;
+        return true;
+    };
     if (!bCamera || strProto == "tcp") {
         if (bCamera) {
             tParam.nChnNum = 1;
             tParam.atChn[0].nChnId = tInfo.nChnId;
             fnFillTimes(&tParam.atChn[0]);
         }
-        nRet = NET_CreatePlaybackTaskEx(dwHandle, kPbTypeByTime, 1, tParam, &m_dwPlayTaskId, &tTaskInfo);
-        if (nRet != 0) {
-            SCENARA_LOG(2, "NET_CreatePlaybackTask fail, nRet = %d \n", nRet);
+        if (!fnCreateTask(kPbTypeByTime, 1)) {
             return false;
         }
-        m_nRecStartTime = RecTimeToSec(tInfo.szStartTime);
-        m_nRecEndTime = RecTimeToSec(tInfo.szEndTime);
         TNetRtspPlaybackParam tUrlParam;
         memset(&tUrlParam, 0, sizeof(tUrlParam));
         tUrlParam.nTaskId = m_dwPlayTaskId;
@@ -517,17 +541,11 @@ bool CRecDownloadDlg::TcpRecDownload(TDownLoadRecInfo tInfo)
         }
         tDec.pfCallBack = RecDownloadCallBack;
         tDec.pUser = this;
-        uint32_t dwDec = 0;
-        m_bDecStarting = true;
-        nRet = DEC_StartRecDownloadTcp(tDec, &dwDec);
+        const bool bStarted = fnStartDec([&tDec](uint32_t *pdwDec) { return DEC_StartRecDownloadTcp(tDec, pdwDec); });
         memset(tDec.szPassword, 0, sizeof(tDec.szPassword));
-        m_dwDecHandle = dwDec;
-        m_bDecStarting = false;
-        if (nRet != 0) {
-            SCENARA_LOG(2, "DEC_StartRecDownloadTcp fail, nRet = %d \n", nRet);
+        if (!bStarted) {
             return false;
         }
-        m_strCurRecFile = strFile;
         m_pTimerDownloadProgress->start();
         return true;
     }
@@ -544,17 +562,10 @@ bool CRecDownloadDlg::TcpRecDownload(TDownLoadRecInfo tInfo)
     tChn.nAudioNum = 1;
     tChn.atAudio[0].wDstRtpPort = kCameraRtpPorts[2];
     tChn.atAudio[0].wDstRtcpPort = kCameraRtpPorts[3];
-    nRet = NET_CreatePlaybackTaskEx(dwHandle, kPbTypeTimeScale, 0, tParam, &m_dwPlayTaskId, &tTaskInfo);
-    if (nRet != 0) {
-        SCENARA_LOG(2, "NET_CreatePlaybackTask fail, nRet = %d \n", nRet);
+    if (!fnCreateTask(kPbTypeTimeScale, 0)) {
         return false;
     }
-    m_nRecStartTime = RecTimeToSec(tInfo.szStartTime);
-    m_nRecEndTime = RecTimeToSec(tInfo.szEndTime);
-    TNetLoginInfo tLogin;
-    memset(&tLogin, 0, sizeof(tLogin));
-    pMgr->GetLoginInfo(&tLogin);
-    memset(tLogin.szPassword, 0, sizeof(tLogin.szPassword));
+    const TNetLoginInfo tLogin = LoginAddress();
     TDecRecDownloadRtpParam tDec;
     memset(&tDec, 0, sizeof(tDec));
     tDec.nChnId = tInfo.nChnId;
@@ -573,16 +584,9 @@ bool CRecDownloadDlg::TcpRecDownload(TDownLoadRecInfo tInfo)
     tDec.tAddr.wDeviceVideoRtcpPort = tSrc.atVideo[0].wSrcRtcpPort;
     tDec.tAddr.wDeviceAudioRtpPort = tSrc.atAudio[0].wSrcRtpPort;
     tDec.tAddr.wDeviceAudioRtcpPort = tSrc.atAudio[0].wSrcRtcpPort;
-    uint32_t dwDec = 0;
-    m_bDecStarting = true;
-    nRet = DEC_StartRecDownloadRtp(tDec, &dwDec);
-    m_dwDecHandle = dwDec;
-    m_bDecStarting = false;
-    if (nRet != 0) {
-        SCENARA_LOG(2, "DEC_StartRecDownloadTcp fail, nRet = %d \n", nRet);
+    if (!fnStartDec([&tDec](uint32_t *pdwDec) { return DEC_StartRecDownloadRtp(tDec, pdwDec); })) {
         return false;
     }
-    m_strCurRecFile = strFile;
     (void)NET_PlaybackForceKeyFrame(dwHandle, m_dwPlayTaskId, 1);
     m_bPlaybackStarted = true;
     // the end of the section shows only in the task's progress
@@ -641,9 +645,7 @@ void CRecDownloadDlg::OnTimerDownloadProgressTimeOut()
             tState.szSysTime[sizeof(tState.szSysTime) - 1] = '\0';
             const uint32_t dwCurTime = RecTimeToSec(tState.szSysTime);
             const uint32_t dwSpan = m_nRecEndTime - m_nRecStartTime;
-            const int64_t llProgress =
-                dwSpan == 0 ? 0 : (static_cast<int64_t>(dwCurTime) - m_nRecStartTime) * 10000 / dwSpan;
-            if (llProgress > 10000 || llProgress < 0) {
+            if (!SpanProgress(dwCurTime, m_nRecStartTime, m_nRecEndTime, &dwProgress)) {
                 SCENARA_LOG(2,
                             "dwCurTime = %u, m_nRecStartTime = %d, m_dwTotalTime = %u, dwProgres > 100 || dwProgres < 0\n",
                             dwCurTime, static_cast<int>(m_nRecStartTime), dwSpan);
@@ -652,7 +654,6 @@ void CRecDownloadDlg::OnTimerDownloadProgressTimeOut()
             SCENARA_LOG(5, "[CDownloadDlg::DownLoadPorc] dwCurTime = %u, m_nRecStartTime = %d, m_dwTotalTime = %u\n",
                         dwCurTime, static_cast<int>(m_nRecStartTime), dwSpan);
             eStatus = RECDOWN_STATUS_DOWNLOADING;
-            dwProgress = static_cast<uint32_t>(llProgress);
         } else if (tState.ePlaybackState == kPlaybackOver) {
             StopRecDownload();
             eStatus = RECDOWN_STATUS_FINISH;

@@ -78,6 +78,24 @@ uint32_t RecTimeToSec(const char *szTime)
     return static_cast<uint32_t>(mktime(&tTm));
 }
 
+bool SpanProgress(uint32_t dwCur, uint32_t dwStart, uint32_t dwEnd, uint32_t *pdwProgress)
+{
+    *pdwProgress = 0;
+    if (dwEnd == dwStart) {
+        return true;
+    }
+    const double dProgress = (static_cast<double>(dwCur) - dwStart) * 10000.0 / (static_cast<double>(dwEnd) - dwStart);
+    if (dProgress < 0) {
+        return false;
+    }
+    if (dProgress > 10000.0) {
+        *pdwProgress = 10000;
+        return false;
+    }
+    *pdwProgress = static_cast<uint32_t>(dProgress);
+    return true;
+}
+
 void CameraTimesToSec(const TNetSystemTimeParamEx &tTime, const char *szStart, const char *szEnd,
                       uint32_t *pdwStart, uint32_t *pdwEnd)
 {

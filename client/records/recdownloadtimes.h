@@ -18,6 +18,9 @@ int TimeZoneIndexToSec(uint32_t dwIndex);
 // "yyyy-MM-ddThh:mm:ss[.fff][ DST]" as local standard time (summer time off);
 // 0 for a text without "T".
 uint32_t RecTimeToSec(const char *szTime);
+// Hundredths of a percent that dwCur stands into dwStart..dwEnd (0 for an
+// empty span); false, with the value held to 0..10000, for a time outside it.
+bool SpanProgress(uint32_t dwCur, uint32_t dwStart, uint32_t dwEnd, uint32_t *pdwProgress);
 // A camera's time text as the instant in the camera's zone, in the base its
 // download service counts in (eight hours east of UTC, its summer offset
 // taken off when both months lie in its summer).

@@ -14,17 +14,20 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "clientlogin.h"
 #include "clienttestenv.h"
 #include "datamgr.h"
+#include "debugcmd.h"
 #include "localcfg.h"
 #include "recdownloadfixture.h"
 #include "recdownloadtimes.h"
 #include "netsdktime.h"
 #include "testpaths.h"
+#include "ulx/debuglog.h"
 #include "ulx/ulxlogtap.h"
 
 namespace {
@@ -238,11 +241,14 @@ TEST_F(RecDownloadRunTest, RefusedTransferFallsBackToFastPlaybackForTheRestOfThe
 {
     // the recorder names a host the client may not reach; the login's host is used
     ASSERT_TRUE(s_pRec->SetState({{"rtsp", {{"advertised_host", "192.0.2.7"}}}}));
+    // every client line on the screen, where the tap reads it
+    DebugLogRegist(DEBUGLOG_MOD_SCENARA, "scenara", "scenaralog");
+    scenarasetsl(6);
     CUlxScreenTap tLog;
     Login();
     Open();
     SearchAndTickAll();
-    m_pDlg->SetTimerIntervals(20000, 500, 500);
+    m_pDlg->SetTimerIntervals(20000, 3000, 500);
     s_pRec->Misbehave(kDownloadPath, "status", {{"status", 404}});
     ASSERT_TRUE(s_pRec->ClearLog());
     Download();
@@ -280,7 +286,10 @@ TEST_F(RecDownloadRunTest, RefusedTransferFallsBackToFastPlaybackForTheRestOfThe
         EXPECT_NEAR(dDuration * 25.0, nFrames, 3) << strOut.toStdString();
     }
     EXPECT_EQ(std::string::npos, FileText(s_strTrace).find("Demo@1234"));
-    EXPECT_EQ(std::string::npos, tLog.Text().find("Demo@1234"));
+    const std::string strLog = tLog.Text();
+    scenarasetsl(2);
+    EXPECT_NE(std::string::npos, strLog.find("After: tNetRtspPlaybackUrl.szRtspUrl=rtsp://127.0.0.1:")) << strLog;
+    EXPECT_EQ(std::string::npos, strLog.find("Demo@1234"));
 }
 
 TEST_F(RecDownloadRunTest, StopCancelsTheCurrentAndLaterRows)
@@ -487,6 +496,67 @@ TEST(RecDownloadTimesTest, CameraTimesFollowTheZoneAndSummer)
     EXPECT_EQ(0, TimeZoneIndexToSec(34));
     EXPECT_EQ(-43200, TimeZoneIndexToSec(0));
     EXPECT_EQ(46800, TimeZoneIndexToSec(33));
+}
+
+TEST(RecDownloadTimesTest, ProgressWithinTheSpanOnly)
+{
+    const struct {
+        uint32_t dwCur, dwStart, dwEnd;
+        bool bShown;
+        uint32_t dwProgress;
+    } atCases[] = {
+        {100, 100, 100, true, 0},     {5000, 100, 100, true, 0}, {100, 100, 200, true, 0},
+        {150, 100, 200, true, 5000},  {200, 100, 200, true, 10000}, {133, 100, 200, true, 3300},
+        {201, 100, 200, false, 10000}, {99, 100, 200, false, 0},  {0, 100, 200, false, 0},
+    };
+    for (const auto &t : atCases) {
+        uint32_t dwProgress = 12345;
+        EXPECT_EQ(t.bShown, SpanProgress(t.dwCur, t.dwStart, t.dwEnd, &dwProgress)) << t.dwCur;
+        EXPECT_EQ(t.dwProgress, dwProgress) << t.dwCur;
+    }
+}
+
+// The dialog's run state as the decoding library's callbacks meet it.
+class CRecDownloadProbe : public CRecDownloadDlg {
+public:
+    using CRecDownloadDlg::m_bDownloading;
+    using CRecDownloadDlg::m_dwCurDownNo;
+    using CRecDownloadDlg::m_nRecEndTime;
+    using CRecDownloadDlg::m_nRecStartTime;
+    using CRecDownloadDlg::UpdateRpCtrlState;
+};
+
+TEST_F(RecDownloadRunTest, TransferStatusesMapToRowStates)
+{
+    Login();
+    CRecDownloadProbe tDlg;
+    QSignalSpy tSpy(&tDlg, SIGNAL(SignalUpdateProgress(uint, ERecDownStatus, uint)));
+    tDlg.m_dwCurDownNo = 3;
+    const struct {
+        uint32_t dwCode, dwCur, dwStart, dwEnd;
+        int nStatus;  // 0: no signal
+        uint32_t dwProgress;
+    } atCases[] = {
+        {4, 0, 10, 20, RECDOWN_STATUS_PREPARE, 0},      {13, 0, 10, 20, RECDOWN_STATUS_PREPARE, 0},
+        {1, 10, 10, 20, RECDOWN_STATUS_DOWNLOADING, 0}, {7, 15, 10, 20, RECDOWN_STATUS_DOWNLOADING, 5000},
+        {7, 15, 10, 10, RECDOWN_STATUS_DOWNLOADING, 0}, {14, 0, 10, 20, 0, 0},
+        {10, 20, 10, 20, RECDOWN_STATUS_FINISH, 0},     {12, 0, 10, 20, 0, 0},
+    };
+    for (const auto &t : atCases) {
+        SCOPED_TRACE(t.dwCode);
+        tSpy.clear();
+        tDlg.m_nRecStartTime = t.dwStart;
+        tDlg.m_nRecEndTime = t.dwEnd;
+        tDlg.UpdateRpCtrlState(t.dwCode, t.dwCur);
+        if (t.nStatus == 0) {
+            EXPECT_EQ(0, tSpy.count()) << "a finished transfer stays finished";
+            continue;
+        }
+        ASSERT_EQ(1, tSpy.count());
+        EXPECT_EQ(3u, tSpy[0][0].toUInt());
+        EXPECT_EQ(t.nStatus, static_cast<int>(tSpy[0][1].value<ERecDownStatus>()));
+        EXPECT_EQ(t.dwProgress, tSpy[0][2].toUInt());
+    }
 }
 
 // Record texts as local standard time; a "DST" mark stays out of the number.
