@@ -279,11 +279,8 @@ TEST_F(RecDownloadRunTest, RefusedTransferFallsBackToFastPlaybackForTheRestOfThe
                 nFrames = strLine.mid(15).toInt();
             }
         }
-        // The demo recorder sends a replay in real time whatever the task's speed, while its
-        // task clock runs at 8x: the file holds what came before the task reported its end.
-        EXPECT_GT(dDuration, 1.0) << strOut.toStdString();
-        EXPECT_LE(dDuration, t.second + 1.0) << strOut.toStdString();
-        EXPECT_NEAR(dDuration * 25.0, nFrames, 3) << strOut.toStdString();
+        EXPECT_NEAR(static_cast<double>(t.second), dDuration, 1.0) << strOut.toStdString();
+        EXPECT_NEAR(t.second * 25.0, nFrames, t.second * 25.0 * 0.1) << strOut.toStdString();
     }
     EXPECT_EQ(std::string::npos, FileText(s_strTrace).find("Demo@1234"));
     const std::string strLog = tLog.Text();
