@@ -66,6 +66,8 @@ public:
         KEEPALIVE_INTERVAL_MS = 20000,
         RPCTRL_CHECK_MS = 3000,
         PROGRESS_INTERVAL_MS = 1000,
+        // progress ticks an old-scheme stream may take to start before its row fails
+        STREAM_START_TICKS = 30,
     };
 
     explicit CRecDownloadDlg(QWidget *parent = nullptr);
@@ -212,6 +214,8 @@ private:
     // A decoding-SDK download is being started: its first state may come
     // before the call has handed its handle back.
     std::atomic<bool> m_bDecStarting{false};
+    // Progress ticks since the old scheme's stream was asked for without a start.
+    int m_nStartWaitTicks = 0;
     // A file transfer was started and not yet stopped.
     bool m_bFtpStarted = false;
     // The old scheme's file of the current row, removed when the user stops it.

@@ -424,6 +424,7 @@ void CRecDownloadDlg::OnTimerDownloadKeepAliveTimeOut()
 bool CRecDownloadDlg::TcpRecDownload(TDownLoadRecInfo tInfo)
 {
     m_bPlaybackStarted = false;
+    m_nStartWaitTicks = 0;
     CDataMgr *pMgr = CDataMgr::GetInstance();
     const uint32_t dwHandle = pMgr->GetLoginHandle();
     const bool bCamera = pMgr->IsCameraSession();
@@ -627,7 +628,17 @@ void CRecDownloadDlg::UpdateDecState(TDecRecDownloadInfo tInfo)
 
 void CRecDownloadDlg::OnTimerDownloadProgressTimeOut()
 {
-    if (m_bNewScheme || !m_bPlaybackStarted || m_dwPlayTaskId < 0) {
+    if (m_bNewScheme || m_dwPlayTaskId < 0) {
+        return;
+    }
+    if (!m_bPlaybackStarted) {
+        // a stream that never starts would hold the run for ever
+        if (++m_nStartWaitTicks < STREAM_START_TICKS) {
+            return;
+        }
+        SCENARA_LOG(2, "the stream of m_dwPlayTaskId=%d did not start\n", static_cast<int>(m_dwPlayTaskId));
+        StopRecDownload();
+        emit SignalUpdateProgress(m_dwCurDownNo, RECDOWN_STATUS_FAIL, 0);
         return;
     }
     TNetPlaybackState tState;

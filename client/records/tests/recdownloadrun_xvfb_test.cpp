@@ -289,6 +289,21 @@ TEST_F(RecDownloadRunTest, RefusedTransferFallsBackToFastPlaybackForTheRestOfThe
     EXPECT_EQ(std::string::npos, strLog.find("Demo@1234"));
 }
 
+TEST_F(RecDownloadRunTest, AReplayThatNeverStartsFailsItsRow)
+{
+    Login();
+    Open();
+    SearchAndTickAll();
+    m_pDlg->SetTimerIntervals(20000, 3000, 100);
+    s_pRec->Misbehave(kDownloadPath, "status", {{"status", 404}});
+    s_pRec->RtspStop();
+    Download();
+    s_pRec->RtspStart();
+    EXPECT_EQ(QStringList({"下载失败", "下载失败"}), Progress());
+    EXPECT_EQ(2u, TraceLines("DEC_StartRecDownloadTcp").size());
+    EXPECT_TRUE(FilesBelow(m_strRecDir).isEmpty()) << FilesBelow(m_strRecDir).join(",").toStdString();
+}
+
 TEST_F(RecDownloadRunTest, StopCancelsTheCurrentAndLaterRows)
 {
     ASSERT_TRUE(s_pRec->SetState(
