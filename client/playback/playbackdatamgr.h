@@ -11,8 +11,10 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QVector>
 
 #include "netsdkrecord.h"
+#include "netsdkrectag.h"
 
 class CPlaybackPlayWnd;
 
@@ -43,12 +45,14 @@ public:
     virtual bool GetNextRecItemInfo(int nChnId, const TNetChnRecItem &tCur, TNetChnRecItem *ptNext) = 0;
 };
 
-// The left pane's search results: the one selected.
+// The left pane's search results: the one selected, with its channel; false
+// outside the matching filter.
 class IPlaybackLeftPane {
 public:
     virtual ~IPlaybackLeftPane() = default;
-    virtual bool GetEventRecItemInfo(TNetChnRecItem *ptItem) = 0;
-    virtual bool GetLockRecItemInfo(TNetChnRecItem *ptItem) = 0;
+    virtual bool GetEventRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) = 0;
+    virtual bool GetLockRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) = 0;
+    virtual bool GetRecTagInfo(TNetRecTagInfo *ptTag) = 0;
 };
 
 // What a play window asks of the pane that holds it.
@@ -60,6 +64,8 @@ public:
     virtual TNetPlaybackTaskInfo GetPlaybackTaskInfo() = 0;
     virtual void SegAddPlayTaskId(int nPlayTaskId) = 0;
     virtual void SegDelPlayTaskId(int nPlayTaskId) = 0;
+    // Appends each bound channel not yet in the vector, in grid order.
+    virtual void GetBindChnList(QVector<int> &vecChnId) { (void)vecChnId; }
 };
 
 class CPlaybackDataMgr : public QObject {
