@@ -194,47 +194,50 @@ void CLabelTimeAxis::paintEvent(QPaintEvent *pEvent)
 }
 
 void CLabelTimeAxis::PaintBar(QPainter &tPainter, uint32_t dwStart, uint32_t dwEnd, uint32_t dwFrom, uint32_t dwTo,
-                              const char *szColour, int nTop)
+                              const QColor &tColour, int nTop)
 {
     if (dwEnd < dwFrom || dwStart > dwTo) {
         return;
     }
     const int nLeft = TimeToX(std::max(dwStart, dwFrom));
     const int nRight = TimeToX(std::min(dwEnd, dwTo));
-    tPainter.fillRect(QRect(QPoint(nLeft, nTop), QPoint(nRight, nTop + kAxisBarHeight - 1)), QColor(szColour));
+    tPainter.fillRect(QRect(QPoint(nLeft, nTop), QPoint(nRight, nTop + kAxisBarHeight - 1)), tColour);
 }
 
 void CLabelTimeAxis::PaintBars(QPainter &tPainter)
 {
     CDataMgr *pMgr = CDataMgr::GetInstance();
     CPlaybackDataMgr *pData = PBDATAMGR;
-    const TNetNvrCap tCap = pMgr->GetDevCap();
-    const bool bMp4Replay = tCap.bMp4Replay != 0;
+    const bool bMp4Replay = pMgr->GetDevCap().bMp4Replay != 0;
     const bool bCamera = pMgr->IsCameraSession();
     const bool bSync = pData->IsSyncMode();
     const uint32_t dwLeft = XToTime(0);
     const uint32_t dwRight = XToTime(width());
-    uint32_t dwStart = 0;
-    uint32_t dwEnd = 0;
+    const QColor tAlarm(kAxisAlarmColour);
+    const QColor tRec(kAxisRecColour);
+    auto Colour = [&](uint32_t dwEventType, bool bOfCamera) -> const QColor & {
+        return TimeAxisBarColour(dwEventType, bOfCamera) == kAxisAlarmColour ? tAlarm : tRec;
+    };
 
     if (bMp4Replay || bSync || BoundChannels().size() > 1) {
         const bool bSeg = pData->m_nSearchMode == PBSEARCH_SEGMENT;
         const uint32_t dwFrom = bSeg ? m_dwSegStartTime : dwLeft;
         const uint32_t dwTo = bSeg ? m_dwSegEndTime : dwRight;
-        for (const TNetChnRecItem &tItem : m_mapChnRec.value(m_nCurChnId)) {
-            ItemSpan(tItem, &dwStart, &dwEnd);
-            PaintBar(tPainter, dwStart, dwEnd, dwFrom, dwTo, TimeAxisBarColour(tItem.dwEventType, bCamera),
-                     kAxisSelRow);
+        const QVector<TNetChnRecItem> vecItems = m_mapChnRec.value(m_nCurChnId);
+        const QVector<TSpan> vecSpans = m_mapChnSpan.value(m_nCurChnId);
+        for (int i = 0; i < vecItems.size(); i++) {
+            PaintBar(tPainter, vecSpans[i].dwStart, vecSpans[i].dwEnd, dwFrom, dwTo,
+                     Colour(vecItems[i].dwEventType, bCamera), kAxisSelRow);
         }
     }
     if (bSync || bMp4Replay) {
         return;
     }
-    for (const QVector<TNetChnRecItem> &vecItems : m_mapChnRec) {
-        for (const TNetChnRecItem &tItem : vecItems) {
-            ItemSpan(tItem, &dwStart, &dwEnd);
-            PaintBar(tPainter, dwStart, dwEnd, dwLeft, dwRight, TimeAxisBarColour(tItem.dwEventType, bCamera),
-                     kAxisAllRow);
+    for (auto it = m_mapChnRec.cbegin(); it != m_mapChnRec.cend(); ++it) {
+        const QVector<TSpan> vecSpans = m_mapChnSpan.value(it.key());
+        for (int i = 0; i < it.value().size(); i++) {
+            PaintBar(tPainter, vecSpans[i].dwStart, vecSpans[i].dwEnd, dwLeft, dwRight,
+                     Colour(it.value()[i].dwEventType, bCamera), kAxisAllRow);
         }
     }
     if (!bCamera) {
@@ -244,12 +247,11 @@ void CLabelTimeAxis::PaintBars(QPainter &tPainter)
     // read without the summer-time rule.
     for (const QVector<TNetChnRecItem> &vecItems : m_mapChnRec) {
         for (const TNetChnRecItem &tItem : vecItems) {
-            const char *szColour = TimeAxisBarColour(tItem.dwEventType, true);
-            if (szColour != kAxisAlarmColour) {
+            if (TimeAxisBarColour(tItem.dwEventType, true) != kAxisAlarmColour) {
                 continue;
             }
-            dwStart = LocalTimeTextToSec(tItem.szStartTime);
-            PaintBar(tPainter, dwStart, dwStart + tItem.dwDuration / 1000, dwLeft, dwRight, szColour, kAxisAllRow);
+            const uint32_t dwStart = LocalTimeTextToSec(tItem.szStartTime);
+            PaintBar(tPainter, dwStart, dwStart + tItem.dwDuration / 1000, dwLeft, dwRight, tAlarm, kAxisAllRow);
         }
     }
 }
@@ -385,7 +387,7 @@ void CLabelTimeAxis::QueryRec(bool bClearRec)
     if (bClearRec) {
         m_dwRecStartTime = 0;
         m_dwRecEndTime = 0;
-        m_mapChnRec.clear();
+        ClearRec();
     }
     CPlaybackDataMgr *pData = PBDATAMGR;
     if (pData->m_nSearchMode == PBSEARCH_FILTER &&
@@ -461,10 +463,27 @@ void CLabelTimeAxis::OnQueryRecThreadMaxNum()
 void CLabelTimeAxis::OnAddChnRec(int nChnId, QVector<TNetChnRecItem> vecChnRecItem)
 {
     SCENARA_LOG(4, "nChnId=%d, vecChnRecItem.size=%d\n", nChnId, vecChnRecItem.size());
+    AppendRec(nChnId, vecChnRecItem);
+    update();
+}
+
+void CLabelTimeAxis::ClearRec()
+{
+    m_mapChnRec.clear();
+    m_mapChnSpan.clear();
+}
+
+void CLabelTimeAxis::AppendRec(int nChnId, const QVector<TNetChnRecItem> &vecItems)
+{
     // A second search over the same time appends again: the lists are the
     // searches' answers as they came.
-    m_mapChnRec[nChnId] += vecChnRecItem;
-    update();
+    m_mapChnRec[nChnId] += vecItems;
+    QVector<TSpan> &vecSpans = m_mapChnSpan[nChnId];
+    for (const TNetChnRecItem &tItem : vecItems) {
+        TSpan tSpan;
+        ItemSpan(tItem, &tSpan.dwStart, &tSpan.dwEnd);
+        vecSpans.append(tSpan);
+    }
 }
 
 void CLabelTimeAxis::UpdatePlayProgress(QString strPlayTime)
@@ -501,7 +520,7 @@ void CLabelTimeAxis::Reset()
 {
     StopQuery();
     m_nCurChnId = -1;
-    m_mapChnRec.clear();
+    ClearRec();
     m_dwRecStartTime = 0;
     m_dwRecEndTime = 0;
     m_dwATime = 0;
@@ -533,25 +552,21 @@ void CLabelTimeAxis::SetSegTime(uint32_t dwStart, uint32_t dwEnd)
 bool CLabelTimeAxis::GetRecItemInfo(int nChnId, uint32_t dwTime, TNetChnRecItem *ptItem)
 {
     const QVector<TNetChnRecItem> vecItems = m_mapChnRec.value(nChnId);
-    const TNetChnRecItem *ptEarliest = nullptr;
-    uint32_t dwEarliest = 0;
-    for (const TNetChnRecItem &tItem : vecItems) {
-        uint32_t dwStart = 0;
-        uint32_t dwEnd = 0;
-        ItemSpan(tItem, &dwStart, &dwEnd);
-        if (dwStart <= dwTime && dwTime <= dwEnd) {
-            *ptItem = tItem;
+    const QVector<TSpan> vecSpans = m_mapChnSpan.value(nChnId);
+    int nEarliest = -1;
+    for (int i = 0; i < vecItems.size(); i++) {
+        if (vecSpans[i].dwStart <= dwTime && dwTime <= vecSpans[i].dwEnd) {
+            *ptItem = vecItems[i];
             return true;
         }
-        if (ptEarliest == nullptr || dwStart < dwEarliest) {
-            ptEarliest = &tItem;
-            dwEarliest = dwStart;
+        if (nEarliest < 0 || vecSpans[i].dwStart < vecSpans[nEarliest].dwStart) {
+            nEarliest = i;
         }
     }
-    if (ptEarliest == nullptr) {
+    if (nEarliest < 0) {
         return false;
     }
-    *ptItem = *ptEarliest;
+    *ptItem = vecItems[nEarliest];
     return true;
 }
 
@@ -580,23 +595,21 @@ bool CLabelTimeAxis::GetRecFileId(uint32_t dwTime, uint32_t *pdwRecFileId)
 {
     // A camera has its one channel, numbered 1.
     const QVector<TNetChnRecItem> vecItems = m_mapChnRec.value(1);
-    const TNetChnRecItem *ptAfter = nullptr;
-    for (const TNetChnRecItem &tItem : vecItems) {
-        uint32_t dwStart = 0;
-        uint32_t dwEnd = 0;
-        ItemSpan(tItem, &dwStart, &dwEnd);
-        if (dwStart <= dwTime && dwTime <= dwEnd) {
-            *pdwRecFileId = tItem.dwRecId;
+    const QVector<TSpan> vecSpans = m_mapChnSpan.value(1);
+    int nAfter = -1;
+    for (int i = 0; i < vecItems.size(); i++) {
+        if (vecSpans[i].dwStart <= dwTime && dwTime <= vecSpans[i].dwEnd) {
+            *pdwRecFileId = vecItems[i].dwRecId;
             return true;
         }
-        if (ptAfter == nullptr && dwStart > dwTime) {
-            ptAfter = &tItem;
+        if (nAfter < 0 && vecSpans[i].dwStart > dwTime) {
+            nAfter = i;
         }
     }
-    if (ptAfter == nullptr) {
+    if (nAfter < 0) {
         return false;
     }
-    *pdwRecFileId = ptAfter->dwRecId;
+    *pdwRecFileId = vecItems[nAfter].dwRecId;
     return true;
 }
 
@@ -608,11 +621,8 @@ bool CLabelTimeAxis::HasRecInRange(uint32_t dwBegin, uint32_t dwEnd)
             nChnId = pWnd->m_nChnId;
         }
     }
-    for (const TNetChnRecItem &tItem : m_mapChnRec.value(nChnId)) {
-        uint32_t dwStart = 0;
-        uint32_t dwItemEnd = 0;
-        ItemSpan(tItem, &dwStart, &dwItemEnd);
-        if (dwStart <= dwEnd && dwItemEnd >= dwBegin) {
+    for (const TSpan &tSpan : m_mapChnSpan.value(nChnId)) {
+        if (tSpan.dwStart <= dwEnd && tSpan.dwEnd >= dwBegin) {
             return true;
         }
     }
@@ -638,8 +648,8 @@ void CLabelTimeAxis::SetSearchRecItem()
     if (!bGot) {
         return;
     }
-    m_mapChnRec.clear();
-    m_mapChnRec[nChnId].append(tItem);
+    ClearRec();
+    AppendRec(nChnId, QVector<TNetChnRecItem>(1, tItem));
     m_dwMidTime = CSummerTimeMgr::GetInstance()->TimeStrToSec(tItem.szStartTime);
     UpdateTickTime();
     update();

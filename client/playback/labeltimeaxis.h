@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include <QColor>
 #include <QLabel>
 #include <QMap>
 #include <QPoint>
@@ -83,11 +84,13 @@ private:
     void UpdateMidTime(bool bFromCursor);
     void UpdateTickTime();
     void StopQuery();
+    void ClearRec();
+    void AppendRec(int nChnId, const QVector<TNetChnRecItem> &vecItems);
 
     void PaintBars(QPainter &tPainter);
     // The bar of one item on rows nTop..nTop + 2, its span clipped to [dwFrom, dwTo].
     void PaintBar(QPainter &tPainter, uint32_t dwStart, uint32_t dwEnd, uint32_t dwFrom, uint32_t dwTo,
-                  const char *szColour, int nTop);
+                  const QColor &tColour, int nTop);
     void PaintScale(QPainter &tPainter);
     void PaintMarks(QPainter &tPainter);
 
@@ -104,6 +107,13 @@ private:
     uint32_t m_dwRecStartTime = 0;
     uint32_t m_dwRecEndTime = 0;
     QMap<int, QVector<TNetChnRecItem>> m_mapChnRec;
+    // The items' spans in the same order, worked out as they arrive: a paint
+    // of thousands of items would otherwise convert every start text again.
+    struct TSpan {
+        uint32_t dwStart;
+        uint32_t dwEnd;
+    };
+    QMap<int, QVector<TSpan>> m_mapChnSpan;
     uint32_t m_dwATime = 0;
     uint32_t m_dwBTime = 0;
     uint32_t m_dwSegStartTime = 0;
