@@ -5,12 +5,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <QApplication>
 #include <QDateTime>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include "benchqtapp.h"
 #include "labeltimeaxis.h"
 #include "localtimetext.h"
 
@@ -20,19 +20,6 @@ const int kBenchW = 1920;
 const int kBenchH = 40;
 const int kBenchChannels = 16;
 const int kBenchItems = 4000;
-
-QApplication *BenchApp()
-{
-    static int s_nArgc = 1;
-    static char s_szName[] = "bench_client_timeaxis";
-    static char *s_apArgv[] = {s_szName, nullptr};
-    static QApplication *s_pApp = nullptr;
-    if (s_pApp == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        s_pApp = new QApplication(s_nArgc, s_apArgv);
-    }
-    return s_pApp;
-}
 
 uint32_t BenchMid()
 {
@@ -60,7 +47,7 @@ void FillAxis(CLabelTimeAxis *pAxis)
 
 void BM_TimeAxisPaint(benchmark::State &state)
 {
-    BenchApp();
+    BenchQtApp();
     CLabelTimeAxis tAxis;
     tAxis.setAttribute(Qt::WA_DontShowOnScreen);
     tAxis.setGeometry(0, 0, kBenchW, kBenchH);
@@ -78,7 +65,7 @@ void BM_TimeAxisPaint(benchmark::State &state)
 // The reference: the rectangles alone, at the same places and colours.
 void BM_QPainterRects(benchmark::State &state)
 {
-    BenchApp();
+    BenchQtApp();
     QImage img(kBenchW, kBenchH, QImage::Format_RGB32);
     const QColor aColours[] = {QColor("#1683DA"), QColor("#F5317B")};
     for (auto _ : state) {

@@ -18,16 +18,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "clientlogin.h"
-#include "clienttestenv.h"
-#include "datamgr.h"
+#include "clientrecsimsuite.h"
 #include "labeltimeaxis.h"
 #include "loadingdialog.h"
 #include "localtimetext.h"
 #include "playbackdatamgr.h"
 #include "playbackplaywnd.h"
 #include "queryrecthread.h"
-#include "recsim_suite.h"
 #include "summertimemgr.h"
 #include "testpaths.h"
 
@@ -138,24 +135,18 @@ int Level6Column(uint32_t dwTime, uint32_t dwMid)
     return kAxisW / 2 + static_cast<int>((llDiff * (2 * (kAxisW / 12)) / 5) / 60);
 }
 
-class TimeAxisTest : public CRecSimSuite<> {
+class TimeAxisTest : public CClientRecSimSuite<> {
 protected:
     static void SetUpTestSuite()
     {
-        EnsureQtApp();
-        ASSERT_STREQ("Europe/Berlin", getenv("TZ"));
-        StartRecorder();
-        StartClientSdk();
-        CDataMgr::GetInstance()->start();
+        CClientRecSimSuite::SetUpTestSuite();
         s_pMain = new QWidget;
         CLoadingDialog::CreateInstance(s_pMain);
     }
 
     static void TearDownTestSuite()
     {
-        CDataMgr::GetInstance()->StopThread();
-        StopClientSdk();
-        StopRecorder();
+        CClientRecSimSuite::TearDownTestSuite();
         delete s_pMain;
         s_pMain = nullptr;
     }
@@ -204,12 +195,16 @@ protected:
         ASSERT_TRUE(s_pRec->ClearLog());
     }
 
-    static void Show(CLabelTimeAxis &tAxis, int nWidth = kAxisW)
+    // Shown at the top left, centred on dwMid when it is given.
+    static void Show(CLabelTimeAxis &tAxis, uint32_t dwMid = 0, int nWidth = kAxisW)
     {
         tAxis.setGeometry(0, 0, nWidth, kAxisH);
         tAxis.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&tAxis));
         ASSERT_EQ(nWidth, tAxis.width());
+        if (dwMid != 0) {
+            tAxis.SetQueryRecTime(QDateTime::fromSecsSinceEpoch(dwMid));
+        }
     }
 
     static void SetLevel(CLabelTimeAxis &tAxis, int nLevel)
@@ -276,9 +271,8 @@ protected:
 TEST_F(TimeAxisTest, MapsTimesAtEachLevelWithoutOverflow)
 {
     CLabelTimeAxis tAxis;
-    Show(tAxis);
     const uint32_t dwMid = LocalSec(2023, 7, 3, 8);
-    tAxis.SetQueryRecTime(QDateTime::fromSecsSinceEpoch(dwMid));
+    Show(tAxis, dwMid);
     // Width 1200: W ÷ 12 = 100, the centre at 600. Columns worked out by hand,
     // each division truncating toward zero; the epoch lies decades away, where
     // the product no longer fits 32 bits.
@@ -329,10 +323,9 @@ TEST_F(TimeAxisTest, MapsTimesAtEachLevelWithoutOverflow)
 TEST_F(TimeAxisTest, NarrowStripPaintsAndMapsWithATickOfOnePixel)
 {
     CLabelTimeAxis tAxis;
-    Show(tAxis, 23);
-    SetLevel(tAxis, 0);
     const uint32_t dwMid = LocalSec(2023, 7, 3, 8);
-    tAxis.SetQueryRecTime(QDateTime::fromSecsSinceEpoch(dwMid));
+    Show(tAxis, dwMid, 23);
+    SetLevel(tAxis, 0);
     tAxis.OnAddChnRec(1, {Item(dwMid - 7200, 3600000)});
     // (23 ÷ 12) ÷ 2 = 0 pixels between ticks becomes 1.
     EXPECT_EQ(11 + 1, tAxis.TimeToX(dwMid + 3600));
@@ -388,9 +381,8 @@ TEST_F(TimeAxisTest, BarColourByExactCode)
 
     // As painted: an "all_event" recording beside a combined mask.
     CLabelTimeAxis tAxis;
-    Show(tAxis);
     const uint32_t dwMid = LocalSec(2023, 7, 3, 8);
-    tAxis.SetQueryRecTime(QDateTime::fromSecsSinceEpoch(dwMid));
+    Show(tAxis, dwMid);
     tAxis.OnAddChnRec(1, {Item(dwMid - 3600, 600000, 0x1), Item(dwMid + 1800, 600000, 0x6)});
     const int nAll = tAxis.TimeToX(dwMid - 3300);
     const int nMask = tAxis.TimeToX(dwMid + 2100);
@@ -406,9 +398,8 @@ TEST_F(TimeAxisTest, BarColourByExactCode)
 TEST_F(TimeAxisTest, BarsAreCutToTheVisibleRangeAndTheSegmentWindow)
 {
     CLabelTimeAxis tAxis;
-    Show(tAxis);
     const uint32_t dwMid = LocalSec(2023, 7, 3, 8);
-    tAxis.SetQueryRecTime(QDateTime::fromSecsSinceEpoch(dwMid));
+    Show(tAxis, dwMid);
     tAxis.SetCurChnId(1);
     m_tPane.m_vecBind = {1, 2};
     // Level 2 shows 6 hours: from 05:00 to 11:00.
@@ -441,9 +432,8 @@ TEST_F(TimeAxisTest, BarsAreCutToTheVisibleRangeAndTheSegmentWindow)
 TEST_F(TimeAxisTest, RowsFollowMp4ReplaySyncModeAndBindings)
 {
     CLabelTimeAxis tAxis;
-    Show(tAxis);
     const uint32_t dwMid = LocalSec(2023, 7, 3, 8);
-    tAxis.SetQueryRecTime(QDateTime::fromSecsSinceEpoch(dwMid));
+    Show(tAxis, dwMid);
     tAxis.SetCurChnId(2);
     tAxis.OnAddChnRec(1, {Item(dwMid - 3600, 600000)});
     tAxis.OnAddChnRec(2, {Item(dwMid + 1800, 600000)});
@@ -477,9 +467,8 @@ TEST_F(TimeAxisTest, RowsFollowMp4ReplaySyncModeAndBindings)
 TEST_F(TimeAxisTest, MouseClickSeeksAndDragSeeksOnRelease)
 {
     CLabelTimeAxis tAxis;
-    Show(tAxis);
     const uint32_t dwMid = LocalSec(2023, 7, 3, 8);
-    tAxis.SetQueryRecTime(QDateTime::fromSecsSinceEpoch(dwMid));
+    Show(tAxis, dwMid);
     QSignalSpy tSeek(&tAxis, SIGNAL(SignalSeek(bool, uint)));
     QEvent tEnter(QEvent::Enter);
     QApplication::sendEvent(&tAxis, &tEnter);
