@@ -94,7 +94,6 @@ CLabelTimeAxis::CLabelTimeAxis(QWidget *pParent) : QLabel(pParent)
     connect(m_pQueryRecThread, &CQueryRecThread::SignalIsDone, this, &CLabelTimeAxis::OnQueryRecThreadDone);
     connect(m_pQueryRecThread, &CQueryRecThread::SignalMaxNum, this, &CLabelTimeAxis::OnQueryRecThreadMaxNum);
     connect(m_pQueryRecThread, &CQueryRecThread::SignalAddChnRec, this, &CLabelTimeAxis::OnAddChnRec);
-    m_nMidX = width() / 2;
     UpdateMidTime(false);
 }
 

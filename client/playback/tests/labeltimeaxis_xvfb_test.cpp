@@ -654,7 +654,10 @@ TEST_F(TimeAxisTest, QueryWidensTheSearchedRangeAsTheCentreMoves)
         SearchAround(tAxis, dwMid);
         tAxis.SetQueryRecTime(QDateTime::fromSecsSinceEpoch(tCase.dwNewMid));
         tAxis.QueryRec(false);
+        // The busy dialog stays up until the search's end has arrived.
+        EXPECT_EQ(tCase.vecSearches.empty() ? 0 : 1, CLoadingDialog::GetInstance()->StartCount());
         WaitQuery(tAxis);
+        EXPECT_EQ(0, CLoadingDialog::GetInstance()->StartCount());
         EXPECT_EQ(tCase.vecSearches, Searches());
     }
     // The last search widened the range to what was asked in all.
