@@ -462,6 +462,17 @@ TEST_F(TimeAxisTest, RowsFollowMp4ReplaySyncModeAndBindings)
         EXPECT_EQ(tCase.bAllRows ? "#1683DA" : kBackground, Hex(img.pixel(nChn1, 13)));
         EXPECT_EQ(tCase.bAllRows ? "#1683DA" : kBackground, Hex(img.pixel(nChn2, 13)));
     }
+
+    // A-B markers over everything, the A of a section days long far off the strip.
+    const int nB = tAxis.TimeToX(dwMid + 600);
+    tAxis.SetABTime(dwMid - 3 * 86400, dwMid + 600);
+    EXPECT_EQ(600 - 72 * 200, tAxis.TimeToX(dwMid - 3 * 86400));
+    QImage img = Render(tAxis);
+    EXPECT_EQ("#FF1E1E", Hex(img.pixel(nB, 2)));
+    EXPECT_EQ("#FF1E1E", Hex(img.pixel(nB, 9)));
+    tAxis.SetABTime(0, 0);
+    img = Render(tAxis);
+    EXPECT_EQ(kBackground, Hex(img.pixel(nB, 2)));
 }
 
 TEST_F(TimeAxisTest, MouseClickSeeksAndDragSeeksOnRelease)
