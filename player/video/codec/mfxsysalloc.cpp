@@ -13,9 +13,8 @@ struct TSysFrame {
 const size_t kHead = 64; // keeps the planes 64-byte aligned
 }  // namespace
 
-CMfxSysAllocator::CMfxSysAllocator() : mfxFrameAllocator()
+CMfxSysAllocator::CMfxSysAllocator()
 {
-    pthis = this;
     Alloc = AllocCb;
     Lock = LockCb;
     Unlock = UnlockCb;

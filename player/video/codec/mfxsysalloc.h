@@ -3,16 +3,15 @@
 #ifndef RENDIX_VIDEO_CODEC_MFXSYSALLOC_H
 #define RENDIX_VIDEO_CODEC_MFXSYSALLOC_H
 
-#include "rdxmfx.h"
+#include "video/codec/mfxallocator.h"
 
-class CMfxSysAllocator : public mfxFrameAllocator {
+class CMfxSysAllocator : public CMfxAllocator {
 public:
     CMfxSysAllocator();
-    ~CMfxSysAllocator();
-    CMfxSysAllocator(const CMfxSysAllocator &) = delete;
-    CMfxSysAllocator &operator=(const CMfxSysAllocator &) = delete;
+    ~CMfxSysAllocator() override;
 
-    mfxStatus Init() { return MFX_ERR_NONE; }
+    mfxStatus Init() override { return MFX_ERR_NONE; }
+    bool VideoMemory() const override { return false; }
 
 private:
     static mfxStatus AllocCb(mfxHDL p, mfxFrameAllocRequest *pReq, mfxFrameAllocResponse *pResp);
