@@ -805,15 +805,11 @@ int CVxX86Codec::MfxDecConvert(int nDiscard)
             RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> MfxD3DDeviceReset fail:%d\n", m_nPort, __func__, nReset);
             return 0;
         }
-        if (MfxDecResetDecoder(m_nMediaType) != 0) {
-            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>[L%d] MfxDecResetDecoder Error : %d", m_nPort, __func__,
-                        __LINE__, n);
-        }
-        break;
+        [[fallthrough]]; // the device is whole again: the decoder starts anew on it
     case MFX_ERR_UNKNOWN:
-        if (MfxDecResetDecoder(m_nMediaType) != 0) {
+        if (const int nReset = MfxDecResetDecoder(m_nMediaType)) {
             RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>[L%d] MfxDecResetDecoder Error : %d", m_nPort, __func__,
-                        __LINE__, n);
+                        __LINE__, nReset);
         }
         break;
     case MFX_ERR_INCOMPATIBLE_VIDEO_PARAM:
