@@ -22,11 +22,6 @@ IRdxVideoDecoderService *Service(IRdxDeviceManager9 *pManager)
 
 CMfxD3DAllocator::CMfxD3DAllocator(const TMfxD3DAllocatorParams &tParams) : m_pManager(tParams.pManager)
 {
-    Alloc = AllocCb;
-    Lock = LockCb;
-    Unlock = UnlockCb;
-    GetHDL = GetHdlCb;
-    Free = FreeCb;
     if (m_pManager != nullptr) {
         m_pManager->AddRef();
     }
@@ -49,11 +44,8 @@ mfxStatus CMfxD3DAllocator::Init()
     return MFX_ERR_NONE;
 }
 
-mfxStatus CMfxD3DAllocator::AllocCb(mfxHDL p, mfxFrameAllocRequest *pReq, mfxFrameAllocResponse *pResp)
+mfxStatus CMfxD3DAllocator::AllocFrames(mfxFrameAllocRequest *pReq, mfxFrameAllocResponse *pResp)
 {
-    if (pReq == nullptr || pResp == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
     if (pReq->Info.FourCC != MFX_FOURCC_NV12 || pReq->NumFrameSuggested == 0 ||
         (pReq->Type & MFX_MEMTYPE_SYSTEM_MEMORY) != 0) {
         return MFX_ERR_UNSUPPORTED;
@@ -63,7 +55,7 @@ mfxStatus CMfxD3DAllocator::AllocCb(mfxHDL p, mfxFrameAllocRequest *pReq, mfxFra
     if (pMids == nullptr) {
         return MFX_ERR_MEMORY_ALLOC;
     }
-    IRdxVideoDecoderService *pService = Service(static_cast<CMfxD3DAllocator *>(static_cast<CMfxAllocator *>(p))->m_pManager);
+    IRdxVideoDecoderService *pService = Service(m_pManager);
     if (pService == nullptr) {
         free(pMids);
         return MFX_ERR_DEVICE_FAILED;
@@ -81,52 +73,37 @@ mfxStatus CMfxD3DAllocator::AllocCb(mfxHDL p, mfxFrameAllocRequest *pReq, mfxFra
     return MFX_ERR_NONE;
 }
 
-mfxStatus CMfxD3DAllocator::LockCb(mfxHDL, mfxMemId mid, mfxFrameData *pData)
+mfxStatus CMfxD3DAllocator::LockFrame(mfxMemId mid, mfxFrameData *pData)
 {
-    if (mid == nullptr || pData == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
     IRdxSurface9 *pSurface = static_cast<IRdxSurface9 *>(mid);
     TRdxSurfaceDesc tDesc;
     TRdxLockedRect tLocked;
     if (pSurface->GetDesc(&tDesc) != 0 || pSurface->LockRect(&tLocked, nullptr, 0) != 0) {
         return MFX_ERR_LOCK_MEMORY;
     }
-    mfxU8 *pY = static_cast<mfxU8 *>(tLocked.pBits);
-    pData->Pitch = static_cast<mfxU16>(tLocked.nPitch);
-    pData->PitchHigh = static_cast<mfxU16>(static_cast<uint32_t>(tLocked.nPitch) >> 16);
-    pData->Y = pY;
-    pData->UV = pY + static_cast<size_t>(tLocked.nPitch) * tDesc.dwHeight;
-    pData->V = pData->UV + 1;
+    SetNv12(pData, static_cast<mfxU8 *>(tLocked.pBits), static_cast<size_t>(tLocked.nPitch), tDesc.dwHeight);
     return MFX_ERR_NONE;
 }
 
-mfxStatus CMfxD3DAllocator::UnlockCb(mfxHDL, mfxMemId mid, mfxFrameData *pData)
+mfxStatus CMfxD3DAllocator::UnlockFrame(mfxMemId mid, mfxFrameData *pData)
 {
     if (mid != nullptr) {
         static_cast<IRdxSurface9 *>(mid)->UnlockRect();
     }
     if (pData != nullptr) {
-        pData->Y = pData->UV = pData->V = nullptr;
-        pData->Pitch = pData->PitchHigh = 0;
+        SetNv12(pData, nullptr, 0, 0);
     }
     return MFX_ERR_NONE;
 }
 
-mfxStatus CMfxD3DAllocator::GetHdlCb(mfxHDL, mfxMemId mid, mfxHDL *pHdl)
+mfxStatus CMfxD3DAllocator::GetFrameHdl(mfxMemId mid, mfxHDL *pHdl)
 {
-    if (mid == nullptr || pHdl == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
     *pHdl = mid;
     return MFX_ERR_NONE;
 }
 
-mfxStatus CMfxD3DAllocator::FreeCb(mfxHDL, mfxFrameAllocResponse *pResp)
+mfxStatus CMfxD3DAllocator::FreeFrames(mfxFrameAllocResponse *pResp)
 {
-    if (pResp == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
     for (int i = 0; pResp->mids != nullptr && i < pResp->NumFrameActual; ++i) {
         if (pResp->mids[i] != nullptr) {
             static_cast<IRdxSurface9 *>(pResp->mids[i])->Release();

@@ -19,13 +19,14 @@ public:
     mfxStatus Init() override;
     bool VideoMemory() const override { return true; }
 
-private:
-    static mfxStatus AllocCb(mfxHDL p, mfxFrameAllocRequest *pReq, mfxFrameAllocResponse *pResp);
-    static mfxStatus LockCb(mfxHDL p, mfxMemId mid, mfxFrameData *pData);
-    static mfxStatus UnlockCb(mfxHDL p, mfxMemId mid, mfxFrameData *pData);
-    static mfxStatus GetHdlCb(mfxHDL p, mfxMemId mid, mfxHDL *pHdl);
-    static mfxStatus FreeCb(mfxHDL p, mfxFrameAllocResponse *pResp);
+protected:
+    mfxStatus AllocFrames(mfxFrameAllocRequest *pReq, mfxFrameAllocResponse *pResp) override;
+    mfxStatus LockFrame(mfxMemId mid, mfxFrameData *pData) override;
+    mfxStatus UnlockFrame(mfxMemId mid, mfxFrameData *pData) override;
+    mfxStatus GetFrameHdl(mfxMemId mid, mfxHDL *pHdl) override;
+    mfxStatus FreeFrames(mfxFrameAllocResponse *pResp) override;
 
+private:
     IRdxDeviceManager9 *m_pManager;
 };
 

@@ -235,7 +235,8 @@ int CVxX86Codec::MfxD3DDeviceReset()
     t.dwBackBufferWidth = static_cast<uint32_t>(w);
     t.dwBackBufferHeight = static_cast<uint32_t>(h);
     if ((hr = m_pDevice->Reset(&t)) != 0 || (hr = m_pManager->ResetDevice(m_pDevice, m_dwResetToken)) != 0) {
-        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> reset fail:0x%x", m_nPort, __func__, static_cast<unsigned>(hr));
+        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> reset fail:0x%x", m_nPort, __func__,
+                    static_cast<unsigned>(hr));
         return MFX_ERR_UNDEFINED_BEHAVIOR;
     }
     m_tPresent = t;

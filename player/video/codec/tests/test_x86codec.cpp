@@ -46,7 +46,8 @@ std::string SurfaceMd5(const __tVXFrameInfo &t)
     const int h = d.nBottom - d.nTop;
     std::vector<uint8_t> a;
     for (int y = 0; y < h; ++y) {
-        a.insert(a.end(), pY + (d.nTop + y) * tLocked.nPitch + d.nLeft, pY + (d.nTop + y) * tLocked.nPitch + d.nLeft + w);
+        const uint8_t *p = pY + (d.nTop + y) * tLocked.nPitch + d.nLeft;
+        a.insert(a.end(), p, p + w);
     }
     for (int y = 0; y < h / 2; ++y) {
         const uint8_t *p = pUV + (d.nTop / 2 + y) * tLocked.nPitch + d.nLeft;

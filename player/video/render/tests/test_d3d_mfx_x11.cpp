@@ -40,8 +40,9 @@ protected:
         Dll_StartUp(s_hAnchor);
         // Blurred a little: scalers may differ on edges sharper than a pixel.
         s_strClip = ArtefactDir() + "/mfx_clip.ts";
-        const std::string strCmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25,gblur=sigma=1.5 "
-                                   "-t 2 -pix_fmt yuv420p -c:v libx264 -bf 2 -g 25 -f mpegts '" + s_strClip + "'";
+        const std::string strCmd = "ffmpeg -nostdin -v error -y -f lavfi "
+                                   "-i testsrc2=size=320x240:rate=25,gblur=sigma=1.5 -t 2 -pix_fmt yuv420p "
+                                   "-c:v libx264 -bf 2 -g 25 -f mpegts '" + s_strClip + "'";
         ASSERT_EQ(0, system(strCmd.c_str()));
     }
     static void TearDownTestSuite() { Dll_CleanUp(); }
@@ -172,8 +173,8 @@ TEST_F(GlMfx, DecodedSurfacesDrawAsFfmpegDecodesThem)
     ASSERT_FALSE(shot.vRgb.empty());
     const std::string strRef = strDir + "/mfx_ref.rgb";
     const std::string strCmd = "ffmpeg -nostdin -v error -y -i '" + s_strClip + "' -vf 'select=eq(n\\," +
-                               std::to_string(nShown) + "),scale=640:480:flags=bilinear' -frames:v 1 -pix_fmt rgb24 -f rawvideo '" +
-                               strRef + "'";
+                               std::to_string(nShown) +
+                               "),scale=640:480:flags=bilinear' -frames:v 1 -pix_fmt rgb24 -f rawvideo '" + strRef + "'";
     ASSERT_EQ(0, system(strCmd.c_str())) << strCmd;
     const std::string strRgb = ReadFile(strRef);
     ASSERT_EQ(shot.vRgb.size(), strRgb.size());
