@@ -25,42 +25,6 @@ __attribute__((constructor)) void StandinsOnSearchPath() { RestartWithLibraryDir
 
 using TPacket = TClipPacket;
 
-// The crop of a direct-video record's surface, read back as NV12.
-std::string SurfaceMd5(const __tVXFrameInfo &t)
-{
-    const TVxSurfaceRecord *pRec = reinterpret_cast<const TVxSurfaceRecord *>(t.pData);
-    if (pRec == nullptr || pRec->pSurface == nullptr || pRec->pDesc == nullptr) {
-        return "no surface";
-    }
-    IRdxSurface9 *pSurface = static_cast<IRdxSurface9 *>(pRec->pSurface);
-    const TVxDisplayDesc &d = *pRec->pDesc;
-    TRdxSurfaceDesc tDesc;
-    TRdxLockedRect tLocked;
-    if (pSurface->GetDesc(&tDesc) != 0 || tDesc.dwFormat != RDX_FMT_NV12 ||
-        pSurface->LockRect(&tLocked, nullptr, RDX_LOCK_READONLY) != 0) {
-        return "unreadable surface";
-    }
-    const uint8_t *pY = static_cast<const uint8_t *>(tLocked.pBits);
-    const uint8_t *pUV = pY + static_cast<size_t>(tLocked.nPitch) * tDesc.dwHeight;
-    const int w = d.nRight - d.nLeft;
-    const int h = d.nBottom - d.nTop;
-    std::vector<uint8_t> a;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t *p = pY + (d.nTop + y) * tLocked.nPitch + d.nLeft;
-        a.insert(a.end(), p, p + w);
-    }
-    for (int y = 0; y < h / 2; ++y) {
-        const uint8_t *p = pUV + (d.nTop / 2 + y) * tLocked.nPitch + d.nLeft;
-        a.insert(a.end(), p, p + w);
-    }
-    pSurface->UnlockRect();
-    return Md5Hex(a.data(), a.size());
-}
-
-std::string PictureMd5(const __tVXFrameInfo &t)
-{
-    return t.dwDataKind == RDX_DATA_SURFACE ? SurfaceMd5(t) : Md5Hex(t.pData, t.dwDataLen);
-}
 
 std::vector<std::string> FrameMd5(const std::string &sClip, const char *szPixFmt)
 {
