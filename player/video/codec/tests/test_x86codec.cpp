@@ -570,4 +570,29 @@ TEST_F(X86Codec, WindowDeviceLossIsResetAndDecodingGoesOn)
         EXPECT_GE(ExpectInOrder(aWant, aGot), k.nMinPictures);
     }
 }
+// With the secondary-adapter flag the device goes on the adapter the
+// runtime's session landed on; the 3-D stand-in has only the first, so a
+// session on the second one cannot open in window mode.
+TEST_F(X86Codec, WindowDeviceTakesTheRuntimesAdapterWhenAsked)
+{
+    struct TCase {
+        int bSecondary;
+        int nSecondAdapter;
+        int nResult;
+    };
+    const TCase kCases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, VX_CODEC_HW_FAILED}};
+    PFRdxMfxTestScriptFault pf = Fault();
+    ASSERT_NE(nullptr, pf);
+    const std::vector<TPacket> a = ReadClipPackets(Clip(kClips[0]));
+    for (const TCase &k : kCases) {
+        SCOPED_TRACE(testing::Message() << "flag " << k.bSecondary << ", second adapter " << k.nSecondAdapter);
+        pf(RDX_MFX_FAULT_SECOND_ADAPTER, k.nSecondAdapter);
+        CVxX86Codec tCodec;
+        InWindow(tCodec);
+        EXPECT_EQ(0, tCodec.SetUseSecondaryAdapter(k.bSecondary));
+        tagRawData t = Frame(a[0], RDX_MEDIA_H264, 1);
+        EXPECT_EQ(k.nResult, tCodec.VideoDecodeProcess(&t, 0));
+        EXPECT_EQ(k.nResult == 0, tCodec.Device() != nullptr);
+    }
+}
 }  // namespace
