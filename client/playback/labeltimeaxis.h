@@ -42,7 +42,7 @@ public:
     bool GetRecItemInfo(int nChnId, uint32_t dwTime, TNetChnRecItem *ptItem);
     bool GetNextRecItemInfo(int nChnId, const TNetChnRecItem &tCur, TNetChnRecItem *ptNext) override;
     bool GetRecFileId(uint32_t dwTime, uint32_t *pdwRecFileId) override;
-    bool HasRecInRange(uint32_t dwBegin, uint32_t dwEnd);
+    bool HasRecInRange(uint32_t dwBegin, uint32_t dwEnd) override;
     void SetSearchRecItem();
     void SetSearchTagTime();
 

@@ -56,14 +56,9 @@ public:
     virtual bool GetRecItemInfo(int nChnId, const QDateTime &dtTime, TNetChnRecItem *ptItem) = 0;
     // The recording of the channel that follows the given one.
     virtual bool GetNextRecItemInfo(int nChnId, const TNetChnRecItem &tCur, TNetChnRecItem *ptNext) = 0;
-    // Whether the axis shows a recording of the channel at the time; an axis
-    // that has not searched yet does not refuse a seek.
-    virtual bool HasRecInRange(int nChnId, uint32_t dwTime)
-    {
-        (void)nChnId;
-        (void)dwTime;
-        return true;
-    }
+    // Whether the selected window's channel has a recording overlapping
+    // [dwBegin, dwEnd], both ends inclusive.
+    virtual bool HasRecInRange(uint32_t dwBegin, uint32_t dwEnd) = 0;
 };
 
 // The left pane's search results: the one selected, with its channel; false
@@ -86,7 +81,7 @@ public:
     virtual void SegAddPlayTaskId(int nPlayTaskId) = 0;
     virtual void SegDelPlayTaskId(int nPlayTaskId) = 0;
     // Appends each bound channel not yet in the vector, in grid order.
-    virtual void GetBindChnList(QVector<int> &vecChnId) { (void)vecChnId; }
+    virtual void GetBindChnList(QVector<int> &vecChnId) = 0;
 };
 
 class CPlaybackDataMgr : public QObject {

@@ -283,7 +283,7 @@ void CPlaybackPlayPane::Seek(bool bDrag, uint32_t dwSeekTime)
     CDataMgr *pMgr = CDataMgr::GetInstance();
     if (pMgr->IsCameraSession()) {
         IPlaybackToolBar *pToolBar = PBDATAMGR->GetPlaybackToolBar();
-        if (pToolBar == nullptr || !pToolBar->HasRecInRange(m_pSelPlayWnd->m_nChnId, dwSeekTime)) {
+        if (pToolBar == nullptr || !pToolBar->HasRecInRange(dwSeekTime, dwSeekTime)) {
             SCENARA_LOG(2, "Ostrin no rec, not seek\n");
             return;
         }
