@@ -8,6 +8,8 @@
 #include "audio/decode/audversion.h"
 #include "audio/play/vxapapi.h"
 #include "core/api/rdxengine.h"
+#include "core/dllmanage/dllmanage.h"
+#include "rdxdllmanage.h"
 #include "rdxlog.h"
 
 namespace {
@@ -18,14 +20,24 @@ const uint32_t kMaxFrameBytes = 32768;
 std::atomic<bool> g_bAcStarted{false};
 std::atomic<int> g_bAcOpen{0};
 
-// Never freed: the library's destructor closes them, and a capture thread
-// must not outlive what it uses.
+// Closes the streams when the library is unloaded, or at exit. Made with the
+// streams, after the statics of everything they use, so it goes first.
+struct TStreamCloser {
+    TACStream *p;
+    ~TStreamCloser()
+    {
+        for (int i = 0; p != nullptr && i < VXAC_STREAMS; i++) {
+            ACStreamClose(&p[i]);
+        }
+    }
+};
+
+// Never freed: a capture thread must not outlive what it uses, so the
+// streams are closed but kept.
 TACStream *Streams()
 {
-    static TACStream *s_apStream = [] {
-        TACStream *p = new (std::nothrow) TACStream[VXAC_STREAMS];
-        return p;
-    }();
+    static TACStream *s_apStream = new (std::nothrow) TACStream[VXAC_STREAMS];
+    static TStreamCloser s_tCloser{s_apStream};
     return s_apStream;
 }
 
@@ -139,17 +151,6 @@ bool BitrateFits(const TACEncParam &t)
     return true;
 }
 
-// An open stream at unload would run a thread in code that is going away.
-__attribute__((destructor)) void AcCloseAtUnload()
-{
-    TACStream *p = Streams();
-    if (p == nullptr) {
-        return;
-    }
-    for (int i = 0; i < VXAC_STREAMS; i++) {
-        ACStreamClose(&p[i]);
-    }
-}
 } // namespace
 
 int VXAC_IsStarted(void)
@@ -268,6 +269,11 @@ int VXAC_Startup(void)
         return VXAC_ERR_STARTED;
     }
     ACSetDumpDir(RdxModuleDir().c_str());
+    // Without the engine's start-up the processing library's folder is not
+    // known yet; it is the engine's.
+    if (GetDllManageDirectory().empty()) {
+        Dll_StartUp(RdxModuleHandle());
+    }
     return 0;
 }
 

@@ -1,0 +1,111 @@
+// Unloading librendix.so with a capture stream open: the library closes its
+// streams on the way out, so the capture thread is gone and no frame comes
+// after the unload.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "rdxframe.h"
+#include "testpaths.h"
+#include "toolrun.h"
+
+namespace {
+
+std::atomic<int> g_nFrames{0};
+
+void OnFrame(__tVXFrameInfo *, void *)
+{
+    g_nFrames++;
+}
+
+int Tasks()
+{
+    int n = 0;
+    DIR *p = opendir("/proc/self/task");
+    while (p != nullptr && readdir(p) != nullptr) {
+        n++;
+    }
+    if (p != nullptr) {
+        closedir(p);
+    }
+    return n - 2;
+}
+
+typedef int (*PFVoid)(void);
+typedef int (*PFOpen)(void (*)(__tVXFrameInfo *, void *), __tVXFrameInfo *, void *, int *, const char *, const char *);
+
+// Loads the library, starts the module and opens a PCM stream on the file
+// back-end, unpaced: the default input is silence as fast as it is read.
+void *OpenStream(const std::string &strDir)
+{
+    setenv("SCENARA_AUDIO", ("file:" + strDir).c_str(), 1);
+    setenv("SCENARA_AUDIO_RATE", "16000", 1);
+    setenv("SCENARA_AUDIO_CHANNELS", "1", 1);
+    void *h = dlopen(BinaryPath("player/librendix.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    PFVoid pfStartup = h != nullptr ? reinterpret_cast<PFVoid>(dlsym(h, "VXAC_Startup")) : nullptr;
+    PFOpen pfOpen = h != nullptr ? reinterpret_cast<PFOpen>(dlsym(h, "VXAC_OpenAudioRecord")) : nullptr;
+    if (pfStartup == nullptr || pfOpen == nullptr || pfStartup() != 0) {
+        return nullptr;
+    }
+    __tVXFrameInfo tParam;
+    memset(&tParam, 0, sizeof(tParam));
+    tParam.dwPicFormat = 255;
+    tParam.wHeight = 16000;
+    tParam.wWidth = 16;
+    tParam.wFrameRate = 1;
+    int nHandle = -1;
+    return pfOpen(OnFrame, &tParam, nullptr, &nHandle, "", "") == 0 ? h : nullptr;
+}
+
+TEST(AcUnload, UnloadWithAStreamOpenStopsTheCaptureThread)
+{
+    char ach[] = "/tmp/acunload.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(ach));
+    const std::string strDir = ach;
+    const int nBefore = Tasks();
+    void *h = OpenStream(strDir);
+    ASSERT_NE(nullptr, h) << dlerror();
+    EXPECT_GT(Tasks(), nBefore);
+    for (int i = 0; i < 500 && g_nFrames < 20; i++) {
+        usleep(10000);
+    }
+    ASSERT_GE(g_nFrames.load(), 20);
+
+    ASSERT_EQ(0, dlclose(h));
+    EXPECT_LE(Tasks(), nBefore);
+    const int nAtUnload = g_nFrames;
+    usleep(100000);
+    EXPECT_EQ(nAtUnload, g_nFrames.load());
+    unsetenv("SCENARA_AUDIO_RATE");
+    unsetenv("SCENARA_AUDIO_CHANNELS");
+    RunTool("rm -rf '" + strDir + "'");
+}
+
+// Leaving the process with a stream open: the streams close before what
+// they use is destroyed.
+TEST(AcUnload, ExitWithAStreamOpenIsClean)
+{
+    char ach[] = "/tmp/acexit.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(ach));
+    const std::string strDir = ach;
+    EXPECT_EXIT(
+        {
+            if (OpenStream(strDir) == nullptr) {
+                _exit(3);
+            }
+            for (int i = 0; i < 500 && g_nFrames < 20; i++) {
+                usleep(10000);
+            }
+            exit(g_nFrames >= 20 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    RunTool("rm -rf '" + strDir + "'");
+}
+
+} // namespace
