@@ -16,6 +16,7 @@
 #include "core/api/rdxengine.h"
 #include "rdxdllmanage.h"
 #include "rdxlog.h"
+#include "rdxplay.h"
 #include "testpaths.h"
 #include "toolrun.h"
 
@@ -275,6 +276,17 @@ TEST_F(AcMgr, CleanupLeavesTheStreamRunning)
     ASSERT_EQ(0, VXAC_Startup());
     EXPECT_EQ(0, VXAC_CloseAudioRecord());
     EXPECT_EQ(nullptr, ACMgrStream(0)->hThread);
+}
+
+// The engine's start-up gives the module its dump folder but does not start it.
+TEST(AcEngineStart, EngineStartLeavesTheModuleStopped)
+{
+    ASSERT_EQ(1, PLAYVX_Startup());
+    EXPECT_EQ(0, VXAC_IsStarted());
+    EXPECT_EQ(VXAC_ERR_NOT_STARTED, VXAC_GetAudioCapMute());
+    EXPECT_EQ(RdxModuleDir(), ACDumpDir());
+    PLAYVX_Cleanup();
+    EXPECT_EQ(VXAC_ERR_NOT_STARTED, VXAC_GetAudioCapVolume());
 }
 
 } // namespace

@@ -15,6 +15,10 @@
 #include "testpaths.h"
 #include "toolrun.h"
 
+// The leak checker's switches, when the program runs under it.
+extern "C" void __lsan_disable(void) __attribute__((weak));
+extern "C" void __lsan_enable(void) __attribute__((weak));
+
 namespace {
 
 std::atomic<int> g_nFrames{0};
@@ -42,8 +46,13 @@ typedef int (*PFOpen)(void (*)(__tVXFrameInfo *, void *), __tVXFrameInfo *, void
 
 // Loads the library, starts the module and opens a PCM stream on the file
 // back-end, unpaced: the default input is silence as fast as it is read.
+// What the library's globals hold when it goes is unreachable by design, so
+// the leak checker leaves out what this thread allocates meanwhile.
 void *OpenStream(const std::string &strDir)
 {
+    if (__lsan_disable != nullptr) {
+        __lsan_disable();
+    }
     setenv("SCENARA_AUDIO", ("file:" + strDir).c_str(), 1);
     setenv("SCENARA_AUDIO_RATE", "16000", 1);
     setenv("SCENARA_AUDIO_CHANNELS", "1", 1);
@@ -76,8 +85,26 @@ TEST(AcUnload, UnloadWithAStreamOpenStopsTheCaptureThread)
         usleep(10000);
     }
     ASSERT_GE(g_nFrames.load(), 20);
+    // Dumping goes to the library's own folder.
+    typedef int (*PFProcess)(int, uint32_t, int, uint32_t, int, int);
+    PFProcess pfProcess = reinterpret_cast<PFProcess>(dlsym(h, "VXAC_SetAudioCapProcess"));
+    ASSERT_NE(nullptr, pfProcess);
+    const std::string strDump = BinaryPath("player/capproc.pcm");
+    ASSERT_EQ(0, pfProcess(1, 3, 1, 1, 1, 1));
+    for (int i = 0; i < 500 && access(strDump.c_str(), F_OK) != 0; i++) {
+        usleep(10000);
+    }
+    EXPECT_EQ(0, access(strDump.c_str(), F_OK));
+    ASSERT_EQ(0, pfProcess(1, 3, 1, 1, 1, 0));
 
     ASSERT_EQ(0, dlclose(h));
+    if (__lsan_enable != nullptr) {
+        __lsan_enable();
+    }
+    for (const char *sz : {"capproc.pcm", "renresample.pcm", "aeccap.pcm", "aecref.pcm", "aecout.pcm", "spe.pcm",
+                           "agc.pcm", "encproc.dat"}) {
+        unlink(BinaryPath(std::string("player/") + sz).c_str());
+    }
     EXPECT_LE(Tasks(), nBefore);
     const int nAtUnload = g_nFrames;
     usleep(100000);
