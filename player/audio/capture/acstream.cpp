@@ -173,6 +173,11 @@ int ACStreamClose(TACStream *pt)
     pt->tSpe.Reset();
     pt->tAgc.Reset();
     pt->tAec.Reset();
+    // Their handles and held samples belong to this session; the library may be gone before the next.
+    for (CResample *p : {&pt->tEncResample, &pt->tCapResample, &pt->tRenderResample, &pt->tCapLevelResample,
+                         &pt->tRenLevelResample}) {
+        p->Close();
+    }
     return 0;
 }
 
