@@ -1,6 +1,7 @@
 // The capture module's manager: the checks and completion of the encoder
 // parameters, the processing switches and the flat exported calls.
 #include <atomic>
+#include <initializer_list>
 #include <new>
 
 #include "audio/capture/vxacapi.h"
@@ -82,10 +83,30 @@ void CompleteParam(TACEncParam *pt)
     }
 }
 
-bool IsOneOf(uint32_t dw, std::initializer_list<uint32_t> adw)
+// The bitrates each codec takes (units of 10 bit/s); AAC-LC and Opus have rules of their own.
+struct TBitrateRule {
+    uint32_t dwMedia;
+    const char *szFailed;
+    std::initializer_list<uint32_t> adwFits;
+};
+const TBitrateRule kBitrateRules[] = {
+    {AUD_MEDIA_PCMU, "PCMA bitrate invalid %d\n", {6400}},
+    {AUD_MEDIA_PCMA, "PCMA bitrate invalid %d\n", {6400}},
+    {AUD_MEDIA_ADPCM, "ADPCM bitrate invalid %d\n", {4000}},
+    {AUD_MEDIA_G722, "G722 bitrate invalid %d\n", {6400}},
+    {AUD_MEDIA_G728, "G728 bitrate invalid %d\n", {1600}},
+    {AUD_MEDIA_G7221C, "G7221C bitrate invalid %d\n", {2400, 3200, 4800}},
+    {AUD_MEDIA_AMR, "AMR bitrate invalid %d\n", {475, 515, 590, 670, 740, 795, 1020, 1220}},
+    {AUD_MEDIA_G726_16, "G726_16 bitrate invalid %d\n", {1600}},
+    {AUD_MEDIA_G726_24, "G726_24 bitrate invalid %d\n", {2400}},
+    {AUD_MEDIA_G726_32, "G726_32 bitrate invalid %d\n", {3200}},
+    {AUD_MEDIA_G726_40, "G726_40 bitrate invalid %d\n", {4000}},
+};
+
+bool Fits(uint32_t dwRate, const TBitrateRule &t)
 {
-    for (uint32_t d : adw) {
-        if (d == dw) {
+    for (uint32_t dw : t.adwFits) {
+        if (dw == dwRate) {
             return true;
         }
     }
@@ -100,47 +121,22 @@ bool BitrateFits(const TACEncParam &t)
         return true;
     }
     const char *szFailed = nullptr;
-    switch (t.dwPicFormat) {
-    case AUD_MEDIA_PCMU:
-    case AUD_MEDIA_PCMA:
-        szFailed = dwRate == 6400 ? nullptr : "PCMA bitrate invalid %d\n";
-        break;
-    case AUD_MEDIA_ADPCM:
-        szFailed = dwRate == 4000 ? nullptr : "ADPCM bitrate invalid %d\n";
-        break;
-    case AUD_MEDIA_G722:
-        szFailed = dwRate == 6400 ? nullptr : "G722 bitrate invalid %d\n";
-        break;
-    case AUD_MEDIA_G728:
-        szFailed = dwRate == 1600 ? nullptr : "G728 bitrate invalid %d\n";
-        break;
-    case AUD_MEDIA_G7221C:
-        szFailed = IsOneOf(dwRate, {2400, 3200, 4800}) ? nullptr : "G7221C bitrate invalid %d\n";
-        break;
-    case AUD_MEDIA_AACLC: {
+    bool bKnown = false;
+    for (const TBitrateRule &tRule : kBitrateRules) {
+        if (tRule.dwMedia == t.dwPicFormat) {
+            bKnown = true;
+            szFailed = Fits(dwRate, tRule) ? nullptr : tRule.szFailed;
+        }
+    }
+    if (t.dwPicFormat == AUD_MEDIA_AACLC) {
+        bKnown = true;
         const uint32_t dwWant = t.wHeight == 16000 ? 4800 : t.wHeight == 32000 ? 7200 : t.wHeight == 48000 ? 12800 : 0;
         szFailed = dwWant == 0 || dwRate == dwWant ? nullptr : "AACLC bitrate invalid %d\n";
-        break;
-    }
-    case AUD_MEDIA_AMR:
-        szFailed = IsOneOf(dwRate, {475, 515, 590, 670, 740, 795, 1020, 1220}) ? nullptr : "AMR bitrate invalid %d\n";
-        break;
-    case AUD_MEDIA_G726_16:
-        szFailed = dwRate == 1600 ? nullptr : "G726_16 bitrate invalid %d\n";
-        break;
-    case AUD_MEDIA_G726_24:
-        szFailed = dwRate == 2400 ? nullptr : "G726_24 bitrate invalid %d\n";
-        break;
-    case AUD_MEDIA_G726_32:
-        szFailed = dwRate == 3200 ? nullptr : "G726_32 bitrate invalid %d\n";
-        break;
-    case AUD_MEDIA_G726_40:
-        szFailed = dwRate == 4000 ? nullptr : "G726_40 bitrate invalid %d\n";
-        break;
-    case AUD_MEDIA_OPUS:
+    } else if (t.dwPicFormat == AUD_MEDIA_OPUS) {
+        bKnown = true;
         szFailed = dwRate >= 600 && dwRate <= 51000 ? nullptr : "OPUS bitrate invalid %d\n";
-        break;
-    default:
+    }
+    if (!bKnown) {
         RdxPrintLog(RDX_LOG_INFO, AC_LOG_MODULE, "audio enc type invalid \n");
         return true;
     }

@@ -9,16 +9,6 @@
 namespace {
 const int kAecFirstMs = 20;
 
-bool FormatDiffers(const TAudDevFormat &t, const TACapFrame *p)
-{
-    return t.dwRate != p->dwSampleRate || t.wChannels != p->wChannels || t.wBits != p->wBitWidth;
-}
-
-TAudDevFormat FormatOf(const TACapFrame *p)
-{
-    return TAudDevFormat{p->dwSampleRate, p->wChannels, p->wBitWidth};
-}
-
 void CopyFrame(TACapFrame *ptTo, const TACapFrame *ptFrom)
 {
     ptTo->dwSampleRate = ptFrom->dwSampleRate;
@@ -44,7 +34,22 @@ int32_t FrameSamples(const TACapFrame *p)
 }
 } // namespace
 
-CSPE::CSPE() : m_bDump(0), m_pSpeHandle(nullptr), m_tLast{0, 0, 0}, m_dwLastBytes(0), m_nLastLevel(0), m_tDump("spe.pcm")
+bool TACStepMemo::Differs(const TACapFrame *p, int nNewLevel) const
+{
+    return tFormat.dwRate != p->dwSampleRate || tFormat.wChannels != p->wChannels || tFormat.wBits != p->wBitWidth ||
+           dwBytes != p->dwLength || nLevel != nNewLevel;
+}
+
+void TACStepMemo::Done(const TACapFrame *ptIn, int nNewLevel, TACapFrame *ptOut, CACDumpFile *pDump, int bDump)
+{
+    TakeFormat(ptOut, ptIn);
+    tFormat = TAudDevFormat{ptIn->dwSampleRate, ptIn->wChannels, ptIn->wBitWidth};
+    dwBytes = ptIn->dwLength;
+    nLevel = nNewLevel;
+    pDump->Write(bDump, ptOut->abyBuffer, ptOut->dwLength);
+}
+
+CSPE::CSPE() : m_bDump(0), m_pSpeHandle(nullptr), m_tLast{{0, 0, 0}, 0, 0}, m_tDump("spe.pcm")
 {
     m_tOut.dwLength = 0;
 }
@@ -65,8 +70,7 @@ int CSPE::Process(const TACapFrame *ptIn, int nSwitch, int nLevel)
         CopyFrame(&m_tOut, ptIn);
         return 0;
     }
-    if (m_pSpeHandle != nullptr &&
-        (FormatDiffers(m_tLast, ptIn) || nLevel != m_nLastLevel || ptIn->dwLength != m_dwLastBytes)) {
+    if (m_pSpeHandle != nullptr && m_tLast.Differs(ptIn, nLevel)) {
         RdxPrintLog(RDX_LOG_ERROR, AC_LOG_MODULE, "NULL != m_pSpeHandle\n");
         SpeClose(m_pSpeHandle);
         m_pSpeHandle = nullptr;
@@ -91,15 +95,11 @@ int CSPE::Process(const TACapFrame *ptIn, int nSwitch, int nLevel)
         m_pSpeHandle = nullptr;
         return -1;
     }
-    TakeFormat(&m_tOut, ptIn);
-    m_tLast = FormatOf(ptIn);
-    m_dwLastBytes = ptIn->dwLength;
-    m_nLastLevel = nLevel;
-    m_tDump.Write(m_bDump, m_tOut.abyBuffer, m_tOut.dwLength);
+    m_tLast.Done(ptIn, nLevel, &m_tOut, &m_tDump, m_bDump);
     return 0;
 }
 
-CAGC::CAGC() : m_bDump(0), m_pAgcHandle(nullptr), m_tLast{0, 0, 0}, m_dwLastBytes(0), m_nLastLevel(0), m_tDump("agc.pcm")
+CAGC::CAGC() : m_bDump(0), m_pAgcHandle(nullptr), m_tLast{{0, 0, 0}, 0, 0}, m_tDump("agc.pcm")
 {
     m_tOut.dwLength = 0;
 }
@@ -120,8 +120,7 @@ int CAGC::Process(const TACapFrame *ptIn, int nSwitch, int nLevel)
         CopyFrame(&m_tOut, ptIn);
         return 0;
     }
-    if (m_pAgcHandle != nullptr &&
-        (FormatDiffers(m_tLast, ptIn) || nLevel != m_nLastLevel || ptIn->dwLength != m_dwLastBytes)) {
+    if (m_pAgcHandle != nullptr && m_tLast.Differs(ptIn, nLevel)) {
         AgcClose(m_pAgcHandle);
         m_pAgcHandle = nullptr;
     }
@@ -145,11 +144,7 @@ int CAGC::Process(const TACapFrame *ptIn, int nSwitch, int nLevel)
         m_pAgcHandle = nullptr;
         return nRet;
     }
-    TakeFormat(&m_tOut, ptIn);
-    m_tLast = FormatOf(ptIn);
-    m_dwLastBytes = ptIn->dwLength;
-    m_nLastLevel = nLevel;
-    m_tDump.Write(m_bDump, m_tOut.abyBuffer, m_tOut.dwLength);
+    m_tLast.Done(ptIn, nLevel, &m_tOut, &m_tDump, m_bDump);
     return 0;
 }
 

@@ -85,6 +85,18 @@ private:
     uint32_t m_dwWrite;
 };
 
+/* What a step's instance was opened for: the input's format and length and
+ * the level. */
+struct TACStepMemo {
+    TAudDevFormat tFormat;
+    uint32_t dwBytes;
+    int nLevel;
+    bool Differs(const TACapFrame *ptIn, int nNewLevel) const;
+    /* The output takes the input's format and length, which are remembered
+     * with the level; the output goes to the dump file while dumping. */
+    void Done(const TACapFrame *ptIn, int nNewLevel, TACapFrame *ptOut, CACDumpFile *pDump, int bDump);
+};
+
 /* The noise suppressor and the gain control: a switch, a level (the
  * suppressor's mode, the gain control's preset) and an output frame. */
 class CSPE {
@@ -100,9 +112,7 @@ public:
 
 private:
     TSpe *m_pSpeHandle;
-    TAudDevFormat m_tLast;
-    uint32_t m_dwLastBytes;
-    int m_nLastLevel;
+    TACStepMemo m_tLast;
     CACDumpFile m_tDump;
 };
 
@@ -118,9 +128,7 @@ public:
 
 private:
     TAgc *m_pAgcHandle;
-    TAudDevFormat m_tLast;
-    uint32_t m_dwLastBytes;
-    int m_nLastLevel;
+    TACStepMemo m_tLast;
     CACDumpFile m_tDump;
 };
 

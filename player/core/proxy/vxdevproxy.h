@@ -298,6 +298,7 @@ public:
 
 private:
     static void pCapCallBack(__tVXFrameInfo *pFrame, void *pContext);
+    int SetCaptureValue(const char *szMethod, int (*pfSet)(int), int nValue);
     /* Closes the capture stream when its frames come to this proxy. */
     void CloseOwnCapture();
     int m_nCapId = -1;

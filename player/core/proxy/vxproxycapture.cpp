@@ -69,28 +69,27 @@ int CVXDevProxy::CloseCatureAudio()
     return 1;
 }
 
-int CVXDevProxy::SetAudioCapMute(int bMute)
+// Mute and volume go to the stream once any port has opened capture.
+int CVXDevProxy::SetCaptureValue(const char *szMethod, int (*pfSet)(int), int nValue)
 {
     if (!g_bCaptureOpenedOnce) {
         return kNotSupported;
     }
     if (!VXAC_IsStarted()) {
-        return Fail("SetAudioCapMute", VXAC_ERR_NOT_STARTED, __FILE__, __LINE__);
+        return Fail(szMethod, VXAC_ERR_NOT_STARTED, __FILE__, __LINE__);
     }
-    ACMgrSetMute(bMute);
+    pfSet(nValue);
     return 1;
+}
+
+int CVXDevProxy::SetAudioCapMute(int bMute)
+{
+    return SetCaptureValue("SetAudioCapMute", ACMgrSetMute, bMute);
 }
 
 int CVXDevProxy::SetAudioCapVolume(int nVolume)
 {
-    if (!g_bCaptureOpenedOnce) {
-        return kNotSupported;
-    }
-    if (!VXAC_IsStarted()) {
-        return Fail("SetAudioCapVolume", VXAC_ERR_NOT_STARTED, __FILE__, __LINE__);
-    }
-    ACMgrSetVolume(nVolume);
-    return 1;
+    return SetCaptureValue("SetAudioCapVolume", ACMgrSetVolume, nVolume);
 }
 
 int CVXDevProxy::SetAudioCapProcess(int bAgcOn, int nAgcLevel, int bSpeOn, int nSpeLevel, int bAec, int bSavePcm)

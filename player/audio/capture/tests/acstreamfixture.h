@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "accodecs.h"
 #include "audio/capture/acstream.h"
 #include "audio/encode/vxaeapi.h"
 #include "filebytes.h"
@@ -222,17 +223,11 @@ class AcStreamTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        RdxConfigLog(RDX_LOG_STDOUT, RDX_LOG_ERROR, nullptr, 5120, 32);
-        // Loaded to the end: the leak checker still sees what the libraries keep.
-        static void *s_hLib = dlopen(BinaryPath("player/libvxaudcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, s_hLib) << dlerror();
-        Dll_StartUp(s_hLib);
-        ASSERT_EQ(0, VXAE_Startup(VXAE_MODE_DIRECT));
+        AcStartCodecs();
     }
     static void TearDownTestSuite()
     {
-        VXAE_Cleanup();
-        Dll_CleanUp();
+        AcStopCodecs();
     }
     void SetUp() override
     {

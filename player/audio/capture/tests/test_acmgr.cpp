@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "accodecs.h"
 #include "audio/capture/vxacapi.h"
 #include "audio/encode/vxaeapi.h"
 #include "core/api/rdxengine.h"
@@ -77,11 +78,7 @@ class AcMgr : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        RdxConfigLog(RDX_LOG_STDOUT, RDX_LOG_ERROR, nullptr, 5120, 32);
-        static void *s_hLib = dlopen(BinaryPath("player/libvxaudcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, s_hLib) << dlerror();
-        Dll_StartUp(s_hLib);
-        ASSERT_EQ(0, VXAE_Startup(VXAE_MODE_DIRECT));
+        AcStartCodecs();
         char ach[] = "/tmp/acmgr_test.XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(ach));
         s_strDir = ach;
@@ -94,8 +91,7 @@ protected:
         VXAC_CloseAudioRecord();
         VXAC_Cleanup();
         AudDevSetClock(nullptr);
-        VXAE_Cleanup();
-        Dll_CleanUp();
+        AcStopCodecs();
         RunTool("rm -rf '" + s_strDir + "'");
     }
     void TearDown() override { VXAC_CloseAudioRecord(); }

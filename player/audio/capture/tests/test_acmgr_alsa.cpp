@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "accodecs.h"
+#include "alsatestconf.h"
 #include "audcontainer.h"
 #include "audio/capture/vxacapi.h"
 #include "audio/encode/vxaeapi.h"
@@ -89,29 +91,20 @@ protected:
     {
         s_strDir = AudMakeTempDir("actalk");
         ASSERT_FALSE(s_strDir.empty());
-        FILE *pf = fopen((s_strDir + "/asound.conf").c_str(), "w");
-        ASSERT_NE(nullptr, pf);
-        fprintf(pf, "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"%s/default.out\"\n"
-                    "  format \"raw\"\n  infile \"%s/default.in\"\n}\n",
-                s_strDir.c_str(), s_strDir.c_str());
-        fclose(pf);
+        const std::string strConf = AlsaTestFilePcm(s_strDir, "!default", "the default device");
+        ASSERT_TRUE(AudWriteFile(s_strDir + "/asound.conf", std::vector<uint8_t>(strConf.begin(), strConf.end())));
         ASSERT_EQ("", RunTool("espeak-ng -w '" + s_strDir + "/talk.wav' "
                               "'Gate two, please open the barrier for the delivery van.' 2>&1"));
         // Half a second of silence either side, so that the speech sits inside what is recorded.
         ASSERT_EQ("", RunTool("sox '" + s_strDir + "/talk.wav' -t raw -e signed -b 16 -c 2 -r 48000 '" + s_strDir +
-                              "/default.in' pad 0.5 0.5 2>&1"));
-        RdxConfigLog(RDX_LOG_STDOUT, RDX_LOG_ERROR, nullptr, 5120, 32);
-        static void *s_hLib = dlopen(BinaryPath("player/libvxaudcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, s_hLib) << dlerror();
-        Dll_StartUp(s_hLib);
-        ASSERT_EQ(0, VXAE_Startup(VXAE_MODE_DIRECT));
+                              "/!default.in' pad 0.5 0.5 2>&1"));
+        AcStartCodecs();
         ASSERT_EQ(0, VXAC_Startup());
     }
     static void TearDownTestSuite()
     {
         VXAC_Cleanup();
-        VXAE_Cleanup();
-        Dll_CleanUp();
+        AcStopCodecs();
         RunTool("rm -rf '" + s_strDir + "'");
     }
     void SetUp() override
@@ -126,7 +119,7 @@ protected:
     // The input's length in seconds.
     static double InputSeconds()
     {
-        return (double)AudReadFile(s_strDir + "/default.in").size() / (48000.0 * 4);
+        return (double)AudReadFile(s_strDir + "/!default.in").size() / (48000.0 * 4);
     }
     // Records until the frames cover the input (or a generous time has passed).
     static void Record(TACEncParam *pt, double dFrameSeconds, TTalkFrames *pFrames)
@@ -145,7 +138,7 @@ protected:
     static void CheckSpeech(const std::string &strDecoded, int nRate)
     {
         const std::string strRef = s_strDir + "/ref" + std::to_string(nRate) + ".raw";
-        ASSERT_EQ("", RunTool("sox -t raw -e signed -b 16 -c 2 -r 48000 '" + s_strDir + "/default.in' -t raw -c 1 -r " +
+        ASSERT_EQ("", RunTool("sox -t raw -e signed -b 16 -c 2 -r 48000 '" + s_strDir + "/!default.in' -t raw -c 1 -r " +
                               std::to_string(nRate) + " '" + strRef + "' 2>&1"));
         // Everything recorded came out, and it is speech, not silence.
         EXPECT_GE(SoxStat(strDecoded, nRate, "Length (seconds):"), InputSeconds() - 0.1);

@@ -1,7 +1,6 @@
 // Unloading librendix.so with a capture stream open: the library closes its
 // streams on the way out, so the capture thread is gone and no frame comes
 // after the unload.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,6 +12,7 @@
 
 #include "rdxframe.h"
 #include "testpaths.h"
+#include "threadcount.h"
 #include "toolrun.h"
 
 // The leak checker's switches, when the program runs under it.
@@ -28,18 +28,6 @@ void OnFrame(__tVXFrameInfo *, void *)
     g_nFrames++;
 }
 
-int Tasks()
-{
-    int n = 0;
-    DIR *p = opendir("/proc/self/task");
-    while (p != nullptr && readdir(p) != nullptr) {
-        n++;
-    }
-    if (p != nullptr) {
-        closedir(p);
-    }
-    return n - 2;
-}
 
 typedef int (*PFVoid)(void);
 typedef int (*PFOpen)(void (*)(__tVXFrameInfo *, void *), __tVXFrameInfo *, void *, int *, const char *, const char *);
@@ -77,10 +65,10 @@ TEST(AcUnload, UnloadWithAStreamOpenStopsTheCaptureThread)
     char ach[] = "/tmp/acunload.XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(ach));
     const std::string strDir = ach;
-    const int nBefore = Tasks();
+    const int nBefore = CountThreads();
     void *h = OpenStream(strDir);
     ASSERT_NE(nullptr, h) << dlerror();
-    EXPECT_GT(Tasks(), nBefore);
+    EXPECT_GT(CountThreads(), nBefore);
     for (int i = 0; i < 500 && g_nFrames < 20; i++) {
         usleep(10000);
     }
@@ -105,7 +93,7 @@ TEST(AcUnload, UnloadWithAStreamOpenStopsTheCaptureThread)
                            "agc.pcm", "encproc.dat"}) {
         unlink(BinaryPath(std::string("player/") + sz).c_str());
     }
-    EXPECT_LE(Tasks(), nBefore);
+    EXPECT_LE(CountThreads(), nBefore);
     const int nAtUnload = g_nFrames;
     usleep(100000);
     EXPECT_EQ(nAtUnload, g_nFrames.load());

@@ -2,7 +2,6 @@
 // a sox tone recorded, A-law frames at the user's callback that ffmpeg and
 // sox check, the capture dump, the mixer frame appended once, the capture
 // calls' rules, and a freed port's capture thread.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -24,6 +23,7 @@
 #include "rdxplay.h"
 #include "recproxy.h"
 #include "testpaths.h"
+#include "threadcount.h"
 
 namespace {
 
@@ -51,18 +51,6 @@ struct TCapFrames {
     }
 };
 
-int Tasks()
-{
-    int n = 0;
-    DIR *p = opendir("/proc/self/task");
-    while (p != nullptr && readdir(p) != nullptr) {
-        n++;
-    }
-    if (p != nullptr) {
-        closedir(p);
-    }
-    return n - 2;
-}
 
 bool WaitFor(const std::function<bool()> &fn)
 {
@@ -321,14 +309,14 @@ TEST_F(ProxyCapture, FreeingThePortClosesItsCapture)
     ASSERT_EQ(0, VXAC_Startup());
     TCapFrames tFrames;
     __tVXFrameInfo tParam = AlawParam();
-    const int nBefore = Tasks();
+    const int nBefore = CountThreads();
     ASSERT_EQ(1, PLAYVX_OpenCaptureAudioEx(nPort, TCapFrames::On, &tParam, &tFrames, "default", "default"));
     ASSERT_TRUE(WaitFor([&] { return tFrames.Count() >= 5; }));
-    EXPECT_GT(Tasks(), nBefore);
+    EXPECT_GT(CountThreads(), nBefore);
     PLAYVX_FreePort(nPort);
     m_anPort.clear();
     EXPECT_EQ(0, ACMgrIsOpen());
-    EXPECT_LE(Tasks(), nBefore);
+    EXPECT_LE(CountThreads(), nBefore);
     const size_t nAt = tFrames.Count();
     usleep(50000);
     EXPECT_EQ(nAt, tFrames.Count());
