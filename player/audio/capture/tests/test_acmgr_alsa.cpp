@@ -107,13 +107,7 @@ protected:
         AcStopCodecs();
         RunTool("rm -rf '" + s_strDir + "'");
     }
-    void SetUp() override
-    {
-        setenv("ALSA_CONFIG_PATH", (s_strDir + "/asound.conf").c_str(), 1);
-        setenv("SCENARA_AUDIO", "alsa", 1);
-        unsetenv("SCENARA_AUDIO_RATE");
-        unsetenv("SCENARA_AUDIO_LOOPBACK");
-    }
+    void SetUp() override { AlsaTestSelect(s_strDir); }
     void TearDown() override { unsetenv("ALSA_CONFIG_PATH"); }
 
     // The input's length in seconds.
