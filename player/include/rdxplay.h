@@ -148,6 +148,18 @@ RDX_API int PLAYVX_SetStreamMode(int nPort, int nMode);
 RDX_API int PLAYVX_CloseStream(int nPort);
 RDX_API int PLAYVX_Play(int nPort, RDX_HWND hWnd);
 RDX_API int PLAYVX_Stop(int nPort);
+/* Recording files (".mp4", ".m4a", ".aac", ".asf"; ".wav" opens no reader),
+ * played with PLAYVX_Play and the play controls. Times in ms; a position is
+ * 0.0..1.0 of the total. Key-frame positions are not supported (0, 34). */
+RDX_API int PLAYVX_OpenFile(int nPort, const char *szPath);
+RDX_API int PLAYVX_CloseFile(int nPort);
+RDX_API int PLAYVX_SetPlayTime(int nPort, int nMs);
+RDX_API int PLAYVX_SetPlayPos(int nPort, float fPos);
+RDX_API int PLAYVX_GetTotalFrameNum(int nPort);
+RDX_API int PLAYVX_GetTotalTime(int nPort);
+RDX_API int PLAYVX_GetKeyFramePos(int nPort, int nValue, int nType, void *pOut);
+RDX_API int PLAYVX_GetNextKeyFramePos(int nPort, int nValue, int nType, void *pOut);
+RDX_API float PLAYVX_GetPlayPos(int nPort);
 /* The pre-record cache: the last nTimeLen ms (1000..3600000; 0 frees it). */
 RDX_API int PLAYVX_CachedDataTime(int nPort, int nTimeLen, int nBufferLen);
 

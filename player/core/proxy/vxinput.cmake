@@ -10,7 +10,8 @@ target_sources(rendix_core PRIVATE
   proxy/vxproxydecode.cpp
   proxy/vxproxymixer.cpp
   proxy/vxproxyaudio.cpp
-  proxy/vxproxyfile.cpp)
+  proxy/vxproxyfile.cpp
+  proxy/vxfilerelease.cpp)
 # The audio output fills the audio processing library's records.
 target_include_directories(rendix_core PRIVATE ${PROJECT_SOURCE_DIR}/outside/vxaudprocv2/include)
 scenara_add_test(rendix_proxyinput_tests
@@ -61,3 +62,11 @@ target_include_directories(rendix_proxysound_tests PRIVATE ${PROJECT_SOURCE_DIR}
 add_dependencies(rendix_proxysound_tests vxaudcodec vxaudprocv2)
 # Beside the codec and processing libraries, which the engine loads from its own folder.
 set_target_properties(rendix_proxysound_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)
+
+# Recording files through ports of the started engine, against ffmpeg and
+# ffprobe, beside the codec libraries the engine loads from its own folder.
+scenara_add_test(rendix_fileplay_tests
+  SOURCES proxy/tests/test_vxproxy_fileplay.cpp
+  LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV ${CMAKE_DL_LIBS})
+add_dependencies(rendix_fileplay_tests vxcodec vxaudcodec vxaudprocv2)
+set_target_properties(rendix_fileplay_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)

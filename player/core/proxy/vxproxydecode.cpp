@@ -159,10 +159,17 @@ void CVXDevProxy::pPDECCallBack(int nPort, __tVXFrameInfo *pFrame, void *pContex
         p->m_qwLastShownTs = pFrame->qwTimeStamp;
     }
     p->m_nLastShownId = pFrame->nFrameID;
-    if (p->m_bEos && (pFrame->nFrameID == p->m_nEosFrameId || p->m_nEosFrameId == p->m_nPrevFrameId)) {
+    if (p->m_bFile) {
+        p->m_llLastDecVideoTs = static_cast<int64_t>(pFrame->qwTimeStamp);
+        if (p->m_bSeeking.load() != 0 && pFrame->nFrameID == p->m_nSeekEndId.load()) {
+            p->m_bSeeking = 0;
+        }
+    }
+    // The file-reading thread may end the stream at the same time: only one reports it.
+    if (p->m_bEos && (pFrame->nFrameID == p->m_nEosFrameId || p->m_nEosFrameId == p->m_nPrevFrameId) &&
+        p->m_bEos.exchange(0) != 0) {
         RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d]file: %d or strean display end frame id %d\n", p->m_nPort,
-                    p->m_bFile, p->m_nEosFrameId);
-        p->m_bEos = 0;
+                    p->m_bFile.load(), p->m_nEosFrameId.load());
         if (p->m_tFileEnd.pf != nullptr) {
             reinterpret_cast<PFFileEndCallBack>(p->m_tFileEnd.pf)(p->m_nPort, p->m_tFileEnd.pUser);
         }
@@ -294,7 +301,7 @@ int CVXDevProxy::SetPlaySpeed(int nSpeed)
     // Before the first picture the speed waits for the decoder to open.
     if (!m_bDecoderOpened && (m_nState == 1 || m_nState == 2)) {
         RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d]<%s>[%d] no videodata record speed %d; state: %d", m_nPort,
-                    kMethod, __LINE__, nSpeed, m_nState);
+                    kMethod, __LINE__, nSpeed, m_nState.load());
         m_nSpeed = nSpeed;
         return 1;
     }
