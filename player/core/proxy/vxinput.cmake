@@ -68,5 +68,6 @@ set_target_properties(rendix_proxysound_tests PROPERTIES RUNTIME_OUTPUT_DIRECTOR
 scenara_add_test(rendix_fileplay_tests
   SOURCES proxy/tests/test_vxproxy_fileplay.cpp
   LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV ${CMAKE_DL_LIBS})
+target_include_directories(rendix_fileplay_tests PRIVATE ${PROJECT_SOURCE_DIR}/port/tests)
 add_dependencies(rendix_fileplay_tests vxcodec vxaudcodec vxaudprocv2)
 set_target_properties(rendix_fileplay_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "alsatestconf.h"
 #include "core/api/rdxengine.h"
 #include "core/proxy/vxdevproxy.h"
 #include "core/ulxinit.h"
@@ -60,6 +61,11 @@ class FilePlay : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // The codec libraries stay loaded to the end, so that the leak checker
+        // still sees the memory the libraries under them keep in globals.
+        for (const char *sz : {"player/libvxcodec.so", "player/libvxaudcodec.so", "player/libvxaudprocv2.so"}) {
+            EXPECT_NE(nullptr, dlopen(BinaryPath(sz).c_str(), RTLD_NOW | RTLD_LOCAL)) << dlerror();
+        }
         char ach[] = "/tmp/rdxfileplay.XXXXXX";
         s_sDir = mkdtemp(ach) != nullptr ? ach : "";
         const std::string sFf = "ffmpeg -v error -y ";
@@ -69,6 +75,9 @@ protected:
         RunTool(sFf + "-f lavfi -i sine=frequency=1000:sample_rate=48000 -t 3 -c:a aac '" + Path("a.mp4") + "' 2>&1");
         RunTool(sFf + "-i '" + Path("f.mp4") + "' -map 0:v -c:v copy -bsf:v h264_mp4toannexb -f h264 '" +
                 Path("v.h264") + "' 2>&1");
+        std::ofstream(Path("asound.conf")) << AlsaTestFilePcm(s_sDir, "!default", "the default sink");
+        setenv("ALSA_CONFIG_PATH", Path("asound.conf").c_str(), 1);
+        setenv("SCENARA_AUDIO", "alsa", 1);
         std::istringstream ss(RunTool("ffmpeg -v error -i '" + Path("f.mp4") + "' -map 0:v -f framemd5 -pix_fmt yuv420p -"));
         for (std::string sLine; std::getline(ss, sLine);) {
             if (!sLine.empty() && sLine[0] != '#') {
@@ -76,7 +85,12 @@ protected:
             }
         }
     }
-    static void TearDownTestSuite() { RunTool("rm -rf '" + s_sDir + "'"); }
+    static void TearDownTestSuite()
+    {
+        unsetenv("ALSA_CONFIG_PATH");
+        unsetenv("SCENARA_AUDIO");
+        RunTool("rm -rf '" + s_sDir + "'");
+    }
     static std::string Path(const char *sz) { return s_sDir + "/" + sz; }
 
     void SetUp() override
@@ -335,6 +349,44 @@ TEST_F(FilePlay, EdgeCases)
         EXPECT_EQ(1, PLAYVX_Stop(nPort));
         EXPECT_EQ(1, PLAYVX_CloseFile(nPort));
     }
+}
+
+// The file's AAC track plays on the default output while its pictures are decoded.
+TEST_F(FilePlay, TheSoundOfAFileReachesTheOutput)
+{
+    const int nPort = OpenPort(Path("f.mp4"));
+    ASSERT_EQ(1, PLAYVX_PlaySound(nPort)) << PLAYVX_GetLastError(nPort);
+    ASSERT_EQ(1, PLAYVX_Play(nPort, 0));
+    EXPECT_TRUE(WaitFor([&] { return m_tEnd.n.load() > 0; }, 40000));
+    usleep(500000);
+    EXPECT_EQ(static_cast<size_t>(kFrames), m_tGot.Count()) << "with sound every picture still comes";
+    ASSERT_EQ(1, PLAYVX_StopSound(nPort));
+    // The output plays silence while it is starved: runs of zero frames are cut out.
+    std::ifstream tIn(Path("!default.out"), std::ios::binary);
+    const std::vector<uint8_t> aby((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> abyCut;
+    size_t nZeros = 0;
+    for (size_t i = 0; i + 4 <= aby.size(); i += 4) {
+        if (aby[i] == 0 && aby[i + 1] == 0 && aby[i + 2] == 0 && aby[i + 3] == 0) {
+            nZeros++;
+            continue;
+        }
+        if (nZeros > 0 && nZeros < 8) {
+            abyCut.insert(abyCut.end(), 4 * nZeros, 0);
+        }
+        nZeros = 0;
+        abyCut.insert(abyCut.end(), aby.begin() + static_cast<long>(i), aby.begin() + static_cast<long>(i) + 4);
+    }
+    std::ofstream(Path("cut.raw"), std::ios::binary).write(reinterpret_cast<const char *>(abyCut.data()),
+                                                           static_cast<std::streamsize>(abyCut.size()));
+    const std::string sStat = RunTool("sox -t raw -r 48000 -c 2 -b 16 -e signed-integer '" + Path("cut.raw") +
+                                      "' -n remix 1 stat 2>&1");
+    const size_t n = sStat.find("Rough   frequency:");
+    ASSERT_NE(std::string::npos, n) << sStat;
+    EXPECT_NEAR(1000.0, atof(sStat.c_str() + n + 18), 30.0) << sStat;
+    const size_t nLen = sStat.find("Length (seconds):");
+    ASSERT_NE(std::string::npos, nLen);
+    EXPECT_GT(atof(sStat.c_str() + nLen + 17), 9.0) << "the whole track";
 }
 
 // Without video the position comes from the last audio frame routed; at the
