@@ -160,6 +160,16 @@ RDX_API int PLAYVX_GetTotalTime(int nPort);
 RDX_API int PLAYVX_GetKeyFramePos(int nPort, int nValue, int nType, void *pOut);
 RDX_API int PLAYVX_GetNextKeyFramePos(int nPort, int nValue, int nType, void *pOut);
 RDX_API float PLAYVX_GetPlayPos(int nPort);
+/* Local recording into ".mp4", ".m4a" or ".asf" (any case). nType 0 starts
+ * recording what the port receives, 1 writes the pre-record cache into the
+ * file at once; nStreamType 0; nLimitKB -1 unlimited or at least 1024 (not
+ * while a file plays): past it each video key frame starts name-1, name-2...;
+ * bFirstVideo 1 keeps audio out until the first video key frame. */
+RDX_API int PLAYVX_StartLocalRecordExt(int nPort, const char *szName, int nType, int nStreamType, int nLimitKB,
+                                       int bFirstVideo);
+/* As StartLocalRecordExt(szName, 0, 0, -1, 0); nType is only logged. */
+RDX_API int PLAYVX_StartLocalRecord(int nPort, const char *szName, int nType);
+RDX_API int PLAYVX_StopLocalRecord(int nPort);
 /* The pre-record cache: the last nTimeLen ms (1000..3600000; 0 frees it). */
 RDX_API int PLAYVX_CachedDataTime(int nPort, int nTimeLen, int nBufferLen);
 

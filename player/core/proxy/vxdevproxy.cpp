@@ -1,5 +1,6 @@
 // Construction, destruction, the proxy table and the per-stream reset.
 #include "core/proxy/vxdevproxy.h"
+#include "core/proxy/vxfilerelease.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -146,6 +147,9 @@ CVXDevProxy::~CVXDevProxy()
     delete[] m_pbyMixerScratch;
     m_pbyMixerScratch = nullptr;
     DestroyFileReader();
+    StopLocalRecord();
+    ReleaseFileWriter(m_pOldWriter);
+    m_pOldWriter = nullptr;
     if (m_hAudProc != nullptr) {
         AudProcClose(m_hAudProc);
         m_hAudProc = nullptr;

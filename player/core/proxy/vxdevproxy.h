@@ -15,6 +15,7 @@
 
 #include "core/proxy/proxycache.h"
 #include "core/proxy/proxydump.h"
+#include "core/proxy/vxfilerecord.h"
 #include "core/proxy/vxfilestream.h"
 #include "core/proxy/vxproxyfilereader.h"
 #include "rdxdevproxy.h"
@@ -32,6 +33,7 @@ class IVXProxyInputStages;
 
 class IVXProxyStages;
 class IVxmFileReader;
+class IVxmFileWriter;
 class IVXProxyDisplayStages;
 struct TVavaReader;
 
@@ -438,6 +440,24 @@ private:
     int m_nHwAccelKept = 0;
     std::thread m_tFileThread;
     /* ---- end of file playback ---- */
+
+    /* ---- local recording (vxproxyrecord.cpp) ---- */
+public:
+    int StartLocalRecordExt(const char *szName, int nType, int nStreamType, int nLimitKB, int bFirstVideo) override;
+    bool Recording() const { return m_bRecord.load() != 0; }
+
+private:
+    /* The pre-record cache into the file, oldest frame first: 0 or a code. */
+    int DumpCacheToFile(const char *szName, int nLimitKB, int bFirstVideo);
+    /* The input path's offer of a converted frame to the record. */
+    void RecordFrame(const tagRawData *ptFrame);
+
+    TFileRecord m_tFileRecord;
+    std::atomic<int> m_bRecord{0};
+    int m_bRecFirstVideo = 0;
+    /* The older start's writer: it gets no frames and closes with the proxy. */
+    IVxmFileWriter *m_pOldWriter = nullptr;
+    /* ---- end of local recording ---- */
 
     /* ---- decode callbacks and play control (vxproxydecode.cpp) ---- */
 public:

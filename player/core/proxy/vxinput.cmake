@@ -11,7 +11,9 @@ target_sources(rendix_core PRIVATE
   proxy/vxproxymixer.cpp
   proxy/vxproxyaudio.cpp
   proxy/vxproxyfile.cpp
-  proxy/vxfilerelease.cpp)
+  proxy/vxfilerelease.cpp
+  proxy/vxfilerecord.cpp
+  proxy/vxproxyrecord.cpp)
 # The audio output fills the audio processing library's records.
 target_include_directories(rendix_core PRIVATE ${PROJECT_SOURCE_DIR}/outside/vxaudprocv2/include)
 scenara_add_test(rendix_proxyinput_tests
@@ -71,3 +73,12 @@ scenara_add_test(rendix_fileplay_tests
 target_include_directories(rendix_fileplay_tests PRIVATE ${PROJECT_SOURCE_DIR}/port/tests)
 add_dependencies(rendix_fileplay_tests vxcodec vxaudcodec vxaudprocv2)
 set_target_properties(rendix_fileplay_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)
+
+# Local recordings of ports of the started engine, read back by ffprobe,
+# ffmpeg and the engine's own reader.
+scenara_add_test(rendix_record_tests
+  SOURCES proxy/tests/test_vxproxy_record.cpp
+  LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV ${CMAKE_DL_LIBS})
+target_include_directories(rendix_record_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/util/tests)
+add_dependencies(rendix_record_tests vxcodec vxaudcodec vxaudprocv2)
+set_target_properties(rendix_record_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)

@@ -354,6 +354,7 @@ int CVXDevProxy::InputVideoData(tagRawData *pFrame)
     if (nConv != 0) {
         return VXPROXY_INPUT_FAIL(kMethod, nConv);
     }
+    RecordFrame(&tConv);
     ApplyRtpNtp(m_tRtpNtpVideo, m_atTsConv[VXPROXY_TS_VIDEO], true);
     m_dwLastInputFrameId = tConv.dwFrameID;
 
@@ -427,6 +428,8 @@ int CVXDevProxy::InputAudioData(tagRawData *pFrame)
         tReady.wHeight = tConv.wWidth;
         reinterpret_cast<PFReEncodeCallBack>(m_tReEncode.pf)(m_nPort, &tReady, m_tReEncode.pUser);
     }
+
+    RecordFrame(&tConv);
 
     // Only the selected one of a source's two audio streams is decoded.
     if (bSecond ? m_nAudioStream != 2 : (m_nAudioStream != 0 && m_nAudioStream != 1)) {

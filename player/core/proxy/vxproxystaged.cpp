@@ -20,6 +20,4 @@ int CVXDevProxy::SetRawDataCallback(RDX_CALLBACK pf, void *pUser)
     return 1;
 }
 
-int CVXDevProxy::StartLocalRecord(const char *) { return 1; }
-int CVXDevProxy::StopLocalRecord() { return 1; }
 int CVXDevProxy::GetDecoderStatis(void *) { return 1; }
