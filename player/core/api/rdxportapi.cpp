@@ -157,6 +157,7 @@ float PLAYVX_GetPlayPos(int n) { return RdxPortCall({"PLAYVX_GetPlayPos", ""}, -
 int PLAYVX_StartLocalRecordExt(int n, const char *szName, int nType, int nStreamType, int nLimitKB, int bFirstVideo) { return RdxPortCall({"PLAYVX_StartLocalRecordExt", "filename,recordtype,streamtype,filesize,firstvideo"}, 0, n, &IDevProxy::StartLocalRecordExt, szName, nType, nStreamType, nLimitKB, bFirstVideo); }
 int PLAYVX_StartLocalRecord(int n, const char *szName, int nType) { return RdxPortCall({"PLAYVX_StartLocalRecord", "filename,type"}, 0, n, [](P p, const char *s, int) { return p->StartLocalRecordExt(s, 0, 0, -1, 0); }, szName, nType); }
 int PLAYVX_StopLocalRecord(int n) { return RdxPortCall({"PLAYVX_StopLocalRecord", ""}, 0, n, &IDevProxy::StopLocalRecord); }
+int PLAYVX_ConfigReEncode(int n, void *pRecord, int nType) { return RdxPortCall({"PLAYVX_ConfigReEncode", "param,type"}, 0, n, &IDevProxy::ConfigReEncode, pRecord, nType); }
 int PLAYVX_Play(int n, RDX_HWND hWnd) { return RdxPortCall({"PLAYVX_Play", "hwnd"}, 0, n, &IDevProxy::PlayWndStart, hWnd); }
 int PLAYVX_Stop(int n) { return RdxPortCall({"PLAYVX_Stop", ""}, 0, n, &IDevProxy::PlayWndStop); }
 int PLAYVX_CachedDataTime(int n, int nTimeLen, int nBufLen) { return RdxPortCall({"PLAYVX_CachedDataTime", "timelen,buflen"}, 0, n, &IDevProxy::CachedDataTime, nTimeLen, nBufLen); }

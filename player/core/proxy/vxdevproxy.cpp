@@ -121,6 +121,7 @@ CVXDevProxy::~CVXDevProxy()
     } else {
         StopStream();
     }
+    m_tVideoReEnc.Release();
     if (m_pStages->AdStarted() && m_nAdPort != -1) {
         m_pStages->AdDelete(m_nAdPort);
         m_nAdPort = -1;

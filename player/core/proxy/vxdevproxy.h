@@ -17,6 +17,7 @@
 #include "core/proxy/proxydump.h"
 #include "core/proxy/vxfilerecord.h"
 #include "core/proxy/vxfilestream.h"
+#include "core/proxy/vxvideoreenc.h"
 #include "core/proxy/vxproxyfilereader.h"
 #include "rdxdevproxy.h"
 #include "rdxframe.h"
@@ -445,6 +446,10 @@ private:
 public:
     int StartLocalRecordExt(const char *szName, int nType, int nStreamType, int nLimitKB, int bFirstVideo) override;
     bool Recording() const { return m_bRecord.load() != 0; }
+    /* pRecord: the 64-byte re-encode record (video from byte 40); the low 4
+     * bits of nType: 1 video, 0 and 2 the first and second audio. */
+    int ConfigReEncode(void *pRecord, int nType) override;
+    CVideoReEncode &VideoReEncoder() { return m_tVideoReEnc; }
 
 private:
     /* The pre-record cache into the file, oldest frame first: 0 or a code. */
@@ -454,6 +459,7 @@ private:
 
     TFileRecord m_tFileRecord;
     std::atomic<int> m_bRecord{0};
+    CVideoReEncode m_tVideoReEnc;
     int m_bRecFirstVideo = 0;
     /* The older start's writer: it gets no frames and closes with the proxy. */
     IVxmFileWriter *m_pOldWriter = nullptr;

@@ -13,7 +13,8 @@ target_sources(rendix_core PRIVATE
   proxy/vxproxyfile.cpp
   proxy/vxfilerelease.cpp
   proxy/vxfilerecord.cpp
-  proxy/vxproxyrecord.cpp)
+  proxy/vxproxyrecord.cpp
+  proxy/vxvideoreenc.cpp)
 # The audio output fills the audio processing library's records.
 target_include_directories(rendix_core PRIVATE ${PROJECT_SOURCE_DIR}/outside/vxaudprocv2/include)
 scenara_add_test(rendix_proxyinput_tests
@@ -82,3 +83,10 @@ scenara_add_test(rendix_record_tests
 target_include_directories(rendix_record_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/util/tests)
 add_dependencies(rendix_record_tests vxcodec vxaudcodec vxaudprocv2)
 set_target_properties(rendix_record_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)
+
+# Re-encoding of ports of the started engine, read back by ffprobe and ffmpeg.
+scenara_add_test(rendix_reencode_tests
+  SOURCES proxy/tests/test_vxproxy_reencode.cpp
+  LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV ${CMAKE_DL_LIBS})
+add_dependencies(rendix_reencode_tests vxcodec vxaudcodec vxaudprocv2)
+set_target_properties(rendix_reencode_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)

@@ -34,6 +34,7 @@ const int kSnapDecodeState = 5;
 
 // Run-time report modes of the proxy's own
 const int kRunTimeDisplayError = 3;
+const int kRunTimeReEncodeError = 4;
 
 typedef PFPLAYVXYuvCallBack PFYuvCallBack;
 typedef PFPLAYVXYuvExtCallBack PFYuvExtCallBack;
@@ -80,6 +81,7 @@ void CVXDevProxy::pPDECCallBack(int nPort, __tVXFrameInfo *pFrame, void *pContex
     // The stream also sends -1 when it is flushed at a stop: the player is
     // reset either way and opens again with the next picture.
     if (nPort == -1 || nPort == -2) {
+        p->m_tVideoReEnc.ResetDevice();
         if (p->m_nVpPort != -1) {
             const int nRet = pSt->VpResetDevice(p->m_nVpPort);
             if (nRet != 0) {
@@ -100,6 +102,15 @@ void CVXDevProxy::pPDECCallBack(int nPort, __tVXFrameInfo *pFrame, void *pContex
                 p->m_nPort, kMethod, pFrame->nFrameID, static_cast<int>(pFrame->dwDataLen), pFrame->wWidth,
                 pFrame->wHeight, pFrame->wFrameRate, static_cast<unsigned long long>(pFrame->qwTimeStamp),
                 static_cast<unsigned long long>(pFrame->qwRawTimeStamp), p->m_nLastVideoType);
+    {
+        __tVXFrameInfo tCopy = *pFrame;
+        tCopy.dwFrameType = static_cast<uint32_t>(p->m_nLastVideoType);
+        const int nRet = p->m_tVideoReEnc.InputVideoData(&tCopy);
+        if (nRet != 0) {
+            p->m_nLastError = nRet;
+            p->ReportRunTime(kRunTimeReEncodeError, pFrame->nFrameID, static_cast<uint32_t>(pFrame->qwTimeStamp), nRet);
+        }
+    }
     if (pFrame->dwDataKind == RDX_DATA_PICTURE) {
         p->m_tDump.WritePicture(pFrame);
     }
@@ -259,6 +270,8 @@ int CVXDevProxy::SetAllocateMMCallback(RDX_CALLBACK pf, void *pUser)
 int CVXDevProxy::SetReEncodeCallback(RDX_CALLBACK pf, void *pUser)
 {
     m_tReEncode = TCallback{pf, pUser};
+    m_tVideoReEnc.SetPort(m_nPort);
+    m_tVideoReEnc.SetCallback(reinterpret_cast<PFPLAYVXReEncodeCallBack>(pf), pUser);
     return 1;
 }
 

@@ -32,7 +32,10 @@ int CVXDevProxy::StartLocalRecordExt(const char *szName, int nType, int nStreamT
         return VXPROXY_RECORD_FAIL(kMethod, VXPROXY_ERR_RANGE);
     }
     if (nType == kRecordStart) {
-        const int nRet = m_tFileRecord.Init(szName, nLimitKB);
+        m_tVideoReEnc.SetPort(m_nPort);
+        // A configured re-encoder records what it encodes instead.
+        const int nRet = m_tVideoReEnc.NeedTransRecord() ? m_tVideoReEnc.StartLocalRecordExt(nLimitKB, szName, bFirstVideo)
+                                                         : m_tFileRecord.Init(szName, nLimitKB);
         if (nRet != 0) {
             return VXPROXY_RECORD_FAIL(kMethod, nRet);
         }
@@ -141,7 +144,7 @@ int CVXDevProxy::DumpCacheToFile(const char *szName, int nLimitKB, int bFirstVid
 
 void CVXDevProxy::RecordFrame(const tagRawData *ptFrame)
 {
-    if (m_bRecord.load() != 0) {
+    if (m_bRecord.load() != 0 && !m_tVideoReEnc.TransRecording()) {
         m_tFileRecord.WriteFrame(ptFrame, m_bRecFirstVideo);
     }
 }
@@ -152,11 +155,64 @@ int CVXDevProxy::StopLocalRecord()
     if (m_bRecord.load() == 0) {
         return 0;
     }
-    const int nRet = m_tFileRecord.Uninit();
+    const int nRet = m_tVideoReEnc.TransRecording() ? m_tVideoReEnc.StopLocalRecord() : m_tFileRecord.Uninit();
     if (nRet != 0) {
         return VXPROXY_RECORD_FAIL(kMethod, nRet);
     }
     m_bRecord = 0;
+    return 1;
+}
+
+namespace {
+// The video part of the re-encode record, from byte 40.
+TVEncParam VideoParams(const uint8_t *pby)
+{
+    auto u16 = [pby](int n) { return static_cast<int32_t>(pby[n] | pby[n + 1] << 8); };
+    auto s32 = [pby](int n) {
+        return static_cast<int32_t>(static_cast<uint32_t>(pby[n]) | static_cast<uint32_t>(pby[n + 1]) << 8 |
+                                    static_cast<uint32_t>(pby[n + 2]) << 16 | static_cast<uint32_t>(pby[n + 3]) << 24);
+    };
+    TVEncParam t = {};
+    t.l32Type = s32(40);
+    t.l32Fps = u16(44);
+    t.l32Width = u16(46);
+    t.l32Height = u16(48);
+    t.l32Key = u16(50);
+    t.l32Profile = u16(52);
+    t.l32Level = u16(54);
+    t.l32BitRate = s32(56);
+    t.l32Qp = u16(60);
+    t.l32BFrames = u16(62);
+    return t;
+}
+}  // namespace
+
+int CVXDevProxy::ConfigReEncode(void *pRecord, int nType)
+{
+    static const char *const kMethod = "CVXDevProxy::ConfigReEncode";
+    m_tVideoReEnc.SetPort(m_nPort);
+    if ((nType & 0xF) != 1) {
+        // The audio re-encoder is not built in this engine yet.
+        return VXPROXY_RECORD_FAIL(kMethod, RDX_ERR_NOT_SUPPORTED);
+    }
+    if (m_bRecord.load() != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "[%d]<%s> transrecording can not set reencvideo", m_nPort, kMethod);
+        return VXPROXY_RECORD_FAIL(kMethod, VXPROXY_ERR_STATE);
+    }
+    if (pRecord != nullptr) {
+        const TVEncParam t = VideoParams(static_cast<const uint8_t *>(pRecord));
+        // Refused parameters are reported rather than taken as set.
+        const int nRet = m_tVideoReEnc.ConfigReEncode(&t);
+        if (nRet != 0) {
+            return VXPROXY_RECORD_FAIL(kMethod, nRet);
+        }
+    } else {
+        m_tVideoReEnc.SetAutomatic();
+    }
+    const int nRet = m_tVideoReEnc.EnableHwAcceleration(((nType >> 4) & 0xF) == 1 ? 1 : 0);
+    if (nRet != 0) {
+        return VXPROXY_RECORD_FAIL(kMethod, nRet);
+    }
     return 1;
 }
 

@@ -165,6 +165,8 @@ std::vector<TCall> AllCalls()
         {"StartLocalRecord", [](int n) { return PLAYVX_StartLocalRecord(n, reinterpret_cast<const char *>(&g_an[2]), 7); },
          0, "StartLocalRecordExt(" + Hex(&g_an[2]) + ",0,0,-1,0)"},
         {"StopLocalRecord", [](int n) { return PLAYVX_StopLocalRecord(n); }, 0, "StopLocalRecord()"},
+        {"ConfigReEncode", [](int n) { return PLAYVX_ConfigReEncode(n, kHead, 17); }, 0,
+         "ConfigReEncode(" + Hex(kHead) + ",17)"},
         {"SetPlayTime", [](int n) { return PLAYVX_SetPlayTime(n, 2500); }, 0, "SetPlayTime(2500)"},
         {"GetTotalFrameNum", [](int n) { return PLAYVX_GetTotalFrameNum(n); }, -1, "GetTotalFrameNum()"},
         {"GetTotalTime", [](int n) { return PLAYVX_GetTotalTime(n); }, -1, "GetTotalTime()"},
