@@ -1,7 +1,6 @@
 /*
- * The playback page as far as the client shell needs it. Searching and
- * playing recordings come with the playback work; the page counts the calls
- * it gets.
+ * The playback page as far as the client shell needs it: the play grid with
+ * the time axis under it; the page counts the calls it gets.
  */
 #ifndef SCENARA_PLAYBACK_H
 #define SCENARA_PLAYBACK_H
@@ -10,11 +9,9 @@
 
 #include <QWidget>
 
-class CPlaybackPlayPane : public QWidget {
-    Q_OBJECT
-public:
-    explicit CPlaybackPlayPane(QWidget *pParent = nullptr) : QWidget(pParent) {}
-};
+#include "playbackplaypane.h"
+
+class CLabelTimeAxis;
 
 struct TPlaybackCalls {
     std::atomic<int> nReset{0};
@@ -26,11 +23,14 @@ class CPlayback : public QWidget {
     Q_OBJECT
 public:
     explicit CPlayback(QWidget *pParent = nullptr);
+    ~CPlayback() override;
 
     void Reset();
     // A camera session binds its one channel.
     void Activate();
     const TPlaybackCalls &Calls() const { return m_tCalls; }
+    CPlaybackPlayPane *PlayPane() const { return m_pPlayPane; }
+    CLabelTimeAxis *TimeAxis() const { return m_pTimeAxis; }
 
 signals:
     void SignalBindChn(int nChnId);
@@ -38,8 +38,13 @@ signals:
 public slots:
     void OnLoginFinish();
 
+private slots:
+    void OnBindChange();
+    void OnSelGridChange(int nChnId, int nGridId);
+
 private:
     CPlaybackPlayPane *m_pPlayPane;
+    CLabelTimeAxis *m_pTimeAxis;
     TPlaybackCalls m_tCalls;
 };
 

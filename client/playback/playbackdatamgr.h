@@ -11,8 +11,10 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QVector>
 
 #include "netsdkrecord.h"
+#include "netsdkrectag.h"
 
 class CPlaybackPlayWnd;
 
@@ -28,6 +30,19 @@ enum EPlaybackFilterType {
     PBFILTER_TAG = 2,
 };
 
+// A camera sends its playback over RTP to these local ports.
+enum {
+    PLAYBACK_UDP_VIDEO_RTP = 60701,
+    PLAYBACK_UDP_VIDEO_RTCP = 60702,
+    PLAYBACK_UDP_AUDIO_RTP = 60703,
+    PLAYBACK_UDP_AUDIO_RTCP = 60704,
+};
+
+// The recorder plays its recordings file by file.
+bool PlaybackHasMp4Replay();
+// The page plays segments of one channel's day.
+bool PlaybackIsSegMode();
+
 // The toolbar with the time axis under it: the centre time and the
 // recordings the axis found.
 class IPlaybackToolBar {
@@ -41,14 +56,19 @@ public:
     virtual bool GetRecItemInfo(int nChnId, const QDateTime &dtTime, TNetChnRecItem *ptItem) = 0;
     // The recording of the channel that follows the given one.
     virtual bool GetNextRecItemInfo(int nChnId, const TNetChnRecItem &tCur, TNetChnRecItem *ptNext) = 0;
+    // Whether the selected window's channel has a recording overlapping
+    // [dwBegin, dwEnd], both ends inclusive.
+    virtual bool HasRecInRange(uint32_t dwBegin, uint32_t dwEnd) = 0;
 };
 
-// The left pane's search results: the one selected.
+// The left pane's search results: the one selected, with its channel; false
+// outside the matching filter.
 class IPlaybackLeftPane {
 public:
     virtual ~IPlaybackLeftPane() = default;
-    virtual bool GetEventRecItemInfo(TNetChnRecItem *ptItem) = 0;
-    virtual bool GetLockRecItemInfo(TNetChnRecItem *ptItem) = 0;
+    virtual bool GetEventRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) = 0;
+    virtual bool GetLockRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) = 0;
+    virtual bool GetRecTagInfo(TNetRecTagInfo *ptTag) = 0;
 };
 
 // What a play window asks of the pane that holds it.
@@ -60,6 +80,8 @@ public:
     virtual TNetPlaybackTaskInfo GetPlaybackTaskInfo() = 0;
     virtual void SegAddPlayTaskId(int nPlayTaskId) = 0;
     virtual void SegDelPlayTaskId(int nPlayTaskId) = 0;
+    // Appends each bound channel not yet in the vector, in grid order.
+    virtual void GetBindChnList(QVector<int> &vecChnId) = 0;
 };
 
 class CPlaybackDataMgr : public QObject {
