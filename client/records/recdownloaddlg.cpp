@@ -608,14 +608,8 @@ void CRecDownloadDlg::QueryRec()
         tTemplate.nChnId = nChnId;
         vecCond.append(tTemplate);
     }
-    SetSearchControlsEnabled(false);
-    ClearResult();
     m_pQueryRecThread->SetQueryCond(vecCond, true);
-    m_pQueryRecThread->start(QThread::InheritPriority);
-    ShowTip(QString());
-    if (vecCond.size() < vecChn.size()) {
-        CustomMsgBox::ShowMsgBox(tr("部分通道无备份权限，已跳过!"), MSGBOX_OK, false);
-    }
+    RunSearch(m_pQueryRecThread, vecCond.size() < vecChn.size());
 }
 
 void CRecDownloadDlg::QueryPic()
@@ -641,12 +635,17 @@ void CRecDownloadDlg::QueryPic()
         tTemplate.nChnId = nChnId;
         vecCond.append(tTemplate);
     }
+    m_pQueryPicThread->SetQueryCond(vecCond);
+    RunSearch(m_pQueryPicThread, vecCond.size() < vecChn.size());
+}
+
+void CRecDownloadDlg::RunSearch(QThread *pThread, bool bSkipped)
+{
     SetSearchControlsEnabled(false);
     ClearResult();
-    m_pQueryPicThread->SetQueryCond(vecCond);
-    m_pQueryPicThread->start(QThread::InheritPriority);
+    pThread->start(QThread::InheritPriority);
     ShowTip(QString());
-    if (vecCond.size() < vecChn.size()) {
+    if (bSkipped) {
         CustomMsgBox::ShowMsgBox(tr("部分通道无备份权限，已跳过!"), MSGBOX_OK, false);
     }
 }

@@ -192,6 +192,9 @@ private:
     QVector<int> BackupChannels(const QVector<int> &vecChn, const char *szCaller);
     void QueryRec();
     void QueryPic();
+    // Controls off, table cleared and the thread (its conditions set) started;
+    // bSkipped: some ticked channels were left out.
+    void RunSearch(QThread *pThread, bool bSkipped);
     // Controls off for a search; back on when it ends.
     void SetSearchControlsEnabled(bool bEnabled);
     void ClearResult();
