@@ -127,7 +127,7 @@ int Dxva2Codec::VideoDecodeProcess(tagRawData *pFrame, int)
     }
     TH264GpuInput tIn = {pFrame->pData, pFrame->dwDataSize, {}};
     TH264GpuOutputExt tOutExt = {H264GPU_EXT_OUTPUT, -1};
-    TH264GpuOutput tOut = {0, 0, 0, &tOutExt};
+    TH264GpuOutput tOut = {0, 0, 0, &tOutExt, nullptr};
     const int n = H264GPUDecoderProcess(m_hDecoder, &tIn, &tOut);
     if (n == 1) {
         RdxPrintLog(RDX_LOG_INFO, kDxvaLog, "[%d]H264GPUDecoderProcess VIDEO_NO_OUT", m_nPort);

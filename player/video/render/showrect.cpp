@@ -15,6 +15,7 @@
 #include "rdxfont2bmp.h"
 #include "rdxlog.h"
 #include "rdxtime.h"
+#include "video/port/backbufsize.h"
 
 namespace {
 
@@ -173,22 +174,7 @@ int CShowRect::ReadDrawRect(const char *szFailLog, const char *szEmptyLog)
 
 void CShowRect::CapBackBuf(int *pnRight, int *pnBottom) const
 {
-    const int nMode = m_pRegion != nullptr ? m_pRegion->BackBufSize : 0;
-    int nCapW = 0;
-    int nCapH = 0;
-    if (nMode == 1) {
-        nCapW = 1920;
-        nCapH = 1080;
-    } else if (nMode == 2) {
-        nCapW = 1280;
-        nCapH = 720;
-    } else {
-        return;
-    }
-    if (*pnRight > nCapW || *pnBottom > nCapH) {
-        *pnRight = nCapW;
-        *pnBottom = nCapH;
-    }
+    VxLimitBackBuf(m_pRegion != nullptr ? m_pRegion->BackBufSize : 0, pnRight, pnBottom);
 }
 
 int CShowRect::InputFrame(__tVXFrameInfo *pFrame, int)

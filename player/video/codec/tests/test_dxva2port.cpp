@@ -19,6 +19,7 @@ extern "C" {
 #include "testpaths.h"
 #include "vdfixture.h"
 #include "video/codec/vxbasecodec.h"
+#include "x11window.h"
 
 namespace {
 // The executable's other file puts the stand-ins on the search path.
@@ -92,6 +93,9 @@ TEST_F(Dxva2Port, HardwarePortOnNvidiaDecodesThroughTheAccelerator)
 
     TSurfacesGot tGot;
     const int nPort = PortIn(VD_STATUS_OPENED, 1, 8 * 1024 * 1024, 0);
+    // The accelerator's device is made for the window the pictures are for.
+    const TPortWnd hWnd = PortMemSurfaceCreate(320, 240);
+    ASSERT_EQ(0, VXVD_SetOutputMode(nPort, 0, reinterpret_cast<void *>(hWnd)));
     ASSERT_EQ(0, VXVD_SetDecCallBack(nPort, OnSurfacePicture, &tGot));
     ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
     uint32_t dwID = 0;
@@ -122,6 +126,7 @@ TEST_F(Dxva2Port, HardwarePortOnNvidiaDecodesThroughTheAccelerator)
     ASSERT_EQ(0, VXVD_StopVideoDec(nPort));
     ASSERT_EQ(0, VXVD_Close(nPort));
     ASSERT_EQ(0, VXVD_Delete(nPort));
+    PortMemSurfaceDestroy(hWnd);
     std::lock_guard<std::mutex> g(tGot.tLock);
     for (uint32_t dwKind : tGot.adwKind) {
         EXPECT_EQ(uint32_t{RDX_DATA_SURFACE}, dwKind);
