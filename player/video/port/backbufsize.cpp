@@ -19,29 +19,34 @@ void VxLimitBackBuf(int nLimit, int *pnWidth, int *pnHeight)
     }
 }
 
-bool VxWindowBackBufSize(CPortDisplay &tDisplay, TPortWnd hWnd, int nLimit, int *pnWidth, int *pnHeight)
+bool VxMonitorOrScreen(CPortDisplay &tDisplay, TPortWnd hWnd, int *pnWidth, int *pnHeight)
 {
+    TPortRect rc;
     TPortRect rcClient;
-    if (!tDisplay.GetClientRect(hWnd, &rcClient)) {
+    if (!tDisplay.GetMonitorRect(hWnd, &rc) || !tDisplay.GetClientRect(hWnd, &rcClient)) {
         return false;
     }
-    int nVirtW = 0;
-    int nVirtH = 0;
-    tDisplay.GetVirtualScreen(hWnd, &nVirtW, &nVirtH);
+    *pnWidth = rc.nRight - rc.nLeft;
+    *pnHeight = rc.nBottom - rc.nTop;
+    if (rcClient.nRight > *pnWidth || rcClient.nBottom > *pnHeight) {
+        tDisplay.GetVirtualScreen(hWnd, pnWidth, pnHeight);
+    }
+    return true;
+}
+
+bool VxWindowBackBufSize(CPortDisplay &tDisplay, TPortWnd hWnd, int nLimit, int *pnWidth, int *pnHeight)
+{
     TPortRect rc;
+    if (!tDisplay.GetClientRect(hWnd, &rc)) {
+        return false;
+    }
     int nW = 0;
     int nH = 0;
-    if (tDisplay.GetMonitorRect(hWnd, &rc)) {
-        nW = rc.nRight - rc.nLeft;
-        nH = rc.nBottom - rc.nTop;
-        if (rcClient.nRight > nW || rcClient.nBottom > nH) {
-            nW = nVirtW;
-            nH = nVirtH;
-        }
-    } else {
+    if (!VxMonitorOrScreen(tDisplay, hWnd, &nW, &nH)) {
+        int nVirtW = 0;
+        tDisplay.GetVirtualScreen(hWnd, &nVirtW, &nH);
         const int nPrimaryW = tDisplay.GetPrimaryMonitor(hWnd, &rc) ? rc.nRight - rc.nLeft : nVirtW;
         nW = nVirtW - nPrimaryW > nPrimaryW ? nVirtW - nPrimaryW : nPrimaryW;
-        nH = nVirtH;
     }
     VxLimitBackBuf(nLimit, &nW, &nH);
     *pnWidth = nW;

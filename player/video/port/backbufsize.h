@@ -9,10 +9,14 @@
  * 2 one beyond 1280 x 720 into 1280 x 720; any other value keeps it. */
 void VxLimitBackBuf(int nLimit, int *pnWidth, int *pnHeight);
 
-/* The monitor that shows the window, or the whole screen when the window is
- * larger than that monitor. On no monitor: the screen's height, and its width
- * beyond the primary monitor when that part is the wider, else the primary's
- * width. Then the limit. false when the window cannot be read. */
+/* The size of the monitor that shows most of the window, or of the whole
+ * screen when the window is larger than that monitor; false when no monitor
+ * shows it. */
+bool VxMonitorOrScreen(CPortDisplay &tDisplay, TPortWnd hWnd, int *pnWidth, int *pnHeight);
+
+/* VxMonitorOrScreen; on no monitor the screen's height, and its width beyond
+ * the primary monitor when that part is the wider, else the primary's width.
+ * Then the limit. false when the window cannot be read. */
 bool VxWindowBackBufSize(CPortDisplay &tDisplay, TPortWnd hWnd, int nLimit, int *pnWidth, int *pnHeight);
 
 #endif

@@ -382,17 +382,9 @@ void CShowRect::GetSrcCap(float *pfLeft, float *pfTop, float *pfRight, float *pf
 
 int CShowRect::iGetBackSize(TPortWnd hWnd, int *pnWidth, int *pnHeight)
 {
-    TPortRect rcMon;
     int nW = 0;
     int nH = 0;
-    if (m_display.GetMonitorRect(hWnd, &rcMon)) {
-        nW = rcMon.nRight - rcMon.nLeft;
-        nH = rcMon.nBottom - rcMon.nTop;
-        TPortRect rcClient;
-        if (m_display.GetClientRect(hWnd, &rcClient) && (rcClient.nRight > nW || rcClient.nBottom > nH)) {
-            m_display.GetVirtualScreen(hWnd, &nW, &nH);
-        }
-    } else {
+    if (!VxMonitorOrScreen(m_display, hWnd, &nW, &nH)) {
         m_display.GetVirtualScreen(hWnd, &nW, &nH);
     }
     CapBackBuf(&nW, &nH);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
 #include <dlfcn.h>
 #include <poll.h>
 #include <string.h>
@@ -25,6 +24,7 @@ extern "C" {
 #include "rdxdxva2dec.h"
 #include "rdxlog.h"
 #include "testpaths.h"
+#include "xmonitors.h"
 #include "video/codec/h264codes.h"
 #include "video/codec/h264parser.h"
 #include "x11window.h"
@@ -659,57 +659,6 @@ struct TBackCase {
     uint32_t dwBackW, dwBackH;
 };
 
-// The monitors a test made go again; the screen's own comes back.
-void ClearMonitors(Display *pDisplay)
-{
-    int nCount = 0;
-    XRRMonitorInfo *p = XRRGetMonitors(pDisplay, DefaultRootWindow(pDisplay), False, &nCount);
-    for (int i = 0; p != nullptr && i < nCount; ++i) {
-        if (!p[i].automatic) {
-            XRRDeleteMonitor(pDisplay, DefaultRootWindow(pDisplay), p[i].name);
-        }
-    }
-    XRRFreeMonitors(p);
-    XSync(pDisplay, False);
-}
-
-// A monitor named again is refused, so the old ones go first.
-void SetMonitors(Display *pDisplay, int nLeftW, int nLeftH, int nRightW, int nRightH)
-{
-    ClearMonitors(pDisplay);
-    XRRScreenResources *pRes = XRRGetScreenResources(pDisplay, DefaultRootWindow(pDisplay));
-    ASSERT_NE(nullptr, pRes);
-    ASSERT_GT(pRes->noutput, 0);
-    XRRMonitorInfo *pLeft = XRRAllocateMonitor(pDisplay, 1);
-    // The allocation leaves the fields unset.
-    pLeft->name = XInternAtom(pDisplay, "LEFT", False);
-    pLeft->primary = True;
-    pLeft->automatic = False;
-    pLeft->x = 0;
-    pLeft->y = 0;
-    pLeft->width = nLeftW;
-    pLeft->height = nLeftH;
-    pLeft->mwidth = 500;
-    pLeft->mheight = 300;
-    pLeft->outputs[0] = pRes->outputs[0];
-    XRRSetMonitor(pDisplay, DefaultRootWindow(pDisplay), pLeft);
-    XRRMonitorInfo *pRight = XRRAllocateMonitor(pDisplay, 0);
-    pRight->name = XInternAtom(pDisplay, "RIGHT", False);
-    pRight->primary = False;
-    pRight->automatic = False;
-    pRight->x = nLeftW;
-    pRight->y = 0;
-    pRight->width = nRightW;
-    pRight->height = nRightH;
-    pRight->mwidth = 500;
-    pRight->mheight = 300;
-    XRRSetMonitor(pDisplay, DefaultRootWindow(pDisplay), pRight);
-    XSync(pDisplay, False);
-    XRRFreeMonitors(pLeft);
-    XRRFreeMonitors(pRight);
-    XRRFreeScreenResources(pRes);
-}
-
 TEST_F(H264GpuDecoder, BackBufferCoversTheWindowsMonitor)
 {
     const TBackCase at[] = {
@@ -721,7 +670,7 @@ TEST_F(H264GpuDecoder, BackBufferCoversTheWindowsMonitor)
     };
     for (const TBackCase &t : at) {
         SCOPED_TRACE(t.szName);
-        SetMonitors(m_pDisplay, t.nPrimaryW, t.nPrimaryH, t.nOtherW, t.nOtherH);
+        ASSERT_TRUE(SetTestMonitors(m_pDisplay, {{t.nPrimaryW, t.nPrimaryH}, {t.nOtherW, t.nOtherH}}));
         XMoveResizeWindow(m_pDisplay, m_hWnd, t.x, t.y, static_cast<unsigned>(t.w), static_cast<unsigned>(t.h));
         XSync(m_pDisplay, False);
         ASSERT_EQ(0, Open(96, 64));
@@ -736,7 +685,7 @@ TEST_F(H264GpuDecoder, BackBufferCoversTheWindowsMonitor)
         EXPECT_EQ(0, H264GPUDecoderClose(m_h));
         m_h = nullptr;
     }
-    ClearMonitors(m_pDisplay);
+    ClearTestMonitors(m_pDisplay);
 }
 
 // A window that cannot be read leaves nothing to size the back buffer for.
