@@ -100,29 +100,17 @@ TEST_F(Dxva2Port, HardwarePortOnNvidiaDecodesThroughTheAccelerator)
     ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
     uint32_t dwID = 0;
     for (const std::vector<uint8_t> &au : aAu) {
-        tagRawData t{};
-        t.pData = const_cast<uint8_t *>(au.data());
-        t.dwDataSize = static_cast<uint32_t>(au.size());
-        t.byMediaType = RDX_MEDIA_H264;
-        t.byFrameType = dwID == 0 || dwID == 15 ? 0 : 1;
-        t.dwFrameID = ++dwID;
-        t.dwTimeStamp = dwID * 40;
-        t.qwRawTimeStamp = dwID * 40;
-        t.byFrameRate = 25;
-        t.wWidth = 320;
-        t.wHeight = 240;
-        ASSERT_EQ(0, VXVD_InputVideoData(nPort, &t)) << dwID;
+        const bool bKey = dwID == 0 || dwID == 15;
+        ++dwID;
+        ASSERT_EQ(0, FeedPicture(nPort, au.data(), au.size(), dwID, bKey, dwID * 40)) << dwID;
     }
     // Without a drain the last pictures stay in the decoder.
-    for (int i = 0; i < 3000; ++i) {
-        {
+    WaitUntil(
+        [&] {
             std::lock_guard<std::mutex> g(tGot.tLock);
-            if (tGot.asMd5.size() >= 25) {
-                break;
-            }
-        }
-        usleep(10000);
-    }
+            return tGot.asMd5.size() >= 25;
+        },
+        3000);
     ASSERT_EQ(0, VXVD_StopVideoDec(nPort));
     ASSERT_EQ(0, VXVD_Close(nPort));
     ASSERT_EQ(0, VXVD_Delete(nPort));

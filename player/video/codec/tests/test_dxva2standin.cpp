@@ -200,27 +200,49 @@ TMadeClip MakeClip(const TClip &t)
     return m;
 }
 
-// The test's X server may still be coming up: two seconds of tries.
-Display *OpenTestDisplay()
-{
-    Display *p = nullptr;
-    for (int i = 0; i < 20 && p == nullptr; ++i) {
-        p = XOpenDisplay(nullptr);
-        if (p == nullptr) {
-            poll(nullptr, 0, 100);
-        }
-    }
-    return p;
-}
-
-class Dxva2Standin : public ::testing::Test {
+// A window on the test's X server, and the stand-in's scripts undone after
+// each test.
+class StandinOnWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_pDisplay = OpenTestDisplay();
+        // The server may still be coming up: two seconds of tries.
+        for (int i = 0; i < 20 && m_pDisplay == nullptr; ++i) {
+            m_pDisplay = XOpenDisplay(nullptr);
+            if (m_pDisplay == nullptr) {
+                poll(nullptr, 0, 100);
+            }
+        }
         ASSERT_NE(nullptr, m_pDisplay);
         m_hWnd = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 320, 240, 0, 0, 0);
         XSync(m_pDisplay, False);
+    }
+    void TearDown() override
+    {
+        if (m_pDisplay != nullptr) {
+            XDestroyWindow(m_pDisplay, m_hWnd);
+            XCloseDisplay(m_pDisplay);
+        }
+        auto pfOffer = StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer");
+        if (pfOffer != nullptr) {
+            pfOffer(nullptr, 0, nullptr, 0);
+        }
+        auto pfFault = StandinEntry<PRdxStandinScriptFault>("RdxStandinScriptFault");
+        if (pfFault != nullptr) {
+            pfFault(RDX_FAULT_DECODE_PENDING, 0);
+        }
+    }
+
+    Display *m_pDisplay = nullptr;
+    Window m_hWnd = 0;
+};
+
+class Dxva2Standin : public StandinOnWindow {
+protected:
+    void SetUp() override
+    {
+        StandinOnWindow::SetUp();
+        ASSERT_NE(nullptr, m_pDisplay);
         auto pfCreate = reinterpret_cast<PRdxDirect3DCreate9Ex>(GetDirect3DCreate9Ex());
         ASSERT_NE(nullptr, pfCreate);
         ASSERT_EQ(0, pfCreate(32, &m_pD3D));
@@ -253,14 +275,7 @@ protected:
         if (m_pD3D != nullptr) {
             m_pD3D->Release();
         }
-        if (m_pDisplay != nullptr) {
-            XDestroyWindow(m_pDisplay, m_hWnd);
-            XCloseDisplay(m_pDisplay);
-        }
-        auto pfOffer = StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer");
-        if (pfOffer != nullptr) {
-            pfOffer(nullptr, 0, nullptr, 0);
-        }
+        StandinOnWindow::TearDown();
     }
 
     // 25 surfaces and a decoder on the first configuration offered.
@@ -315,8 +330,6 @@ protected:
         return as;
     }
 
-    Display *m_pDisplay = nullptr;
-    Window m_hWnd = 0;
     IRdxDirect3D9Ex *m_pD3D = nullptr;
     IRdxDevice9Ex *m_pDevice = nullptr;
     IRdxVideoDecoderService *m_pService = nullptr;
@@ -431,14 +444,12 @@ TEST_F(Dxva2Standin, OfferIsSetThroughTheControlEntry)
 #include "video/codec/h264gpudec.h"
 
 namespace {
-class H264GpuDecoder : public ::testing::Test {
+class H264GpuDecoder : public StandinOnWindow {
 protected:
     void SetUp() override
     {
-        m_pDisplay = OpenTestDisplay();
+        StandinOnWindow::SetUp();
         ASSERT_NE(nullptr, m_pDisplay);
-        m_hWnd = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 320, 240, 0, 0, 0);
-        XSync(m_pDisplay, False);
         m_tExt = {H264GPU_EXT_OPEN, m_hWnd, 0, 1, 0};
         ASSERT_TRUE(Loaded());
     }
@@ -447,18 +458,7 @@ protected:
         if (m_h != nullptr) {
             EXPECT_EQ(0, H264GPUDecoderClose(m_h));
         }
-        if (m_pDisplay != nullptr) {
-            XDestroyWindow(m_pDisplay, m_hWnd);
-            XCloseDisplay(m_pDisplay);
-        }
-        auto pfOffer = StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer");
-        if (pfOffer != nullptr) {
-            pfOffer(nullptr, 0, nullptr, 0);
-        }
-        auto pfFault = StandinEntry<PRdxStandinScriptFault>("RdxStandinScriptFault");
-        if (pfFault != nullptr) {
-            pfFault(RDX_FAULT_DECODE_PENDING, 0);
-        }
+        StandinOnWindow::TearDown();
     }
     // The stand-in library is loaded by the first open; one made and closed
     // brings it in for the control entries.
@@ -509,8 +509,6 @@ protected:
         EXPECT_EQ(std::vector<std::string>(m.asMd5.begin(), m.asMd5.begin() + static_cast<long>(as.size())), as);
     }
 
-    Display *m_pDisplay = nullptr;
-    Window m_hWnd = 0;
     TH264GpuOpenExt m_tExt = {};
     void *m_h = nullptr;
 };
