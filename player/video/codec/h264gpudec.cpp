@@ -219,6 +219,11 @@ private:
         }
         unsigned dwToken = 0;
         RDXHRESULT hr = DXVA2_CreateDirect3DDeviceManager9(&dwToken, reinterpret_cast<void **>(&m_pManager));
+        if (hr == RDX_DLL_LOAD_FAILED || hr == RDX_DLL_NO_ENTRY) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Failed to locate DXVA2CreateDirect3DDeviceManager9");
+            m_pManager = nullptr;
+            return -1;
+        }
         if (hr != 0) {
             RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Failed to create Direct3D device manager: %x", hr);
             m_pManager = nullptr;
