@@ -13,7 +13,7 @@
 #include "rdxlog.h"
 #include "video/codec/h264codes.h"
 #include "video/codec/h264parser.h"
-#include "video/port/backbufsize.h"
+#include "video/codec/vxbackbuf.h"
 
 namespace {
 const char kGpuDecLog[] = "H264GpuDec";
@@ -261,7 +261,7 @@ private:
         CPortDisplay tDisplay;
         int nBackW = 0;
         int nBackH = 0;
-        if (!VxWindowBackBufSize(tDisplay, m_hWnd, 0, &nBackW, &nBackH)) {
+        if (!VxDecoderBackBufferSize(&tDisplay, m_hWnd, 0, &nBackW, &nBackH)) {
             RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "<%s> GetWindowRect fail:%d", __func__, kGpuInvalidWindow);
             return H264GPU_ERR_WINDOW;
         }

@@ -15,7 +15,7 @@
 #include "rdxfont2bmp.h"
 #include "rdxlog.h"
 #include "rdxtime.h"
-#include "video/port/backbufsize.h"
+#include "video/codec/vxbackbuf.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ int CShowRect::ReadDrawRect(const char *szFailLog, const char *szEmptyLog)
 
 void CShowRect::CapBackBuf(int *pnRight, int *pnBottom) const
 {
-    VxLimitBackBuf(m_pRegion != nullptr ? m_pRegion->BackBufSize : 0, pnRight, pnBottom);
+    VxLimitBackBuffer(m_pRegion != nullptr ? m_pRegion->BackBufSize : 0, pnRight, pnBottom);
 }
 
 int CShowRect::InputFrame(__tVXFrameInfo *pFrame, int)
@@ -384,10 +384,7 @@ int CShowRect::iGetBackSize(TPortWnd hWnd, int *pnWidth, int *pnHeight)
 {
     int nW = 0;
     int nH = 0;
-    if (!VxMonitorOrScreen(m_display, hWnd, &nW, &nH)) {
-        m_display.GetVirtualScreen(hWnd, &nW, &nH);
-    }
-    CapBackBuf(&nW, &nH);
+    VxBackBufferSize(&m_display, hWnd, m_pRegion != nullptr ? m_pRegion->BackBufSize : 0, &nW, &nH);
     RdxPrintLog(RDX_LOG_DEBUG, kMod, "[%d]<%s> monitor:%d *%d", Player(), "iGetBackSize", nW, nH);
     if (pnWidth != nullptr) {
         *pnWidth = nW;
