@@ -238,7 +238,7 @@ private:
             m_hDevice = 0;
             return -1;
         }
-        // The service is had through a handle of its own, closed once it is had.
+        // The service comes through a handle of its own, closed again at once.
         TRdxHandle hService = 0;
         if ((hr = m_pManager->OpenDeviceHandle(&hService)) != 0) {
             RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Failed to open a device handle: %x", hr);
