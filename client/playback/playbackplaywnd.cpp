@@ -527,12 +527,35 @@ void CPlaybackPlayWnd::PlaybackPlayCallBack(TDecCallBackInfo tInfo)
     const uint32_t dwHandle = tInfo.dwHandle;
     // only library calls belong on this thread: the rest runs on the GUI
     // thread, where a stop in between makes the handle a stale one
-    if (ePlayState == 1) {
-        QMetaObject::invokeMethod(pWnd, [pWnd, dwHandle]() { pWnd->OnDecReady(dwHandle); }, Qt::QueuedConnection);
-    } else if (ePlayState == 2) {
-        QMetaObject::invokeMethod(pWnd, [pWnd, dwHandle]() { pWnd->OnDecTeardown(dwHandle); }, Qt::QueuedConnection);
+    if (ePlayState == 1 || ePlayState == 2) {
+        bool bWake = false;
+        {
+            std::lock_guard<std::mutex> tLock(pWnd->m_mutexDecStates);
+            bWake = pWnd->m_vDecStates.empty();
+            pWnd->m_vDecStates.emplace_back(dwHandle, ePlayState);
+        }
+        // One call drains all that arrived before it runs.
+        if (bWake) {
+            QMetaObject::invokeMethod(pWnd, "OnDecStates", Qt::QueuedConnection);
+        }
     } else if (ePlayState == 3) {
         pWnd->m_bRendering = true;
+    }
+}
+
+void CPlaybackPlayWnd::OnDecStates()
+{
+    std::vector<std::pair<uint32_t, int>> vStates;
+    {
+        std::lock_guard<std::mutex> tLock(m_mutexDecStates);
+        vStates.swap(m_vDecStates);
+    }
+    for (const std::pair<uint32_t, int> &t : vStates) {
+        if (t.second == 1) {
+            OnDecReady(t.first);
+        } else {
+            OnDecTeardown(t.first);
+        }
     }
 }
 
