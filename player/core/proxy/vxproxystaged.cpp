@@ -35,4 +35,3 @@ int CVXDevProxy::GetNextKeyFramePos(int, int, void *) { return 1; }
 float CVXDevProxy::GetPlayPos() { return 0; }
 int CVXDevProxy::StartLocalRecord(const char *) { return 1; }
 int CVXDevProxy::StopLocalRecord() { return 1; }
-int CVXDevProxy::GetDecoderStatis(void *) { return 1; }
