@@ -1,0 +1,107 @@
+// The commands typed into the system's telnet client on the engine's console,
+// while a port plays an ffmpeg-made program stream.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/api/rdxsettings.h"
+#include "proxystream.h"
+#include "rdxdllmanage.h"
+#include "rdxplay.h"
+#include "tmuxsession.h"
+#include "ulx/ulxtelnet.h"
+
+namespace {
+TEST(DebugConsole, HelpStatusAndSurfacesOverTelnet)
+{
+    if (system("command -v tmux >/dev/null 2>&1 && command -v telnet >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "tmux or telnet missing";
+    }
+    TStreamClip tClip;
+    MakeStreamClip(kH264Stream, &tClip);
+    if (HasFatalFailure()) {
+        return;
+    }
+    RdxSetConsoleLogin("admin", "");
+    ASSERT_EQ(1, PLAYVX_Startup());
+    void *h = dlopen(BinaryPath("player/libvxcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, h) << dlerror();
+    // Linked statically, the engine would look for its libraries beside the test.
+    Dll_StartUp(h);
+    int nPort = -1;
+    ASSERT_EQ(1, PLAYVX_GetPort(nullptr, 0, &nPort));
+    TYuvPictures tGot;
+    ASSERT_EQ(1, PLAYVX_SetYUVDataCallback(nPort, TYuvPictures::OnPicture, &tGot));
+    ASSERT_EQ(1, PLAYVX_OpenStream(nPort, nullptr, 0, 8 * 1024 * 1024));
+    ASSERT_EQ(1, PLAYVX_Play(nPort, 0));
+    uint32_t dwSeq = 0;
+    for (size_t nPos = 0; nPos < tClip.abyPs.size(); nPos += 4096) {
+        tagRawData t{};
+        t.pData = tClip.abyPs.data() + nPos;
+        t.dwDataSize = static_cast<uint32_t>(std::min<size_t>(4096, tClip.abyPs.size() - nPos));
+        t.dwFrameID = ++dwSeq;
+        t.byMediaType = RDX_MEDIA_PS;
+        ASSERT_EQ(1, PLAYVX_InputStreamData(nPort, &t)) << nPos;
+    }
+    // Playing: the frames are in and pictures come (live pacing may drop some).
+    PLAYVX_DEC_STATIS_EX tStatis = {};
+    tStatis.dwSize = PLAYVX_STATIS_EX_SIZE;
+    ASSERT_EQ(1, PLAYVX_GetDecoderStatisEx(nPort, &tStatis));
+    ASSERT_EQ(tClip.asMd5.size(), tStatis.dwVideoRecvFrame);
+    for (int i = 0; i < 1000 && tGot.Count() == 0; ++i) {
+        usleep(10000);
+    }
+    ASSERT_GT(tGot.Count(), 0u);
+    ASSERT_NE(0, UlxTelPort());
+    {
+        CTmux tTmux;
+        ASSERT_TRUE(tTmux.Start("telnet 127.0.0.1 " + std::to_string(UlxTelPort())));
+        std::string s = tTmux.WaitFor("Username:");
+        ASSERT_NE(std::string::npos, s.find("Username:")) << s;
+        tTmux.Keys("admin Enter");
+        tTmux.WaitFor("Password:");
+        tTmux.Keys("Enter");
+        s = tTmux.WaitFor("->");
+        ASSERT_NE(std::string::npos, s.find("->")) << s;
+
+        tTmux.Keys("rdxhelp Enter");
+        s = tTmux.WaitFor("dhver()");
+        EXPECT_NE(std::string::npos, s.find(" rendix version: rendix 10.00.00.00.140828  1020000  compile time: ")) << s;
+        for (const char *sz : {"rdxshowall() -- 查询所有解码器状态的全局函数", "rdxmalloc()  -- 占用内存", "<videoosd>",
+                               "<gat669>", "<videoplay>", "<videoenc>", "<videodecoder>", "<hk>"}) {
+            EXPECT_NE(std::string::npos, s.find(sz)) << sz;
+        }
+
+        tTmux.Keys("'rdxshow " + std::to_string(nPort) + "' Enter");
+        s = tTmux.WaitFor("audio dec bitRate per minute:");
+        for (const std::string &sLine :
+             {std::string("*************Decoder Statis*************"), std::string("video render:width320； Height:240"),
+              std::string("*************Decoder Status*************"), std::string("Open or not：1"),
+              std::string("play state：1(stop0;start1;pause2)"), std::string("VidDecOpen or not：1"),
+              std::string("*************DecoderStatis*************"),
+              "video recv frame num:" + std::to_string(tClip.asMd5.size()), std::string("video width:320"),
+              std::string("video height:240")}) {
+            EXPECT_NE(std::string::npos, s.find(sLine)) << sLine << "\n" << s;
+        }
+
+        tTmux.Keys("rdxshowall Enter");
+        s = tTmux.WaitFor("rendix decode num: 1");
+        EXPECT_NE(std::string::npos, s.find("rendix GetVersionEx:derovizuv 1.2.0 4275 4293； len:25")) << s;
+        EXPECT_NE(std::string::npos, s.find("rendix decode num: 1")) << s;
+
+        // The decoder's surfaces: the command is found and the console answers again.
+        tTmux.Keys("'vdsurface 0' Enter");
+        tTmux.Keys("'rdxgeterror " + std::to_string(nPort) + "' Enter");
+        s = tTmux.WaitFor("<rdxgeterror> err:");
+        EXPECT_NE(std::string::npos, s.find("[" + std::to_string(nPort) + "]<rdxgeterror> err:")) << s;
+        EXPECT_EQ(std::string::npos, s.find("not find func")) << s;
+        tTmux.Keys("bye Enter");
+    }
+    PLAYVX_Stop(nPort);
+    PLAYVX_CloseStream(nPort);
+    PLAYVX_FreePort(nPort);
+    Dll_CleanUp();
+    PLAYVX_Cleanup();
+}
+}  // namespace
