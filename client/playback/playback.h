@@ -1,7 +1,6 @@
 /*
- * The playback page as far as the client shell needs it. Searching and
- * playing recordings come with the playback work; the page counts the calls
- * it gets.
+ * The playback page as far as the client shell needs it: the play grid
+ * under it; the page counts the calls it gets.
  */
 #ifndef SCENARA_PLAYBACK_H
 #define SCENARA_PLAYBACK_H
@@ -10,11 +9,7 @@
 
 #include <QWidget>
 
-class CPlaybackPlayPane : public QWidget {
-    Q_OBJECT
-public:
-    explicit CPlaybackPlayPane(QWidget *pParent = nullptr) : QWidget(pParent) {}
-};
+#include "playbackplaypane.h"
 
 struct TPlaybackCalls {
     std::atomic<int> nReset{0};

@@ -28,6 +28,19 @@ enum EPlaybackFilterType {
     PBFILTER_TAG = 2,
 };
 
+// A camera sends its playback over RTP to these local ports.
+enum {
+    PLAYBACK_UDP_VIDEO_RTP = 60701,
+    PLAYBACK_UDP_VIDEO_RTCP = 60702,
+    PLAYBACK_UDP_AUDIO_RTP = 60703,
+    PLAYBACK_UDP_AUDIO_RTCP = 60704,
+};
+
+// The recorder plays its recordings file by file.
+bool PlaybackHasMp4Replay();
+// The page plays segments of one channel's day.
+bool PlaybackIsSegMode();
+
 // The toolbar with the time axis under it: the centre time and the
 // recordings the axis found.
 class IPlaybackToolBar {
@@ -41,6 +54,14 @@ public:
     virtual bool GetRecItemInfo(int nChnId, const QDateTime &dtTime, TNetChnRecItem *ptItem) = 0;
     // The recording of the channel that follows the given one.
     virtual bool GetNextRecItemInfo(int nChnId, const TNetChnRecItem &tCur, TNetChnRecItem *ptNext) = 0;
+    // Whether the axis shows a recording of the channel at the time; an axis
+    // that has not searched yet does not refuse a seek.
+    virtual bool HasRecInRange(int nChnId, uint32_t dwTime)
+    {
+        (void)nChnId;
+        (void)dwTime;
+        return true;
+    }
 };
 
 // The left pane's search results: the one selected.

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QTimerEvent>
+#include <QWindow>
 
 #include "clientlog.h"
 #include "commonfunc.h"
@@ -20,21 +21,6 @@
 #include "summertimemgr.h"
 
 namespace {
-
-// Fixed local ports of a camera's playback over RTP.
-enum { UDP_VIDEO_RTP = 60701, UDP_VIDEO_RTCP = 60702, UDP_AUDIO_RTP = 60703, UDP_AUDIO_RTCP = 60704 };
-
-// Local time as the device's time text; with bMark, " DST" on the first pass
-// of the hour that repeats when summer time ends.
-void TimeText(uint32_t dwTime, bool bMark, char *szOut, size_t nSize)
-{
-    const QDateTime dt = QDateTime::fromTime_t(dwTime);
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    const bool bDst = bMark && CSummerTimeMgr::GetInstance()->IsInLastSummerHour(d.year(), dwTime);
-    snprintf(szOut, nSize, "%d-%02d-%02dT%02d:%02d:%02d%s", d.year(), d.month(), d.day(), t.hour(), t.minute(),
-             t.second(), bDst ? " DST" : "");
-}
 
 void CopyText(char *szDst, size_t nSize, const char *szSrc)
 {
@@ -55,16 +41,11 @@ void OneStreamEach(TNetRtspPlaybackParam *ptParam)
     ptParam->anSrcId[0] = 1;
 }
 
-bool HasMp4Replay()
-{
-    return CDataMgr::GetInstance()->GetDevCap().bMp4Replay != 0;
-}
-
 // Whether this window's teardown concerns only itself.
 bool OwnTeardown()
 {
     CPlaybackDataMgr *pData = PBDATAMGR;
-    return pData->m_nSearchMode == PBSEARCH_SEGMENT || HasMp4Replay() || pData->IsSyncMode();
+    return pData->m_nSearchMode == PBSEARCH_SEGMENT || PlaybackHasMp4Replay() || pData->IsSyncMode();
 }
 
 }  // namespace
@@ -95,7 +76,9 @@ bool CPlaybackPlayWnd::ShowErr(int nRet, const char *szFunc, int nLine)
 
 uint32_t CPlaybackPlayWnd::NativeWnd()
 {
-    const WId wnd = winId();
+    winId();
+    // after a change of top level QWidget::winId() can still name the old window
+    const WId wnd = windowHandle() != nullptr ? windowHandle()->winId() : winId();
     if (static_cast<uint64_t>(wnd) > 0xffffffffu) {
         SCENARA_LOG(2, "native window 0x%llx does not fit 32 bits\n", static_cast<unsigned long long>(wnd));
         return 0;
@@ -159,7 +142,7 @@ bool CPlaybackPlayWnd::StartPlay(int nPlayTaskId, int nChnId)
     memset(&tParam, 0, sizeof(tParam));
     tParam.nTaskId = nPlayTaskId;
     tParam.nChnId = nChnId;
-    TimeText(dwMidTime, true, tParam.szStartTime, sizeof(tParam.szStartTime));
+    SecToMarkedTimeText(dwMidTime, true, tParam.szStartTime, sizeof(tParam.szStartTime));
 
     uint32_t bMp4 = 0;
     if (bCamera) {
@@ -169,8 +152,8 @@ bool CPlaybackPlayWnd::StartPlay(int nPlayTaskId, int nChnId)
             dwRecFileId = 0;
         }
         tParam.dwRecFileId = dwRecFileId;
-        TimeText(dwMidTime - 43200, false, tParam.szResStartTime, sizeof(tParam.szResStartTime));
-        TimeText(dwMidTime + 2592000, false, tParam.szResEndTime, sizeof(tParam.szResEndTime));
+        SecToMarkedTimeText(dwMidTime - 43200, false, tParam.szResStartTime, sizeof(tParam.szResStartTime));
+        SecToMarkedTimeText(dwMidTime + 2592000, false, tParam.szResEndTime, sizeof(tParam.szResEndTime));
         TNetRecScheduleCfg tCfg;
         memset(&tCfg, 0, sizeof(tCfg));
         const int nRet = NET_GetRecScheduleCfg(pMgr->GetLoginHandle(), &tCfg);
@@ -186,7 +169,7 @@ bool CPlaybackPlayWnd::StartPlay(int nPlayTaskId, int nChnId)
         IPlaybackLeftPane *pLeft = pData->GetPlaybackLeftPane();
         if (pLeft != nullptr && (pData->m_nFilterType == PBFILTER_EVENT ? pLeft->GetEventRecItemInfo(&tItem)
                                                                         : pLeft->GetLockRecItemInfo(&tItem))) {
-            TimeText(ItemEnd(tItem), false, tParam.szEndTime, sizeof(tParam.szEndTime));
+            SecToMarkedTimeText(ItemEnd(tItem), false, tParam.szEndTime, sizeof(tParam.szEndTime));
             CopyText(tParam.szResStartTime, sizeof(tParam.szResStartTime), tParam.szStartTime);
             CopyText(tParam.szResEndTime, sizeof(tParam.szResEndTime), tParam.szEndTime);
         }
@@ -258,10 +241,10 @@ bool CPlaybackPlayWnd::StartUdp(int nPlayTaskId, int nChnId, uint32_t dwWnd, uin
     tPlay.nChnId = nChnId;
     tPlay.nAudioNum = 1;
     tPlay.tAddr.dwLocalIp = pMgr->GetLocalIp();
-    tPlay.tAddr.wLocalVideoRtpPort = UDP_VIDEO_RTP;
-    tPlay.tAddr.wLocalVideoRtcpPort = UDP_VIDEO_RTCP;
-    tPlay.tAddr.wLocalAudioRtpPort = UDP_AUDIO_RTP;
-    tPlay.tAddr.wLocalAudioRtcpPort = UDP_AUDIO_RTCP;
+    tPlay.tAddr.wLocalVideoRtpPort = PLAYBACK_UDP_VIDEO_RTP;
+    tPlay.tAddr.wLocalVideoRtcpPort = PLAYBACK_UDP_VIDEO_RTCP;
+    tPlay.tAddr.wLocalAudioRtpPort = PLAYBACK_UDP_AUDIO_RTP;
+    tPlay.tAddr.wLocalAudioRtcpPort = PLAYBACK_UDP_AUDIO_RTCP;
     tPlay.tAddr.dwDeviceIp = tLogin.dwIPv4;
     tPlay.tAddr.wDeviceVideoRtpPort = tTask.atChn[0].atVideo[0].wSrcRtpPort;
     tPlay.tAddr.wDeviceVideoRtcpPort = tTask.atChn[0].atVideo[0].wSrcRtcpPort;
@@ -297,8 +280,8 @@ bool CPlaybackPlayWnd::SectionRecord(uint32_t dwStart, uint32_t dwEnd, TDecRtspT
     memset(&tParam, 0, sizeof(tParam));
     tParam.nTaskId = m_nPlayTaskId;
     tParam.nChnId = m_nChnId;
-    TimeText(dwStart, false, tParam.szStartTime, sizeof(tParam.szStartTime));
-    TimeText(dwEnd, false, tParam.szEndTime, sizeof(tParam.szEndTime));
+    SecToMarkedTimeText(dwStart, false, tParam.szStartTime, sizeof(tParam.szStartTime));
+    SecToMarkedTimeText(dwEnd, false, tParam.szEndTime, sizeof(tParam.szEndTime));
     CopyText(tParam.szResStartTime, sizeof(tParam.szResStartTime), tParam.szStartTime);
     CopyText(tParam.szResEndTime, sizeof(tParam.szResEndTime), tParam.szEndTime);
     OneStreamEach(&tParam);
@@ -638,7 +621,7 @@ void CPlaybackPlayWnd::UpdatePlayProgress()
         emit SignalUpdatePlayProgress(strTime);
         break;
     case PLAYBACKSTATE_OVER:
-        if (HasMp4Replay()) {
+        if (PlaybackHasMp4Replay()) {
             IPlaybackToolBar *pToolBar = PBDATAMGR->GetPlaybackToolBar();
             const uint32_t dwMid = pToolBar != nullptr ? pToolBar->GetMidTime() : 0;
             StartPlayPart(m_nChnId, QDateTime::fromTime_t(dwMid), true, true);

@@ -1,7 +1,10 @@
 #include "summertimemgr.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <QDateTime>
 
 #include "clientlog.h"
 #include "datamgr.h"
@@ -169,4 +172,14 @@ bool CSummerTimeMgr::SplitAtSummerSwitch(const char *szTime, uint32_t dwStart, u
     SecToLocalTimeText(dwSwitch, szSwitchTime, 32);
     *pnLen2 = static_cast<int>(dwLen - static_cast<uint32_t>(*pnLen1) - 1);
     return true;
+}
+
+void SecToMarkedTimeText(uint32_t dwTime, bool bMark, char *szOut, size_t nSize)
+{
+    SecToLocalTimeText(dwTime, szOut, nSize);
+    const int nYear = QDateTime::fromSecsSinceEpoch(dwTime).date().year();
+    if (bMark && CSummerTimeMgr::GetInstance()->IsInLastSummerHour(nYear, dwTime)) {
+        const size_t nLen = strlen(szOut);
+        snprintf(szOut + nLen, nSize - nLen, " DST");
+    }
 }

@@ -7,6 +7,7 @@
 #ifndef SCENARA_SUMMERTIMEMGR_H
 #define SCENARA_SUMMERTIMEMGR_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <mutex>
@@ -62,5 +63,9 @@ private:
     // One fetch at a time, so that two threads never ask for one year twice.
     std::mutex m_tFetchLock;
 };
+
+// dwTime as the device's local time text; with bMark, " DST" is appended on
+// the first pass of the hour that repeats when summer time ends.
+void SecToMarkedTimeText(uint32_t dwTime, bool bMark, char *szOut, size_t nSize);
 
 #endif

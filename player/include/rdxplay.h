@@ -87,6 +87,9 @@ typedef void (*PFPLAYVXRunTimeCallBack)(int nPort, void *pRecord, void *pUser);
 typedef void (*PFPLAYVXFileEndCallBack)(int nPort, void *pUser);
 /* Each compressed frame as it comes in. */
 typedef void (*PFPLAYVXRawDataCallBack)(tagRawData *pFrame, void *pUser);
+/* A captured (and encoded) frame, or a status frame whose only non-zero
+ * field is wAudCapStatus; called on the capture thread. */
+typedef void (*PFPLAYVXCapCallBack)(__tVXFrameInfo *pFrame, void *pUser);
 /* Drawn over each picture before it goes to the window (rdxdrawctx.h). */
 typedef PFVXDrawCallBack PFPLAYVXDrawCallBack;
 /* Kept with the decode stream for hardware decoders that allocate through
@@ -179,6 +182,26 @@ RDX_API int PLAYVX_SetAudioMutex(int nPort, int bMutex);
 /* -100..100, 0 leaves the sound as decoded. */
 RDX_API int PLAYVX_AdjustWaveAudio(int nPort, int nCoefficient);
 RDX_API int PLAYVX_EnableMixerAudio(int nPort, int bEnable);
+
+/* Capture from the microphone through the audio capture module, once in the
+ * process at a time. pParam is the capture module's parameter record (frame
+ * length dwDataLen, kind dwDataKind, media type dwPicFormat, channels
+ * wFrameRate, bit width wWidth, rate wHeight, bitrate wAudBitrate); the Ex
+ * form names the capture and the render device (ALSA names; null: the
+ * default). 1, or 0 with the last error. */
+RDX_API int PLAYVX_OpenCaptureAudio(int nPort, PFPLAYVXCapCallBack pfCallBack, __tVXFrameInfo *pParam, void *pUser);
+RDX_API int PLAYVX_OpenCaptureAudioEx(int nPort, PFPLAYVXCapCallBack pfCallBack, __tVXFrameInfo *pParam, void *pUser,
+                                      const char *szCapDevice, const char *szRenDevice);
+RDX_API int PLAYVX_CloseCaptureAudio(int nPort);
+/* 34 when no port has opened capture yet; 1; 0 with 4013 when the capture module is not started. */
+RDX_API int PLAYVX_SetAudCapMute(int nPort, int bMute);
+RDX_API int PLAYVX_SetAudCapVolume(int nPort, int nVolume);
+/* 34 without a capture open in the process, 4013 when the capture module is
+ * not started, else the value in *pnValue and 1. */
+RDX_API int PLAYVX_GetAudCapMute(int nPort, int *pnValue);
+RDX_API int PLAYVX_GetAudCapVolume(int nPort, int *pnValue);
+/* 34 without a capture open, 0 when the capture module is not started or refuses, else 1. */
+RDX_API int PLAYVX_SetAudCapProcess(int nPort, int bNoise, int nNoiseLevel, int bGain, int nGainLevel, int bEcho);
 /* The decode stream follows the first audio play port's clock. */
 RDX_API int PLAYVX_SyncToAudio(int nPort, int bSync, int nArg);
 RDX_API int PLAYVX_SetDemuxAdpcm(int nPort, int nValue);

@@ -119,6 +119,13 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
                            "VXAE_SetAudioCallBack", "VXAE_GetVersionEx"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
+    // The audio capture module.
+    for (const char *sz : {"VXAC_Startup", "VXAC_Cleanup", "VXAC_OpenAudioRecord", "VXAC_CloseAudioRecord",
+                           "VXAC_SetAudioCapProcess", "VXAC_SetAudioCapMute", "VXAC_GetAudioCapMute",
+                           "VXAC_SetAudioCapVolume", "VXAC_GetAudioCapVolume", "VXAC_SetAudioRecScaling",
+                           "VXAC_GetAudioRecScaling", "VXAC_GetVersionEx"}) {
+        EXPECT_TRUE(tPlain.count(sz)) << sz;
+    }
     // The audio play module.
     for (const char *sz :
          {"VXAP_Startup", "VXAP_Cleanup", "VXAP_Create", "VXAP_Delete", "VXAP_PlaySound", "VXAP_PlaySoundEx",
@@ -160,6 +167,8 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
         EXPECT_EQ(s.find("APMgr"), std::string::npos) << s;
         EXPECT_EQ(s.find("VXAP_VersionText"), std::string::npos) << s;
         EXPECT_EQ(s.find("VXAP_IsStarted"), std::string::npos) << s;
+        EXPECT_EQ(s.find("VXAC_IsStarted"), std::string::npos) << s;
+        EXPECT_EQ(s.find("ACMgr"), std::string::npos) << s;
         EXPECT_EQ(s.find("CVPMgr"), std::string::npos) << s;
     }
 }

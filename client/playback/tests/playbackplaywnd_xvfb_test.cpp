@@ -31,6 +31,7 @@
 #include "palvextestkit.h"
 #include "playbackdatamgr.h"
 #include "playbackplaywnd.h"
+#include "playbacksuite.h"
 #include "recsim_suite.h"
 #include "summertimemgr.h"
 #include "uicatchers.h"
@@ -48,40 +49,6 @@ const uint32_t kRec6Start = 1698539400;
 // Recording 7, the channel's last: 2023-10-29 01:30:00 UTC, 14 s.
 const uint32_t kRec7Start = 1698543000;
 
-class CFakeToolBar : public IPlaybackToolBar {
-public:
-    uint32_t GetMidTime() override { return m_dwMid; }
-    bool GetRecFileId(uint32_t, uint32_t *pdwId) override
-    {
-        *pdwId = 1;
-        return true;
-    }
-    bool GetRecItemInfo(int nChnId, const QDateTime &dtTime, TNetChnRecItem *ptItem) override
-    {
-        memset(ptItem, 0, sizeof(*ptItem));
-        if (nChnId != 1 || dtTime.toTime_t() < kRec1Start || dtTime.toTime_t() >= kRec1Start + 12) {
-            return false;
-        }
-        SecToText(kRec1Start, ptItem->szStartTime);
-        ptItem->dwDuration = 12000;
-        snprintf(ptItem->szRecUrl, sizeof(ptItem->szRecUrl), "rec-1");
-        return true;
-    }
-    bool GetNextRecItemInfo(int, const TNetChnRecItem &, TNetChnRecItem *ptNext) override
-    {
-        // the same file again stands for the next one
-        m_nNext++;
-        return GetRecItemInfo(1, QDateTime::fromTime_t(kRec1Start), ptNext);
-    }
-    static void SecToText(uint32_t dwSec, char *szOut)
-    {
-        const QByteArray ba = QDateTime::fromTime_t(dwSec).toString("yyyy-MM-ddThh:mm:ss").toLatin1();
-        snprintf(szOut, NET_TIME_TEXT_LEN, "%s", ba.constData());
-    }
-    uint32_t m_dwMid = kRec1Start + 2;
-    int m_nNext = 0;
-};
-
 class CFakePane : public IPlaybackPane {
 public:
     CPlaybackPlayWnd *GetSelPlayWnd() override { return m_pSel; }
@@ -93,76 +60,23 @@ public:
     std::vector<int> m_vAdded;
 };
 
-class PlaybackWndTest : public CRecSimSuite<> {
+class PlaybackWndTest : public CPlaybackSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnsureQtApp();
-        s_pDocs = new CScopedDocuments();
-        s_strTrace = ArtefactDir() + "/playback-playwnd-trace.txt";
-        remove(s_strTrace.c_str());
-        setenv("PALVEX_TRACE", s_strTrace.c_str(), 1);
-        UseTestSoundDevices(ArtefactDir() + "/playback-playwnd-sound", 1000);
-        TRecSimOptions tOptions;
-        StartRecorder(tOptions);
-        StartClientSdk();
-        CDataMgr::GetInstance()->start();
-        DEC_Init();
-    }
-
-    static void TearDownTestSuite()
-    {
-        DEC_Cleanup();
-        CDataMgr::GetInstance()->StopThread();
-        StopClientSdk();
-        StopRecorder();
-        delete s_pDocs;
-        s_pDocs = nullptr;
-    }
+    static void SetUpTestSuite() { StartSuite("playback-playwnd"); }
+    static void TearDownTestSuite() { StopSuite(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(RecorderReady());
-        ASSERT_TRUE(s_pRec->Reset());
-        ASSERT_TRUE(s_pRec->SetState(SharedMediaState()));
-        CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_PLAYPARM_PROTYPE, "tcp");
-        CPlaybackDataMgr *pData = PBDATAMGR;
-        pData->SetPlaybackToolBar(&m_tToolBar);
-        pData->SetPlaybackPlayPane(&m_tPane);
-        pData->m_nSearchMode = PBSEARCH_TIME;
-        pData->SetSyncMode(false);
-        // a message box would wait for a click: each is read and closed
-        m_pAnswer.reset(new CModalAnswerer([this](QWidget *pBox) {
-            QStringList list;
-            for (QLabel *pLabel : pBox->findChildren<QLabel *>()) {
-                list << pLabel->text();
-            }
-            m_vBoxTexts.push_back(list.join("|").toStdString());
-            pBox->close();
-        }));
+        CPlaybackSuite::SetUp();
+        m_tToolBar.m_dwMid = kRec1Start + 2;
+        m_tToolBar.m_vRecs = {{1, kRec1Start, 12, "rec-1"}};
+        PBDATAMGR->SetPlaybackPlayPane(&m_tPane);
     }
 
     void TearDown() override
     {
-        EXPECT_TRUE(m_bBoxesExpected || m_vBoxTexts.empty()) << m_vBoxTexts.front();
-    m_pAnswer.reset();
-    if (m_dwLogin != 0) {
-            ClientLogout(m_dwLogin);
-        }
-        PBDATAMGR->SetPlaybackToolBar(nullptr);
+        CPlaybackSuite::TearDown();
         PBDATAMGR->SetPlaybackPlayPane(nullptr);
-    }
-
-    // Logs in with the recorder's Mp4Replay capability as the case wants it.
-    // A version beginning "7" is the generation whose tasks the client starts.
-    void Login(bool bMp4Replay, bool bTessel = false, const std::string &strHost = "192.0.2.7")
-    {
-        ASSERT_TRUE(s_pRec->SetState({{"rtsp", {{"advertised_host", strHost}}},
-                                      {"device", {{"firmware", bTessel ? "7.0.1 demo" : "1.0.0 demo"}}},
-                                      {"capabilities", {{"Mp4Replay", bMp4Replay}}}}));
-        ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin));
-        ASSERT_TRUE(QTest::qWaitFor([]() { return CDataMgr::GetInstance()->GetLoginHandle() != 0; }, 30000));
-        ASSERT_EQ(bMp4Replay, CDataMgr::GetInstance()->GetDevCap().bMp4Replay != 0);
     }
 
     static void Show(CPlaybackPlayWnd &w, int nX = 0)
@@ -191,54 +105,14 @@ protected:
         return nTask;
     }
 
-    static std::vector<std::string> TraceLines(const std::string &strCall)
-    {
-        std::ifstream in(s_strTrace);
-        std::vector<std::string> v;
-        std::string strLine;
-        while (std::getline(in, strLine)) {
-            if (strLine.find(strCall + "(") != std::string::npos) {
-                v.push_back(strLine);
-            }
-        }
-        return v;
-    }
-
-    static std::string Field(const std::string &strLine, const std::string &strName)
-    {
-        const size_t n = strLine.find(", " + strName + "=");
-        if (n == std::string::npos) {
-            return "?";
-        }
-        const size_t nStart = n + strName.size() + 3;
-        return strLine.substr(nStart, strLine.find_first_of(",)", nStart) - nStart);
-    }
-
     std::string ReplayUrl(int nTask, int nChn) const
     {
         return "\"rtsp://127.0.0.1:" + std::to_string(s_pRec->RtspPort()) + "/replay/task" + std::to_string(nTask) +
                "/chn" + std::to_string(nChn) + "\"";
     }
 
-    CFakeToolBar m_tToolBar;
     CFakePane m_tPane;
-    std::unique_ptr<CModalAnswerer> m_pAnswer;
-    std::vector<std::string> m_vBoxTexts;
-    uint32_t m_dwLogin = 0;
-    bool m_bBoxesExpected = false;
-    static inline CScopedDocuments *s_pDocs = nullptr;
-    static inline std::string s_strTrace;
 };
-
-// Non-black pixels of a screenshot.
-int LitPixels(const TShot &shot)
-{
-    int n = 0;
-    for (size_t i = 0; i + 2 < shot.vRgb.size(); i += 3) {
-        n += shot.vRgb[i] + shot.vRgb[i + 1] + shot.vRgb[i + 2] > 60;
-    }
-    return n;
-}
 
 TEST(PlaybackDataMgrTest, SyncModeIsKeptAndAnnounced)
 {

@@ -133,7 +133,7 @@ CVXDevProxy::~CVXDevProxy()
         m_nVpPort = -1;
     }
     TableLeave(this);
-    CloseCapture();
+    CloseOwnCapture();
     for (int i = 0; i < VXPROXY_AUDIO_PLAY_PORTS; i++) {
         RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d]start delete ap %d", m_nPort, m_anApPort[i]);
         if (m_pStages->ApStarted() && m_anApPort[i] != -1) {

@@ -19,6 +19,7 @@
 #include "rdxframe.h"
 #include "rdxlock.h"
 #include "rdxloopbuf.h"
+#include "rdxplay.h"
 #include "rdxstatis.h"
 #include "video/snap/snapfile.h"
 #include "vxosdconfig.h"
@@ -191,7 +192,6 @@ private:
     void WaitForPendingSnapshot();
     void StopReEncodeRecord();
     void CloseFisheye();
-    void CloseCapture();
     void PauseAudioPlay(bool bPause);
     void DestroyFileReader();
     int StartFileReader();
@@ -285,6 +285,26 @@ private:
     uint32_t m_dwAudProcSize = VXPROXY_AUDPROC_OUT;
     int m_bSoundOn = 0;
     char m_aszDevice[VXPROXY_AUDIO_PLAY_PORTS][256] = {};
+
+    /* ---- audio capture (vxproxycapture.cpp) ---- */
+public:
+    int OpenCatureAudio(PFPLAYVXCapCallBack pfCallBack, __tVXFrameInfo *pParam, void *pUser, const char *szCapDevice,
+                        const char *szRenDevice);
+    int CloseCatureAudio();
+    int SetAudioCapMute(int bMute);
+    int SetAudioCapVolume(int nVolume);
+    /* The debug command's six values. */
+    int SetAudioCapProcess(int bAgcOn, int nAgcLevel, int bSpeOn, int nSpeLevel, int bAec, int bSavePcm);
+    int CaptureId() const { return m_nCapId; }
+
+private:
+    static void pCapCallBack(__tVXFrameInfo *pFrame, void *pContext);
+    int SetCaptureValue(const char *szMethod, int (*pfSet)(int), int nValue);
+    /* Closes the capture stream when its frames come to this proxy. */
+    void CloseOwnCapture();
+    int m_nCapId = -1;
+    PFPLAYVXCapCallBack m_pfCapture = nullptr;
+    void *m_pCapUser = nullptr;
 
     /* ---- audio output (vxproxyaudio.cpp) ---- */
 public:

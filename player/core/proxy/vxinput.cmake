@@ -9,6 +9,7 @@ target_sources(rendix_core PRIVATE
   proxy/vxproxyinputstages.cpp
   proxy/vxproxydecode.cpp
   proxy/vxproxymixer.cpp
+  proxy/vxproxycapture.cpp
   proxy/vxproxyaudio.cpp
   proxy/vxproxyfile.cpp)
 # The audio output fills the audio processing library's records.
@@ -61,3 +62,13 @@ target_include_directories(rendix_proxysound_tests PRIVATE ${PROJECT_SOURCE_DIR}
 add_dependencies(rendix_proxysound_tests vxaudcodec vxaudprocv2)
 # Beside the codec and processing libraries, which the engine loads from its own folder.
 set_target_properties(rendix_proxysound_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)
+
+# Capture of ports of the started engine from ALSA's file plug-in, sox and
+# ffmpeg the reference.
+scenara_add_test(rendix_proxycapture_tests
+  SOURCES proxy/tests/test_vxproxy_capture.cpp
+  LIBS rendix_static ulx_internal ${CMAKE_DL_LIBS})
+target_include_directories(rendix_proxycapture_tests PRIVATE ${PROJECT_SOURCE_DIR}/port/tests
+  ${PROJECT_SOURCE_DIR}/outside/vxaudcodec/tests ${CMAKE_CURRENT_SOURCE_DIR}/api/tests)
+add_dependencies(rendix_proxycapture_tests vxaudcodec vxaudprocv2)
+set_target_properties(rendix_proxycapture_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)

@@ -5,7 +5,6 @@
 #include "core/proxy/vxproxystages.h"
 
 void CVXDevProxy::StopReEncodeRecord() {}
-void CVXDevProxy::CloseCapture() {}
 void CVXDevProxy::DestroyFileReader() {}
 int CVXDevProxy::StartFileReader() { return 0; }
 int CVXDevProxy::StopFileReader() { return 0; }
