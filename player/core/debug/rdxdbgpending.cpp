@@ -4,10 +4,6 @@
 #include "core/api/rdxportcall.h"
 #include "core/proxy/vxdevproxy.h"
 
-namespace {
-const int kNotSupported = 34;
-}  // namespace
-
 int RdxDbgTotalFrameNum(int nPort)
 {
     return RdxPortCall({"PLAYVX_GetTotalFrameNum", ""}, -1, nPort, &IDevProxy::GetTotalFrameNum);
@@ -30,27 +26,6 @@ int RdxDbgKeyFramePos(int nPort, int bNext, TRdxDbgKeyPos *pt)
 float RdxDbgPlayPos(int nPort)
 {
     return RdxPortCall({"PLAYVX_GetPlayPos", ""}, -1.0f, nPort, &IDevProxy::GetPlayPos);
-}
-
-int RdxDbgGetAudCapMute(int nPort, int *)
-{
-    return RdxPortCall({"PLAYVX_GetAudCapMute", "", RDX_CALL_OWN}, 0, nPort, [](IDevProxy *p) {
-        p->m_nLastError = kNotSupported;
-        return 0;
-    });
-}
-
-int RdxDbgGetAudCapVolume(int nPort, int *)
-{
-    return RdxPortCall({"PLAYVX_GetAudCapVolume", "", RDX_CALL_OWN}, 0, nPort, [](IDevProxy *p) {
-        p->m_nLastError = kNotSupported;
-        return 0;
-    });
-}
-
-int RdxDbgCapturePort(void)
-{
-    return -1;
 }
 
 void RdxDbgSetReEncodeMode(CVXDevProxy *pProxy, int nMode)

@@ -1,7 +1,6 @@
-/* What the debug commands read of parts that have no exported call yet: the
- * file reads and the capture settings go straight to the port's object, the
- * capture port and the re-encoder's mode to what the proxy keeps. Each turns
- * into the exported call once that exists. */
+/* What the debug commands reach of parts that have no exported call yet: the
+ * file reads go straight to the port's object, the re-encoder's mode to what
+ * the proxy keeps. Each turns into the exported call once that exists. */
 #ifndef RENDIX_CORE_DEBUG_RDXDBGPENDING_H
 #define RENDIX_CORE_DEBUG_RDXDBGPENDING_H
 
@@ -20,11 +19,6 @@ int RdxDbgTotalTime(int nPort);
 /* bNext 0 the key frame at or before the position, 1 the next one. */
 int RdxDbgKeyFramePos(int nPort, int bNext, TRdxDbgKeyPos *pt);
 float RdxDbgPlayPos(int nPort);
-/* 1 and the value, or 0 (34 while the process has no capture). */
-int RdxDbgGetAudCapMute(int nPort, int *pnValue);
-int RdxDbgGetAudCapVolume(int nPort, int *pnValue);
-/* The engine's capture port, -1 when none. */
-int RdxDbgCapturePort(void);
 void RdxDbgSetReEncodeMode(CVXDevProxy *pProxy, int nMode);
 
 #endif

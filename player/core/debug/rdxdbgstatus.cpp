@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "audio/capture/vxacapi.h"
 #include "core/api/rdxportcall.h"
 #include "core/debug/rdxdbgcmd.h"
 #include "core/debug/rdxdbgout.h"
@@ -114,7 +115,7 @@ int rdxshow(int nPort)
         IDevProxy *p = nullptr;
         CVXDevProxy *pOwn = CheckDecoder(&p, nPort) ? RdxOwnKind(p) : nullptr;
         if (pOwn != nullptr) {
-            pOwn->PrintStatusPage(RdxDbgCapturePort());
+            pOwn->PrintStatusPage(ACMgrIsOpen() ? 0 : -1);
         }
     }
     PrintExtended(tEx);
@@ -244,7 +245,7 @@ int rdxgetvolume(int nPort)
 int rdxgetcapmute(int nPort)
 {
     int nValue = 0;
-    const int nRet = RdxDbgGetAudCapMute(nPort, &nValue);
+    const int nRet = PLAYVX_GetAudCapMute(nPort, &nValue);
     RdxDecPrint(0, "[%d]<%s> return:%d volume:%d\n", nPort, "rdxgetcapmute", nRet, nValue);
     return 0;
 }
@@ -259,7 +260,7 @@ int rdxgetcapvolume(int nPort)
         }
     }
     int nValue = 0;
-    const int nRet = RdxDbgGetAudCapVolume(nPort, &nValue);
+    const int nRet = PLAYVX_GetAudCapVolume(nPort, &nValue);
     RdxConPrint("[%d]<%s> return:%d volume:%d\n", nPort, kName, nRet, nValue);
     return 0;
 }

@@ -235,7 +235,7 @@ void CVXDevProxy::PrintStatusPage(int nCapturePort)
     RdxConPrint("     stream mode：%d(StreamMode_0;FileMode_1;CpaMode_2)\n", m_nStreamMode);
     RdxConPrint("     decode type：%d(normal0;keyframe1;no2)\n", nFrameType);
     RdxConPrint("     AudioMixer：%d\n", m_bMixer);
-    RdxConPrint("     aud cap id：%d\n", nCapturePort);
+    RdxConPrint("     aud cap id：%d\n", m_nCapId);
     RdxConPrint("     play speed：%d(div_8:1,div_4:2;div_2:3,1:4,2:5,4:6,8:7,16:8)\n", m_nSpeed);
     RdxConPrint("     one by one ing：%d; oneback:%d\n", m_bOneFrame.load(), m_bStepBack.load());
     RdxConPrint("     audio stream id：%d; audio stream num: %d\n", m_nAudioStream, m_nFileAudioStreams);
@@ -273,7 +273,7 @@ void CVXDevProxy::StatusLine()
                 "[%d]version: %d, vdport: %d; vpport: %d; adport: %d, apport: %d-%d-%d, acport: %d, error: %d, "
                 "bufnum: %d,sum: %d; compile time: %s,%s ",
                 m_nPort, kVersionNumber, m_nVdPort, m_nVpPort, m_nAdPort, m_anApPort[0], m_anApPort[1], m_anApPort[2],
-                -1, nBufferState != 0 ? nBufferState : m_nLastError, static_cast<int>(dwBufNum),
+                m_nCapId, nBufferState != 0 ? nBufferState : m_nLastError, static_cast<int>(dwBufNum),
                 static_cast<int>(dwBufSum), __DATE__, __TIME__);
     RdxPrintLog(RDX_LOG_WARN, RDX_LOG_MODULE,
                 "open: %d; file: %d, state: %d, startone: %d,%d, decopen: %d, start: %d,%d; streammode: %d; "
