@@ -32,3 +32,29 @@ void RdxDbgSetReEncodeMode(CVXDevProxy *pProxy, int nMode)
 {
     pProxy->SetReEncodeExtractMode(nMode == 1 ? 1 : 0);
 }
+
+int RdxDbgOpenFile(int nPort, const char *szFile)
+{
+    return RdxPortCall({"PLAYVX_OpenFile", "file"}, 0, nPort, &IDevProxy::StartFile, szFile);
+}
+
+int RdxDbgCloseFile(int nPort)
+{
+    return RdxPortCall({"PLAYVX_CloseFile", ""}, 0, nPort, &IDevProxy::StopFile);
+}
+
+int RdxDbgSetPlayTime(int nPort, int nMs)
+{
+    return RdxPortCall({"PLAYVX_SetPlayTime", "time"}, 0, nPort, &IDevProxy::SetPlayTime, nMs);
+}
+
+int RdxDbgSetPlayPos(int nPort, float fPos)
+{
+    return RdxPortCall({"PLAYVX_SetPlayPos", "pos"}, 0, nPort, &IDevProxy::SetPlayPos, fPos);
+}
+
+int RdxDbgConfigReEncode(int nPort, TRdxDbgReEncode *pt, int nStream)
+{
+    return RdxPortCall({"PLAYVX_ConfigReEncode", "param,type"}, 0, nPort, &IDevProxy::ConfigReEncode,
+                       static_cast<void *>(pt), nStream);
+}
