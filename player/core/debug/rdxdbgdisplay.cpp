@@ -167,7 +167,7 @@ int rdxsnap(int nPort, const char *szFile, int nType, RDX_HWND hWnd)
         RdxConPrint("[%d]<%s> PLAYVX_Snapshot:%d hWnd:%lx\n", nPort, kName, nRet, hWnd);
     }
     if (szFile != nullptr && *szFile != '\0') {
-        const int nRet = PLAYVX_SaveSnapshot(nPort, szFile, nType);
+        const int nRet = RdxDbgOnFullStack([=] { return PLAYVX_SaveSnapshot(nPort, szFile, nType); });
         RdxConPrint("[%d]<%s> PLAYVX_SaveSnapshot:%d file: %s\n", nPort, kName, nRet, szFile);
     }
     return 0;
@@ -175,7 +175,8 @@ int rdxsnap(int nPort, const char *szFile, int nType, RDX_HWND hWnd)
 
 int rdxcat(int nPort, const char *szFile, int nWidth, int nHeight, int nType)
 {
-    const int nRet = PLAYVX_CatchResizePic(nPort, szFile, nWidth, nHeight, nType);
+    const int nRet =
+        RdxDbgOnFullStack([=] { return PLAYVX_CatchResizePic(nPort, szFile, nWidth, nHeight, nType); });
     RdxDecPrint(0, "[%d]<%s> PLAYVX_SaveSnapshot:%d file: %s\n", nPort, "rdxcat", nRet, szFile != nullptr ? szFile : "");
     return 0;
 }
@@ -190,7 +191,7 @@ int rdxbmp(int nPort)
     if (nWidth > 0 && nHeight > 0 && nWidth <= 16384 && nHeight <= 16384) {
         std::vector<uint8_t> v(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight) * 4 + kBmpHeader);
         int nOut = 0;
-        nRet = PLAYVX_GetBmp(nPort, v.data(), static_cast<int>(v.size()), &nOut);
+        nRet = RdxDbgOnFullStack([&] { return PLAYVX_GetBmp(nPort, v.data(), static_cast<int>(v.size()), &nOut); });
         // Into the engine's debug folder, never a shared current directory.
         const int fd = nRet == 1 ? RdxDebugOpen("getbmp.bmp") : -1;
         if (fd >= 0) {
@@ -233,10 +234,14 @@ int rdxconvertfile(const char *szSrc, int nWidth, int nHeight, int nSrcType, con
     const char *szKind = nullptr;
     if (nDstType == 0) {
         szKind = "bmp";
-        nRet = PLAYVX_ConvertToBmpFile(v.data(), static_cast<int>(nSize), nWidth, nHeight, nSrcType, szDst);
+        nRet = RdxDbgOnFullStack([&] {
+            return PLAYVX_ConvertToBmpFile(v.data(), static_cast<int>(nSize), nWidth, nHeight, nSrcType, szDst);
+        });
     } else if (nDstType == 1) {
         szKind = "jpg";
-        nRet = PLAYVX_ConvertToJpegFile(v.data(), static_cast<int>(nSize), nWidth, nHeight, nSrcType, szDst);
+        nRet = RdxDbgOnFullStack([&] {
+            return PLAYVX_ConvertToJpegFile(v.data(), static_cast<int>(nSize), nWidth, nHeight, nSrcType, szDst);
+        });
     } else {
         RdxDecPrint(0, "<%s> dst file type: %d\n", kName, nDstType);
         return 0;

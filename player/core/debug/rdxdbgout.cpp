@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "core/api/rdxportcall.h"
 #include "ulx/ulxlog.h"
@@ -44,6 +45,14 @@ void RdxConPrint(const char *szFormat, ...)
     if (n > 0) {
         RdxDbgEmit(achText);
     }
+}
+
+int RdxDbgOnFullStack(const std::function<int()> &fn)
+{
+    int nRet = 0;
+    std::thread t([&fn, &nRet] { nRet = fn(); });
+    t.join();
+    return nRet;
 }
 
 bool RdxDbgPortOk(int nPort)

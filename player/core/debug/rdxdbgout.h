@@ -4,6 +4,8 @@
 #ifndef RENDIX_CORE_DEBUG_RDXDBGOUT_H
 #define RENDIX_CORE_DEBUG_RDXDBGOUT_H
 
+#include <functional>
+
 #include "core/api/rdxengine.h"
 
 class CVXDevProxy;
@@ -16,6 +18,10 @@ void RdxDbgSetTap(PFRdxDbgTap pfTap, void *pCtx);
 void RdxConPrint(const char *szFormat, ...) RDX_PRINTF(1, 2);
 /* A finished text to the console. */
 void RdxDbgEmit(const char *szText);
+
+/* Runs fn on a thread with the system's full stack and waits for it: the
+ * console's own thread has too small a stack for the picture encoders. */
+int RdxDbgOnFullStack(const std::function<int()> &fn);
 
 /* Ports 0..255. */
 bool RdxDbgPortOk(int nPort);

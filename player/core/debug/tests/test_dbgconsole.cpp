@@ -1,19 +1,23 @@
 // The commands typed into the system's telnet client on the engine's console,
-// while a port plays an ffmpeg-made program stream.
+// while a port plays an ffmpeg-made program stream in a window of an X server
+// of its own.
 #include <dlfcn.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
 #include "core/api/rdxsettings.h"
 #include "proxystream.h"
 #include "rdxdllmanage.h"
+#include "probe.h"
 #include "rdxplay.h"
 #include "tmuxsession.h"
 #include "ulx/ulxtelnet.h"
 
 namespace {
-TEST(DebugConsole, HelpStatusAndSurfacesOverTelnet)
+TEST(DebugConsole, CommandsOverTelnetOnAPlayingPort)
 {
     if (system("command -v tmux >/dev/null 2>&1 && command -v telnet >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "tmux or telnet missing";
@@ -24,6 +28,9 @@ TEST(DebugConsole, HelpStatusAndSurfacesOverTelnet)
         return;
     }
     RdxSetConsoleLogin("admin", "");
+    const std::string sDebug = tClip.sDir + "/debug";
+    ASSERT_EQ(0, mkdir(sDebug.c_str(), 0700));
+    RdxSetDebugDir(sDebug.c_str());
     ASSERT_EQ(1, PLAYVX_Startup());
     void *h = dlopen(BinaryPath("player/libvxcodec.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, h) << dlerror();
@@ -34,7 +41,12 @@ TEST(DebugConsole, HelpStatusAndSurfacesOverTelnet)
     TYuvPictures tGot;
     ASSERT_EQ(1, PLAYVX_SetYUVDataCallback(nPort, TYuvPictures::OnPicture, &tGot));
     ASSERT_EQ(1, PLAYVX_OpenStream(nPort, nullptr, 0, 8 * 1024 * 1024));
-    ASSERT_EQ(1, PLAYVX_Play(nPort, 0));
+    Display *pDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, pDisplay);
+    const Window tWnd = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 320, 240, 0, 0, 0);
+    XMapWindow(pDisplay, tWnd);
+    XSync(pDisplay, False);
+    ASSERT_EQ(1, PLAYVX_Play(nPort, tWnd));
     uint32_t dwSeq = 0;
     for (size_t nPos = 0; nPos < tClip.abyPs.size(); nPos += 4096) {
         tagRawData t{};
@@ -96,12 +108,54 @@ TEST(DebugConsole, HelpStatusAndSurfacesOverTelnet)
         s = tTmux.WaitFor("<rdxgeterror> err:");
         EXPECT_NE(std::string::npos, s.find("[" + std::to_string(nPort) + "]<rdxgeterror> err:")) << s;
         EXPECT_EQ(std::string::npos, s.find("not find func")) << s;
+
+        // Play control, display and audio settings, read back through the play calls.
+        const std::string sP = std::to_string(nPort);
+        tTmux.Keys("'rdxsetvolume " + sP + ", 30000' Enter");
+        s = tTmux.WaitFor("<rdxsetvolume> return:");
+        EXPECT_NE(std::string::npos, s.find("[" + sP + "]<rdxsetvolume> return:1 volume:30000")) << s;
+        tTmux.Keys("'rdxsetcolor " + sP + ", 0, 70, 60, 50, 40' Enter");
+        s = tTmux.WaitFor("<rdxsetcolor>");
+        int anColor[4] = {};
+        EXPECT_EQ(1, PLAYVX_GetColor(nPort, 0, &anColor[0], &anColor[1], &anColor[2], &anColor[3]));
+        EXPECT_EQ((std::vector<int>{70, 60, 50, 40}), (std::vector<int>{anColor[0], anColor[1], anColor[2], anColor[3]}))
+            << s;
+        tTmux.Keys("'rdxpause " + sP + ", 1' Enter");
+        s = tTmux.WaitFor("<rdxpause>");
+        EXPECT_NE(std::string::npos, s.find("[" + sP + "]<rdxpause> 1 pause:1")) << s;
+        tTmux.Keys("'rdxspeed " + sP + ", 5' Enter");
+        s = tTmux.WaitFor("<rdxspeed> speed:5");
+        EXPECT_NE(std::string::npos, s.find("1=1/8,2=1/4,3=1/2,4=正常速率,5=2,6=4倍,7=8倍,8=16倍")) << s;
+        const std::string sSnap = tClip.sDir + "/snap.bmp";
+        const std::string sCat = tClip.sDir + "/cat.jpg";
+        tTmux.Keys("'rdxsnap " + sP + ", \"" + sSnap + "\", 0, 0' Enter");
+        s = tTmux.WaitFor("PLAYVX_SaveSnapshot:");
+        EXPECT_NE(std::string::npos, s.find("<rdxsnap> PLAYVX_SaveSnapshot:1 file: " + sSnap)) << s;
+        tTmux.Keys("'rdxcat " + sP + ", \"" + sCat + "\", 160, 120, 1' Enter");
+        s = tTmux.WaitFor("<rdxcat> PLAYVX_SaveSnapshot:");
+        EXPECT_NE(std::string::npos, s.find("<rdxcat> PLAYVX_SaveSnapshot:1 file: " + sCat)) << s;
+        tTmux.Keys("'rdxbmp " + sP + "' Enter");
+        tTmux.Keys("'rdxstop " + sP + "' Enter");
+        s = tTmux.WaitFor("<rdxstop> return:");
+        tTmux.Keys("'rdxsetangle " + sP + ", 90' Enter");
+        s = tTmux.WaitFor("默认为正常");
+        EXPECT_NE(std::string::npos, s.find("[" + sP + "]<rdxsetangle> return:1 angle:90")) << s;
         tTmux.Keys("bye Enter");
+        // The snapshots are pictures of the stream's size or the asked one.
+        for (int i = 0; i < 500 && (ProbePicture(sSnap).empty() || ProbePicture(sCat).empty()); i++) {
+            usleep(10000);
+        }
+        EXPECT_EQ("bmp,320,240\n", ProbePicture(sSnap));
+        EXPECT_EQ("mjpeg,160,120\n", ProbePicture(sCat));
+        EXPECT_EQ("bmp,320,240\n", ProbePicture(sDebug + "/getbmp.bmp"));
     }
     PLAYVX_Stop(nPort);
     PLAYVX_CloseStream(nPort);
     PLAYVX_FreePort(nPort);
     Dll_CleanUp();
     PLAYVX_Cleanup();
+    XDestroyWindow(pDisplay, tWnd);
+    XCloseDisplay(pDisplay);
+    RdxSetDebugDir(nullptr);
 }
 }  // namespace
