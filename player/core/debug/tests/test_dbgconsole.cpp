@@ -41,6 +41,11 @@ TEST(DebugConsole, CommandsOverTelnetOnAPlayingPort)
     TYuvPictures tGot;
     ASSERT_EQ(1, PLAYVX_SetYUVDataCallback(nPort, TYuvPictures::OnPicture, &tGot));
     ASSERT_EQ(1, PLAYVX_OpenStream(nPort, nullptr, 0, 8 * 1024 * 1024));
+    // Mesa's driver stays loaded to the end, so that the leak checker still
+    // sees the memory its globals hold.
+    for (const char *szLib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+        dlopen(szLib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    }
     Display *pDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(nullptr, pDisplay);
     const Window tWnd = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 320, 240, 0, 0, 0);
