@@ -167,8 +167,10 @@ bool CPlaybackPlayWnd::StartPlay(int nPlayTaskId, int nChnId)
         TNetChnRecItem tItem;
         memset(&tItem, 0, sizeof(tItem));
         IPlaybackLeftPane *pLeft = pData->GetPlaybackLeftPane();
-        if (pLeft != nullptr && (pData->m_nFilterType == PBFILTER_EVENT ? pLeft->GetEventRecItemInfo(&tItem)
-                                                                        : pLeft->GetLockRecItemInfo(&tItem))) {
+        int nItemChnId = 0;
+        const bool bEvent = pData->m_nFilterType == PBFILTER_EVENT;
+        if (pLeft != nullptr && (bEvent ? pLeft->GetEventRecItemInfo(&nItemChnId, &tItem)
+                                        : pLeft->GetLockRecItemInfo(&nItemChnId, &tItem))) {
             SecToMarkedTimeText(ItemEnd(tItem), false, tParam.szEndTime, sizeof(tParam.szEndTime));
             CopyText(tParam.szResStartTime, sizeof(tParam.szResStartTime), tParam.szStartTime);
             CopyText(tParam.szResEndTime, sizeof(tParam.szResEndTime), tParam.szEndTime);

@@ -152,6 +152,36 @@ RDX_API int PLAYVX_SetStreamMode(int nPort, int nMode);
 RDX_API int PLAYVX_CloseStream(int nPort);
 RDX_API int PLAYVX_Play(int nPort, RDX_HWND hWnd);
 RDX_API int PLAYVX_Stop(int nPort);
+/* Recording files (".mp4", ".m4a", ".aac", ".asf"; ".wav" opens no reader),
+ * played with PLAYVX_Play and the play controls. Times in ms; a position is
+ * 0.0..1.0 of the total. Key-frame positions are not supported (0, 34). */
+RDX_API int PLAYVX_OpenFile(int nPort, const char *szPath);
+RDX_API int PLAYVX_CloseFile(int nPort);
+RDX_API int PLAYVX_SetPlayTime(int nPort, int nMs);
+RDX_API int PLAYVX_SetPlayPos(int nPort, float fPos);
+RDX_API int PLAYVX_GetTotalFrameNum(int nPort);
+RDX_API int PLAYVX_GetTotalTime(int nPort);
+RDX_API int PLAYVX_GetKeyFramePos(int nPort, int nValue, int nType, void *pOut);
+RDX_API int PLAYVX_GetNextKeyFramePos(int nPort, int nValue, int nType, void *pOut);
+RDX_API float PLAYVX_GetPlayPos(int nPort);
+/* Local recording into ".mp4", ".m4a" or ".asf" (any case). nType 0 starts
+ * recording what the port receives, 1 writes the pre-record cache into the
+ * file at once; nStreamType 0; nLimitKB -1 unlimited or at least 1024 (not
+ * while a file plays): past it each video key frame starts name-1, name-2...;
+ * bFirstVideo 1 keeps audio out until the first video key frame. */
+RDX_API int PLAYVX_StartLocalRecordExt(int nPort, const char *szName, int nType, int nStreamType, int nLimitKB,
+                                       int bFirstVideo);
+/* As StartLocalRecordExt(szName, 0, 0, -1, 0); nType is only logged. */
+RDX_API int PLAYVX_StartLocalRecord(int nPort, const char *szName, int nType);
+RDX_API int PLAYVX_StopLocalRecord(int nPort);
+/* Re-encoding of the decoded pictures for a transcoded local record and the
+ * re-encode callback. nType's low 4 bits: 1 video (its bits 4..7 equal to 1
+ * ask for hardware encoding), 0 and 2 the first and second audio (not
+ * supported: 0, 34). pRecord: 64 bytes, the video part from byte 40 (type
+ * int32, fps, width, height, key, profile, level 16-bit each, bit rate int32
+ * at 56 in kbit/s, qp and b-frames 16-bit at 60 and 62), little-endian;
+ * null: the parameters follow the pictures. */
+RDX_API int PLAYVX_ConfigReEncode(int nPort, void *pRecord, int nType);
 /* The pre-record cache: the last nTimeLen ms (1000..3600000; 0 frees it). */
 RDX_API int PLAYVX_CachedDataTime(int nPort, int nTimeLen, int nBufferLen);
 

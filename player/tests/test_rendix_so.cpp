@@ -86,7 +86,10 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
     // The calls on a port.
     for (const char *sz :
          {"PLAYVX_GetLastError", "PLAYVX_GetFileHeadLen", "PLAYVX_OpenStream", "PLAYVX_SetStreamMode",
-          "PLAYVX_CloseStream", "PLAYVX_Play", "PLAYVX_Stop", "PLAYVX_CachedDataTime", "PLAYVX_InputStreamData",
+          "PLAYVX_CloseStream", "PLAYVX_OpenFile", "PLAYVX_CloseFile", "PLAYVX_SetPlayTime", "PLAYVX_SetPlayPos",
+          "PLAYVX_GetTotalFrameNum", "PLAYVX_GetTotalTime", "PLAYVX_GetKeyFramePos", "PLAYVX_GetNextKeyFramePos",
+          "PLAYVX_GetPlayPos", "PLAYVX_StartLocalRecordExt", "PLAYVX_StartLocalRecord", "PLAYVX_StopLocalRecord", "PLAYVX_ConfigReEncode",
+          "PLAYVX_Play", "PLAYVX_Stop", "PLAYVX_CachedDataTime", "PLAYVX_InputStreamData",
           "PLAYVX_InputVideoData", "PLAYVX_InputVideoDataExt", "PLAYVX_InputAudioData", "PLAYVX_SetTSSampleRate",
           "PLAYVX_NotifyRtpNTP", "PLAYVX_SetMrtcRecvState", "PLAYVX_SetAudioStream", "PLAYVX_SetDemuxAdpcm",
           "PLAYVX_GetDemuxAdpcm", "PLAYVX_SetDecodeDelay", "PLAYVX_SetDecoderMode", "PLAYVX_SetDecodeFrameType",

@@ -179,6 +179,19 @@ int PLAYVX_SetStreamMode(int n, int nMode)
     return nMode != 0 && nMode != 1 ? 0 : RdxPortCall({"PLAYVX_SetStreamMode", "mode"}, 0, n, &IDevProxy::SetStreamMode, nMode);
 }
 int PLAYVX_CloseStream(int n) { return RdxPortCall({"PLAYVX_CloseStream", ""}, 0, n, &IDevProxy::StopStream); }
+int PLAYVX_OpenFile(int n, const char *szPath) { return szPath == nullptr ? 0 : RdxPortCall({"PLAYVX_OpenFile", "path"}, 0, n, &IDevProxy::StartFile, szPath); }
+int PLAYVX_CloseFile(int n) { return RdxPortCall({"PLAYVX_CloseFile", ""}, 0, n, &IDevProxy::StopFile); }
+int PLAYVX_SetPlayTime(int n, int nMs) { return RdxPortCall({"PLAYVX_SetPlayTime", "time"}, 0, n, &IDevProxy::SetPlayTime, nMs); }
+int PLAYVX_SetPlayPos(int n, float fPos) { return RdxPortCall({"PLAYVX_SetPlayPos", "pos"}, 0, n, &IDevProxy::SetPlayPos, fPos); }
+int PLAYVX_GetTotalFrameNum(int n) { return RdxPortCall({"PLAYVX_GetTotalFrameNum", ""}, kNoCount, n, &IDevProxy::GetTotalFrameNum); }
+int PLAYVX_GetTotalTime(int n) { return RdxPortCall({"PLAYVX_GetTotalTime", ""}, kNoCount, n, &IDevProxy::GetTotalTime); }
+int PLAYVX_GetKeyFramePos(int n, int nValue, int nType, void *pOut) { return RdxPortCall({"PLAYVX_GetKeyFramePos", "value,type,out"}, 0, n, &IDevProxy::GetKeyFramePos, nValue, nType, pOut); }
+int PLAYVX_GetNextKeyFramePos(int n, int nValue, int nType, void *pOut) { return RdxPortCall({"PLAYVX_GetNextKeyFramePos", "value,type,out"}, 0, n, &IDevProxy::GetNextKeyFramePos, nValue, nType, pOut); }
+float PLAYVX_GetPlayPos(int n) { return RdxPortCall({"PLAYVX_GetPlayPos", ""}, -1.0f, n, &IDevProxy::GetPlayPos); }
+int PLAYVX_StartLocalRecordExt(int n, const char *szName, int nType, int nStreamType, int nLimitKB, int bFirstVideo) { return RdxPortCall({"PLAYVX_StartLocalRecordExt", "filename,recordtype,streamtype,filesize,firstvideo"}, 0, n, &IDevProxy::StartLocalRecordExt, szName, nType, nStreamType, nLimitKB, bFirstVideo); }
+int PLAYVX_StartLocalRecord(int n, const char *szName, int nType) { return RdxPortCall({"PLAYVX_StartLocalRecord", "filename,type"}, 0, n, [](P p, const char *s, int) { return p->StartLocalRecordExt(s, 0, 0, -1, 0); }, szName, nType); }
+int PLAYVX_StopLocalRecord(int n) { return RdxPortCall({"PLAYVX_StopLocalRecord", ""}, 0, n, &IDevProxy::StopLocalRecord); }
+int PLAYVX_ConfigReEncode(int n, void *pRecord, int nType) { return RdxPortCall({"PLAYVX_ConfigReEncode", "param,type"}, 0, n, &IDevProxy::ConfigReEncode, pRecord, nType); }
 int PLAYVX_Play(int n, RDX_HWND hWnd) { return RdxPortCall({"PLAYVX_Play", "hwnd"}, 0, n, &IDevProxy::PlayWndStart, hWnd); }
 int PLAYVX_Stop(int n) { return RdxPortCall({"PLAYVX_Stop", ""}, 0, n, &IDevProxy::PlayWndStop); }
 int PLAYVX_CachedDataTime(int n, int nTimeLen, int nBufLen) { return RdxPortCall({"PLAYVX_CachedDataTime", "timelen,buflen"}, 0, n, &IDevProxy::CachedDataTime, nTimeLen, nBufLen); }

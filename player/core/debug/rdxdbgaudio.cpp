@@ -9,7 +9,6 @@
 #include "core/api/rdxportcall.h"
 #include "core/debug/rdxdbgcmd.h"
 #include "core/debug/rdxdbgout.h"
-#include "core/debug/rdxdbgpending.h"
 #include "rdxplay.h"
 
 namespace {
@@ -25,6 +24,17 @@ void pCapBack(__tVXFrameInfo *pFrame, void *)
                     static_cast<int>(pFrame->dwPicFormat), static_cast<int>(pFrame->dwDataLen));
     }
 }
+
+// The re-encode record as rdxaudreenc fills it: the audio part of its first 40 bytes.
+struct TAudioReEncode {
+    int32_t bAudio;
+    int32_t nAudioType;
+    uint16_t wChannels;
+    uint16_t wBitWidth;
+    uint32_t dwSampleRate;
+    uint8_t abyRest[48];
+};
+static_assert(sizeof(TAudioReEncode) == 64, "the re-encode record is 64 bytes");
 
 // Whether the port is the engine's own; the "no decode" line otherwise.
 bool OwnPort(int nPort, const char *szName)
@@ -191,13 +201,13 @@ int rdxsetadpcm(int nPort, int nValue)
 
 int rdxaudreenc(int nPort, int nType, int nChannels, int nBitWidth, int nSampleRate, int nStream)
 {
-    TRdxDbgReEncode t = {};
+    TAudioReEncode t = {};
     t.bAudio = 1;
     t.nAudioType = nType;
     t.wChannels = static_cast<uint16_t>(nChannels);
     t.wBitWidth = static_cast<uint16_t>(nBitWidth);
     t.dwSampleRate = static_cast<uint32_t>(nSampleRate);
-    RdxDbgConfigReEncode(nPort, &t, nStream);
+    PLAYVX_ConfigReEncode(nPort, &t, nStream);
     RdxDecPrint(0, "[%d]<%s> aud type: %d, channel: %d, bit: %d, sample: %d, stream: %d\n", nPort, "rdxaudreenc", nType,
                 nChannels, nBitWidth, nSampleRate, nStream);
     return 0;

@@ -9,7 +9,6 @@
 #include "core/debug/rdxdbgcmd.h"
 #include "core/debug/rdxdbglogcfg.h"
 #include "core/debug/rdxdbgout.h"
-#include "core/debug/rdxdbgpending.h"
 #include "core/proxy/vxdevproxy.h"
 #include "rdxfreq.h"
 #include "rdxplay.h"
@@ -176,7 +175,8 @@ int rdxreencmode(int nPort, int nMode)
     CFuncLock tLock(nPort);
     CVXDevProxy *p = RdxDbgOwnPort(nPort, "rdxreencmode");
     if (p != nullptr) {
-        RdxDbgSetReEncodeMode(p, nMode);
+        // Mode 1 drops pictures to the measured encode rate.
+        p->VideoReEncoder().SetStatisticsMode(nMode == 1 ? 1 : 0);
     }
     return 0;
 }

@@ -9,7 +9,6 @@
 
 #include "core/debug/rdxdbgcmd.h"
 #include "core/debug/rdxdbgout.h"
-#include "core/debug/rdxdbgpending.h"
 #include "rdxplay.h"
 
 namespace {
@@ -89,11 +88,11 @@ private:
     static void Run(TLoop &t, int nPort, const std::string &sFile, RDX_HWND hWnd)
     {
         for (;;) {
-            const int nOpen = RdxDbgOpenFile(nPort, sFile.c_str());
+            const int nOpen = PLAYVX_OpenFile(nPort, sFile.c_str());
             PLAYVX_Play(nPort, hWnd);
             RdxConPrint("[%d]<%s> return:%d file: %s; \n", nPort, "rdxplayfile", nOpen, sFile.c_str());
             const bool bGoOn = Wait(t, kRoundPlayMs);
-            RdxConPrint("[%d]<%s> return:%d \n", nPort, "rdxstopfile", RdxDbgCloseFile(nPort));
+            RdxConPrint("[%d]<%s> return:%d \n", nPort, "rdxstopfile", PLAYVX_CloseFile(nPort));
             if (!bGoOn || !Wait(t, kRoundGapMs)) {
                 return;
             }
@@ -113,7 +112,7 @@ CRoundPlay &RoundPlay()
 void DeleteDecode(int nPort)
 {
     PLAYVX_Stop(nPort);
-    RdxDbgCloseFile(nPort);
+    PLAYVX_CloseFile(nPort);
     PLAYVX_CloseStream(nPort);
     PLAYVX_FreePort(nPort);
 }
@@ -145,7 +144,7 @@ int rdxstop(int nPort)
 
 int rdxplayfile(int nPort, const char *szFile, RDX_HWND hWnd, int)
 {
-    const int nRet = RdxDbgOpenFile(nPort, szFile);
+    const int nRet = PLAYVX_OpenFile(nPort, szFile);
     PLAYVX_Play(nPort, hWnd);
     RdxConPrint("[%d]<%s> return:%d file: %s; \n", nPort, "rdxplayfile", nRet, szFile != nullptr ? szFile : "");
     return 0;
@@ -153,7 +152,7 @@ int rdxplayfile(int nPort, const char *szFile, RDX_HWND hWnd, int)
 
 int rdxstopfile(int nPort)
 {
-    RdxConPrint("[%d]<%s> return:%d \n", nPort, "rdxstopfile", RdxDbgCloseFile(nPort));
+    RdxConPrint("[%d]<%s> return:%d \n", nPort, "rdxstopfile", PLAYVX_CloseFile(nPort));
     return 0;
 }
 
@@ -223,7 +222,7 @@ int rdxsetfiletime(int nPort, int nMs)
 {
     static const char *const kName = "rdxsetfiletime";
     const int nFrom = PLAYVX_GetPlayTime(nPort);
-    const int nRet = RdxDbgSetPlayTime(nPort, nMs);
+    const int nRet = PLAYVX_SetPlayTime(nPort, nMs);
     RdxConPrint("[%d]<%s> return:%d time:%d\n", nPort, kName, nRet, nMs);
     RdxConPrint("[%d]<%s> jump from: %d to %d\n", nPort, kName, nFrom, PLAYVX_GetPlayTime(nPort));
     return 0;
@@ -232,7 +231,7 @@ int rdxsetfiletime(int nPort, int nMs)
 int rdxsetfilepos(int nPort, int nTenths)
 {
     const float fPos = static_cast<float>(nTenths) / 10.0f;
-    RdxConPrint("[%d]<%s> return:%d pos:%f\n", nPort, "rdxsetfilepos", RdxDbgSetPlayPos(nPort, fPos),
+    RdxConPrint("[%d]<%s> return:%d pos:%f\n", nPort, "rdxsetfilepos", PLAYVX_SetPlayPos(nPort, fPos),
                 static_cast<double>(fPos));
     return 0;
 }

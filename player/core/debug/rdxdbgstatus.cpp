@@ -8,12 +8,19 @@
 #include "core/api/rdxportcall.h"
 #include "core/debug/rdxdbgcmd.h"
 #include "core/debug/rdxdbgout.h"
-#include "core/debug/rdxdbgpending.h"
 #include "core/proxy/vxdevproxy.h"
 #include "rdxplay.h"
 
 namespace {
 const int kVersionArea = 512;
+
+// A key-frame position: file position, frame length, number and time.
+struct TKeyFramePos {
+    int32_t nFilePos;
+    int32_t nFrameLen;
+    int32_t nFrameNum;
+    int32_t nFrameTime;
+};
 
 // The play speed code as a rate: 4 is normal, each step doubles or halves.
 double SpeedRate(int nCode)
@@ -156,17 +163,17 @@ int rdxgetremain(int nPort)
 int rdxfilestatis(int nPort)
 {
     static const char *const kName = "rdxfilestatis";
-    RdxConPrint("[%d]<%s> TotalFrameNum:%d \n", nPort, kName, RdxDbgTotalFrameNum(nPort));
-    RdxConPrint("[%d]<%s> GetTotalTime:%d \n", nPort, kName, RdxDbgTotalTime(nPort));
-    TRdxDbgKeyPos t = {};
-    int nRet = RdxDbgKeyFramePos(nPort, 0, &t);
+    RdxConPrint("[%d]<%s> TotalFrameNum:%d \n", nPort, kName, PLAYVX_GetTotalFrameNum(nPort));
+    RdxConPrint("[%d]<%s> GetTotalTime:%d \n", nPort, kName, PLAYVX_GetTotalTime(nPort));
+    TKeyFramePos t = {};
+    int nRet = PLAYVX_GetKeyFramePos(nPort, 0, 0, &t);
     RdxConPrint("[%d]<%s> return:%d KeyFramePos:FilePos%d-FrameLen%d-FrameNum%d-FrameTime%d\n", nPort, kName, nRet,
                 t.nFilePos, t.nFrameLen, t.nFrameNum, t.nFrameTime);
-    t = TRdxDbgKeyPos{};
-    nRet = RdxDbgKeyFramePos(nPort, 1, &t);
+    t = TKeyFramePos{};
+    nRet = PLAYVX_GetNextKeyFramePos(nPort, 0, 0, &t);
     RdxConPrint("[%d]<%s> return:%d NextKeyFramePos:FilePos%d-FrameLen%d-FrameNum%d-FrameTime%d\n", nPort, kName,
                 nRet, t.nFilePos, t.nFrameLen, t.nFrameNum, t.nFrameTime);
-    RdxConPrint("[%d]<%s> PlayPos:%f \n", nPort, kName, static_cast<double>(RdxDbgPlayPos(nPort)));
+    RdxConPrint("[%d]<%s> PlayPos:%f \n", nPort, kName, static_cast<double>(PLAYVX_GetPlayPos(nPort)));
     RdxConPrint("[%d]<%s> PlayTime:%d \n", nPort, kName, PLAYVX_GetPlayTime(nPort));
     RdxConPrint("[%d]<%s> PlayedFrames:%d \n", nPort, kName, PLAYVX_GetPlayedFrames(nPort));
     return 0;

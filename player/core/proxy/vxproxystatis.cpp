@@ -218,7 +218,7 @@ void CVXDevProxy::PrintStatusPage(int nCapturePort)
     RdxConPrint("     video Wnd:%lx；\n", static_cast<unsigned long>(m_hWnd));
     RdxConPrint("     VidDecPort:%d; VidPlayPort:%d; AudDecPort:%d; AudPlayPort:%d-%d-%d; AudCapPort:%d\n",
               m_nVdPort, m_nVpPort, m_nAdPort, m_anApPort[0], m_anApPort[1], m_anApPort[2], nCapturePort);
-    RdxConPrint("     input line %d %d %d\n", m_nInputLine, static_cast<int>(m_dwInputSeq), m_bEos);
+    RdxConPrint("     input line %d %d %d\n", m_nInputLine, static_cast<int>(m_dwInputSeq), m_bEos.load());
     RdxConPrint("     auto dec stop: %d\n", m_bUnrecoverable);
     RdxConPrint("     VideoDec buf Num:%d\n\n", nBuffered);
     int nFrameType = 0;
@@ -227,8 +227,8 @@ void CVXDevProxy::PrintStatusPage(int nCapturePort)
     }
     RdxConPrint("\n*************Decoder Status*************\n");
     RdxConPrint("     Open or not：%d\n", m_bOpen);
-    RdxConPrint("     FileStream or not ：%d\n", m_bFile);
-    RdxConPrint("     play state：%d(stop0;start1;pause2)\n", m_nState);
+    RdxConPrint("     FileStream or not ：%d\n", m_bFile.load());
+    RdxConPrint("     play state：%d(stop0;start1;pause2)\n", m_nState.load());
     RdxConPrint("     set play wnd or not：%d\n", m_bWndTaken);
     RdxConPrint("     VidDecOpen or not：%d\n", m_bDecoderOpened);
     RdxConPrint("     play or not：%d\n", m_bStopped ? 0 : 1);
@@ -279,7 +279,7 @@ void CVXDevProxy::StatusLine()
                 "open: %d; file: %d, state: %d, startone: %d,%d, decopen: %d, start: %d,%d; streammode: %d; "
                 "decmode: %d, onlykey: %d; audiomixer：%d, asid: %d-%d, osd:%d, HW: %d; audpro: %p,record: %d,%d,%d; "
                 "adj: %d",
-                m_bOpen, m_bFile, m_nState, m_bOneFrame.load(), m_bStepBack.load(), m_bDecoderOpened,
+                m_bOpen, m_bFile.load(), m_nState.load(), m_bOneFrame.load(), m_bStepBack.load(), m_bDecoderOpened,
                 m_bStopped ? 0 : 1, m_bWndTaken, m_nStreamMode, m_nDecodeMode, m_nDecodeFrameType, m_bMixer,
                 m_nAudioStream, m_nFileAudioStreams, m_nOsdState, m_nHwAccel, m_hAudProc, m_tCache.IsSetUp() ? 1 : 0,
                 0, 0, m_nWaveAdjust);
