@@ -145,6 +145,29 @@ TEST(DebugConsole, CommandsOverTelnetOnAPlayingPort)
         tTmux.Keys("'rdxsetangle " + sP + ", 90' Enter");
         s = tTmux.WaitFor("默认为正常");
         EXPECT_NE(std::string::npos, s.find("[" + sP + "]<rdxsetangle> return:1 angle:90")) << s;
+        // A file port: played and closed from the console, its figures as the file calls give them.
+        const std::string sMp4 = tClip.sDir + "/clip.mp4";
+        ASSERT_EQ(0, system(("ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25 -t 2 -c:v libx264 -pix_fmt "
+                             "yuv420p '" + sMp4 + "'")
+                                .c_str()));
+        int nFilePort = -1;
+        ASSERT_EQ(1, PLAYVX_GetPort(nullptr, 0, &nFilePort));
+        const std::string sF = std::to_string(nFilePort);
+        tTmux.Keys("'rdxplayfile " + sF + ", \"" + sMp4 + "\", 0, 0' Enter");
+        s = tTmux.WaitFor("<rdxplayfile> return:");
+        EXPECT_NE(std::string::npos, s.find("[" + sF + "]<rdxplayfile> return:1 file: " + sMp4 + "; ")) << s;
+        EXPECT_EQ(50, PLAYVX_GetTotalFrameNum(nFilePort));
+        tTmux.Keys("'rdxfilestatis " + sF + "' Enter");
+        s = tTmux.WaitFor("<rdxfilestatis> PlayedFrames:");
+        EXPECT_NE(std::string::npos, s.find("[" + sF + "]<rdxfilestatis> TotalFrameNum:50 ")) << s;
+        EXPECT_NE(std::string::npos,
+                  s.find("[" + sF + "]<rdxfilestatis> GetTotalTime:" + std::to_string(PLAYVX_GetTotalTime(nFilePort))))
+            << s;
+        tTmux.Keys("'rdxstopfile " + sF + "' Enter");
+        s = tTmux.WaitFor("<rdxstopfile> return:");
+        EXPECT_NE(std::string::npos, s.find("[" + sF + "]<rdxstopfile> return:1 ")) << s;
+        PLAYVX_Stop(nFilePort);
+        PLAYVX_FreePort(nFilePort);
         tTmux.Keys("bye Enter");
         // The snapshots are pictures of the stream's size or the asked one.
         for (int i = 0; i < 500 && (ProbePicture(sSnap).empty() || ProbePicture(sCat).empty()); i++) {
