@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include "benchqtapp.h"
 #include "benchvs.h"
 #include "previewplaywnd.h"
 
@@ -17,19 +18,6 @@ namespace {
 
 const int kWindows = 16;
 const uint32_t kFirstHandle = 0x7ff00001;
-
-QApplication *App()
-{
-    static int s_nArgc = 1;
-    static char s_szName[] = "bench_liveview_rules";
-    static char *s_apArgv[] = {s_szName, nullptr};
-    static QApplication *s_pApp = nullptr;
-    if (s_pApp == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        s_pApp = new QApplication(s_nArgc, s_apArgv);
-    }
-    return s_pApp;
-}
 
 std::unique_ptr<TDecIntellRuleInfo> Record(uint32_t dwHandle)
 {
@@ -56,7 +44,7 @@ std::unique_ptr<TDecIntellRuleInfo> Record(uint32_t dwHandle)
 
 void BM_UnchangedRulesOf16Windows(benchmark::State &state)
 {
-    App();
+    OffscreenApp();
     std::vector<std::unique_ptr<CPreviewPlayWnd>> vWnd;
     std::vector<std::unique_ptr<TDecIntellRuleInfo>> vRecord;
     int nDraws = 0;

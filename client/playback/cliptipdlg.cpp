@@ -23,6 +23,8 @@ CClipTipDlg::CClipTipDlg(QWidget *pParent) : CBaseDlg(pParent)
     m_labelPath->setOpenExternalLinks(false);
     pLayout->addWidget(m_labelPath);
     m_tTimer.setInterval(5000);
+    // the tip's life is what the user sees: no coarse rounding of it
+    m_tTimer.setTimerType(Qt::PreciseTimer);
     connect(m_labelPath, &QLabel::linkActivated, this, &CClipTipDlg::OnLabelLinkActivated);
     connect(&m_tTimer, &QTimer::timeout, this, &CClipTipDlg::OnTimeOut);
 }

@@ -25,20 +25,13 @@ protected:
     void SetUp() override
     {
         EnsureQtApp();
-        m_pAnswer.reset(new CModalAnswerer([this](QWidget *pBox) {
-            QStringList list;
-            for (QLabel *pLabel : pBox->findChildren<QLabel *>()) {
-                list << pLabel->text();
-            }
-            m_vBoxTexts.push_back(list.join("|").toStdString());
-            pBox->close();
-        }));
+        m_pBoxes.reset(new CMsgBoxReader());
     }
 
-    void TearDown() override { m_pAnswer.reset(); }
+    void TearDown() override { m_pBoxes.reset(); }
 
-    std::unique_ptr<CModalAnswerer> m_pAnswer;
-    std::vector<std::string> m_vBoxTexts;
+    const std::vector<std::string> &BoxTexts() const { return m_pBoxes->m_vTexts; }
+    std::unique_ptr<CMsgBoxReader> m_pBoxes;
 };
 
 TEST_F(DialogsTest, ABDialogWantsTheStartBeforeTheEnd)
@@ -50,8 +43,8 @@ TEST_F(DialogsTest, ABDialogWantsTheStartBeforeTheEnd)
 
     // both at 00:00:00 as opened: the message, and the dialog stays
     pOk->click();
-    ASSERT_EQ(1u, m_vBoxTexts.size());
-    EXPECT_NE(std::string::npos, m_vBoxTexts[0].find("开始时间须小于结束时间!")) << m_vBoxTexts[0];
+    ASSERT_EQ(1u, BoxTexts().size());
+    EXPECT_NE(std::string::npos, BoxTexts()[0].find("开始时间须小于结束时间!")) << BoxTexts()[0];
     EXPECT_TRUE(dlg.isVisible());
     int nStart = 0;
     int nEnd = 0;
@@ -67,7 +60,7 @@ TEST_F(DialogsTest, ABDialogWantsTheStartBeforeTheEnd)
     dlg.GetABTime(&nStart, &nEnd);
     EXPECT_EQ(QTime(8, 0, 10).msecsSinceStartOfDay(), nStart);
     EXPECT_EQ(QTime(8, 0, 40).msecsSinceStartOfDay(), nEnd);
-    EXPECT_EQ(1u, m_vBoxTexts.size());
+    EXPECT_EQ(1u, BoxTexts().size());
 
     // Cancel and the title bar's close reject without the check
     for (int i = 0; i < 2; i++) {
@@ -81,7 +74,7 @@ TEST_F(DialogsTest, ABDialogWantsTheStartBeforeTheEnd)
         EXPECT_EQ(QDialog::Rejected, other.result());
         EXPECT_FALSE(other.isVisible());
     }
-    EXPECT_EQ(1u, m_vBoxTexts.size());
+    EXPECT_EQ(1u, BoxTexts().size());
 }
 
 TEST_F(DialogsTest, ClipTipShowsThePathLiterallyAndOpensItsFolder)

@@ -92,7 +92,7 @@ std::vector<std::string> SentControls(const std::vector<nlohmann::json> &vReq)
     return v;
 }
 
-class PlayPaneTest : public CPlaybackSuite {
+class PlaybackPaneTest : public CPlaybackSuite {
 protected:
     static void SetUpTestSuite()
     {
@@ -265,7 +265,7 @@ TEST(PlaybackPlayPaneLayout, SideGrowsWithTheBindings)
     }
 }
 
-TEST_F(PlayPaneTest, LayoutsFillTheSquareWithUnboundTiles)
+TEST_F(PlaybackPaneTest, LayoutsFillTheSquareWithUnboundTiles)
 {
     QSignalSpy tSel(m_pPane.get(), SIGNAL(SignalSelGridChange(int, int)));
     // idle tiles grey on the black pane, so that the shots show the grid
@@ -322,7 +322,7 @@ TEST_F(PlayPaneTest, LayoutsFillTheSquareWithUnboundTiles)
     EXPECT_EQ(nullptr, m_pPane->GetSelPlayWnd());
 }
 
-TEST_F(PlayPaneTest, TimeSearchSortsChannelsAndKeepsBindingsThroughAStop)
+TEST_F(PlaybackPaneTest, TimeSearchSortsChannelsAndKeepsBindingsThroughAStop)
 {
     QSignalSpy tBind(m_pPane.get(), SIGNAL(SignalBindChange()));
     for (int nChn : {7, 2, 5}) {
@@ -363,7 +363,7 @@ TEST_F(PlayPaneTest, TimeSearchSortsChannelsAndKeepsBindingsThroughAStop)
     }
 }
 
-TEST_F(PlayPaneTest, SharedTaskOnTheNewGenerationPlaysEveryTile)
+TEST_F(PlaybackPaneTest, SharedTaskOnTheNewGenerationPlaysEveryTile)
 {
     Login(false, true);
     for (int nChn : {1, 2, 3}) {
@@ -401,28 +401,28 @@ TEST_F(PlayPaneTest, SharedTaskOnTheNewGenerationPlaysEveryTile)
     EXPECT_FALSE(m_pPane->IsTaskValid());
 }
 
-TEST_F(PlayPaneTest, StartRefusals)
+TEST_F(PlaybackPaneTest, StartRefusals)
 {
     m_bBoxesExpected = true;
     Login(false);
     m_pPane->OnStartPlay();
-    ASSERT_EQ(1u, m_vBoxTexts.size());
-    EXPECT_NE(std::string::npos, m_vBoxTexts[0].find("请选择通道。")) << m_vBoxTexts[0];
+    ASSERT_EQ(1u, BoxTexts().size());
+    EXPECT_NE(std::string::npos, BoxTexts()[0].find("请选择通道。")) << BoxTexts()[0];
     EXPECT_EQ(0u, Count("Create"));
 
     // the recorder refuses the task: its error, and no tile asks for an address
     m_pPane->OnBindChn(1);
     ASSERT_GT(s_pRec->Misbehave("/nvrcgi/record/PlayTask/Create", "statuscode", {{"code", 206}, {"times", 1}}), 0);
     m_pPane->OnStartPlay();
-    ASSERT_EQ(2u, m_vBoxTexts.size());
-    EXPECT_FALSE(m_vBoxTexts[1].empty());
-    EXPECT_EQ(std::string::npos, m_vBoxTexts[1].find("请选择通道。"));
+    ASSERT_EQ(2u, BoxTexts().size());
+    EXPECT_FALSE(BoxTexts()[1].empty());
+    EXPECT_EQ(std::string::npos, BoxTexts()[1].find("请选择通道。"));
     EXPECT_FALSE(m_pPane->IsTaskValid());
     EXPECT_TRUE(s_pRec->Requests("/nvrcgi/record/GetRtspUrlReplay").empty());
     EXPECT_EQ(0, m_pPane->PlayWnds().at(0)->m_bStarted);
 }
 
-TEST_F(PlayPaneTest, CameraTaskOverUdpAndTcp)
+TEST_F(PlaybackPaneTest, CameraTaskOverUdpAndTcp)
 {
     m_bBoxesExpected = true;
     ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
@@ -509,16 +509,16 @@ TEST_F(PlayPaneTest, CameraTaskOverUdpAndTcp)
     // no recording file at the centre
     m_tToolBar.m_bHasFileId = false;
     s_pRec->ClearLog();
-    const size_t nBoxes = m_vBoxTexts.size();
+    const size_t nBoxes = BoxTexts().size();
     m_pPane->OnStartPlay();
-    ASSERT_EQ(nBoxes + 1, m_vBoxTexts.size());
-    EXPECT_NE(std::string::npos, m_vBoxTexts.back().find("没有录像")) << m_vBoxTexts.back();
+    ASSERT_EQ(nBoxes + 1, BoxTexts().size());
+    EXPECT_NE(std::string::npos, BoxTexts().back().find("没有录像")) << BoxTexts().back();
     EXPECT_FALSE(m_pPane->IsTaskValid());
     EXPECT_EQ(std::string(), LastCreate());
-    EXPECT_EQ(nBoxes, m_vBoxTexts.size() - 1);
+    EXPECT_EQ(nBoxes, BoxTexts().size() - 1);
 }
 
-TEST_F(PlayPaneTest, ProgressMovesStopsAndIsHeldWhileDragging)
+TEST_F(PlaybackPaneTest, ProgressMovesStopsAndIsHeldWhileDragging)
 {
     m_bBoxesExpected = true;
     // the generation whose tasks the client starts: the position moves
@@ -555,7 +555,7 @@ TEST_F(PlayPaneTest, ProgressMovesStopsAndIsHeldWhileDragging)
         EXPECT_EQ(0u, pWnd->m_dwDecHandle);
     }
     EXPECT_EQ(2, m_pPane->Bindings().size());
-    EXPECT_TRUE(m_vBoxTexts.empty());
+    EXPECT_TRUE(BoxTexts().empty());
 
     // a start the recorder reports failed
     ASSERT_TRUE(s_pRec->ClearMisbehaviours());
@@ -573,8 +573,8 @@ TEST_F(PlayPaneTest, ProgressMovesStopsAndIsHeldWhileDragging)
                                    {"body", "<PlayTaskQueryProgResp><State>allfail</State>"
                                             "<Systime>2023-07-05T08:00:03.000</Systime></PlayTaskQueryProgResp>"}}));
     ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_pPane->IsTaskValid(); }, kWaitMs));
-    ASSERT_EQ(1u, m_vBoxTexts.size());
-    EXPECT_NE(std::string::npos, m_vBoxTexts[0].find("all failed.")) << m_vBoxTexts[0];
+    ASSERT_EQ(1u, BoxTexts().size());
+    EXPECT_NE(std::string::npos, BoxTexts()[0].find("all failed.")) << BoxTexts()[0];
 
     // a failed query stops too
     m_pPane->OnStartPlay();
@@ -582,10 +582,10 @@ TEST_F(PlayPaneTest, ProgressMovesStopsAndIsHeldWhileDragging)
     ASSERT_GT(s_pRec->Misbehave("/nvrcgi/record/PlayTask/QueryProg", "statuscode", {{"code", 206}}), 0);
     ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_pPane->IsTaskValid(); }, kWaitMs));
     EXPECT_EQ(0u, Bound().front()->m_dwDecHandle);
-    EXPECT_EQ(1u, m_vBoxTexts.size());
+    EXPECT_EQ(1u, BoxTexts().size());
 }
 
-TEST_F(PlayPaneTest, FileByFileGivesEveryTileItsTask)
+TEST_F(PlaybackPaneTest, FileByFileGivesEveryTileItsTask)
 {
     Login(true);
     m_pPane->OnBindChn(1);
@@ -620,7 +620,7 @@ TEST_F(PlayPaneTest, FileByFileGivesEveryTileItsTask)
     EXPECT_EQ(1u, Count("Destroy"));
 }
 
-TEST_F(PlayPaneTest, SyncModeChangeRestartsInTheOtherWay)
+TEST_F(PlaybackPaneTest, SyncModeChangeRestartsInTheOtherWay)
 {
     Login(false);
     m_pPane->OnBindChn(1);
@@ -670,7 +670,7 @@ TEST_F(PlayPaneTest, SyncModeChangeRestartsInTheOtherWay)
     }
 }
 
-TEST_F(PlayPaneTest, SelectionMovesTheSoundAndTheFrameAndFullScreenComesBack)
+TEST_F(PlaybackPaneTest, SelectionMovesTheSoundAndTheFrameAndFullScreenComesBack)
 {
     Login(false);
     m_pPane->OnBindChn(1);
@@ -726,7 +726,7 @@ TEST_F(PlayPaneTest, SelectionMovesTheSoundAndTheFrameAndFullScreenComesBack)
         << XGeometry(pSecond).width();
 }
 
-TEST_F(PlayPaneTest, DateChangeRestartsOnTheNewDay)
+TEST_F(PlaybackPaneTest, DateChangeRestartsOnTheNewDay)
 {
     Login(false);
     m_pPane->OnBindChn(1);
@@ -790,7 +790,7 @@ const std::vector<TCtrlStep> kCameraSteps = {
     {0, 0, {"pause|rate_1|2014-08-08T09:51:12"}, 2, 4},
 };
 
-TEST_F(PlayPaneTest, ControlTableOverTheWaysOfPlaying)
+TEST_F(PlaybackPaneTest, ControlTableOverTheWaysOfPlaying)
 {
     const struct {
         const char *szWay;
@@ -846,7 +846,7 @@ TEST_F(PlayPaneTest, ControlTableOverTheWaysOfPlaying)
     PBDATAMGR->SetSyncMode(false);
 }
 
-TEST_F(PlayPaneTest, RefusedResumeEndsTheBackwardsCommand)
+TEST_F(PlaybackPaneTest, RefusedResumeEndsTheBackwardsCommand)
 {
     m_bBoxesExpected = true;
     Login(false, true);
@@ -858,12 +858,12 @@ TEST_F(PlayPaneTest, RefusedResumeEndsTheBackwardsCommand)
     ASSERT_GT(s_pRec->Misbehave("/nvrcgi/record/PlayTask/VcrCtrl", "statuscode", {{"code", 206}, {"times", 1}}), 0);
     m_pPane->VcrCtrl(PLAYCTRL_REVERSE);
     EXPECT_EQ(std::vector<std::string>({"resume|false|all||"}), NewControls());
-    ASSERT_EQ(1u, m_vBoxTexts.size());
-    EXPECT_FALSE(m_vBoxTexts[0].empty());
+    ASSERT_EQ(1u, BoxTexts().size());
+    EXPECT_FALSE(BoxTexts()[0].empty());
     EXPECT_EQ(2, PaneState());
 }
 
-TEST_F(PlayPaneTest, FileByFileJumpsAreSeeksAroundTheCentre)
+TEST_F(PlaybackPaneTest, FileByFileJumpsAreSeeksAroundTheCentre)
 {
     Login(true, true);
     m_pPane->OnBindChn(1);
@@ -881,7 +881,7 @@ TEST_F(PlayPaneTest, FileByFileJumpsAreSeeksAroundTheCentre)
     }
 }
 
-TEST_F(PlayPaneTest, SeekDragRefusalsAndTheSummerMark)
+TEST_F(PlaybackPaneTest, SeekDragRefusalsAndTheSummerMark)
 {
     Login(false, true);
     m_pPane->OnBindChn(1);
@@ -938,7 +938,7 @@ TEST_F(PlayPaneTest, SeekDragRefusalsAndTheSummerMark)
     EXPECT_EQ("drag|false|all||2023-10-29T02:30:05 DST", v[0]);
 }
 
-TEST_F(PlayPaneTest, CameraSeeksOnlyIntoRecordingsAndNotWhilePaused)
+TEST_F(PlaybackPaneTest, CameraSeeksOnlyIntoRecordingsAndNotWhilePaused)
 {
     ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
     ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin));
@@ -967,7 +967,7 @@ TEST_F(PlayPaneTest, CameraSeeksOnlyIntoRecordingsAndNotWhilePaused)
     PBDATAMGR->SetPlaybackToolBar(&m_tToolBar);
 }
 
-TEST_F(PlayPaneTest, ProgressFollowsTheSpeedAndTheSeek)
+TEST_F(PlaybackPaneTest, ProgressFollowsTheSpeedAndTheSeek)
 {
     // the recorder's clock is moved by hand
     const int64_t llClock = 1700000000000;
@@ -996,7 +996,7 @@ TEST_F(PlayPaneTest, ProgressFollowsTheSpeedAndTheSeek)
     EXPECT_EQ(kDay1 + 44, After(llClock + 10000));
 }
 
-TEST_F(PlayPaneTest, ABRepeatInTheSharedWayAndInASegment)
+TEST_F(PlaybackPaneTest, ABRepeatInTheSharedWayAndInASegment)
 {
     m_bBoxesExpected = true;
     Login(false, true);
@@ -1024,7 +1024,7 @@ TEST_F(PlayPaneTest, ABRepeatInTheSharedWayAndInASegment)
     // a refused stop is only logged: no message, still repeating
     ASSERT_GT(s_pRec->Misbehave("/nvrcgi/record/PlayTask/StopABPlay", "statuscode", {{"code", 206}, {"times", 1}}), 0);
     m_pPane->StopABPlay();
-    EXPECT_TRUE(m_vBoxTexts.empty());
+    EXPECT_TRUE(BoxTexts().empty());
     EXPECT_TRUE(m_pPane->IsABPlay());
     m_pPane->StopABPlay();
     EXPECT_FALSE(m_pPane->IsABPlay());
@@ -1045,11 +1045,11 @@ TEST_F(PlayPaneTest, ABRepeatInTheSharedWayAndInASegment)
     EXPECT_EQ(QDateTime::fromTime_t(kSegDay + 21600), dtA);
     EXPECT_EQ(QDateTime::fromTime_t(kSegDay + 21700), dtB);
     EXPECT_TRUE(m_pPane->IsABPlay());
-    EXPECT_TRUE(m_vBoxTexts.empty());
+    EXPECT_TRUE(BoxTexts().empty());
     PBDATAMGR->m_nSearchMode = PBSEARCH_TIME;
 }
 
-TEST_F(PlayPaneTest, SegmentsSplitTheDayAndReSplit)
+TEST_F(PlaybackPaneTest, SegmentsSplitTheDayAndReSplit)
 {
     Login(false, true);
     PBDATAMGR->m_nSearchMode = PBSEARCH_SEGMENT;
@@ -1096,7 +1096,7 @@ TEST_F(PlayPaneTest, SegmentsSplitTheDayAndReSplit)
     m_pPane->PlayWnds().at(0)->GetSegTime(&dtStart, &dtEnd);
     EXPECT_EQ(kSegDay + 21600u, dtStart.toTime_t());
     EXPECT_EQ(kSegDay + 21600u + 5400u, dtEnd.toTime_t());
-    EXPECT_EQ(3u, m_vBoxTexts.size());
+    EXPECT_EQ(3u, BoxTexts().size());
 
     // again and again, down to parts too short to split
     const int anLen[] = {1350, 337, 84};
@@ -1112,7 +1112,7 @@ TEST_F(PlayPaneTest, SegmentsSplitTheDayAndReSplit)
     PBDATAMGR->m_nSearchMode = PBSEARCH_TIME;
 }
 
-TEST_F(PlayPaneTest, SegmentPageLaysOutWhileIdleAndRestartsOnADoubleClick)
+TEST_F(PlaybackPaneTest, SegmentPageLaysOutWhileIdleAndRestartsOnADoubleClick)
 {
     Login(false, true);
     CDataMgr::GetInstance()->m_pPlaybackPlayPane = m_pPane.get();
