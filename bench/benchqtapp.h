@@ -1,12 +1,13 @@
-// The one QApplication of a benchmark that builds widgets, on Qt's offscreen platform.
-#ifndef SCENARA_BENCHQTAPP_H
-#define SCENARA_BENCHQTAPP_H
+// The QApplication of a benchmark that builds widgets, on Qt's offscreen
+// platform, made on the first call.
+#ifndef BENCH_BENCHQTAPP_H
+#define BENCH_BENCHQTAPP_H
 
 #include <stdlib.h>
 
 #include <QApplication>
 
-inline QApplication *OffscreenApp()
+inline QApplication *BenchQtApp()
 {
     static int s_nArgc = 1;
     static char s_szName[] = "bench";

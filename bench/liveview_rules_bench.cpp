@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include <QApplication>
-
 #include "benchqtapp.h"
 #include "benchvs.h"
 #include "previewplaywnd.h"
@@ -44,7 +42,7 @@ std::unique_ptr<TDecIntellRuleInfo> Record(uint32_t dwHandle)
 
 void BM_UnchangedRulesOf16Windows(benchmark::State &state)
 {
-    OffscreenApp();
+    BenchQtApp();
     std::vector<std::unique_ptr<CPreviewPlayWnd>> vWnd;
     std::vector<std::unique_ptr<TDecIntellRuleInfo>> vRecord;
     int nDraws = 0;

@@ -71,7 +71,7 @@ std::unique_ptr<TDecIntellRuleInfo> FullRecord(uint32_t dwHandle)
 
 void BM_UnchangedRulesCompare(benchmark::State &state)
 {
-    OffscreenApp();
+    BenchQtApp();
     CPlaybackPlayWnd w;
     w.m_dwDecHandle = 0x7ff00001;
     const std::unique_ptr<TDecIntellRuleInfo> pRecord = FullRecord(w.m_dwDecHandle);
@@ -90,7 +90,7 @@ BENCHMARK(BM_UnchangedRulesCompare)->UseManualTime();
 
 void BM_FullOverlayOnFullHd(benchmark::State &state)
 {
-    OffscreenApp();
+    BenchQtApp();
     const std::unique_ptr<TDecIntellRuleInfo> pRecord = FullRecord(1);
     const QSize tSize(1920, 1080);
     std::vector<uint8_t> vBmp;

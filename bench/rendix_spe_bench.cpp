@@ -18,32 +18,9 @@
 #include <vector>
 
 #include "audio/processing/spe.h"
+#include "benchheapcalls.h"
 #include "benchpaths.h"
 #include "benchvs.h"
-
-namespace {
-std::atomic<long> g_nHeapCalls(0);
-}  // namespace
-
-// Every heap call of the process is counted on its way to the C library.
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-extern "C" void *malloc(size_t n)
-{
-    g_nHeapCalls.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-extern "C" void *calloc(size_t n, size_t nSize)
-{
-    g_nHeapCalls.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, nSize);
-}
-extern "C" void *realloc(void *p, size_t n)
-{
-    g_nHeapCalls.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
 
 namespace {
 struct TSpeBenchClip {

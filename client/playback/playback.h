@@ -1,6 +1,6 @@
 /*
- * The playback page as far as the client shell needs it: the play grid
- * under it; the page counts the calls it gets.
+ * The playback page as far as the client shell needs it: the play grid with
+ * the time axis under it; the page counts the calls it gets.
  */
 #ifndef SCENARA_PLAYBACK_H
 #define SCENARA_PLAYBACK_H
@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include "playbackplaypane.h"
+
+class CLabelTimeAxis;
 
 struct TPlaybackCalls {
     std::atomic<int> nReset{0};
@@ -21,11 +23,14 @@ class CPlayback : public QWidget {
     Q_OBJECT
 public:
     explicit CPlayback(QWidget *pParent = nullptr);
+    ~CPlayback() override;
 
     void Reset();
     // A camera session binds its one channel.
     void Activate();
     const TPlaybackCalls &Calls() const { return m_tCalls; }
+    CPlaybackPlayPane *PlayPane() const { return m_pPlayPane; }
+    CLabelTimeAxis *TimeAxis() const { return m_pTimeAxis; }
 
 signals:
     void SignalBindChn(int nChnId);
@@ -33,8 +38,13 @@ signals:
 public slots:
     void OnLoginFinish();
 
+private slots:
+    void OnBindChange();
+    void OnSelGridChange(int nChnId, int nGridId);
+
 private:
     CPlaybackPlayPane *m_pPlayPane;
+    CLabelTimeAxis *m_pTimeAxis;
     TPlaybackCalls m_tCalls;
 };
 

@@ -11,8 +11,10 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QVector>
 
 #include "netsdkrecord.h"
+#include "netsdkrectag.h"
 
 class CPlaybackPlayWnd;
 
@@ -54,22 +56,19 @@ public:
     virtual bool GetRecItemInfo(int nChnId, const QDateTime &dtTime, TNetChnRecItem *ptItem) = 0;
     // The recording of the channel that follows the given one.
     virtual bool GetNextRecItemInfo(int nChnId, const TNetChnRecItem &tCur, TNetChnRecItem *ptNext) = 0;
-    // Whether the axis shows a recording of the channel at the time; an axis
-    // that has not searched yet does not refuse a seek.
-    virtual bool HasRecInRange(int nChnId, uint32_t dwTime)
-    {
-        (void)nChnId;
-        (void)dwTime;
-        return true;
-    }
+    // Whether the selected window's channel has a recording overlapping
+    // [dwBegin, dwEnd], both ends inclusive.
+    virtual bool HasRecInRange(uint32_t dwBegin, uint32_t dwEnd) = 0;
 };
 
-// The left pane's search results: the one selected.
+// The left pane's search results: the one selected, with its channel; false
+// outside the matching filter.
 class IPlaybackLeftPane {
 public:
     virtual ~IPlaybackLeftPane() = default;
-    virtual bool GetEventRecItemInfo(TNetChnRecItem *ptItem) = 0;
-    virtual bool GetLockRecItemInfo(TNetChnRecItem *ptItem) = 0;
+    virtual bool GetEventRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) = 0;
+    virtual bool GetLockRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) = 0;
+    virtual bool GetRecTagInfo(TNetRecTagInfo *ptTag) = 0;
 };
 
 // What a play window asks of the pane that holds it.
@@ -81,6 +80,8 @@ public:
     virtual TNetPlaybackTaskInfo GetPlaybackTaskInfo() = 0;
     virtual void SegAddPlayTaskId(int nPlayTaskId) = 0;
     virtual void SegDelPlayTaskId(int nPlayTaskId) = 0;
+    // Appends each bound channel not yet in the vector, in grid order.
+    virtual void GetBindChnList(QVector<int> &vecChnId) = 0;
 };
 
 class CPlaybackDataMgr : public QObject {

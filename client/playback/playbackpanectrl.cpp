@@ -54,8 +54,10 @@ bool FilterItemSpan(uint32_t *pdwStart, uint32_t *pdwEnd, bool *pbFiltered)
     TNetChnRecItem tItem;
     memset(&tItem, 0, sizeof(tItem));
     IPlaybackLeftPane *pLeft = pData->GetPlaybackLeftPane();
-    if (pLeft == nullptr || !(pData->m_nFilterType == PBFILTER_EVENT ? pLeft->GetEventRecItemInfo(&tItem)
-                                                                     : pLeft->GetLockRecItemInfo(&tItem))) {
+    int nItemChnId = 0;
+    const bool bEvent = pData->m_nFilterType == PBFILTER_EVENT;
+    if (pLeft == nullptr || !(bEvent ? pLeft->GetEventRecItemInfo(&nItemChnId, &tItem)
+                                     : pLeft->GetLockRecItemInfo(&nItemChnId, &tItem))) {
         return false;
     }
     tItem.szStartTime[sizeof(tItem.szStartTime) - 1] = '\0';
@@ -281,7 +283,7 @@ void CPlaybackPlayPane::Seek(bool bDrag, uint32_t dwSeekTime)
     CDataMgr *pMgr = CDataMgr::GetInstance();
     if (pMgr->IsCameraSession()) {
         IPlaybackToolBar *pToolBar = PBDATAMGR->GetPlaybackToolBar();
-        if (pToolBar == nullptr || !pToolBar->HasRecInRange(m_pSelPlayWnd->m_nChnId, dwSeekTime)) {
+        if (pToolBar == nullptr || !pToolBar->HasRecInRange(dwSeekTime, dwSeekTime)) {
             SCENARA_LOG(2, "Ostrin no rec, not seek\n");
             return;
         }

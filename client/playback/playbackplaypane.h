@@ -55,7 +55,7 @@ public:
     void UpdateLayout();
     void StopAndUnbindAll();
     void StopAndResetBind();
-    void GetBindChnList(QVector<int> &vChnId);
+    void GetBindChnList(QVector<int> &vChnId) override;
 
     bool IsTaskValid();
     bool IsPlaying();

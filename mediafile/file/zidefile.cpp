@@ -36,11 +36,6 @@ CZideFile::~CZideFile()
 
 BOOL CZideFile::IsDiscPath(const char *szPath)
 {
-#ifdef MEDIAFILE_ENGINE_COPY
-    /* The player engine's copy has no disc reader. */
-    (void)szPath;
-    return FALSE;
-#endif
     const char *pQuery = szPath ? strchr(szPath, '?') : nullptr;
     if (!pQuery || strncmp(pQuery + 1, "mode=", 5) != 0) {
         return FALSE;

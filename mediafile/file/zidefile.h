@@ -4,6 +4,10 @@
  * recording read raw from an encrypted disc. A file that exists already gets
  * no more buffer than it has bytes (64 KB at least): side copies of an index
  * are small, and a repair or a player opens several at once.
+ *
+ * The player engine's copy (zidefile_engine.cpp) works on a bare descriptor
+ * instead: 0, 18 short read or end, 10 other read error, 11 short write, 21
+ * disk full, 6 not open.
  */
 #ifndef MEDIAFILE_ZIDEFILE_H
 #define MEDIAFILE_ZIDEFILE_H
@@ -45,7 +49,7 @@ public:
     /* Pushes buffered bytes to the system: 0, 21 disk full, 11 other failure. */
     u16 Flush();
 
-    BOOL IsOpen() const { return m_pFile != nullptr || m_tDisc.m_hFile != nullptr; }
+    BOOL IsOpen() const { return m_pFile != nullptr || m_nFd >= 0 || m_tDisc.m_hFile != nullptr; }
     BOOL IsDiscMode() const { return m_bDiscMode; }
     const TDiscState &DiscState() const { return m_tDisc; }
 
@@ -54,6 +58,7 @@ public:
 
 private:
     FILE *m_pFile;
+    int m_nFd = -1; /* the engine copy's descriptor; both copies keep one layout */
     std::unique_ptr<char[]> m_pchBuffer; /* outlives the stream it buffers */
     BOOL m_bDiscMode;
     TDiscState m_tDisc;

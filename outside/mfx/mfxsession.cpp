@@ -14,7 +14,7 @@ extern "C" {
 #include "mfxvpp.h"
 
 namespace {
-std::atomic<int> g_anFault[RDX_MFX_FAULT_INIT + 1];
+std::atomic<int> g_anFault[RDX_MFX_FAULT_SECOND_ADAPTER + 1];
 
 struct TMfxPlugin {
     mfxU32 dwCodec;
@@ -60,7 +60,7 @@ mfxStatus Start(mfxIMPL nImpl, const mfxVersion *pVersion, mfxSession *pSession)
     case MFX_IMPL_AUTO:
     case MFX_IMPL_AUTO_ANY:
     case MFX_IMPL_HARDWARE_ANY:
-        p->nImpl = MFX_IMPL_HARDWARE;
+        p->nImpl = MfxFaultDue(RDX_MFX_FAULT_SECOND_ADAPTER) ? MFX_IMPL_HARDWARE2 : MFX_IMPL_HARDWARE;
         break;
     default:
         p->nImpl = nBase;
@@ -303,6 +303,9 @@ MFX_EXPORT mfxStatus MFXLoadVideoCORE_SetHandle(mfxSession s, int32_t nType, mfx
     if (nType != MFX_HANDLE_D3D9_DEVICE_MANAGER) {
         return MFX_ERR_INVALID_HANDLE;
     }
+    if (MfxFaultDue(RDX_MFX_FAULT_SET_HANDLE)) {
+        return MFX_ERR_UNSUPPORTED;
+    }
     if (s->hDevice != nullptr && s->hDevice != hHandle) {
         return MFX_ERR_UNDEFINED_BEHAVIOR;
     }
@@ -370,7 +373,7 @@ MFX_EXPORT int RdxMfxTestScriptFault(int nFault, int nCount)
         }
         return 0;
     }
-    if (nFault < RDX_MFX_FAULT_DEVICE_BUSY || nFault > RDX_MFX_FAULT_INIT || nCount < 0) {
+    if (nFault < RDX_MFX_FAULT_DEVICE_BUSY || nFault > RDX_MFX_FAULT_SECOND_ADAPTER || nCount < 0) {
         return MFX_ERR_UNSUPPORTED;
     }
     g_anFault[nFault] = nCount;

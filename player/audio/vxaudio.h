@@ -1,7 +1,6 @@
 /* What the engine's core uses of its audio modules: each module's started
  * flag and the decode and play port calls of the device proxy. Results are 0
- * or the module's code. The capture module is not started yet, so its flag
- * stays clear. */
+ * or the module's code. */
 #ifndef RENDIX_AUDIO_VXAUDIO_H
 #define RENDIX_AUDIO_VXAUDIO_H
 
@@ -11,10 +10,7 @@
 #include "audio/encode/vxaeapi.h"
 /* The audio play module: its started flag and its ports. */
 #include "audio/play/vxapapi.h"
-
-#define VXAC_ERR_NOT_STARTED 4013
-
-/* The other modules' started flags. */
-int VXAC_IsStarted(void);
+/* The audio capture module: its started flag and its capture stream. */
+#include "audio/capture/vxacapi.h"
 
 #endif

@@ -86,6 +86,9 @@ typedef void (*PFPLAYVXRunTimeCallBack)(int nPort, void *pRecord, void *pUser);
 typedef void (*PFPLAYVXFileEndCallBack)(int nPort, void *pUser);
 /* Each compressed frame as it comes in. */
 typedef void (*PFPLAYVXRawDataCallBack)(tagRawData *pFrame, void *pUser);
+/* A captured (and encoded) frame, or a status frame whose only non-zero
+ * field is wAudCapStatus; called on the capture thread. */
+typedef void (*PFPLAYVXCapCallBack)(__tVXFrameInfo *pFrame, void *pUser);
 /* Drawn over each picture before it goes to the window (rdxdrawctx.h). */
 typedef PFVXDrawCallBack PFPLAYVXDrawCallBack;
 /* Kept with the decode stream for hardware decoders that allocate through
@@ -148,6 +151,36 @@ RDX_API int PLAYVX_SetStreamMode(int nPort, int nMode);
 RDX_API int PLAYVX_CloseStream(int nPort);
 RDX_API int PLAYVX_Play(int nPort, RDX_HWND hWnd);
 RDX_API int PLAYVX_Stop(int nPort);
+/* Recording files (".mp4", ".m4a", ".aac", ".asf"; ".wav" opens no reader),
+ * played with PLAYVX_Play and the play controls. Times in ms; a position is
+ * 0.0..1.0 of the total. Key-frame positions are not supported (0, 34). */
+RDX_API int PLAYVX_OpenFile(int nPort, const char *szPath);
+RDX_API int PLAYVX_CloseFile(int nPort);
+RDX_API int PLAYVX_SetPlayTime(int nPort, int nMs);
+RDX_API int PLAYVX_SetPlayPos(int nPort, float fPos);
+RDX_API int PLAYVX_GetTotalFrameNum(int nPort);
+RDX_API int PLAYVX_GetTotalTime(int nPort);
+RDX_API int PLAYVX_GetKeyFramePos(int nPort, int nValue, int nType, void *pOut);
+RDX_API int PLAYVX_GetNextKeyFramePos(int nPort, int nValue, int nType, void *pOut);
+RDX_API float PLAYVX_GetPlayPos(int nPort);
+/* Local recording into ".mp4", ".m4a" or ".asf" (any case). nType 0 starts
+ * recording what the port receives, 1 writes the pre-record cache into the
+ * file at once; nStreamType 0; nLimitKB -1 unlimited or at least 1024 (not
+ * while a file plays): past it each video key frame starts name-1, name-2...;
+ * bFirstVideo 1 keeps audio out until the first video key frame. */
+RDX_API int PLAYVX_StartLocalRecordExt(int nPort, const char *szName, int nType, int nStreamType, int nLimitKB,
+                                       int bFirstVideo);
+/* As StartLocalRecordExt(szName, 0, 0, -1, 0); nType is only logged. */
+RDX_API int PLAYVX_StartLocalRecord(int nPort, const char *szName, int nType);
+RDX_API int PLAYVX_StopLocalRecord(int nPort);
+/* Re-encoding of the decoded pictures for a transcoded local record and the
+ * re-encode callback. nType's low 4 bits: 1 video (its bits 4..7 equal to 1
+ * ask for hardware encoding), 0 and 2 the first and second audio (not
+ * supported: 0, 34). pRecord: 64 bytes, the video part from byte 40 (type
+ * int32, fps, width, height, key, profile, level 16-bit each, bit rate int32
+ * at 56 in kbit/s, qp and b-frames 16-bit at 60 and 62), little-endian;
+ * null: the parameters follow the pictures. */
+RDX_API int PLAYVX_ConfigReEncode(int nPort, void *pRecord, int nType);
 /* The pre-record cache: the last nTimeLen ms (1000..3600000; 0 frees it). */
 RDX_API int PLAYVX_CachedDataTime(int nPort, int nTimeLen, int nBufferLen);
 
@@ -178,6 +211,26 @@ RDX_API int PLAYVX_SetAudioMutex(int nPort, int bMutex);
 /* -100..100, 0 leaves the sound as decoded. */
 RDX_API int PLAYVX_AdjustWaveAudio(int nPort, int nCoefficient);
 RDX_API int PLAYVX_EnableMixerAudio(int nPort, int bEnable);
+
+/* Capture from the microphone through the audio capture module, once in the
+ * process at a time. pParam is the capture module's parameter record (frame
+ * length dwDataLen, kind dwDataKind, media type dwPicFormat, channels
+ * wFrameRate, bit width wWidth, rate wHeight, bitrate wAudBitrate); the Ex
+ * form names the capture and the render device (ALSA names; null: the
+ * default). 1, or 0 with the last error. */
+RDX_API int PLAYVX_OpenCaptureAudio(int nPort, PFPLAYVXCapCallBack pfCallBack, __tVXFrameInfo *pParam, void *pUser);
+RDX_API int PLAYVX_OpenCaptureAudioEx(int nPort, PFPLAYVXCapCallBack pfCallBack, __tVXFrameInfo *pParam, void *pUser,
+                                      const char *szCapDevice, const char *szRenDevice);
+RDX_API int PLAYVX_CloseCaptureAudio(int nPort);
+/* 34 when no port has opened capture yet; 1; 0 with 4013 when the capture module is not started. */
+RDX_API int PLAYVX_SetAudCapMute(int nPort, int bMute);
+RDX_API int PLAYVX_SetAudCapVolume(int nPort, int nVolume);
+/* 34 without a capture open in the process, 4013 when the capture module is
+ * not started, else the value in *pnValue and 1. */
+RDX_API int PLAYVX_GetAudCapMute(int nPort, int *pnValue);
+RDX_API int PLAYVX_GetAudCapVolume(int nPort, int *pnValue);
+/* 34 without a capture open, 0 when the capture module is not started or refuses, else 1. */
+RDX_API int PLAYVX_SetAudCapProcess(int nPort, int bNoise, int nNoiseLevel, int bGain, int nGainLevel, int bEcho);
 /* The decode stream follows the first audio play port's clock. */
 RDX_API int PLAYVX_SyncToAudio(int nPort, int bSync, int nArg);
 RDX_API int PLAYVX_SetDemuxAdpcm(int nPort, int nValue);

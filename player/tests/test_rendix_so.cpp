@@ -86,7 +86,10 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
     // The calls on a port.
     for (const char *sz :
          {"PLAYVX_GetLastError", "PLAYVX_GetFileHeadLen", "PLAYVX_OpenStream", "PLAYVX_SetStreamMode",
-          "PLAYVX_CloseStream", "PLAYVX_Play", "PLAYVX_Stop", "PLAYVX_CachedDataTime", "PLAYVX_InputStreamData",
+          "PLAYVX_CloseStream", "PLAYVX_OpenFile", "PLAYVX_CloseFile", "PLAYVX_SetPlayTime", "PLAYVX_SetPlayPos",
+          "PLAYVX_GetTotalFrameNum", "PLAYVX_GetTotalTime", "PLAYVX_GetKeyFramePos", "PLAYVX_GetNextKeyFramePos",
+          "PLAYVX_GetPlayPos", "PLAYVX_StartLocalRecordExt", "PLAYVX_StartLocalRecord", "PLAYVX_StopLocalRecord", "PLAYVX_ConfigReEncode",
+          "PLAYVX_Play", "PLAYVX_Stop", "PLAYVX_CachedDataTime", "PLAYVX_InputStreamData",
           "PLAYVX_InputVideoData", "PLAYVX_InputVideoDataExt", "PLAYVX_InputAudioData", "PLAYVX_SetTSSampleRate",
           "PLAYVX_NotifyRtpNTP", "PLAYVX_SetMrtcRecvState", "PLAYVX_SetAudioStream", "PLAYVX_SetDemuxAdpcm",
           "PLAYVX_GetDemuxAdpcm", "PLAYVX_SetDecodeDelay", "PLAYVX_SetDecoderMode", "PLAYVX_SetDecodeFrameType",
@@ -117,6 +120,13 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
     // The audio encode module.
     for (const char *sz : {"VXAE_Startup", "VXAE_Cleanup", "VXAE_OpenAudio", "VXAE_CloseAudio", "VXAE_InputAudioData",
                            "VXAE_SetAudioCallBack", "VXAE_GetVersionEx"}) {
+        EXPECT_TRUE(tPlain.count(sz)) << sz;
+    }
+    // The audio capture module.
+    for (const char *sz : {"VXAC_Startup", "VXAC_Cleanup", "VXAC_OpenAudioRecord", "VXAC_CloseAudioRecord",
+                           "VXAC_SetAudioCapProcess", "VXAC_SetAudioCapMute", "VXAC_GetAudioCapMute",
+                           "VXAC_SetAudioCapVolume", "VXAC_GetAudioCapVolume", "VXAC_SetAudioRecScaling",
+                           "VXAC_GetAudioRecScaling", "VXAC_GetVersionEx"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
     // The audio play module.
@@ -160,6 +170,8 @@ TEST(RendixLibraryTest, ExportsTheEngineNamesAndHidesItsInternals)
         EXPECT_EQ(s.find("APMgr"), std::string::npos) << s;
         EXPECT_EQ(s.find("VXAP_VersionText"), std::string::npos) << s;
         EXPECT_EQ(s.find("VXAP_IsStarted"), std::string::npos) << s;
+        EXPECT_EQ(s.find("VXAC_IsStarted"), std::string::npos) << s;
+        EXPECT_EQ(s.find("ACMgr"), std::string::npos) << s;
         EXPECT_EQ(s.find("CVPMgr"), std::string::npos) << s;
     }
 }

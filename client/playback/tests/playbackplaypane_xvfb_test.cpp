@@ -905,14 +905,19 @@ TEST_F(PlaybackPaneTest, SeekDragRefusalsAndTheSummerMark)
 
     // in an event result, only inside the result
     struct CLeft : public IPlaybackLeftPane {
-        bool GetEventRecItemInfo(TNetChnRecItem *ptItem) override
+        bool GetEventRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) override
         {
+            *pnChnId = 1;
             memset(ptItem, 0, sizeof(*ptItem));
             CFakeToolBar::SecToText(kDay1 + 10, ptItem->szStartTime);
             ptItem->dwDuration = 20000;
             return true;
         }
-        bool GetLockRecItemInfo(TNetChnRecItem *ptItem) override { return GetEventRecItemInfo(ptItem); }
+        bool GetLockRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) override
+        {
+            return GetEventRecItemInfo(pnChnId, ptItem);
+        }
+        bool GetRecTagInfo(TNetRecTagInfo *) override { return false; }
     } tLeft;
     PBDATAMGR->SetPlaybackLeftPane(&tLeft);
     PBDATAMGR->m_nSearchMode = PBSEARCH_FILTER;
@@ -945,7 +950,7 @@ TEST_F(PlaybackPaneTest, CameraSeeksOnlyIntoRecordingsAndNotWhilePaused)
     const uint32_t dwMid = QDateTime(QDate(2014, 8, 8), QTime(9, 55, 0)).toTime_t();
     m_tToolBar.m_dwMid = dwMid;
     struct CAxis : public CFakeToolBar {
-        bool HasRecInRange(int, uint32_t dwTime) override { return dwTime < m_dwLimit; }
+        bool HasRecInRange(uint32_t dwBegin, uint32_t) override { return dwBegin < m_dwLimit; }
         uint32_t m_dwLimit = 0;
     } tAxis;
     tAxis.m_dwMid = dwMid;

@@ -63,6 +63,7 @@ public:
     TNetPlaybackTaskInfo GetPlaybackTaskInfo() override { return m_tInfo; }
     void SegAddPlayTaskId(int nId) override { m_vAdded.push_back(nId); }
     void SegDelPlayTaskId(int) override {}
+    void GetBindChnList(QVector<int> &) override {}
     CPlaybackPlayWnd *m_pSel = nullptr;
     TNetPlaybackTaskInfo m_tInfo{};
     std::vector<int> m_vAdded;

@@ -39,6 +39,8 @@ struct TAxisRec {
 class CFakeToolBar : public IPlaybackToolBar {
 public:
     uint32_t GetMidTime() override { return m_dwMid; }
+    // Every seek finds a recording.
+    bool HasRecInRange(uint32_t, uint32_t) override { return true; }
     bool GetRecFileId(uint32_t, uint32_t *pdwId) override
     {
         *pdwId = m_dwRecFileId;

@@ -12,11 +12,8 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
-#include "clientlogin.h"
-#include "clienttestenv.h"
-#include "datamgr.h"
+#include "clientrecsimsuite.h"
 #include "localtimetext.h"
-#include "recsim_suite.h"
 #include "summertimemgr.h"
 
 namespace {
@@ -36,23 +33,12 @@ size_t SummerRequests(const CRecSim &tRec)
     return tRec.Requests(kSummerPath).size();
 }
 
-class SummerTimeTest : public CRecSimSuite<> {
+class SummerTimeTest : public CClientRecSimSuite<> {
 protected:
     static void SetUpTestSuite()
     {
-        EnsureQtApp();
-        ASSERT_STREQ("Europe/Berlin", getenv("TZ"));
-        StartRecorder();
-        StartClientSdk();
-        CDataMgr::GetInstance()->start();
+        CClientRecSimSuite::SetUpTestSuite();
         s_pMgr = CSummerTimeMgr::GetInstance();
-    }
-
-    static void TearDownTestSuite()
-    {
-        CDataMgr::GetInstance()->StopThread();
-        StopClientSdk();
-        StopRecorder();
     }
 
     void SetUp() override

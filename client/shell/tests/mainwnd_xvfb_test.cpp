@@ -412,7 +412,12 @@ QVariant RunPageScript(CWebPane *pPane, const QString &strScript)
 TEST_F(MainWndTest, WebTabShowsTheRecordersPageLoggedIn)
 {
     LogIn();
-    WaitFor([]() { return Button("btnPreview")->isChecked() && CDataMgr::GetInstance()->IsLogin(); });
+    // The login thread sets the handle a moment before the address the page is built from.
+    WaitFor([]() {
+        TNetLoginInfo tInfo;
+        CDataMgr::GetInstance()->GetLoginInfo(&tInfo);
+        return Button("btnPreview")->isChecked() && CDataMgr::GetInstance()->IsLogin() && tInfo.wPort != 0;
+    });
     ASSERT_TRUE(CDataMgr::GetInstance()->GetDevCap().bJumpWebCfg != 0) << "the demo recorder has its own pages";
     CWebPane *pPane = s_pWnd->findChild<CWebPane *>();
     ASSERT_NE(nullptr, pPane);

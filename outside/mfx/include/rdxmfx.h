@@ -451,7 +451,9 @@ typedef enum ERdxMfxFault {
     RDX_MFX_FAULT_DEVICE_LOST = 2,  /* the next n runs and syncs answer MFX_ERR_DEVICE_LOST */
     RDX_MFX_FAULT_NO_PLUGIN = 3,    /* the next n plug-in loads answer null */
     RDX_MFX_FAULT_MORE_SURFACE = 4, /* the next n decode runs answer MFX_ERR_MORE_SURFACE */
-    RDX_MFX_FAULT_INIT = 5          /* the next n session starts answer MFX_ERR_UNSUPPORTED */
+    RDX_MFX_FAULT_INIT = 5,         /* the next n session starts answer MFX_ERR_UNSUPPORTED */
+    RDX_MFX_FAULT_SET_HANDLE = 6,   /* the next n device hand-overs answer MFX_ERR_UNSUPPORTED */
+    RDX_MFX_FAULT_SECOND_ADAPTER = 7 /* the next n hardware sessions land on the second adapter */
 } ERdxMfxFault;
 #define RDX_MFX_FAULT_ENTRY "RdxMfxTestScriptFault"
 typedef int (*PFRdxMfxTestScriptFault)(int nFault, int nCount);

@@ -4,6 +4,7 @@
 // lines, port lock and port check; a call's own checks sit in its operation.
 #include "core/api/rdxportcall.h"
 #include "core/proxy/vxdevproxy.h"
+#include "audio/capture/vxacapi.h"
 #include "rdxplay.h"
 #include "video/player/vxvpapi.h"
 
@@ -71,6 +72,39 @@ int BufferRemain(P p, int nType, bool bValueOnFailure)
     int nValue = 0;
     const int nRet = p->GetSourceBufferRemain(nType, &nValue);
     return nRet != 0 || bValueOnFailure ? nValue : kNoCount;
+}
+
+// The capture state of the process: 34 without a capture open, 4013 when the
+// capture module is not started, else the value and 1.
+int CaptureValue(P p, int nPort, const char *szName, int *pnValue, int (*pfValue)(void))
+{
+    if (pnValue == nullptr) {
+        return NullPointer(p, nPort, szName);
+    }
+    if (!ACMgrIsOpen()) {
+        return PLAYVX_ERR_NOT_SUPPORTED;
+    }
+    if (!VXAC_IsStarted()) {
+        return VXAC_ERR_NOT_STARTED;
+    }
+    *pnValue = pfValue();
+    return 1;
+}
+
+// The switches by name; the dump switch stays as the debug command set it.
+int CaptureProcess(int bNoise, int nNoiseLevel, int bGain, int nGainLevel, int bEcho)
+{
+    if (!ACMgrIsOpen()) {
+        return PLAYVX_ERR_NOT_SUPPORTED;
+    }
+    const TACStream *pt = VXAC_IsStarted() ? ACMgrStream(0) : nullptr;
+    if (pt == nullptr) {
+        return 0;
+    }
+    return ACMgrSetAudioCapProcess(0, pt->bSavePcm, bGain, (uint32_t)nGainLevel, bNoise, (uint32_t)nNoiseLevel,
+                                   bEcho) == 0
+               ? 1
+               : 0;
 }
 
 int ResetBuffer(P p, int nType)
@@ -145,6 +179,19 @@ int PLAYVX_SetStreamMode(int n, int nMode)
     return nMode != 0 && nMode != 1 ? 0 : RdxPortCall({"PLAYVX_SetStreamMode", "mode"}, 0, n, &IDevProxy::SetStreamMode, nMode);
 }
 int PLAYVX_CloseStream(int n) { return RdxPortCall({"PLAYVX_CloseStream", ""}, 0, n, &IDevProxy::StopStream); }
+int PLAYVX_OpenFile(int n, const char *szPath) { return szPath == nullptr ? 0 : RdxPortCall({"PLAYVX_OpenFile", "path"}, 0, n, &IDevProxy::StartFile, szPath); }
+int PLAYVX_CloseFile(int n) { return RdxPortCall({"PLAYVX_CloseFile", ""}, 0, n, &IDevProxy::StopFile); }
+int PLAYVX_SetPlayTime(int n, int nMs) { return RdxPortCall({"PLAYVX_SetPlayTime", "time"}, 0, n, &IDevProxy::SetPlayTime, nMs); }
+int PLAYVX_SetPlayPos(int n, float fPos) { return RdxPortCall({"PLAYVX_SetPlayPos", "pos"}, 0, n, &IDevProxy::SetPlayPos, fPos); }
+int PLAYVX_GetTotalFrameNum(int n) { return RdxPortCall({"PLAYVX_GetTotalFrameNum", ""}, kNoCount, n, &IDevProxy::GetTotalFrameNum); }
+int PLAYVX_GetTotalTime(int n) { return RdxPortCall({"PLAYVX_GetTotalTime", ""}, kNoCount, n, &IDevProxy::GetTotalTime); }
+int PLAYVX_GetKeyFramePos(int n, int nValue, int nType, void *pOut) { return RdxPortCall({"PLAYVX_GetKeyFramePos", "value,type,out"}, 0, n, &IDevProxy::GetKeyFramePos, nValue, nType, pOut); }
+int PLAYVX_GetNextKeyFramePos(int n, int nValue, int nType, void *pOut) { return RdxPortCall({"PLAYVX_GetNextKeyFramePos", "value,type,out"}, 0, n, &IDevProxy::GetNextKeyFramePos, nValue, nType, pOut); }
+float PLAYVX_GetPlayPos(int n) { return RdxPortCall({"PLAYVX_GetPlayPos", ""}, -1.0f, n, &IDevProxy::GetPlayPos); }
+int PLAYVX_StartLocalRecordExt(int n, const char *szName, int nType, int nStreamType, int nLimitKB, int bFirstVideo) { return RdxPortCall({"PLAYVX_StartLocalRecordExt", "filename,recordtype,streamtype,filesize,firstvideo"}, 0, n, &IDevProxy::StartLocalRecordExt, szName, nType, nStreamType, nLimitKB, bFirstVideo); }
+int PLAYVX_StartLocalRecord(int n, const char *szName, int nType) { return RdxPortCall({"PLAYVX_StartLocalRecord", "filename,type"}, 0, n, [](P p, const char *s, int) { return p->StartLocalRecordExt(s, 0, 0, -1, 0); }, szName, nType); }
+int PLAYVX_StopLocalRecord(int n) { return RdxPortCall({"PLAYVX_StopLocalRecord", ""}, 0, n, &IDevProxy::StopLocalRecord); }
+int PLAYVX_ConfigReEncode(int n, void *pRecord, int nType) { return RdxPortCall({"PLAYVX_ConfigReEncode", "param,type"}, 0, n, &IDevProxy::ConfigReEncode, pRecord, nType); }
 int PLAYVX_Play(int n, RDX_HWND hWnd) { return RdxPortCall({"PLAYVX_Play", "hwnd"}, 0, n, &IDevProxy::PlayWndStart, hWnd); }
 int PLAYVX_Stop(int n) { return RdxPortCall({"PLAYVX_Stop", ""}, 0, n, &IDevProxy::PlayWndStop); }
 int PLAYVX_CachedDataTime(int n, int nTimeLen, int nBufLen) { return RdxPortCall({"PLAYVX_CachedDataTime", "timelen,buflen"}, 0, n, &IDevProxy::CachedDataTime, nTimeLen, nBufLen); }
@@ -170,6 +217,17 @@ int PLAYVX_GetAudioVolume(int n) { return RdxPortCall({"PLAYVX_GetAudioVolume", 
 int PLAYVX_SetAudioMutex(int n, int bMutex) { return RdxPortCall({"PLAYVX_SetAudioMutex", "mutex"}, 0, n, &IDevProxy::SetAudioMutex, bMutex); }
 int PLAYVX_AdjustWaveAudio(int n, int nCoefficient) { return RdxPortCall({"PLAYVX_AdjustWaveAudio", "coefficient"}, 0, n, &IDevProxy::AdjustWaveAudio, nCoefficient); }
 int PLAYVX_EnableMixerAudio(int n, int bEnable) { return RdxPortCall({"PLAYVX_EnableMixerAudio", "enable"}, 0, n, &IDevProxy::EnableMixerAudio, bEnable); }
+
+// Capture
+int PLAYVX_OpenCaptureAudio(int n, PFPLAYVXCapCallBack pf, __tVXFrameInfo *pt, void *pUser) { return pt == nullptr ? 0 : RdxPortCall({"PLAYVX_OpenCaptureAudio", "cb,param,user", RDX_CALL_OWN}, 0, n, [](P p, PFPLAYVXCapCallBack f, __tVXFrameInfo *r, void *u) { return RdxOwnKind(p)->OpenCatureAudio(f, r, u, nullptr, nullptr); }, pf, pt, pUser); }
+int PLAYVX_OpenCaptureAudioEx(int n, PFPLAYVXCapCallBack pf, __tVXFrameInfo *pt, void *pUser, const char *szCap, const char *szRen) { return pt == nullptr ? 0 : RdxPortCall({"PLAYVX_OpenCaptureAudioEx", "cb,param,user,cap,ren", RDX_CALL_OWN}, 0, n, [](P p, PFPLAYVXCapCallBack f, __tVXFrameInfo *r, void *u, const char *c, const char *d) { return RdxOwnKind(p)->OpenCatureAudio(f, r, u, c, d); }, pf, pt, pUser, szCap, szRen); }
+int PLAYVX_CloseCaptureAudio(int n) { return RdxPortCall({"PLAYVX_CloseCaptureAudio", "", RDX_CALL_OWN}, 0, n, [](P p) { return RdxOwnKind(p)->CloseCatureAudio(); }); }
+int PLAYVX_SetAudCapMute(int n, int bMute) { return RdxPortCall({"PLAYVX_SetAudCapMute", "mute", RDX_CALL_OWN}, 0, n, [](P p, int b) { return RdxOwnKind(p)->SetAudioCapMute(b); }, bMute); }
+int PLAYVX_SetAudCapVolume(int n, int nVolume) { return RdxPortCall({"PLAYVX_SetAudCapVolume", "volume", RDX_CALL_OWN}, 0, n, [](P p, int v) { return RdxOwnKind(p)->SetAudioCapVolume(v); }, nVolume); }
+int PLAYVX_GetAudCapMute(int n, int *pnValue) { return RdxPortCall({"PLAYVX_GetAudCapMute", "value", RDX_CALL_OWN}, 0, n, [n](P p, int *v) { return CaptureValue(p, n, "PLAYVX_GetAudCapMute", v, ACMgrGetMute); }, pnValue); }
+int PLAYVX_GetAudCapVolume(int n, int *pnValue) { return RdxPortCall({"PLAYVX_GetAudCapVolume", "value", RDX_CALL_OWN}, 0, n, [n](P p, int *v) { return CaptureValue(p, n, "PLAYVX_GetAudCapVolume", v, ACMgrGetVolume); }, pnValue); }
+int PLAYVX_SetAudCapProcess(int n, int bNoise, int nNoiseLevel, int bGain, int nGainLevel, int bEcho) { return RdxPortCall({"PLAYVX_SetAudCapProcess", "noise,noiselevel,gain,gainlevel,echo", RDX_CALL_OWN}, 0, n, [](P, int a, int b, int c, int d, int e) { return CaptureProcess(a, b, c, d, e); }, bNoise, nNoiseLevel, bGain, nGainLevel, bEcho); }
+
 int PLAYVX_SyncToAudio(int n, int bSync, int nArg) { return RdxPortCall({"PLAYVX_SyncToAudio", "sync,arg"}, 0, n, &IDevProxy::SyncToAudio, bSync, nArg); }
 
 // Decoding and its pace

@@ -4,6 +4,7 @@
 #include "core/api/rdxsubmod.h"
 
 #include "api/vxmstartup.h"
+#include "audio/capture/vxacapi.h"
 #include "audio/decode/vxadapi.h"
 #include "audio/encode/vxaeapi.h"
 #include "audio/play/vxapapi.h"
@@ -25,6 +26,13 @@ void AudioDecodeStop(void) { VXAD_Cleanup(); }
 int AudioEncodeStart(void) { return VXAE_Startup(VXAE_MODE_DIRECT); }
 void AudioEncodeStop(void) { VXAE_Cleanup(); }
 void AudioPlayStop(void) { VXAP_Cleanup(); }
+// The capture module counts as started only after its own start-up; the
+// engine gives it the dump folder, and its streams outlive the engine's stop.
+int AudioCaptureStart(void)
+{
+    ACSetDumpDir(RdxModuleDir().c_str());
+    return 0;
+}
 
 int FileStart(void)
 {
@@ -37,7 +45,7 @@ const TRdxSubModule kDefaults[RDX_SUB_COUNT] = {
     /* RDX_SUB_VXVP */ {"VXVP", VXVP_Startup, VideoPlayerStop, VpVersionText},
     /* RDX_SUB_VXAD */ {"VXAD", AudioDecodeStart, AudioDecodeStop, VXAD_VersionText},
     /* RDX_SUB_VXAP */ {"VXAP", VXAP_Startup, AudioPlayStop, VXAP_VersionText},
-    /* RDX_SUB_VXAC */ {"VXAC", nullptr, nullptr, nullptr},
+    /* RDX_SUB_VXAC */ {"VXAC", AudioCaptureStart, nullptr, nullptr},
     /* RDX_SUB_VXAE */ {"VXAE", AudioEncodeStart, AudioEncodeStop, VXAE_VersionText},
     /* RDX_SUB_FILE */ {nullptr, FileStart, VxmFileCleanUp, nullptr},
     /* RDX_SUB_OSD */ {nullptr, VX_OSD_Startup, OsdStop, nullptr},

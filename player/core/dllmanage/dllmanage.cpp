@@ -50,10 +50,45 @@ int Load(ERdxLib e, const char *szWho)
     return 0;
 }
 
+// Entries already looked up, by the address of their name (each wrapper
+// names its entry once). A hit does not enter the loader, whose lock an
+// unload holds while the engine's destructors wait for its threads.
+const int kSymSlots = 64;
+struct TSymSlot {
+    std::atomic<bool> bReady{false};
+    const char *szEntry = nullptr;
+    void *hLib = nullptr;
+    void *pf = nullptr;
+};
+TSymSlot g_atSym[kSymSlots];
+std::atomic<int> g_nSyms{0};
+
 void *Sym(ERdxLib e, const char *szEntry)
 {
     void *h = g_ahLib[e].load();
-    return h != nullptr ? dlsym(h, szEntry) : nullptr;
+    if (h == nullptr) {
+        return nullptr;
+    }
+    const int nSyms = g_nSyms.load() < kSymSlots ? g_nSyms.load() : kSymSlots;
+    for (int i = 0; i < nSyms; i++) {
+        const TSymSlot &t = g_atSym[i];
+        if (t.bReady.load(std::memory_order_acquire) && t.szEntry == szEntry && t.hLib == h) {
+            return t.pf;
+        }
+    }
+    void *pf = dlsym(h, szEntry);
+    if (pf != nullptr) {
+        // Two threads may both add an entry; a second slot for it does no harm.
+        const int nSlot = g_nSyms.fetch_add(1);
+        if (nSlot < kSymSlots) {
+            TSymSlot &t = g_atSym[nSlot];
+            t.szEntry = szEntry;
+            t.hLib = h;
+            t.pf = pf;
+            t.bReady.store(true, std::memory_order_release);
+        }
+    }
+    return pf;
 }
 
 // Family A: load when needed, then look up and call.
@@ -122,6 +157,11 @@ int Dll_StartUp(void *hModule)
 
 int Dll_CleanUp(void)
 {
+    // A library loaded again may sit elsewhere.
+    for (TSymSlot &t : g_atSym) {
+        t.bReady = false;
+    }
+    g_nSyms = 0;
     for (int i = 0; i < RDX_LIB_COUNT; i++) {
         void *h = g_ahLib[i].exchange(nullptr);
         if (h != nullptr) {

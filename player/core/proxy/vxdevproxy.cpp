@@ -1,5 +1,6 @@
 // Construction, destruction, the proxy table and the per-stream reset.
 #include "core/proxy/vxdevproxy.h"
+#include "core/proxy/vxfilerelease.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -120,6 +121,7 @@ CVXDevProxy::~CVXDevProxy()
     } else {
         StopStream();
     }
+    m_tVideoReEnc.Release();
     if (m_pStages->AdStarted() && m_nAdPort != -1) {
         m_pStages->AdDelete(m_nAdPort);
         m_nAdPort = -1;
@@ -133,7 +135,7 @@ CVXDevProxy::~CVXDevProxy()
         m_nVpPort = -1;
     }
     TableLeave(this);
-    CloseCapture();
+    CloseOwnCapture();
     for (int i = 0; i < VXPROXY_AUDIO_PLAY_PORTS; i++) {
         RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d]start delete ap %d", m_nPort, m_anApPort[i]);
         if (m_pStages->ApStarted() && m_anApPort[i] != -1) {
@@ -146,6 +148,9 @@ CVXDevProxy::~CVXDevProxy()
     delete[] m_pbyMixerScratch;
     m_pbyMixerScratch = nullptr;
     DestroyFileReader();
+    StopLocalRecord();
+    ReleaseFileWriter(m_pOldWriter);
+    m_pOldWriter = nullptr;
     if (m_hAudProc != nullptr) {
         AudProcClose(m_hAudProc);
         m_hAudProc = nullptr;

@@ -10,15 +10,20 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/proxy/proxycache.h"
 #include "core/proxy/proxydump.h"
+#include "core/proxy/vxfilerecord.h"
+#include "core/proxy/vxfilestream.h"
+#include "core/proxy/vxvideoreenc.h"
 #include "core/proxy/vxproxyfilereader.h"
 #include "rdxdevproxy.h"
 #include "rdxframe.h"
 #include "rdxlock.h"
 #include "rdxloopbuf.h"
+#include "rdxplay.h"
 #include "video/snap/snapfile.h"
 #include "vxosdconfig.h"
 
@@ -29,6 +34,8 @@ class IVXProxyInputStages;
 /* ---- end of data input ---- */
 
 class IVXProxyStages;
+class IVxmFileReader;
+class IVxmFileWriter;
 class IVXProxyDisplayStages;
 struct TVavaReader;
 
@@ -190,7 +197,6 @@ private:
     void WaitForPendingSnapshot();
     void StopReEncodeRecord();
     void CloseFisheye();
-    void CloseCapture();
     void PauseAudioPlay(bool bPause);
     void DestroyFileReader();
     int StartFileReader();
@@ -216,10 +222,11 @@ private:
 
     /* States */
     int m_bOpen;
-    int m_bFile;
+    /* Read by the decode and file-reading threads. */
+    std::atomic<int> m_bFile;
     int m_bStopped;
     int m_bDecoderOpened;
-    int m_nState;
+    std::atomic<int> m_nState;
     RDX_HWND m_hWnd;
     int m_bWndTaken;
     int m_nStreamMode;
@@ -229,8 +236,9 @@ private:
     int m_anColor[4];
     int m_nBufferLen;
     uint32_t m_dwInputSeq;
-    int m_bEos;
-    int m_nEosFrameId;
+    /* The decode callback and the file-reading thread both end the stream. */
+    std::atomic<int> m_bEos;
+    std::atomic<int> m_nEosFrameId;
     int m_nLastVideoType;
     int m_bUnrecoverable;
     int m_bRestarted;
@@ -285,6 +293,26 @@ private:
     int m_bSoundOn = 0;
     char m_aszDevice[VXPROXY_AUDIO_PLAY_PORTS][256] = {};
 
+    /* ---- audio capture (vxproxycapture.cpp) ---- */
+public:
+    int OpenCatureAudio(PFPLAYVXCapCallBack pfCallBack, __tVXFrameInfo *pParam, void *pUser, const char *szCapDevice,
+                        const char *szRenDevice);
+    int CloseCatureAudio();
+    int SetAudioCapMute(int bMute);
+    int SetAudioCapVolume(int nVolume);
+    /* The debug command's six values. */
+    int SetAudioCapProcess(int bAgcOn, int nAgcLevel, int bSpeOn, int nSpeLevel, int bAec, int bSavePcm);
+    int CaptureId() const { return m_nCapId; }
+
+private:
+    static void pCapCallBack(__tVXFrameInfo *pFrame, void *pContext);
+    int SetCaptureValue(const char *szMethod, int (*pfSet)(int), int nValue);
+    /* Closes the capture stream when its frames come to this proxy. */
+    void CloseOwnCapture();
+    int m_nCapId = -1;
+    PFPLAYVXCapCallBack m_pfCapture = nullptr;
+    void *m_pCapUser = nullptr;
+
     /* ---- audio output (vxproxyaudio.cpp) ---- */
 public:
     int SyncToAudio(int nSync, int nArg) override;
@@ -333,6 +361,7 @@ private:
     bool SetTsRate(TVXTsConv &tConv, int nRate);
     void ApplyRtpNtp(TRtpNtp &tPair, const TVXTsConv &tConv, bool bVideo);
     int OpenDecoderForInput();
+    int ConvertTs(TVXTsConv *ptConv, const tagRawData *ptIn, bool bVideo, int64_t llDetect, tagRawData *ptOut);
     /* A frame for the capture path's mixer, while it is on. */
     void MixerInput(const tagRawData *pFrame);
     int QueueVideo(tagRawData *pFrame);
@@ -350,6 +379,111 @@ private:
     /* Source line of the input operation running, for the status line. */
     int m_nInputLine = 0;
     /* ---- end of data input ---- */
+
+    /* ---- file playback (vxproxyfile.cpp) ---- */
+public:
+    /* Read-only views for the status page and the tests. */
+    int FileStreamCount() const { return m_nFileStreams; }
+    bool FileAudioOnlyFlag() const { return m_bAudioOnly; }
+    uint32_t FileFirstVideoTs() const { return m_dwFirstVideoTs; }
+    uint32_t FileLastVideoTs() const { return m_dwLastVideoTs; }
+    uint32_t FileLastAudioTs() const { return m_dwLastAudioTs; }
+    bool FileReading() const { return m_tFileThread.joinable(); }
+
+private:
+    /* The open file as play control sees it. */
+    class CFileSide : public IVXProxyFileReader {
+    public:
+        explicit CFileSide(CVXDevProxy *p) : m_p(p) {}
+        bool HasReader() override;
+        bool IsAudioOnly() override;
+        int64_t Position() override;
+        bool AtEnd() override;
+        void SetPlayRate(int nDirection, int nFactor) override;
+        int ReadNextFrame() override;
+        int ReadBackTo(int64_t llMs) override;
+
+    private:
+        CVXDevProxy *m_p;
+    };
+
+    void FileReadThreadProc();
+    /* Whether the decode pipeline holds enough to let the reader rest. */
+    bool FileLeadReached();
+    /* Reads the next frame into *ptRaw: 0, or the reader's code; *pnType the
+     * reader's frame type; *pnStream the stream's index, -1 unknown. */
+    int ReadFileFrame(tagRawData *ptRaw, int *pnType, int *pnStream);
+    void ASFFrameProcess(tagRawData *ptRaw, int nFrameType);
+    int FileEos(const tagRawData *ptMarker, bool bFromReading);
+    /* bHeld: the decoder is paused and runs only to confirm the seek. */
+    int AsfReadFrames(int nMs, bool bBackwards, bool bHeld = false);
+    int GetVideoFileTimeInfo();
+    /* The decode stream emptied for a new position, running again unless held. */
+    int ResetFileDecode(bool bHeld);
+    /* Lets the decoder show one more picture of a paused file. */
+    int StepPausedDecoder();
+    void ClearFileStreams();
+    int FileFail(const char *szMethod, int nCode);
+
+    CFileSide m_tFileSide{this};
+    IVxmFileReader *m_pReader = nullptr;
+    char m_szFilePath[512] = {};
+    int m_nFileKind = 0;
+    TVxFileStream m_atFileStream[3] = {};
+    int m_nFileStreams = 0;
+    int m_nFileAudioStreams = 0;
+    bool m_bAudioOnly = false;
+    int m_nVideoStream = -1;
+    uint32_t m_dwTotalMs = 0;
+    uint32_t m_dwSendMs = 0;
+    int m_nTotalFrames = 0;
+    uint32_t m_dwFirstVideoTs = 0;
+    uint32_t m_dwLastVideoTs = 0;
+    uint32_t m_dwLastAudioTs = 0;
+    uint32_t m_dwVideoFrameId = 0;
+    uint32_t m_dwAudioFrameId = 0;
+    /* Frames read per second, for the status page. */
+    uint32_t m_dwVideoReadCount = 0;
+    uint32_t m_dwAudioReadCount = 0;
+    uint32_t m_dwVideoReadFps = 0;
+    uint32_t m_dwAudioReadFps = 0;
+    uint64_t m_qwFpsTick = 0;
+    /* The last video frame routed, as the marker at the file's end copies it. */
+    tagRawData m_tLastVideo = {};
+    std::atomic<uint32_t> m_dwLastRoutedTs{0};
+    /* Kept by the decode callback. */
+    std::atomic<int64_t> m_llLastDecVideoTs{0};
+    /* Set by a seek, cleared by the decode callback with the seek's last picture. */
+    std::atomic<int> m_bSeeking{0};
+    std::atomic<int> m_nSeekEndId{-1};
+    uint32_t m_dwSeekStopTs = 0;
+    int m_nLastFrameType = 0;
+    int m_nHwAccelKept = 0;
+    std::thread m_tFileThread;
+    /* ---- end of file playback ---- */
+
+    /* ---- local recording (vxproxyrecord.cpp) ---- */
+public:
+    int StartLocalRecordExt(const char *szName, int nType, int nStreamType, int nLimitKB, int bFirstVideo) override;
+    bool Recording() const { return m_bRecord.load() != 0; }
+    /* pRecord: the 64-byte re-encode record (video from byte 40); the low 4
+     * bits of nType: 1 video, 0 and 2 the first and second audio. */
+    int ConfigReEncode(void *pRecord, int nType) override;
+    CVideoReEncode &VideoReEncoder() { return m_tVideoReEnc; }
+
+private:
+    /* The pre-record cache into the file, oldest frame first: 0 or a code. */
+    int DumpCacheToFile(const char *szName, int nLimitKB, int bFirstVideo);
+    /* The input path's offer of a converted frame to the record. */
+    void RecordFrame(const tagRawData *ptFrame);
+
+    TFileRecord m_tFileRecord;
+    std::atomic<int> m_bRecord{0};
+    CVideoReEncode m_tVideoReEnc;
+    int m_bRecFirstVideo = 0;
+    /* The older start's writer: it gets no frames and closes with the proxy. */
+    IVxmFileWriter *m_pOldWriter = nullptr;
+    /* ---- end of local recording ---- */
 
     /* ---- decode callbacks and play control (vxproxydecode.cpp) ---- */
 public:
@@ -383,7 +517,7 @@ private:
     std::atomic<int> m_nLastPicHeight{0};
     int m_nLastPicType = 0;
     int m_nPrevFrameId = -1;
-    int m_nLastShownId = -1;
+    std::atomic<int> m_nLastShownId{-1};
     uint64_t m_qwLastShownTs = 0;
     uint64_t m_qwPrevShownTs = 0;
     /* File stepping back: only the picture at the target is shown. The

@@ -2,13 +2,14 @@
 
 #include <string.h>
 
-namespace {
-uint32_t FourCC(const char *sz)
+uint32_t VxFourCC(const char *sz)
 {
     return static_cast<uint32_t>(static_cast<uint8_t>(sz[0])) | static_cast<uint32_t>(static_cast<uint8_t>(sz[1])) << 8 |
            static_cast<uint32_t>(static_cast<uint8_t>(sz[2])) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(sz[3])) << 24;
 }
+
+namespace {
 
 // The H.263 form's sub-type is the first byte of its codec data.
 int VideoSubType(const TVxmVideoMediaInfo &t)
@@ -26,11 +27,11 @@ uint8_t VideoMediaType(const TVxmVideoMediaInfo &t)
         uint8_t byType;
     } s_atVideo[] = {{"VXH1", 31}, {"MPG2", 95}, {"VXM2", 33}, {"VXH4", 106}, {"VXM4", 97},
                      {"VXH5", 111}, {"SVAC", 107}, {"MJPG", 26}};
-    if (t.dwCompressionID == FourCC("VXH3")) {
+    if (t.dwCompressionID == VxFourCC("VXH3")) {
         return VideoSubType(t) == 2 ? 101 : 34;
     }
     for (const auto &r : s_atVideo) {
-        if (t.dwCompressionID == FourCC(r.szFourCC)) {
+        if (t.dwCompressionID == VxFourCC(r.szFourCC)) {
             return r.byType;
         }
     }

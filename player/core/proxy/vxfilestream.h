@@ -23,6 +23,9 @@ struct TVxFileStream {
     uint16_t wAudioNumber;    /* audio: 1 for the file's first audio stream, else 2 */
 };
 
+/* A four-character code, its first character in the lowest byte. */
+uint32_t VxFourCC(const char *sz);
+
 /* Fills ptStream from the reader's property (wAudioNumber left 0 for the
  * caller). False, with media type VX_MEDIA_UNKNOWN, for a codec without a
  * media type. */

@@ -9,8 +9,13 @@ target_sources(rendix_core PRIVATE
   proxy/vxproxyinputstages.cpp
   proxy/vxproxydecode.cpp
   proxy/vxproxymixer.cpp
+  proxy/vxproxycapture.cpp
   proxy/vxproxyaudio.cpp
-  proxy/vxproxyfile.cpp)
+  proxy/vxproxyfile.cpp
+  proxy/vxfilerelease.cpp
+  proxy/vxfilerecord.cpp
+  proxy/vxproxyrecord.cpp
+  proxy/vxvideoreenc.cpp)
 # The audio output fills the audio processing library's records.
 target_include_directories(rendix_core PRIVATE ${PROJECT_SOURCE_DIR}/outside/vxaudprocv2/include)
 scenara_add_test(rendix_proxyinput_tests
@@ -61,3 +66,38 @@ target_include_directories(rendix_proxysound_tests PRIVATE ${PROJECT_SOURCE_DIR}
 add_dependencies(rendix_proxysound_tests vxaudcodec vxaudprocv2)
 # Beside the codec and processing libraries, which the engine loads from its own folder.
 set_target_properties(rendix_proxysound_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)
+
+# Capture of ports of the started engine from ALSA's file plug-in, sox and
+# ffmpeg the reference.
+scenara_add_test(rendix_proxycapture_tests
+  SOURCES proxy/tests/test_vxproxy_capture.cpp
+  LIBS rendix_static ulx_internal ${CMAKE_DL_LIBS})
+target_include_directories(rendix_proxycapture_tests PRIVATE ${PROJECT_SOURCE_DIR}/port/tests
+  ${PROJECT_SOURCE_DIR}/outside/vxaudcodec/tests ${CMAKE_CURRENT_SOURCE_DIR}/api/tests)
+add_dependencies(rendix_proxycapture_tests vxaudcodec vxaudprocv2)
+set_target_properties(rendix_proxycapture_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)
+
+# Recording files through ports of the started engine, against ffmpeg and
+# ffprobe, beside the codec libraries the engine loads from its own folder.
+scenara_add_test(rendix_fileplay_tests
+  SOURCES proxy/tests/test_vxproxy_fileplay.cpp
+  LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV ${CMAKE_DL_LIBS})
+target_include_directories(rendix_fileplay_tests PRIVATE ${PROJECT_SOURCE_DIR}/port/tests)
+add_dependencies(rendix_fileplay_tests vxcodec vxaudcodec vxaudprocv2)
+set_target_properties(rendix_fileplay_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)
+
+# Local recordings of ports of the started engine, read back by ffprobe,
+# ffmpeg and the engine's own reader.
+scenara_add_test(rendix_record_tests
+  SOURCES proxy/tests/test_vxproxy_record.cpp
+  LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV ${CMAKE_DL_LIBS})
+target_include_directories(rendix_record_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/util/tests)
+add_dependencies(rendix_record_tests vxcodec vxaudcodec vxaudprocv2)
+set_target_properties(rendix_record_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)
+
+# Re-encoding of ports of the started engine, read back by ffprobe and ffmpeg.
+scenara_add_test(rendix_reencode_tests
+  SOURCES proxy/tests/test_vxproxy_reencode.cpp
+  LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV ${CMAKE_DL_LIBS})
+add_dependencies(rendix_reencode_tests vxcodec vxaudcodec vxaudprocv2)
+set_target_properties(rendix_reencode_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:vxaudcodec>)

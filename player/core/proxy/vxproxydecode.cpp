@@ -34,6 +34,7 @@ const int kSnapDecodeState = 5;
 
 // Run-time report modes of the proxy's own
 const int kRunTimeDisplayError = 3;
+const int kRunTimeReEncodeError = 4;
 
 typedef PFPLAYVXYuvCallBack PFYuvCallBack;
 typedef PFPLAYVXYuvExtCallBack PFYuvExtCallBack;
@@ -80,6 +81,7 @@ void CVXDevProxy::pPDECCallBack(int nPort, __tVXFrameInfo *pFrame, void *pContex
     // The stream also sends -1 when it is flushed at a stop: the player is
     // reset either way and opens again with the next picture.
     if (nPort == -1 || nPort == -2) {
+        p->m_tVideoReEnc.ResetDevice();
         if (p->m_nVpPort != -1) {
             const int nRet = pSt->VpResetDevice(p->m_nVpPort);
             if (nRet != 0) {
@@ -100,6 +102,15 @@ void CVXDevProxy::pPDECCallBack(int nPort, __tVXFrameInfo *pFrame, void *pContex
                 p->m_nPort, kMethod, pFrame->nFrameID, static_cast<int>(pFrame->dwDataLen), pFrame->wWidth,
                 pFrame->wHeight, pFrame->wFrameRate, static_cast<unsigned long long>(pFrame->qwTimeStamp),
                 static_cast<unsigned long long>(pFrame->qwRawTimeStamp), p->m_nLastVideoType);
+    {
+        __tVXFrameInfo tCopy = *pFrame;
+        tCopy.dwFrameType = static_cast<uint32_t>(p->m_nLastVideoType);
+        const int nRet = p->m_tVideoReEnc.InputVideoData(&tCopy);
+        if (nRet != 0) {
+            p->m_nLastError = nRet;
+            p->ReportRunTime(kRunTimeReEncodeError, pFrame->nFrameID, static_cast<uint32_t>(pFrame->qwTimeStamp), nRet);
+        }
+    }
     if (pFrame->dwDataKind == RDX_DATA_PICTURE) {
         p->m_tDump.WritePicture(pFrame);
     }
@@ -159,10 +170,17 @@ void CVXDevProxy::pPDECCallBack(int nPort, __tVXFrameInfo *pFrame, void *pContex
         p->m_qwLastShownTs = pFrame->qwTimeStamp;
     }
     p->m_nLastShownId = pFrame->nFrameID;
-    if (p->m_bEos && (pFrame->nFrameID == p->m_nEosFrameId || p->m_nEosFrameId == p->m_nPrevFrameId)) {
+    if (p->m_bFile) {
+        p->m_llLastDecVideoTs = static_cast<int64_t>(pFrame->qwTimeStamp);
+        if (p->m_bSeeking.load() != 0 && pFrame->nFrameID == p->m_nSeekEndId.load()) {
+            p->m_bSeeking = 0;
+        }
+    }
+    // The file-reading thread may end the stream at the same time: only one reports it.
+    if (p->m_bEos && (pFrame->nFrameID == p->m_nEosFrameId || p->m_nEosFrameId == p->m_nPrevFrameId) &&
+        p->m_bEos.exchange(0) != 0) {
         RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d]file: %d or strean display end frame id %d\n", p->m_nPort,
-                    p->m_bFile, p->m_nEosFrameId);
-        p->m_bEos = 0;
+                    p->m_bFile.load(), p->m_nEosFrameId.load());
         if (p->m_tFileEnd.pf != nullptr) {
             reinterpret_cast<PFFileEndCallBack>(p->m_tFileEnd.pf)(p->m_nPort, p->m_tFileEnd.pUser);
         }
@@ -252,6 +270,8 @@ int CVXDevProxy::SetAllocateMMCallback(RDX_CALLBACK pf, void *pUser)
 int CVXDevProxy::SetReEncodeCallback(RDX_CALLBACK pf, void *pUser)
 {
     m_tReEncode = TCallback{pf, pUser};
+    m_tVideoReEnc.SetPort(m_nPort);
+    m_tVideoReEnc.SetCallback(reinterpret_cast<PFPLAYVXReEncodeCallBack>(pf), pUser);
     return 1;
 }
 
@@ -294,7 +314,7 @@ int CVXDevProxy::SetPlaySpeed(int nSpeed)
     // Before the first picture the speed waits for the decoder to open.
     if (!m_bDecoderOpened && (m_nState == 1 || m_nState == 2)) {
         RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d]<%s>[%d] no videodata record speed %d; state: %d", m_nPort,
-                    kMethod, __LINE__, nSpeed, m_nState);
+                    kMethod, __LINE__, nSpeed, m_nState.load());
         m_nSpeed = nSpeed;
         return 1;
     }

@@ -193,6 +193,18 @@ void CVXDevProxy::ApplyRtpNtp(TRtpNtp &tPair, const TVXTsConv &tConv, bool bVide
                 m_nPort, m_nVdPort, nRet);
 }
 
+int CVXDevProxy::ConvertTs(TVXTsConv *ptConv, const tagRawData *ptIn, bool bVideo, int64_t llDetect, tagRawData *ptOut)
+{
+    // A file's frames keep the file's own times: positions, seeks and steps
+    // back are in them, also where a seek goes back.
+    if (m_bFile && ptIn != nullptr && ptOut != nullptr) {
+        *ptOut = *ptIn;
+        ptOut->qwRawTimeStamp = ptIn->dwTimeStamp;
+        return 0;
+    }
+    return TsConvConvert(ptConv, ptIn, bVideo, llDetect, ptOut);
+}
+
 int CVXDevProxy::OpenDecoderForInput()
 {
     static const char *const kMethod = "CVXDevProxy::InputVideoData";
@@ -338,10 +350,11 @@ int CVXDevProxy::InputVideoData(tagRawData *pFrame)
     }
 
     tagRawData tConv;
-    const int nConv = TsConvConvert(&m_atTsConv[VXPROXY_TS_VIDEO], pFrame, true, 0, &tConv);
+    const int nConv = ConvertTs(&m_atTsConv[VXPROXY_TS_VIDEO], pFrame, true, 0, &tConv);
     if (nConv != 0) {
         return VXPROXY_INPUT_FAIL(kMethod, nConv);
     }
+    RecordFrame(&tConv);
     ApplyRtpNtp(m_tRtpNtpVideo, m_atTsConv[VXPROXY_TS_VIDEO], true);
     m_dwLastInputFrameId = tConv.dwFrameID;
 
@@ -393,7 +406,7 @@ int CVXDevProxy::InputAudioData(tagRawData *pFrame)
         m_tCache.Input(RDX_CACHE_AUDIO, bSecond ? 2 : 1, pFrame);
     }
     tagRawData tConv;
-    const int nConv = TsConvConvert(&tTsConv, pFrame, false, m_atTsConv[VXPROXY_TS_VIDEO].llLastOut, &tConv);
+    const int nConv = ConvertTs(&tTsConv, pFrame, false, m_atTsConv[VXPROXY_TS_VIDEO].llLastOut, &tConv);
     if (nConv != 0) {
         return VXPROXY_INPUT_FAIL(kMethod, nConv);
     }
@@ -415,6 +428,8 @@ int CVXDevProxy::InputAudioData(tagRawData *pFrame)
         tReady.wHeight = tConv.wWidth;
         reinterpret_cast<PFReEncodeCallBack>(m_tReEncode.pf)(m_nPort, &tReady, m_tReEncode.pUser);
     }
+
+    RecordFrame(&tConv);
 
     // Only the selected one of a source's two audio streams is decoded.
     if (bSecond ? m_nAudioStream != 2 : (m_nAudioStream != 0 && m_nAudioStream != 1)) {

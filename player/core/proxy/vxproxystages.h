@@ -63,6 +63,7 @@ public:
     virtual int ApStopSound(int nPort) { return APMgrStopSound(nPort); }
     virtual int ApInputAudioData(int nPort, __tVXFrameInfo *pFrame) { return APMgrInputAudioData(pFrame, nPort); }
     virtual int ApSetEosCB(int nPort, PFAPEosCB pf, void *pContext) { return APMgrSetEosCB(nPort, pf, pContext); }
+    virtual int ApSetEosSignal(int nPort) { return APMgrSetEosSignal(nPort); }
     virtual int ApSetAudioClockCB(int nPort, PFAPClockCB pf, void *pContext)
     {
         return APMgrSetAudioClockCB(nPort, pf, pContext);

@@ -185,9 +185,10 @@ int CVXDevProxy::PlayWndStop()
         return 0;
     }
     WaitForPendingSnapshot();
-    int nRet = m_pStages->VdStopVideoDec(m_nVdPort);
-    if (nRet == 0 && m_bFile) {
-        nRet = StopFileReader();
+    // The reading thread ends first: it would feed a decoder that stops.
+    int nRet = m_bFile ? StopFileReader() : 0;
+    if (nRet == 0) {
+        nRet = m_pStages->VdStopVideoDec(m_nVdPort);
     }
     m_bEos = 0;
     RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "reset EOS Flag");

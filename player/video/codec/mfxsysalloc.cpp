@@ -13,23 +13,8 @@ struct TSysFrame {
 const size_t kHead = 64; // keeps the planes 64-byte aligned
 }  // namespace
 
-CMfxSysAllocator::CMfxSysAllocator() : mfxFrameAllocator()
+mfxStatus CMfxSysAllocator::AllocFrames(mfxFrameAllocRequest *pReq, mfxFrameAllocResponse *pResp)
 {
-    pthis = this;
-    Alloc = AllocCb;
-    Lock = LockCb;
-    Unlock = UnlockCb;
-    GetHDL = GetHdlCb;
-    Free = FreeCb;
-}
-
-CMfxSysAllocator::~CMfxSysAllocator() {}
-
-mfxStatus CMfxSysAllocator::AllocCb(mfxHDL, mfxFrameAllocRequest *pReq, mfxFrameAllocResponse *pResp)
-{
-    if (pReq == nullptr || pResp == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
     if (pReq->Info.FourCC != MFX_FOURCC_NV12) {
         return MFX_ERR_UNSUPPORTED;
     }
@@ -61,36 +46,25 @@ mfxStatus CMfxSysAllocator::AllocCb(mfxHDL, mfxFrameAllocRequest *pReq, mfxFrame
     return MFX_ERR_NONE;
 }
 
-mfxStatus CMfxSysAllocator::LockCb(mfxHDL, mfxMemId mid, mfxFrameData *pData)
+mfxStatus CMfxSysAllocator::LockFrame(mfxMemId mid, mfxFrameData *pData)
 {
-    if (mid == nullptr || pData == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
     const TSysFrame *pt = static_cast<const TSysFrame *>(mid);
-    mfxU8 *pY = static_cast<mfxU8 *>(mid) + kHead;
-    pData->Pitch = pt->wPitch;
-    pData->Y = pY;
-    pData->UV = pY + static_cast<size_t>(pt->wPitch) * pt->wHeight;
-    pData->V = pData->UV + 1;
+    SetNv12(pData, static_cast<mfxU8 *>(mid) + kHead, pt->wPitch, pt->wHeight);
     return MFX_ERR_NONE;
 }
 
-mfxStatus CMfxSysAllocator::UnlockCb(mfxHDL, mfxMemId, mfxFrameData *pData)
+mfxStatus CMfxSysAllocator::UnlockFrame(mfxMemId, mfxFrameData *pData)
 {
     if (pData != nullptr) {
-        pData->Y = pData->UV = pData->V = nullptr;
-        pData->Pitch = 0;
+        SetNv12(pData, nullptr, 0, 0);
     }
     return MFX_ERR_NONE;
 }
 
-mfxStatus CMfxSysAllocator::GetHdlCb(mfxHDL, mfxMemId, mfxHDL *) { return MFX_ERR_UNSUPPORTED; }
+mfxStatus CMfxSysAllocator::GetFrameHdl(mfxMemId, mfxHDL *) { return MFX_ERR_UNSUPPORTED; }
 
-mfxStatus CMfxSysAllocator::FreeCb(mfxHDL, mfxFrameAllocResponse *pResp)
+mfxStatus CMfxSysAllocator::FreeFrames(mfxFrameAllocResponse *pResp)
 {
-    if (pResp == nullptr) {
-        return MFX_ERR_NULL_PTR;
-    }
     for (int i = 0; i < pResp->NumFrameActual; ++i) {
         free(pResp->mids[i]);
     }

@@ -3,23 +3,19 @@
 #ifndef RENDIX_VIDEO_CODEC_MFXSYSALLOC_H
 #define RENDIX_VIDEO_CODEC_MFXSYSALLOC_H
 
-#include "rdxmfx.h"
+#include "video/codec/mfxallocator.h"
 
-class CMfxSysAllocator : public mfxFrameAllocator {
+class CMfxSysAllocator : public CMfxAllocator {
 public:
-    CMfxSysAllocator();
-    ~CMfxSysAllocator();
-    CMfxSysAllocator(const CMfxSysAllocator &) = delete;
-    CMfxSysAllocator &operator=(const CMfxSysAllocator &) = delete;
+    mfxStatus Init() override { return MFX_ERR_NONE; }
+    bool VideoMemory() const override { return false; }
 
-    mfxStatus Init() { return MFX_ERR_NONE; }
-
-private:
-    static mfxStatus AllocCb(mfxHDL p, mfxFrameAllocRequest *pReq, mfxFrameAllocResponse *pResp);
-    static mfxStatus LockCb(mfxHDL p, mfxMemId mid, mfxFrameData *pData);
-    static mfxStatus UnlockCb(mfxHDL p, mfxMemId mid, mfxFrameData *pData);
-    static mfxStatus GetHdlCb(mfxHDL p, mfxMemId mid, mfxHDL *pHdl);
-    static mfxStatus FreeCb(mfxHDL p, mfxFrameAllocResponse *pResp);
+protected:
+    mfxStatus AllocFrames(mfxFrameAllocRequest *pReq, mfxFrameAllocResponse *pResp) override;
+    mfxStatus LockFrame(mfxMemId mid, mfxFrameData *pData) override;
+    mfxStatus UnlockFrame(mfxMemId mid, mfxFrameData *pData) override;
+    mfxStatus GetFrameHdl(mfxMemId mid, mfxHDL *pHdl) override;
+    mfxStatus FreeFrames(mfxFrameAllocResponse *pResp) override;
 };
 
 #endif

@@ -14,14 +14,20 @@
 #include "core/api/rdxsettings.h"
 #include "rdxlog.h"
 #include "ulx/ulxlog.h"
+#include "x11window.h"
+#include "video/codec/mfxd3dalloc.h"
 #include "video/codec/mfxprocessvpp.h"
 #include "video/codec/mfxsysalloc.h"
+#include "video/codec/vxbackbuf.h"
 #include "video/decode/vxvdapi.h"
 
 namespace {
 const char kLogModule[] = "VideoDecode";
 const uint32_t kSyncWaitMs = 60000;
 const uint32_t kForcedSyncMs = 10;
+const uint32_t kD3DSdkVersion = 32;
+const uint32_t kPresentImmediate = 0x80000000u;
+const uint32_t kSoftwareVpMultithreadFpu = 0x20 | 0x4 | 0x2;
 
 // Process-wide and unguarded: the oldest picture is the one with the smallest pair.
 uint32_t g_dwDecSeq = 0;
@@ -60,7 +66,9 @@ extern "C" RDX_API int rdxsavebs(int nValue)
 CVxX86Codec::CVxX86Codec()
     : m_pSession(nullptr), m_pPlugin(nullptr), m_pAlloc(nullptr), m_tPar(), m_tBs(), m_tResp(), m_pSurf(nullptr),
       m_nSurfaces(0), m_pOutList(nullptr), m_nOutList(0), m_pHead(nullptr), m_pTail(nullptr), m_pCopy(nullptr), m_nCopy(0), m_nVSync(2),
-      m_nDeviceVSync(2), m_nBuffered(0), m_dwFullOffset(0), m_dwFullLength(0)
+      m_nDeviceVSync(2), m_nBuffered(0), m_dwFullOffset(0), m_dwFullLength(0), m_pD3D(nullptr), m_pDevice(nullptr),
+      m_pManager(nullptr), m_dwResetToken(0), m_tPresent(), m_pDisplay(new (std::nothrow) CPortDisplay()), m_tDirect(),
+      m_tDirectDesc()
 {
     m_nKind = VX_CODEC_HW;
     MfxSessionInit();
@@ -73,11 +81,19 @@ CVxX86Codec::~CVxX86Codec()
     MfxDecClose();
     free(m_tBs.Data);
     m_tBs = mfxBitstream();
+    ReleaseDevice();
+    if (m_pD3D != nullptr) {
+        m_pD3D->Release();
+        m_pD3D = nullptr;
+    }
     free(m_pCopy);
     m_pCopy = nullptr;
     delete m_pVpp;
     m_pVpp = nullptr;
+    delete m_pDisplay;
 }
+
+bool CVxX86Codec::VideoMemory() const { return m_pAlloc != nullptr && m_pAlloc->VideoMemory(); }
 
 void CVxX86Codec::UseDecoderOutput()
 {
@@ -95,6 +111,14 @@ int CVxX86Codec::GetVSync() { return m_nVSync; }
 
 int CVxX86Codec::MfxSessionInit()
 {
+    auto pfCreate = reinterpret_cast<PRdxDirect3DCreate9Ex>(VXVD_Direct3DCreate9Ex());
+    if (pfCreate == nullptr) {
+        return -6;
+    }
+    if (m_pD3D == nullptr && pfCreate(kD3DSdkVersion, &m_pD3D) != 0) {
+        m_pD3D = nullptr;
+        return -2;
+    }
     if (m_pSession != nullptr) {
         return 0;
     }
@@ -114,22 +138,180 @@ int CVxX86Codec::MfxSessionInit()
     return n;
 }
 
+int CVxX86Codec::D3DAdapter()
+{
+    if (!m_bSecondaryAdapter) {
+        return 0;
+    }
+    if (m_pSession == nullptr) {
+        MfxSessionInit();
+    }
+    mfxIMPL nImpl = 0;
+    if (m_pSession == nullptr || MFXQueryIMPL(m_pSession, &nImpl) != 0) {
+        return 0;
+    }
+    switch (MFX_IMPL_BASETYPE(nImpl)) {
+    case MFX_IMPL_HARDWARE2:
+        return 1;
+    case MFX_IMPL_HARDWARE3:
+        return 2;
+    case MFX_IMPL_HARDWARE4:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+bool CVxX86Codec::BackBufferSize(int *pnWidth, int *pnHeight, int *pnMonW, int *pnMonH)
+{
+    *pnWidth = *pnHeight = *pnMonW = *pnMonH = 0;
+    return m_pDisplay != nullptr && VxBackBufferSize(m_pDisplay, reinterpret_cast<TPortWnd>(m_hWnd),
+                                                     m_nBackBufferLimit, pnWidth, pnHeight, pnMonW, pnMonH);
+}
+
+int CVxX86Codec::MfxD3DDeviceInit()
+{
+    RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]MFX D3D device init", m_nPort);
+    if (m_pDevice != nullptr || m_pManager != nullptr) {
+        return 0;
+    }
+    const TPortWnd hWnd = reinterpret_cast<TPortWnd>(m_hWnd);
+    TPortRect rcWnd;
+    if (m_pDisplay == nullptr || hWnd == 0 || !m_pDisplay->GetClientRect(hWnd, &rcWnd)) {
+        return VX_MFX_NO_WINDOW;
+    }
+    auto pfCreate = reinterpret_cast<PRdxDirect3DCreate9Ex>(VXVD_Direct3DCreate9Ex());
+    if (pfCreate == nullptr) {
+        return -6;
+    }
+    if (m_pD3D == nullptr && pfCreate(kD3DSdkVersion, &m_pD3D) != 0) {
+        m_pD3D = nullptr;
+        return VX_MFX_NO_SURFACE;
+    }
+    int w, h, nMonW, nMonH, nSysW = 0, nSysH = 0;
+    BackBufferSize(&w, &h, &nMonW, &nMonH);
+    m_pDisplay->GetVirtualScreen(hWnd, &nSysW, &nSysH);
+    TRdxPresentParams t = {static_cast<uint32_t>(w), static_cast<uint32_t>(h), RDX_FMT_X8R8G8B8, 0, 1, hWnd, 1, 0x11,
+                           m_nVSync == 1 ? 0u : kPresentImmediate};
+    RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]BackBufferWidth/Height is [w:%d,h:%d],sys[w:%d,h:%d]", m_nPort, w, h,
+                nSysW, nSysH);
+    TRdxPresentParams tReset = t;
+    RDXHRESULT hr = m_pD3D->CreateDeviceEx(static_cast<uint32_t>(D3DAdapter()), 1, hWnd, kSoftwareVpMultithreadFpu, &t,
+                                           nullptr, &m_pDevice);
+    if (hr != 0) {
+        m_pDevice = nullptr;
+    } else if ((hr = m_pDevice->ResetEx(&tReset, nullptr)) == 0 &&
+               (hr = m_pDevice->Clear(0, nullptr, RDX_CLEAR_TARGET, 0xFF000000u, 1.0f, 0)) == 0) {
+        hr = DXVA2_CreateDirect3DDeviceManager9(&m_dwResetToken, reinterpret_cast<void **>(&m_pManager));
+        if (hr != 0) {
+            m_pManager = nullptr;
+        } else {
+            hr = m_pManager->ResetDevice(m_pDevice, m_dwResetToken);
+        }
+    }
+    if (hr != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> fail:0x%x", m_nPort, __func__, static_cast<unsigned>(hr));
+        return VX_MFX_NO_SURFACE;
+    }
+    m_tPresent = tReset;
+    m_nDeviceVSync = m_nVSync;
+    return 0;
+}
+
+int CVxX86Codec::MfxD3DDeviceReset()
+{
+    if (m_nOutputMode != 0) {
+        return 0;
+    }
+    if (m_pManager == nullptr || m_pDevice == nullptr) {
+        return -2;
+    }
+    // The size of the monitor that shows the window, as at creation: one
+    // adapter drives every monitor here.
+    int w, h, nMonW, nMonH;
+    BackBufferSize(&w, &h, &nMonW, &nMonH);
+    RDXHRESULT hr = 0;
+    TRdxPresentParams t = m_tPresent;
+    t.dwBackBufferWidth = static_cast<uint32_t>(w);
+    t.dwBackBufferHeight = static_cast<uint32_t>(h);
+    if ((hr = m_pDevice->Reset(&t)) != 0 || (hr = m_pManager->ResetDevice(m_pDevice, m_dwResetToken)) != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> reset fail:0x%x", m_nPort, __func__,
+                    static_cast<unsigned>(hr));
+        return MFX_ERR_UNDEFINED_BEHAVIOR;
+    }
+    m_tPresent = t;
+    return 0;
+}
+
+void CVxX86Codec::ReleaseDevice()
+{
+    if (m_pDevice == nullptr && m_pManager == nullptr) {
+        return;
+    }
+    const void *pManager = m_pManager;
+    const void *pDevice = m_pDevice;
+    if (m_pManager != nullptr) {
+        m_pManager->Release();
+        m_pManager = nullptr;
+    }
+    if (m_pDevice != nullptr) {
+        m_pDevice->Release();
+        m_pDevice = nullptr;
+    }
+    m_tPresent = TRdxPresentParams();
+    m_tDirect = TVxSurfaceRecord();
+    m_tDirectDesc = TVxDisplayDesc();
+    RdxPrintLog(RDX_LOG_INFO, kLogModule, "release d3d9 device end,device manager:%p,pD3DD9:%p", pManager, pDevice);
+}
+
+int CVxX86Codec::MfxD3DAllocatorInit()
+{
+    int n = MFXVideoCORE_SetHandle(m_pSession, MFX_HANDLE_D3D9_DEVICE_MANAGER, m_pManager);
+    if (n != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>[L%d]  MFXVideoCORE_SetHandle Error : %d", m_nPort, __func__,
+                    __LINE__, n);
+        return n;
+    }
+    CMfxD3DAllocator *p = new (std::nothrow) CMfxD3DAllocator(TMfxD3DAllocatorParams{m_pManager});
+    if (p == nullptr) {
+        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>[L%d]  new D3DFrameAllocator failed", m_nPort, __func__,
+                    __LINE__);
+        return MFX_ERR_MEMORY_ALLOC;
+    }
+    n = MFXVideoCORE_SetFrameAllocator(m_pSession, static_cast<mfxFrameAllocator *>(p));
+    if (n != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>[L%d]  MFXVideoCORE_SetFrameAllocator  Error : %d", m_nPort,
+                    __func__, __LINE__, n);
+        delete p;
+        return n;
+    }
+    m_pAlloc = p;
+    return 0;
+}
+
 int CVxX86Codec::CreateAllocator()
 {
     RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]create allocator", m_nPort);
     if (m_nOutputMode != 0) {
         RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]create system mem allocator", m_nPort);
     } else {
-        // No video-memory device here: decode into system memory, and let the
-        // decoder's output pattern follow, so that it matches the surfaces.
         RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]create render mem allocator", m_nPort);
-        m_nOutputMode = 1;
-        m_tPar.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+        if (m_pManager != nullptr && MfxD3DAllocatorInit() != 0) {
+            ReleaseDevice();
+        }
+        if (m_pAlloc == nullptr) {
+            // The decoder's output pattern follows the fall-back, so that it
+            // matches the surfaces it will be given.
+            m_nOutputMode = 1;
+            m_tPar.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+        }
     }
-    m_pAlloc = new (std::nothrow) CMfxSysAllocator();
     if (m_pAlloc == nullptr) {
-        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<MFX::CreateSystem> malloc error", m_nPort);
-        return -4;
+        m_pAlloc = new (std::nothrow) CMfxSysAllocator();
+        if (m_pAlloc == nullptr) {
+            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<MFX::CreateSystem> malloc error", m_nPort);
+            return -4;
+        }
     }
     const int n = m_pAlloc->Init();
     if (n != 0) {
@@ -220,6 +402,20 @@ int CVxX86Codec::MfxDecAllocFrames()
 
 int CVxX86Codec::MfxDecInit(const tagRawData *pFrame)
 {
+    if (m_nOutputMode == 0 && m_pDevice != nullptr) {
+        // A window moved to a larger monitor, or a new vertical-sync mode:
+        // device and decoder are made anew below.
+        int w, h, nMonW, nMonH;
+        BackBufferSize(&w, &h, &nMonW, &nMonH);
+        const int nBackW = static_cast<int>(m_tPresent.dwBackBufferWidth);
+        const int nBackH = static_cast<int>(m_tPresent.dwBackBufferHeight);
+        if ((nBackW != 0 && nBackH != 0 && (nBackW < w || nBackH < h)) || m_nVSync != m_nDeviceVSync) {
+            RdxPrintLog(RDX_LOG_WARN, kLogModule,
+                        "[%d]BackBufferWidth/Height is not equal to SM_CXVIRTUALSCREEN/SM_CYVIRTUALSCREEN,backbuf[w:%d,h:%d],sys[w:%d,h:%d],monitor[w.%d:h.%d] vsnc:%d lastvsnc:%d",
+                        m_nPort, nBackW, nBackH, w, h, nMonW, nMonH, m_nVSync, m_nDeviceVSync);
+            MfxDecClose();
+        }
+    }
     if (pFrame->byMediaType != RDX_MEDIA_H264 && pFrame->byMediaType != RDX_MEDIA_H265) {
         RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>[L%d] MfxDecInit Error : MFX_ERROR_GPU_MEDIA_TYPE  media type: %d",
                     m_nPort, __func__, __LINE__, pFrame->byMediaType);
@@ -240,6 +436,14 @@ int CVxX86Codec::MfxDecInit(const tagRawData *pFrame)
     if (m_nMediaType != 255) {
         const int n = MfxDecClose();
         if (n != 0) {
+            return n;
+        }
+    }
+    if (m_nOutputMode == 0) {
+        RdxPrintLog(RDX_LOG_INFO, kLogModule, "[%d]create render mem allocator", m_nPort);
+        const int n = MfxD3DDeviceInit();
+        if (n != 0) {
+            ReleaseDevice();
             return n;
         }
     }
@@ -597,16 +801,16 @@ int CVxX86Codec::MfxDecConvert(int nDiscard)
     case MFX_ERR_DEVICE_LOST:
         RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>[L%d] MfxDecClearBuf return %d.", m_nPort, __func__, __LINE__,
                     n);
-        // System-memory surfaces need no device reset: the decoder alone starts again.
-        if (MfxDecResetDecoder(m_nMediaType) != 0) {
-            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>[L%d] MfxDecResetDecoder Error : %d", m_nPort, __func__,
-                        __LINE__, n);
+        if (const int nReset = MfxD3DDeviceReset()) {
+            MfxDecClose();
+            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> MfxD3DDeviceReset fail:%d\n", m_nPort, __func__, nReset);
+            return 0;
         }
-        break;
+        [[fallthrough]]; // the device is whole again: the decoder starts anew on it
     case MFX_ERR_UNKNOWN:
-        if (MfxDecResetDecoder(m_nMediaType) != 0) {
+        if (const int nReset = MfxDecResetDecoder(m_nMediaType)) {
             RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>[L%d] MfxDecResetDecoder Error : %d", m_nPort, __func__,
-                        __LINE__, n);
+                        __LINE__, nReset);
         }
         break;
     case MFX_ERR_INCOMPATIBLE_VIDEO_PARAM:
@@ -711,6 +915,7 @@ int CVxX86Codec::MfxDecClose()
     m_pSession = nullptr;
     delete m_pAlloc;
     m_pAlloc = nullptr;
+    ReleaseDevice();
     m_nWidth = m_nHeight = 0;
     m_nMediaType = 255;
     RestartSequence();
@@ -879,7 +1084,32 @@ void CVxX86Codec::ApplyVpp(const tagRawData &t)
 int CVxX86Codec::CopyPicture(const TMfxSurfaceRec &r, bool bI420, uint8_t *pDst)
 {
     const mfxFrameInfo &i = r.tSurface.Info;
-    const mfxFrameData &d = r.tSurface.Data;
+    mfxFrameData d = r.tSurface.Data;
+    IRdxSurface9 *pSurface = nullptr;
+    if (d.Y == nullptr && VideoMemory()) {
+        // A video-memory picture is read through a read-only lock of its surface.
+        mfxHDL h = nullptr;
+        TRdxSurfaceDesc tDesc;
+        TRdxLockedRect tLocked;
+        if (m_pAlloc->GetHDL(m_pAlloc->pthis, d.MemId, &h) != 0 || h == nullptr ||
+            static_cast<IRdxSurface9 *>(h)->GetDesc(&tDesc) != 0 ||
+            static_cast<IRdxSurface9 *>(h)->LockRect(&tLocked, nullptr, RDX_LOCK_READONLY) != 0) {
+            return VX_MFX_NO_SURFACE;
+        }
+        pSurface = static_cast<IRdxSurface9 *>(h);
+        d.Y = static_cast<mfxU8 *>(tLocked.pBits);
+        d.UV = d.Y + static_cast<size_t>(tLocked.nPitch) * tDesc.dwHeight;
+        d.Pitch = static_cast<mfxU16>(tLocked.nPitch);
+    }
+    struct CUnlock {
+        IRdxSurface9 *p;
+        ~CUnlock()
+        {
+            if (p != nullptr) {
+                p->UnlockRect();
+            }
+        }
+    } tUnlock{pSurface};
     if (d.Y == nullptr || d.UV == nullptr) {
         return VX_MFX_NO_SURFACE;
     }
@@ -947,7 +1177,13 @@ int CVxX86Codec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
     const mfxFrameInfo &i = r.tSurface.Info;
     const size_t nBytes = static_cast<size_t>(i.CropW) * i.CropH * 3 / 2;
     uint8_t *pDst = nKind == VX_OUT_SNAPSHOT ? pFrame->pData : nullptr;
-    if (pDst == nullptr) {
+    const bool bSurface = nKind != VX_OUT_SNAPSHOT && VideoMemory();
+    if (bSurface) {
+        MfxGetBackSurfaceOut(r);
+        pFrame->pData = reinterpret_cast<uint8_t *>(&m_tDirect);
+        pFrame->dwDataKind = RDX_DATA_SURFACE;
+        pFrame->dwPicFormat = RDX_PIC_NV12;
+    } else if (pDst == nullptr) {
         if (m_nCopy < nBytes) {
             uint8_t *p = static_cast<uint8_t *>(realloc(m_pCopy, nBytes));
             if (p == nullptr) {
@@ -958,13 +1194,15 @@ int CVxX86Codec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
         }
         pDst = m_pCopy;
     }
-    const int n = CopyPicture(r, nKind == VX_OUT_SNAPSHOT, pDst);
-    if (n != 0) {
-        return n;
+    if (!bSurface) {
+        const int n = CopyPicture(r, nKind == VX_OUT_SNAPSHOT, pDst);
+        if (n != 0) {
+            return n;
+        }
+        pFrame->pData = pDst;
+        pFrame->dwDataKind = RDX_DATA_PICTURE;
+        pFrame->dwPicFormat = nKind == VX_OUT_SNAPSHOT ? RDX_PIC_I420 : RDX_PIC_NV12;
     }
-    pFrame->pData = pDst;
-    pFrame->dwDataKind = RDX_DATA_PICTURE;
-    pFrame->dwPicFormat = nKind == VX_OUT_SNAPSHOT ? RDX_PIC_I420 : RDX_PIC_NV12;
     pFrame->dwDataLen = static_cast<uint32_t>(nBytes);
     pFrame->nFrameID = static_cast<int32_t>(r.tHead.dwFrameID);
     pFrame->qwTimeStamp = r.tHead.dwTimeStamp;
@@ -980,6 +1218,38 @@ int CVxX86Codec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
         m_pOutList[nFound].nState = VX_SURF_RENDERED;
         RdxPrintLog(RDX_LOG_DEBUG, kLogModule, "[%d]Getoutput frame frame %d is rendered.", m_nPort, pFrame->nFrameID);
     }
+    return 0;
+}
+
+int CVxX86Codec::MfxGetBackSurfaceOut(const TMfxSurfaceRec &r)
+{
+    if (m_pDevice != nullptr) {
+        const RDXHRESULT hr = m_pDevice->TestCooperativeLevel();
+        if (hr != 0) {
+            // The renderer meets the lost device itself; the record stays as it was.
+            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s>[L%d] TestCooperativeLevel ERR:%d", m_nPort, __func__,
+                        __LINE__, hr);
+            return hr;
+        }
+    }
+    const mfxFrameInfo &i = r.tSurface.Info;
+    mfxHDL hSurface = nullptr;
+    m_pAlloc->GetHDL(m_pAlloc->pthis, r.tSurface.Data.MemId, &hSurface);
+    m_tDirectDesc = TVxDisplayDesc();
+    m_tDirectDesc.pSurface = hSurface;
+    m_tDirectDesc.nLeft = i.CropX;
+    m_tDirectDesc.nTop = i.CropY;
+    m_tDirectDesc.nRight = i.CropX + i.CropW;
+    m_tDirectDesc.nBottom = i.CropY + i.CropH;
+    m_tDirectDesc.nSurfaceWidth = i.Width;
+    m_tDirectDesc.nSurfaceHeight = i.Height;
+    m_tDirect = TVxSurfaceRecord();
+    m_tDirect.pSurface = hSurface;
+    m_tDirect.pDevice = m_pDevice;
+    m_tDirect.hWnd = m_hWnd;
+    m_tDirect.pDesc = &m_tDirectDesc;
+    m_tDirect.pAllocator = static_cast<mfxFrameAllocator *>(m_pAlloc);
+    m_tDirect.pSession = m_pSession;
     return 0;
 }
 

@@ -1,5 +1,7 @@
-/* The Media SDK decoder: H.264 and H.265 through the hardware codec runtime,
- * pictures handed out as NV12 from system-memory surfaces. Frames are written
+/* The Media SDK decoder: H.264 and H.265 through the hardware codec runtime.
+ * In window mode it decodes into surfaces of a device of its own on the
+ * stream's window and hands them out as direct-video records; otherwise it
+ * hands out NV12 pictures from system-memory surfaces. Frames are written
  * into one bitstream; each decoded surface is matched to the oldest frame
  * header still pending. */
 #ifndef RENDIX_VIDEO_CODEC_VXX86CODEC_H
@@ -7,6 +9,7 @@
 
 #include <stddef.h>
 
+#include "rdxd3d9.h"
 #include "rdxmfx.h"
 #include "video/codec/vxbasecodec.h"
 
@@ -15,6 +18,7 @@
 #define VX_MFX_MEDIA_UNSUPPORTED 1051
 #define VX_MFX_NO_SURFACE 1101
 #define VX_MFX_DECODING 1104
+#define VX_MFX_NO_WINDOW 2035
 
 enum { VX_SURF_FREE = 0, VX_SURF_DECODING = 1, VX_SURF_DECODED = 2, VX_SURF_RENDERED = 3 };
 
@@ -28,7 +32,8 @@ typedef struct TMfxSurfaceRec {
     mfxFrameSurface1 tSurface;
 } TMfxSurfaceRec;
 
-class CMfxSysAllocator;
+class CMfxAllocator;
+class CPortDisplay;
 
 /* The stuck-bitstream save switch; 1 writes a stuck bitstream to a file. */
 extern "C" int rdxsavebs(int nValue);
@@ -50,6 +55,9 @@ public:
     const TMfxSurfaceRec *OutputList() const { return m_pOutList; }
     int OutputListCount() const { return m_nOutList; }
     bool Opened() const { return m_pSession != nullptr && m_pAlloc != nullptr; }
+    IRdxDevice9Ex *Device() const { return m_pDevice; }
+    const TRdxPresentParams &PresentParams() const { return m_tPresent; }
+    bool VideoMemory() const;
 
 private:
     struct TPending {
@@ -60,7 +68,13 @@ private:
     };
 
     int MfxSessionInit();
+    int D3DAdapter();
+    bool BackBufferSize(int *pnWidth, int *pnHeight, int *pnMonW, int *pnMonH);
+    int MfxD3DDeviceInit();
+    int MfxD3DDeviceReset();
+    void ReleaseDevice();
     int CreateAllocator();
+    int MfxD3DAllocatorInit();
     int InitMfxParams();
     int MfxDecAllocFrames();
     int MfxDecInit(const tagRawData *pFrame);
@@ -85,11 +99,12 @@ private:
     int FindDecoded(int *pnRendered) const;
     bool AnyDecoding() const;
     int CopyPicture(const TMfxSurfaceRec &r, bool bI420, uint8_t *pDst);
+    int MfxGetBackSurfaceOut(const TMfxSurfaceRec &r);
     void SaveStuck(const tagRawData *pFrame);
 
     mfxSession m_pSession;
     void *m_pPlugin;
-    CMfxSysAllocator *m_pAlloc;
+    CMfxAllocator *m_pAlloc;
     mfxVideoParam m_tPar;
     mfxBitstream m_tBs;
     mfxFrameAllocResponse m_tResp;
@@ -106,6 +121,14 @@ private:
     int m_nBuffered;
     uint32_t m_dwFullOffset;
     uint32_t m_dwFullLength;
+    IRdxDirect3D9Ex *m_pD3D;
+    IRdxDevice9Ex *m_pDevice;
+    IRdxDeviceManager9 *m_pManager;
+    uint32_t m_dwResetToken;
+    TRdxPresentParams m_tPresent;
+    CPortDisplay *m_pDisplay;
+    TVxSurfaceRecord m_tDirect;
+    TVxDisplayDesc m_tDirectDesc;
 };
 
 #endif

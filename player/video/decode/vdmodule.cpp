@@ -392,6 +392,14 @@ int vdsurface(int nPort)
 
 CRdxLock *VXVD_ModuleLock(void) { return g_bModuleLockInit.load() ? &g_tModuleLock : nullptr; }
 
+void *VXVD_Direct3DCreate9Ex(void)
+{
+    if (g_pD3DCreate.load() == nullptr) {
+        g_pD3DCreate = GetDirect3DCreate9Ex();
+    }
+    return g_pD3DCreate.load();
+}
+
 CVDStream *VXVD_StreamAt(int nPort) { return Stream(nPort); }
 
 bool VXVD_OwnsPlatform(void) { return g_bOwnsPlatform.load(); }

@@ -65,6 +65,10 @@ int vdsurface(int nPort);
 /* The module lock, which the hardware decoders take to open, reset and close. */
 CRdxLock *VXVD_ModuleLock(void);
 
+/* The 3-D object's creation entry point the module fetched at start-up
+ * (fetched now when the module was not started); null without the library. */
+void *VXVD_Direct3DCreate9Ex(void);
+
 /* For the engine's module table: the version text, at most nCapacity characters. */
 int VXVD_VersionText(char *pBuf, int nCapacity);
 /* For tests: the stream of a port (null when the slot is empty), and whether

@@ -15,6 +15,7 @@
 #include "rdxfont2bmp.h"
 #include "rdxlog.h"
 #include "rdxtime.h"
+#include "video/codec/vxbackbuf.h"
 
 namespace {
 
@@ -173,22 +174,7 @@ int CShowRect::ReadDrawRect(const char *szFailLog, const char *szEmptyLog)
 
 void CShowRect::CapBackBuf(int *pnRight, int *pnBottom) const
 {
-    const int nMode = m_pRegion != nullptr ? m_pRegion->BackBufSize : 0;
-    int nCapW = 0;
-    int nCapH = 0;
-    if (nMode == 1) {
-        nCapW = 1920;
-        nCapH = 1080;
-    } else if (nMode == 2) {
-        nCapW = 1280;
-        nCapH = 720;
-    } else {
-        return;
-    }
-    if (*pnRight > nCapW || *pnBottom > nCapH) {
-        *pnRight = nCapW;
-        *pnBottom = nCapH;
-    }
+    VxLimitBackBuffer(m_pRegion != nullptr ? m_pRegion->BackBufSize : 0, pnRight, pnBottom);
 }
 
 int CShowRect::InputFrame(__tVXFrameInfo *pFrame, int)
@@ -396,20 +382,9 @@ void CShowRect::GetSrcCap(float *pfLeft, float *pfTop, float *pfRight, float *pf
 
 int CShowRect::iGetBackSize(TPortWnd hWnd, int *pnWidth, int *pnHeight)
 {
-    TPortRect rcMon;
     int nW = 0;
     int nH = 0;
-    if (m_display.GetMonitorRect(hWnd, &rcMon)) {
-        nW = rcMon.nRight - rcMon.nLeft;
-        nH = rcMon.nBottom - rcMon.nTop;
-        TPortRect rcClient;
-        if (m_display.GetClientRect(hWnd, &rcClient) && (rcClient.nRight > nW || rcClient.nBottom > nH)) {
-            m_display.GetVirtualScreen(hWnd, &nW, &nH);
-        }
-    } else {
-        m_display.GetVirtualScreen(hWnd, &nW, &nH);
-    }
-    CapBackBuf(&nW, &nH);
+    VxBackBufferSize(&m_display, hWnd, m_pRegion != nullptr ? m_pRegion->BackBufSize : 0, &nW, &nH);
     RdxPrintLog(RDX_LOG_DEBUG, kMod, "[%d]<%s> monitor:%d *%d", Player(), "iGetBackSize", nW, nH);
     if (pnWidth != nullptr) {
         *pnWidth = nW;

@@ -10,6 +10,7 @@
 
 #include "audio/capture/capcore.h"
 #include "audio/capture/capwinmm.h"
+#include "alsatestconf.h"
 #include "capfixture.h"
 
 using namespace captest;
@@ -45,13 +46,7 @@ protected:
                            "/default.in synth 2 sine 300:3000 vol 0.5"));
     }
     static void TearDownTestSuite() { Shell("rm -rf " + s_strDir); }
-    void SetUp() override
-    {
-        setenv("ALSA_CONFIG_PATH", (s_strDir + "/asound.conf").c_str(), 1);
-        setenv("SCENARA_AUDIO", "alsa", 1);
-        unsetenv("SCENARA_AUDIO_RATE");
-        unsetenv("SCENARA_AUDIO_LOOPBACK");
-    }
+    void SetUp() override { AlsaTestSelect(s_strDir); }
     void TearDown() override { unsetenv("ALSA_CONFIG_PATH"); }
 
     static TBytes Arecord(const char *szFormat, int nSamples)

@@ -61,15 +61,15 @@ inline std::string ProbeField(const std::string &sLine, const std::string &sKey)
     return sLine.substr(nStart, sLine.find('|', nStart) - nStart);
 }
 
-// 320x240 at 25 fps; ASSERTs fail the calling test.
-inline void MakeStreamClip(const TStreamCase &c, TStreamClip *pt)
+// 320x240 (or szSize) at 25 fps; ASSERTs fail the calling test.
+inline void MakeStreamClip(const TStreamCase &c, TStreamClip *pt, const char *szSize = "320x240")
 {
     char achDir[] = "/tmp/rdxproxyps.XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(achDir));
     pt->sDir = achDir;
     pt->sEs = pt->sDir + "/v.es";
     const std::string sFf = "ffmpeg -v error -y ";
-    ASSERT_EQ("", RunTool(sFf + "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 50 -pix_fmt yuv420p " +
+    ASSERT_EQ("", RunTool(sFf + "-f lavfi -i testsrc2=size=" + szSize + ":rate=25 -frames:v 50 -pix_fmt yuv420p " +
                           c.szEncode + " -map 0:v -f tee '[f=" + c.szFormat + "]" + pt->sEs + "|[f=framecrc]" +
                           pt->sDir + "/v.crc' 2>&1"));
     ASSERT_EQ("", RunTool(sFf + "-f lavfi -i sine=frequency=700:sample_rate=8000:samples_per_frame=320 -t 2 "

@@ -1,5 +1,6 @@
 // What the Media SDK decoder's tests share: ffmpeg's output read as lines
-// and fields, picture MD5s, and a clip's packets as libavformat reads them.
+// and fields, picture MD5s (of copies and of direct-video surfaces), and a
+// clip's packets as libavformat reads them.
 #ifndef RENDIX_VIDEO_CODEC_TESTS_CODECTESTUTIL_H
 #define RENDIX_VIDEO_CODEC_TESTS_CODECTESTUTIL_H
 
@@ -13,6 +14,9 @@ extern "C" {
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "rdxd3d9.h"
+#include "video/codec/vxbasecodec.h"
 
 // The lines of a tool's output, without empty and comment lines.
 inline std::vector<std::string> ToolLines(const std::string &s)
@@ -47,6 +51,43 @@ inline std::string Md5Hex(const uint8_t *p, size_t n)
         snprintf(ach + 2 * i, 3, "%02x", aby[i]);
     }
     return ach;
+}
+
+// The crop of a direct-video record's surface, read back as NV12.
+inline std::string SurfaceMd5(const __tVXFrameInfo &t)
+{
+    const TVxSurfaceRecord *pRec = reinterpret_cast<const TVxSurfaceRecord *>(t.pData);
+    if (pRec == nullptr || pRec->pSurface == nullptr || pRec->pDesc == nullptr) {
+        return "no surface";
+    }
+    IRdxSurface9 *pSurface = static_cast<IRdxSurface9 *>(pRec->pSurface);
+    const TVxDisplayDesc &d = *pRec->pDesc;
+    TRdxSurfaceDesc tDesc;
+    TRdxLockedRect tLocked;
+    if (pSurface->GetDesc(&tDesc) != 0 || tDesc.dwFormat != RDX_FMT_NV12 ||
+        pSurface->LockRect(&tLocked, nullptr, RDX_LOCK_READONLY) != 0) {
+        return "unreadable surface";
+    }
+    const uint8_t *pY = static_cast<const uint8_t *>(tLocked.pBits);
+    const uint8_t *pUV = pY + static_cast<size_t>(tLocked.nPitch) * tDesc.dwHeight;
+    const int w = d.nRight - d.nLeft;
+    const int h = d.nBottom - d.nTop;
+    std::vector<uint8_t> a;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *p = pY + (d.nTop + y) * tLocked.nPitch + d.nLeft;
+        a.insert(a.end(), p, p + w);
+    }
+    for (int y = 0; y < h / 2; ++y) {
+        const uint8_t *p = pUV + (d.nTop / 2 + y) * tLocked.nPitch + d.nLeft;
+        a.insert(a.end(), p, p + w);
+    }
+    pSurface->UnlockRect();
+    return Md5Hex(a.data(), a.size());
+}
+
+inline std::string PictureMd5(const __tVXFrameInfo &t)
+{
+    return t.dwDataKind == RDX_DATA_SURFACE ? SurfaceMd5(t) : Md5Hex(t.pData, t.dwDataLen);
 }
 
 struct TClipPacket {

@@ -1,6 +1,7 @@
 // The Media SDK decoder on the runtime stand-in, fed frame by frame as a
 // stream feeds it: pictures against ffmpeg's own, the opening rules, the
-// picture-waiting rule, the bitstream's growth and the scripted faults.
+// picture-waiting rule, the bitstream's growth and the scripted faults, in
+// system memory and in window mode on a memory surface.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,12 +17,14 @@
 #include "testpaths.h"
 #include "toolrun.h"
 #include "video/codec/vxx86codec.h"
+#include "x11window.h"
 
 namespace {
 // The stand-ins live beside the engine, where the binding finds them.
 __attribute__((constructor)) void StandinsOnSearchPath() { RestartWithLibraryDir(BinaryPath("player")); }
 
 using TPacket = TClipPacket;
+
 
 std::vector<std::string> FrameMd5(const std::string &sClip, const char *szPixFmt)
 {
@@ -51,6 +54,7 @@ protected:
         // The engine's folder is that of the stand-ins.
         static void *s_hAnchor = dlopen(BinaryPath("player/librdxd3d9.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         Dll_StartUp(s_hAnchor);
+        { CVxX86Codec tLoadsTheStandins; }
         if (getenv("RDX_TEST_LOG") != nullptr) {
             RdxConfigLog(RDX_LOG_STDOUT, 0xF, nullptr, 0, 0);
         }
@@ -68,6 +72,67 @@ protected:
         if (PFRdxMfxTestScriptFault pf = Fault()) {
             pf(RDX_MFX_FAULT_NONE, 0);
         }
+        if (PRdxStandinScriptFault pf = DeviceFault()) {
+            for (int i = 0; i < RDX_FAULT_COUNT; ++i) {
+                pf(i, 0);
+            }
+        }
+        if (m_hWnd != 0) {
+            PortMemSurfaceDestroy(m_hWnd);
+        }
+    }
+    // Window mode on a memory surface of 640 x 480 on the 1920 x 1080 screen
+    // that memory surfaces stand on.
+    void InWindow(CVxX86Codec &c)
+    {
+        if (m_hWnd == 0) {
+            m_hWnd = PortMemSurfaceCreate(640, 480);
+        }
+        c.m_nOutputMode = 0;
+        c.m_hWnd = reinterpret_cast<void *>(m_hWnd);
+    }
+    // Feeds frames one by one, taking every picture at once; the MD5s, in order.
+    static void FeedPart(CVxX86Codec &c, const std::vector<TPacket> &a, size_t nFrom, size_t nTo,
+                         std::vector<std::string> *pas)
+    {
+        for (size_t i = nFrom; i < nTo; ++i) {
+            tagRawData t = Frame(a[i], RDX_MEDIA_H264, static_cast<uint32_t>(i + 1));
+            int n = c.VideoDecodeProcess(&t, 0);
+            for (int nGuard = 0; n == VX_CODEC_PICTURE_WAITING && nGuard < 8; ++nGuard) {
+                __tVXFrameInfo tOut{};
+                while (c.GetOutputFrame(VX_OUT_TAKE, &tOut) == 0) {
+                    pas->push_back(PictureMd5(tOut));
+                }
+                n = c.VideoDecodeProcess(&t, 0);
+            }
+            EXPECT_EQ(0, n) << "frame " << i;
+        }
+    }
+    // Whatever came out is in ffmpeg's order, each picture the one ffmpeg has
+    // there; a picture repeated at once (a lost device keeps its last record)
+    // counts once.
+    static size_t ExpectInOrder(const std::vector<std::string> &aWant, const std::vector<std::string> &aGot)
+    {
+        size_t nWant = 0;
+        size_t nDistinct = 0;
+        for (size_t i = 0; i < aGot.size(); ++i) {
+            if (i > 0 && aGot[i] == aGot[i - 1]) {
+                continue;
+            }
+            ++nDistinct;
+            while (nWant < aWant.size() && aWant[nWant] != aGot[i]) {
+                ++nWant;
+            }
+            EXPECT_LT(nWant, aWant.size()) << "picture " << i << ": one ffmpeg does not have, or out of order";
+            ++nWant;
+        }
+        return nDistinct;
+    }
+    TPortWnd m_hWnd = 0;
+    static PRdxStandinScriptFault DeviceFault()
+    {
+        void *h = DllManageHandle(RDX_LIB_D3D9);
+        return h != nullptr ? reinterpret_cast<PRdxStandinScriptFault>(dlsym(h, "RdxStandinScriptFault")) : nullptr;
     }
     static PFRdxMfxTestScriptFault Fault()
     {
@@ -113,7 +178,7 @@ protected:
                 EXPECT_EQ(320, t.wWidth);
                 EXPECT_EQ(240, t.wHeight);
                 EXPECT_EQ(static_cast<uint32_t>(RDX_PIC_NV12), t.dwPicFormat);
-                as.push_back(Md5Hex(t.pData, t.dwDataLen));
+                as.push_back(PictureMd5(t));
                 if (pasSnap != nullptr) {
                     __tVXFrameInfo tSnap{};
                     EXPECT_EQ(0, c.GetOutputFrame(VX_OUT_SNAPSHOT, &tSnap));
@@ -226,15 +291,7 @@ TEST_F(X86Codec, RecoversFromScriptedFaults)
         pf(RDX_MFX_FAULT_NONE, 0);
         EXPECT_TRUE(tCodec.Opened());
         EXPECT_GE(aGot.size(), k.nMinPictures);
-        // Whatever came out is in the right order, each picture the one ffmpeg has there.
-        size_t nWant = 0;
-        for (const std::string &s : aGot) {
-            while (nWant < aWant.size() && aWant[nWant] != s) {
-                ++nWant;
-            }
-            EXPECT_LT(nWant, aWant.size()) << "a picture ffmpeg does not have, or out of order";
-            ++nWant;
-        }
+        ExpectInOrder(aWant, aGot);
     }
 }
 
@@ -342,5 +399,200 @@ TEST_F(X86Codec, H265WithoutItsPlugInIsRefused)
     tagRawData t = Frame(a[0], RDX_MEDIA_H265, 1);
     EXPECT_EQ(VX_CODEC_HW_FAILED, tCodec.VideoDecodeProcess(&t, 0));
     EXPECT_FALSE(tCodec.Opened());
+}
+// Window mode: a device of the decoder's own on the window, with a back
+// buffer of its monitor's size; pictures stay in its surfaces and go out as
+// direct-video records; snapshots read them back as I420.
+TEST_F(X86Codec, WindowModeHandsOutSurfacesOfItsOwnDevice)
+{
+    for (const TClip &c : kClips) {
+        SCOPED_TRACE(c.szName);
+        const std::vector<std::string> aWant = FrameMd5(Clip(c), "nv12");
+        const std::vector<std::string> aWantSnap = FrameMd5(Clip(c), "yuv420p");
+        CVxX86Codec tCodec;
+        InWindow(tCodec);
+        std::vector<std::string> aSnap;
+        EXPECT_EQ(aWant, Feed(tCodec, ReadClipPackets(Clip(c)), c.nMediaType, nullptr, &aSnap));
+        EXPECT_EQ(aWantSnap, aSnap);
+        ASSERT_TRUE(tCodec.VideoMemory());
+        ASSERT_NE(nullptr, tCodec.Device());
+        EXPECT_EQ(m_hWnd, tCodec.Device()->GetWindow());
+        const TRdxPresentParams &t = tCodec.PresentParams();
+        EXPECT_EQ(1920u, t.dwBackBufferWidth);
+        EXPECT_EQ(1080u, t.dwBackBufferHeight);
+        EXPECT_EQ(static_cast<uint32_t>(RDX_FMT_X8R8G8B8), t.dwBackBufferFormat);
+        EXPECT_EQ(0x11u, t.dwFlags);
+        EXPECT_EQ(1, t.bWindowed);
+        EXPECT_EQ(0x80000000u, t.dwPresentationInterval); // immediate unless vertical sync is 1
+
+        __tVXFrameInfo tPeek{};
+        EXPECT_EQ(VX_CODEC_NO_PICTURE, tCodec.GetOutputFrame(VX_OUT_PEEK, &tPeek));
+    }
+    // The record of one picture, as the renderer reads it.
+    const std::vector<TPacket> a = ReadClipPackets(Clip(kClips[0]));
+    CVxX86Codec tCodec;
+    InWindow(tCodec);
+    __tVXFrameInfo t{};
+    for (size_t i = 0; i < a.size() && tCodec.GetOutputFrame(VX_OUT_PEEK, &t) != 0; ++i) {
+        tagRawData tIn = Frame(a[i], RDX_MEDIA_H264, static_cast<uint32_t>(i + 1));
+        ASSERT_EQ(0, tCodec.VideoDecodeProcess(&tIn, 0));
+    }
+    ASSERT_EQ(static_cast<uint32_t>(RDX_DATA_SURFACE), t.dwDataKind);
+    EXPECT_EQ(static_cast<uint32_t>(RDX_PIC_NV12), t.dwPicFormat);
+    EXPECT_EQ(320u * 240 * 3 / 2, t.dwDataLen);
+    const TVxSurfaceRecord &r = *reinterpret_cast<const TVxSurfaceRecord *>(t.pData);
+    EXPECT_EQ(static_cast<void *>(tCodec.Device()), r.pDevice);
+    EXPECT_EQ(reinterpret_cast<void *>(m_hWnd), r.hWnd);
+    EXPECT_NE(nullptr, r.pAllocator);
+    EXPECT_NE(nullptr, r.pSession);
+    ASSERT_NE(nullptr, r.pDesc);
+    EXPECT_EQ(r.pSurface, r.pDesc->pSurface);
+    EXPECT_EQ(0, r.pDesc->nLeft);
+    EXPECT_EQ(0, r.pDesc->nTop);
+    EXPECT_EQ(320, r.pDesc->nRight);
+    EXPECT_EQ(240, r.pDesc->nBottom);
+    EXPECT_GE(r.pDesc->nSurfaceWidth, 320);
+    EXPECT_GE(r.pDesc->nSurfaceHeight, 240);
+}
+
+TEST_F(X86Codec, WindowModeWithoutAReadableWindowIsRefused)
+{
+    const std::vector<TPacket> a = ReadClipPackets(Clip(kClips[0]));
+    CVxX86Codec tCodec;
+    tCodec.m_nOutputMode = 0;
+    tagRawData t = Frame(a[0], RDX_MEDIA_H264, 1);
+    EXPECT_EQ(VX_CODEC_HW_FAILED, tCodec.VideoDecodeProcess(&t, 0));
+    EXPECT_EQ(nullptr, tCodec.Device());
+}
+
+// A back buffer smaller than the window's monitor now needs, or a new
+// vertical-sync mode: device and decoder are made anew at the next frame,
+// and decoding goes on from the next key frame. A smaller need keeps them.
+TEST_F(X86Codec, WindowDeviceIsRemadeForALargerMonitorOrANewVSync)
+{
+    struct TCase {
+        const char *szName;
+        int nLimitBefore;
+        int nLimitAfter;
+        int nVSyncAfter;
+        uint32_t dwWidth, dwHeight, dwInterval;
+        bool bRemade;
+    };
+    const TCase kCases[] = {
+        {"larger monitor", 2, 0, 2, 1920, 1080, 0x80000000u, true},
+        {"vertical sync on", 0, 0, 1, 1920, 1080, 0u, true},
+        {"smaller monitor", 0, 2, 2, 1920, 1080, 0x80000000u, false},
+    };
+    const std::vector<std::string> aWant = FrameMd5(Clip(kClips[0]), "nv12");
+    const std::vector<TPacket> a = ReadClipPackets(Clip(kClips[0]));
+    for (const TCase &k : kCases) {
+        SCOPED_TRACE(k.szName);
+        CVxX86Codec tCodec;
+        InWindow(tCodec);
+        tCodec.m_nBackBufferLimit = k.nLimitBefore;
+        std::vector<std::string> aGot;
+        FeedPart(tCodec, a, 0, 10, &aGot);
+        ASSERT_NE(nullptr, tCodec.Device());
+        EXPECT_EQ(k.nLimitBefore == 2 ? 1280u : 1920u, tCodec.PresentParams().dwBackBufferWidth);
+        const size_t nBefore = aGot.size();
+        tCodec.m_nBackBufferLimit = k.nLimitAfter;
+        EXPECT_EQ(0, tCodec.SetVSync(k.nVSyncAfter));
+        EXPECT_EQ(k.nVSyncAfter, tCodec.GetVSync());
+        FeedPart(tCodec, a, 10, 11, &aGot);
+        // Made anew, the decoder waits for its next key frame (frame 26).
+        EXPECT_EQ(!k.bRemade, tCodec.Opened());
+        FeedPart(tCodec, a, 11, a.size(), &aGot);
+        ASSERT_NE(nullptr, tCodec.Device());
+        EXPECT_EQ(k.dwWidth, tCodec.PresentParams().dwBackBufferWidth);
+        EXPECT_EQ(k.dwHeight, tCodec.PresentParams().dwBackBufferHeight);
+        EXPECT_EQ(k.dwInterval, tCodec.PresentParams().dwPresentationInterval);
+        EXPECT_GT(aGot.size(), nBefore + 20);
+        ExpectInOrder(aWant, aGot);
+    }
+}
+
+// The device manager refused by the runtime: the decoder falls back to
+// system memory, its pictures NV12 copies, and lets its own device go.
+TEST_F(X86Codec, WindowModeFallsBackToSystemMemory)
+{
+    PFRdxMfxTestScriptFault pf = Fault();
+    ASSERT_NE(nullptr, pf);
+    pf(RDX_MFX_FAULT_SET_HANDLE, 1);
+    CVxX86Codec tCodec;
+    InWindow(tCodec);
+    EXPECT_EQ(FrameMd5(Clip(kClips[0]), "nv12"), Feed(tCodec, ReadClipPackets(Clip(kClips[0])), RDX_MEDIA_H264));
+    EXPECT_EQ(1, tCodec.m_nOutputMode);
+    EXPECT_FALSE(tCodec.VideoMemory());
+    EXPECT_EQ(nullptr, tCodec.Device());
+}
+
+// A device lost in mid-stream: the runtime's error resets the device in
+// place and the decoder with it (at a key frame, whose header is in the
+// bitstream), and decoding goes on; a reset that fails closes the decoder,
+// which opens again on a new device at the next key frame.
+TEST_F(X86Codec, WindowDeviceLossIsResetAndDecodingGoesOn)
+{
+    struct TCase {
+        const char *szName;
+        size_t nAt;
+        int nResetFaults;
+        size_t nMinPictures;
+    };
+    const TCase kCases[] = {{"reset", 25, 0, 40}, {"reset fails", 10, 1, 25}};
+    PFRdxMfxTestScriptFault pf = Fault();
+    PRdxStandinScriptFault pfDevice = DeviceFault();
+    ASSERT_NE(nullptr, pf);
+    ASSERT_NE(nullptr, pfDevice);
+    const std::vector<std::string> aWant = FrameMd5(Clip(kClips[0]), "nv12");
+    const std::vector<TPacket> a = ReadClipPackets(Clip(kClips[0]));
+    ASSERT_TRUE(a[25].bKey);
+    for (const TCase &k : kCases) {
+        SCOPED_TRACE(k.szName);
+        CVxX86Codec tCodec;
+        InWindow(tCodec);
+        std::vector<std::string> aGot;
+        FeedPart(tCodec, a, 0, k.nAt, &aGot);
+        ASSERT_NE(nullptr, tCodec.Device());
+        const IRdxDevice9Ex *pBefore = tCodec.Device();
+        pfDevice(RDX_FAULT_DEVICE_LOST, 1);
+        EXPECT_NE(0, tCodec.Device()->TestCooperativeLevel());
+        pfDevice(RDX_FAULT_RESET, k.nResetFaults);
+        pf(RDX_MFX_FAULT_DEVICE_LOST, 1);
+        FeedPart(tCodec, a, k.nAt, k.nAt + 1, &aGot);
+        EXPECT_EQ(k.nResetFaults == 0, tCodec.Opened());
+        if (k.nResetFaults == 0) {
+            EXPECT_EQ(pBefore, tCodec.Device());
+        }
+        FeedPart(tCodec, a, k.nAt + 1, a.size(), &aGot);
+        ASSERT_NE(nullptr, tCodec.Device());
+        EXPECT_EQ(0, tCodec.Device()->TestCooperativeLevel());
+        EXPECT_TRUE(tCodec.Opened());
+        EXPECT_GE(ExpectInOrder(aWant, aGot), k.nMinPictures);
+    }
+}
+// With the secondary-adapter flag the device goes on the adapter the
+// runtime's session landed on; the 3-D stand-in has only the first, so a
+// session on the second one cannot open in window mode.
+TEST_F(X86Codec, WindowDeviceTakesTheRuntimesAdapterWhenAsked)
+{
+    struct TCase {
+        int bSecondary;
+        int nSecondAdapter;
+        int nResult;
+    };
+    const TCase kCases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, VX_CODEC_HW_FAILED}};
+    PFRdxMfxTestScriptFault pf = Fault();
+    ASSERT_NE(nullptr, pf);
+    const std::vector<TPacket> a = ReadClipPackets(Clip(kClips[0]));
+    for (const TCase &k : kCases) {
+        SCOPED_TRACE(testing::Message() << "flag " << k.bSecondary << ", second adapter " << k.nSecondAdapter);
+        pf(RDX_MFX_FAULT_SECOND_ADAPTER, k.nSecondAdapter);
+        CVxX86Codec tCodec;
+        InWindow(tCodec);
+        EXPECT_EQ(0, tCodec.SetUseSecondaryAdapter(k.bSecondary));
+        tagRawData t = Frame(a[0], RDX_MEDIA_H264, 1);
+        EXPECT_EQ(k.nResult, tCodec.VideoDecodeProcess(&t, 0));
+        EXPECT_EQ(k.nResult == 0, tCodec.Device() != nullptr);
+    }
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // The Media SDK decoder chosen for a decode port on a machine with an Intel
 // adapter, fed as a caller feeds the port: the pictures its decode callback
-// receives are ffmpeg's, in number, order and content.
+// receives are ffmpeg's, in number, order and content, as NV12 copies in
+// system-memory mode and as the decoder's own surfaces in window mode.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codectestutil.h"
@@ -21,6 +23,7 @@
 #include "video/codec/vxbasecodec.h"
 #include "ulx/ulxlogtap.h"
 #include "video/decode/vdstream.h"
+#include "x11window.h"
 
 namespace {
 __attribute__((constructor)) void StandinsOnSearchPath() { RestartWithLibraryDir(BinaryPath("player")); }
@@ -31,6 +34,7 @@ struct TGot {
     std::mutex tLock;
     std::vector<std::string> asMd5;
     std::vector<uint32_t> adwFormat;
+    std::vector<uint32_t> adwKind;
     int nReleases = 0;
 };
 
@@ -42,12 +46,13 @@ void OnPicture(int nPort, __tVXFrameInfo *pFrame, void *pContext)
         ++p->nReleases;
         return;
     }
-    p->asMd5.push_back(Md5Hex(pFrame->pData, pFrame->dwDataLen));
+    p->asMd5.push_back(PictureMd5(*pFrame));
     p->adwFormat.push_back(pFrame->dwPicFormat);
+    p->adwKind.push_back(pFrame->dwDataKind);
 }
 }  // namespace
 
-class X86CodecPort : public VDModule, public testing::WithParamInterface<const char *> {};
+class X86CodecPort : public VDModule, public testing::WithParamInterface<std::tuple<const char *, int>> {};
 
 TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
 {
@@ -64,10 +69,12 @@ TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
     }
     char achDir[] = "/tmp/rdxx86port.XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(achDir));
-    const bool bHevc = std::string(GetParam()).find("265") != std::string::npos;
+    const std::string sArgs = std::get<0>(GetParam());
+    const int nOutputMode = std::get<1>(GetParam());
+    const bool bHevc = sArgs.find("265") != std::string::npos;
     const std::string sClip = std::string(achDir) + (bHevc ? "/clip.hevc" : "/clip.h264");
     const std::string sCmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 "
-                             "-pix_fmt yuv420p " + std::string(GetParam()) + " -f " + (bHevc ? "hevc" : "h264") +
+                             "-pix_fmt yuv420p " + sArgs + " -f " + (bHevc ? "hevc" : "h264") +
                              " '" + sClip + "' 2>&1";
     ASSERT_EQ("", RunTool(sCmd)) << sCmd;
     std::vector<std::string> asRef;
@@ -84,7 +91,9 @@ TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
     Dll_StartUp(h);
     TGot tGot;
     const int nPort = PortIn(VD_STATUS_OPENED, 3, 8 * 1024 * 1024, 0); // hardware, Intel preferred
-    ASSERT_EQ(0, VXVD_SetOutputMode(nPort, 1, nullptr));
+    // Window mode on a memory surface, which the decoder's device accepts as a window.
+    const TPortWnd hWnd = nOutputMode == 0 ? PortMemSurfaceCreate(640, 480) : 0;
+    ASSERT_EQ(0, VXVD_SetOutputMode(nPort, nOutputMode, reinterpret_cast<void *>(hWnd)));
     ASSERT_EQ(0, VXVD_SetDecCallBack(nPort, OnPicture, &tGot));
     ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
     uint32_t dwID = 0;
@@ -93,33 +102,23 @@ TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
         const size_t nPos = static_cast<size_t>(atoll(ToolField(s, "pos").c_str()));
         const size_t nSize = static_cast<size_t>(atoll(ToolField(s, "size").c_str()));
         ASSERT_LE(nPos + nSize, abyClip.size()) << s;
-        tagRawData t{};
-        t.pData = const_cast<uint8_t *>(abyClip.data() + nPos);
-        t.dwDataSize = static_cast<uint32_t>(nSize);
-        t.byMediaType = bHevc ? RDX_MEDIA_H265 : RDX_MEDIA_H264;
-        t.byFrameType = ToolField(s, "flags").find('K') != std::string::npos ? 0 : 1;
-        t.dwFrameID = ++dwID;
-        t.dwTimeStamp = dwID * 40;
-        t.qwRawTimeStamp = dwID * 40;
-        t.byFrameRate = 25;
-        t.wWidth = 320;
-        t.wHeight = 240;
-        ASSERT_EQ(0, VXVD_InputVideoData(nPort, &t)) << dwID;
+        const bool bKey = ToolField(s, "flags").find('K') != std::string::npos;
+        ++dwID;
+        ASSERT_EQ(0, FeedPicture(nPort, abyClip.data() + nPos, nSize, dwID, bKey, dwID * 40,
+                                 bHevc ? RDX_MEDIA_H265 : RDX_MEDIA_H264))
+            << dwID;
     }
     tagRawData tEos{};
     tEos.byMediaType = bHevc ? RDX_MEDIA_H265 : RDX_MEDIA_H264;
     tEos.byFrameType = RDX_FRAME_DRAIN;
     tEos.dwFrameID = ++dwID;
     ASSERT_EQ(0, VXVD_InputVideoData(nPort, &tEos));
-    for (int i = 0; i < 6000; ++i) {
-        {
+    WaitUntil(
+        [&] {
             std::lock_guard<std::mutex> g(tGot.tLock);
-            if (tGot.asMd5.size() >= asRef.size()) {
-                break;
-            }
-        }
-        usleep(10000);
-    }
+            return tGot.asMd5.size() >= asRef.size();
+        },
+        6000);
     {
         // The console command prints the decoder's surface table.
         CUlxScreenTap tScreen(true);
@@ -133,6 +132,9 @@ TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
     ASSERT_EQ(0, VXVD_StopVideoDec(nPort));
     ASSERT_EQ(0, VXVD_Close(nPort));
     ASSERT_EQ(0, VXVD_Delete(nPort));
+    if (hWnd != 0) {
+        PortMemSurfaceDestroy(hWnd);
+    }
     Dll_CleanUp();
     ASSERT_EQ(0, system(("rm -rf '" + std::string(achDir) + "'").c_str()));
     unlink(achDevices);
@@ -143,9 +145,12 @@ TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
     for (size_t i = 0; i < asRef.size(); ++i) {
         EXPECT_EQ(asRef[i], tGot.asMd5[i]) << "picture " << i;
         EXPECT_EQ(static_cast<uint32_t>(RDX_PIC_NV12), tGot.adwFormat[i]) << "picture " << i;
+        EXPECT_EQ(static_cast<uint32_t>(nOutputMode == 0 ? RDX_DATA_SURFACE : RDX_DATA_PICTURE), tGot.adwKind[i])
+            << "picture " << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, X86CodecPort,
-                         testing::Values("-c:v libx264 -bf 2 -g 25",
-                                         "-c:v libx265 -x265-params log-level=error:bframes=2"));
+                         testing::Combine(testing::Values("-c:v libx264 -bf 2 -g 25",
+                                                          "-c:v libx265 -x265-params log-level=error:bframes=2"),
+                                          testing::Values(1, 0)));
