@@ -28,6 +28,7 @@
 #include "netsdkrecord.h"
 #include "palvextestkit.h"
 #include "playbackplaypane.h"
+#include "cliptipdlg.h"
 #include "playbacksuite.h"
 #include "segplaybackdlg.h"
 #include "summertimemgr.h"
@@ -1173,6 +1174,41 @@ TEST_F(PlaybackPaneTest, SegmentPageLaysOutWhileIdleAndRestartsOnADoubleClick)
     m_pPane->StopAndUnbindAll();
     PBDATAMGR->m_nSearchMode = PBSEARCH_TIME;
     CDataMgr::GetInstance()->m_pPlaybackPlayPane = nullptr;
+}
+
+TEST_F(PlaybackPaneTest, ToolsGoToTheSelectedTile)
+{
+    m_bBoxesExpected = true;
+    // nothing selected: the tools do nothing
+    m_pPane->Snap();
+    m_pPane->StopClip();
+    m_pPane->StartDigitalZoom();
+    EXPECT_TRUE(BoxTexts().empty());
+    Login(false);
+    m_pPane->OnBindChn(1);
+    m_pPane->OnBindChn(2);
+    m_pPane->OnStartPlay();
+    ASSERT_TRUE(WaitAllPlaying());
+    CPlaybackPlayWnd *pSecond = Bound()[1];
+    ClickWnd(pSecond);
+    const std::string strH = std::to_string(pSecond->m_dwDecHandle);
+    m_pPane->Snap();
+    ASSERT_EQ(1u, BoxTexts().size());
+    EXPECT_NE(std::string::npos, BoxTexts()[0].find("抓拍成功")) << BoxTexts()[0];
+    EXPECT_NE(std::string::npos, TraceLines("DEC_LocalSnapshot").back().find("dwHandle=" + strH));
+    m_pPane->StartClip();
+    EXPECT_TRUE(m_pPane->IsClipping());
+    EXPECT_FALSE(Bound()[0]->IsClipping());
+    m_pPane->StopClip();
+    EXPECT_FALSE(m_pPane->IsClipping());
+    m_pPane->StartDigitalZoom();
+    EXPECT_TRUE(m_pPane->IsDigitalZoom());
+    EXPECT_TRUE(pSecond->m_bDigitalZoom);
+    m_pPane->StopDigitalZoom();
+    EXPECT_FALSE(m_pPane->IsDigitalZoom());
+    if (pSecond->m_pClipTipDlg != nullptr) {
+        pSecond->m_pClipTipDlg->close();
+    }
 }
 
 }  // namespace
