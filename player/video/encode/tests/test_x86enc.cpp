@@ -10,25 +10,7 @@
 #include "video/encode/vxsoftenc.h"
 #include "x86encfixture.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
-// Debian's libx265 keeps blocks of its own past its encoder's close; those
-// leaks are the library's.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libx265.so\n";
-}
-
 namespace {
-// The stand-ins live beside the engine, where the binding finds them.
-__attribute__((constructor)) void StandinsOnSearchPath()
-{
-    RestartWithLibraryDir(BinaryPath("player"));
-    av_log_set_level(AV_LOG_ERROR); // the encoders' statistics would bury the results
-}
-
 struct TModuleOut {
     std::mutex tLock;
     std::vector<uint8_t> vBytes;
@@ -118,8 +100,7 @@ TEST_F(X86Enc, Full1080pH264ThroughTheModuleIsCroppedKeyedAndAtItsRate)
 
     const std::string sOut = s_sDir + "/x86-1080p.h264";
     VeWrite(sOut, tOut.vBytes);
-    EXPECT_EQ("1920,1080\n", RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of "
-                                     "csv=p=0 " + sOut));
+    EXPECT_EQ("1920,1080", StreamSize(sOut));
     const std::vector<std::string> vKeys =
         Lines(RunTool("ffprobe -v error -select_streams v:0 -show_entries frame=key_frame -of csv=p=0 " + sOut));
     ASSERT_EQ(size_t(nFrames), vKeys.size());
@@ -160,8 +141,7 @@ TEST_F(X86Enc, H265AtASideOf8Mod16UsesWholeSurfacesAndTheHevcExtension)
     EXPECT_EQ(VX_ENC_KIND_KEY, r.vFrames[0].l32FrameKind);
     const std::string sOut = s_sDir + "/x86-1912.h265";
     r.Save(sOut);
-    EXPECT_EQ("1912,1080\n", RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of "
-                                     "csv=p=0 " + sOut));
+    EXPECT_EQ("1912,1080", StreamSize(sOut));
     EXPECT_GE(StreamPsnr(sOut, sRaw, nW, nH), 30.0);
 }
 
@@ -264,10 +244,9 @@ TEST_F(X86Enc, BitstreamDoublesUpToItsCapThenRefuses)
 
 TEST_F(X86Enc, BusyRetriesAndALostDeviceReopens)
 {
-    const std::string sRaw = Source(320, 240, 6, "yuv420p");
     TX86Rig r;
     TVEncParam t = X86Param(320, 240, VX_ENC_TYPE_H264);
-    std::vector<uint8_t> v = I420At(sRaw, 320, 240, 0);
+    std::vector<uint8_t> v = I420At(Source(320, 240, 1, "yuv420p"), 320, 240, 0);
     TVEncFrame f = X86I420Frame(v, 320, 240, 0);
     ASSERT_EQ(0, r.Encode(f, t));
     MfxFault(RDX_MFX_FAULT_DEVICE_BUSY, 3);
@@ -276,7 +255,6 @@ TEST_F(X86Enc, BusyRetriesAndALostDeviceReopens)
     EXPECT_EQ(0, r.tEnc.Run());
     EXPECT_EQ(2u, r.vFrames.size()) << "busy answers are retried";
 
-    const mfxSession pBefore = r.tEnc.Session();
     MfxFault(RDX_MFX_FAULT_DEVICE_LOST, 1);
     f.u32FrameId = 2;
     ASSERT_EQ(0, r.tEnc.VideoFrameWrite(&f, &t));
@@ -284,7 +262,6 @@ TEST_F(X86Enc, BusyRetriesAndALostDeviceReopens)
     EXPECT_EQ(2u, r.vFrames.size());
     EXPECT_NE(nullptr, r.tEnc.Session()) << "closed and opened again";
     EXPECT_NE(nullptr, r.tEnc.Allocator());
-    (void)pBefore;
     for (uint32_t i = 3; i < 6; ++i) {
         f.u32FrameId = i;
         ASSERT_EQ(0, r.Encode(f, t));
@@ -295,10 +272,9 @@ TEST_F(X86Enc, BusyRetriesAndALostDeviceReopens)
 
 TEST_F(X86Enc, ResetDeviceInSystemMemoryChangesNothing)
 {
-    const std::string sRaw = Source(320, 240, 2, "yuv420p");
     TX86Rig r;
     TVEncParam t = X86Param(320, 240, VX_ENC_TYPE_H264);
-    std::vector<uint8_t> v = I420At(sRaw, 320, 240, 0);
+    std::vector<uint8_t> v = I420At(Source(320, 240, 1, "yuv420p"), 320, 240, 0);
     TVEncFrame f = X86I420Frame(v, 320, 240, 0);
     ASSERT_EQ(0, r.Encode(f, t));
     const mfxSession p = r.tEnc.Session();
@@ -357,8 +333,7 @@ TEST_F(X86Enc, AFailingHardwareStartOrWriteFallsBackToSoftware)
         MfxFault(RDX_MFX_FAULT_NONE, 0);
         const std::string sOut = s_sDir + "/x86-fallback.h264";
         VeWrite(sOut, tOut.vBytes);
-        EXPECT_EQ("320,240\n", RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of "
-                                       "csv=p=0 " + sOut));
+        EXPECT_EQ("320,240", StreamSize(sOut));
     }
 }
 }  // namespace

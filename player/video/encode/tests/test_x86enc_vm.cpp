@@ -173,8 +173,7 @@ TEST_F(X86EncVm, TheFirstSurfaceWithASessionJoinsItAndTheOutputDecodes)
     EXPECT_EQ(VX_ENC_KIND_KEY, r.vFrames[30].l32FrameKind) << "and again after the reset";
     const std::string sOut = s_sDir + "/vm-joined.h264";
     r.Save(sOut);
-    EXPECT_EQ("320,240\n", RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of "
-                                   "csv=p=0 " + sOut));
+    EXPECT_EQ("320,240", StreamSize(sOut));
     EXPECT_GE(StreamPsnr(sOut, s_sRaw, kW, kH), 30.0);
 }
 

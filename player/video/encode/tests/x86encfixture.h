@@ -80,6 +80,16 @@ protected:
         f.read(reinterpret_cast<char *>(v.data()), std::streamsize(u));
         return v;
     }
+    // "width,height" of a stream as ffprobe reads it.
+    static std::string StreamSize(const std::string &sStream)
+    {
+        std::string s = RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " +
+                                sStream);
+        while (!s.empty() && (s.back() == '\n' || s.back() == ',')) {
+            s.pop_back();
+        }
+        return s;
+    }
     // ffmpeg's PSNR of an encoded stream against raw I420 pictures.
     static double StreamPsnr(const std::string &sStream, const std::string &sRaw, int nW, int nH)
     {
