@@ -193,6 +193,41 @@ TEST_F(X86Enc, ParametersFollowTheFieldTable)
     EXPECT_EQ(nullptr, r.tEnc.Session());
 }
 
+TEST_F(X86Enc, SessionStartsFallBackToHardwareAndH265NeedsItsPlugIn)
+{
+    struct TCase {
+        const char *szWhat;
+        int nFault, nCount, nType, nCode;
+    };
+    const TCase at[] = {
+        {"any adapter refused, the first taken", RDX_MFX_FAULT_INIT, 1, VX_ENC_TYPE_H264, 0},
+        {"both refused", RDX_MFX_FAULT_INIT, 2, VX_ENC_TYPE_H264, 34},
+        {"no plug-in, H.265", RDX_MFX_FAULT_NO_PLUGIN, 1, VX_ENC_TYPE_H265, 36},
+        {"no plug-in, H.264", RDX_MFX_FAULT_NO_PLUGIN, 1, VX_ENC_TYPE_H264, 0},
+        {"encoder start refused", RDX_MFX_FAULT_ENCODE_INIT, 1, VX_ENC_TYPE_H264, 50},
+    };
+    for (const TCase &c : at) {
+        SCOPED_TRACE(c.szWhat);
+        MfxFault(c.nFault, c.nCount);
+        TX86Rig r;
+        TVEncParam t = X86Param(320, 240, c.nType);
+        EXPECT_EQ(c.nCode, r.tEnc.EncodeInit(&t));
+        EXPECT_EQ(c.nCode == 0, r.tEnc.Session() != nullptr) << "a failed start leaves nothing open";
+        EXPECT_EQ(c.nCode == 0, r.tEnc.RingSize() > 0);
+        MfxFault(RDX_MFX_FAULT_NONE, 0);
+    }
+    // A change of settings within one memory mode resets the encoder in its session.
+    TX86Rig r;
+    TVEncParam t = X86Param(320, 240, VX_ENC_TYPE_H264);
+    ASSERT_EQ(0, r.tEnc.EncodeInit(&t));
+    const mfxSession p = r.tEnc.Session();
+    t.l32BitRate = 500;
+    ASSERT_EQ(0, r.tEnc.EncodeInit(&t));
+    EXPECT_EQ(p, r.tEnc.Session());
+    EXPECT_EQ(500, r.tEnc.Param().mfx.TargetKbps);
+    EXPECT_EQ(500, r.tOwner.tApplied.l32BitRate);
+}
+
 TEST_F(X86Enc, StatusesMapToModuleCodes)
 {
     const int at[][2] = {{0, 0},    {-1, 99},  {-2, 36},  {-3, 34},   {-4, 6},   {-5, 45},  {-6, 49},

@@ -274,14 +274,23 @@ TEST_F(X86EncVm, ASurfaceWithoutASessionGetsADeviceOfItsOwnOrSystemMemory)
         EXPECT_NE(m_tRec.pDevice, static_cast<void *>(r.tEnc.Device()));
         EXPECT_EQ(1u, r.vFrames.size());
     }
-    // Without a device of its own it reads the surface into system memory.
-    SurfaceFault(RDX_FAULT_CREATE_DEVICE, 1);
-    TX86Rig r;
-    TVEncFrame f = SurfaceFrame(tBare, 0);
-    ASSERT_EQ(0, r.Encode(f, t));
-    EXPECT_EQ(VX_ENC_MEM_SYSTEM, r.tEnc.MemoryMode());
-    EXPECT_EQ(MFX_IOPATTERN_IN_SYSTEM_MEMORY, r.tEnc.Param().IOPattern);
-    EXPECT_EQ(1u, r.vFrames.size());
+    // Without a device of its own, or when the session refuses it, it reads
+    // the surface into system memory.
+    for (int bHandle : {0, 1}) {
+        SCOPED_TRACE(bHandle ? "hand-over refused" : "no device");
+        if (bHandle) {
+            MfxFault(RDX_MFX_FAULT_SET_HANDLE, 1);
+        } else {
+            SurfaceFault(RDX_FAULT_CREATE_DEVICE, 1);
+        }
+        TX86Rig r;
+        TVEncFrame f = SurfaceFrame(tBare, 0);
+        ASSERT_EQ(0, r.Encode(f, t));
+        EXPECT_EQ(VX_ENC_MEM_SYSTEM, r.tEnc.MemoryMode());
+        EXPECT_EQ(MFX_IOPATTERN_IN_SYSTEM_MEMORY, r.tEnc.Param().IOPattern);
+        EXPECT_EQ(nullptr, r.tEnc.Device());
+        EXPECT_EQ(1u, r.vFrames.size());
+    }
 }
 
 TEST_F(X86EncVm, VideoMemoryFailuresGiveTheirCodes)
