@@ -113,7 +113,9 @@ TEST_F(X86Enc, Full1080pH264ThroughTheModuleIsCroppedKeyedAndAtItsRate)
     EXPECT_EQ((std::vector<int>{0, 75}), vKeyAt) << "key 0 gives a GOP of 75";
     const double dKbps = double(tOut.vBytes.size()) * 8 / 1000 / (nFrames / 25.0);
     EXPECT_NEAR(nKbps, dKbps, nKbps * 0.15);
-    EXPECT_GE(StreamPsnr(sOut, sRaw, nW, nH), 30.0);
+    const double dPsnr = StreamPsnr(sOut, sRaw, nW, nH);
+    EXPECT_GE(dPsnr, 30.0);
+    printf("1080p H.264: %.0f kbit/s for %d asked, PSNR %.1f dB\n", dKbps, nKbps, dPsnr);
 }
 
 TEST_F(X86Enc, H265AtASideOf8Mod16UsesWholeSurfacesAndTheHevcExtension)
@@ -142,7 +144,9 @@ TEST_F(X86Enc, H265AtASideOf8Mod16UsesWholeSurfacesAndTheHevcExtension)
     const std::string sOut = s_sDir + "/x86-1912.h265";
     r.Save(sOut);
     EXPECT_EQ("1912,1080", StreamSize(sOut));
-    EXPECT_GE(StreamPsnr(sOut, sRaw, nW, nH), 30.0);
+    const double dPsnr = StreamPsnr(sOut, sRaw, nW, nH);
+    EXPECT_GE(dPsnr, 30.0);
+    printf("1912x1080 H.265: PSNR %.1f dB\n", dPsnr);
 }
 
 TEST_F(X86Enc, ParametersFollowTheFieldTable)

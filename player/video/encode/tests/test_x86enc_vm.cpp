@@ -174,7 +174,9 @@ TEST_F(X86EncVm, TheFirstSurfaceWithASessionJoinsItAndTheOutputDecodes)
     const std::string sOut = s_sDir + "/vm-joined.h264";
     r.Save(sOut);
     EXPECT_EQ("320,240", StreamSize(sOut));
-    EXPECT_GE(StreamPsnr(sOut, s_sRaw, kW, kH), 30.0);
+    const double dPsnr = StreamPsnr(sOut, s_sRaw, kW, kH);
+    EXPECT_GE(dPsnr, 30.0);
+    printf("joined video memory: PSNR %.1f dB\n", dPsnr);
 }
 
 TEST_F(X86EncVm, TheOsdIsASecondSampleOverTheTextMaskOnly)
