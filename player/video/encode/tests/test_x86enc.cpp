@@ -309,6 +309,38 @@ TEST_F(X86Enc, BusyRetriesAndALostDeviceReopens)
     EXPECT_EQ(VX_ENC_KIND_KEY, r.vFrames[2].l32FrameKind) << "a new encoder starts with a key frame";
 }
 
+TEST_F(X86Enc, ASurfaceTheRuntimeStillHoldsIsNeitherWrittenNorRead)
+{
+    TX86Rig r;
+    std::vector<TVEncRunTimeInfo> vInfo;
+    r.tOwner.pRunTimeUser = &vInfo;
+    r.tOwner.pfRunTimeInfo = [](int, TVEncRunTimeInfo *pt, void *p) {
+        static_cast<std::vector<TVEncRunTimeInfo> *>(p)->push_back(*pt);
+    };
+    TVEncParam t = X86Param(320, 240, VX_ENC_TYPE_H264);
+    std::vector<uint8_t> v = I420At(Source(320, 240, 1, "yuv420p"), 320, 240, 0);
+    TVEncFrame f = X86I420Frame(v, 320, 240, 7);
+    ASSERT_EQ(0, r.Encode(f, t));
+    // The runtime's hold on a surface, as its lock count shows it.
+    mfxU16 &wHeld = const_cast<TVEncX86Entry *>(r.tEnc.Ring())[r.tEnc.m_nWriteIndex].tSurface.Data.Locked;
+    wHeld = 1;
+    EXPECT_EQ(VX_ENC_FULL, r.tEnc.VideoFrameWrite(&f, &t));
+    wHeld = 0;
+    ASSERT_EQ(0, r.tEnc.VideoFrameWrite(&f, &t));
+    mfxU16 &wRead = const_cast<TVEncX86Entry *>(r.tEnc.Ring())[r.tEnc.m_nReadIndex].tSurface.Data.Locked;
+    wRead = 1;
+    void *p = nullptr;
+    EXPECT_EQ(VX_ENC_SURF_BUSY, r.tEnc.VideoFrameRead(&p));
+    // The run drains the runtime instead; with nothing to give, the entry is dropped.
+    EXPECT_EQ(VX_ENC_MORE_DATA, r.tEnc.Run());
+    wRead = 0;
+    ASSERT_EQ(1u, vInfo.size());
+    EXPECT_EQ(VX_ENC_RTI_ENCODE, vInfo[0].l32Kind);
+    EXPECT_EQ(VX_ENC_MORE_DATA, vInfo[0].l32Result);
+    EXPECT_EQ(0, r.tEnc.m_nCount);
+    EXPECT_EQ(1u, r.vFrames.size());
+}
+
 TEST_F(X86Enc, ResetDeviceInSystemMemoryChangesNothing)
 {
     TX86Rig r;
