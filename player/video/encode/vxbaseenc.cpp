@@ -245,6 +245,33 @@ int CVxBaseEnc::LockSurfaceSource(const TVEncFrame &f, const char *szCaller, IRd
     return VX_ENC_OK;
 }
 
+namespace {
+// Bytes of a picture of the caller's layout; the surface record's own size.
+size_t PictureBytes(uint32_t nType, int nWidth, int nHeight)
+{
+    const size_t u = size_t(nWidth) * size_t(nHeight);
+    switch (nType) {
+    case VX_PIX_RGB24:
+        return u * 3;
+    case VX_PIX_RGB32:
+        return u * 4;
+    case VX_PIX_YUY2:
+        return u * 2;
+    case VX_PIX_NV12_SURFACE:
+        return sizeof(TVxSurfaceRecord);
+    default:
+        return u * 3 / 2;
+    }
+}
+}  // namespace
+
+bool VxEncFrameUsable(const TVEncFrame &f, const TVEncParam &t)
+{
+    return VxEncIsPixelType(f.u32PixelType) && f.pbyData != nullptr && f.l32Width > 0 && f.l32Height > 0 &&
+           ((f.l32Width | f.l32Height) & 1) == 0 && t.l32Width > 0 && t.l32Height > 0 &&
+           ((t.l32Width | t.l32Height) & 1) == 0 && f.u32Len >= PictureBytes(f.u32PixelType, f.l32Width, f.l32Height);
+}
+
 int VxEncDebugSave(const char *szName, const uint8_t *pby, size_t uLen)
 {
     const int fd = RdxDebugOpen(szName);

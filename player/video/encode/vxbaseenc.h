@@ -176,6 +176,10 @@ inline bool VxEncSameSettings(const TVEncParam &a, const TVEncParam &b)
 
 inline bool VxEncIsPixelType(uint32_t n) { return (n >= 101 && n <= 102) || n == 108 || (n >= 111 && n <= 113); }
 
+/* Whether a frame can be read whole and encoded at the parameters' size: odd
+ * sizes have no whole chroma rows, and a short buffer would be read past. */
+bool VxEncFrameUsable(const TVEncFrame &f, const TVEncParam &t);
+
 /* 0 with a new encoder for the owner; 1106 no hardware encoder, 1107 the
  * software one could not be made. */
 int CreateVideoEncoder(TVEncOwner *ptOwner, int bHardware, CVxBaseEnc **ppEnc);

@@ -14,26 +14,6 @@
 #include "video/codec/vxbasecodec.h"
 #include "video/encode/vxenclog.h"
 
-namespace {
-
-// Bytes of a picture of the caller's layout, 0 for the surface record.
-size_t PictureBytes(uint32_t nType, int nWidth, int nHeight)
-{
-    const size_t u = size_t(nWidth) * size_t(nHeight);
-    switch (nType) {
-    case 101:
-        return u * 3;
-    case 102:
-        return u * 4;
-    case 108:
-        return u * 2;
-    case 113:
-        return sizeof(TVxSurfaceRecord);
-    default:
-        return u * 3 / 2;
-    }
-}
-}  // namespace
 
 CVxSoftEnc::CVxSoftEnc()
     : m_hCodec(nullptr), m_pYuvBuf(nullptr), m_uSlotSize(0), m_tEncParam(), m_tEncExt(), m_pOutBuf(nullptr),
@@ -155,9 +135,7 @@ int CVxSoftEnc::VideoFrameWrite(TVEncFrame *ptFrame, TVEncParam *ptParam)
     const TVEncFrame &f = *ptFrame;
     const int nW = ptParam->l32Width, nH = ptParam->l32Height;
     // Odd sizes have no whole chroma rows; a short buffer would be read past.
-    if (!VxEncIsPixelType(f.u32PixelType) || f.pbyData == nullptr || f.l32Width <= 0 || f.l32Height <= 0 ||
-        (f.l32Width | f.l32Height) & 1 || nW <= 0 || nH <= 0 || (nW | nH) & 1 ||
-        f.u32Len < PictureBytes(f.u32PixelType, f.l32Width, f.l32Height)) {
+    if (!VxEncFrameUsable(f, *ptParam)) {
         RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> type: %d; width: %d; height: %d; len: %d", Port(),
                     "VideoFrameWrite", int(f.u32PixelType), f.l32Width, f.l32Height, int(f.u32Len));
         return VX_ENC_BAD_PIXEL;

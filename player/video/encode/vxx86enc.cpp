@@ -528,7 +528,7 @@ int CVxX86Enc::VideoFrameWrite(TVEncFrame *ptFrame, TVEncParam *ptParam)
     CVxBaseEnc::VideoFrameWrite(ptFrame, ptParam);
     const uint64_t qwStart = VDMilliseconds();
     const TVEncFrame &f = *ptFrame;
-    if (!VxEncIsPixelType(f.u32PixelType) || f.pbyData == nullptr) {
+    if (!VxEncFrameUsable(f, *ptParam)) {
         RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> type: %d; width: %d; height: %d; len: %d", Port(),
                     "VideoFrameWrite", int(f.u32PixelType), f.l32Width, f.l32Height, int(f.u32Len));
         return VX_ENC_BAD_PIXEL;
@@ -549,6 +549,10 @@ int CVxX86Enc::VideoFrameWrite(TVEncFrame *ptFrame, TVEncParam *ptParam)
     }
     e.tFrame = f;
     e.tParam = *ptParam;
+    if (tConfig.ptRecord != nullptr) {
+        e.tRecord = *tConfig.ptRecord;
+        e.tFrame.pbyData = reinterpret_cast<uint8_t *>(&e.tRecord);
+    }
     int n = 0;
     if (m_nMemMode == VX_ENC_MEM_SYSTEM) {
         const uint64_t qwConvert = VDMilliseconds();

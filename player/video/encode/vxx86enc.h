@@ -9,6 +9,7 @@
 
 #include "rdxd3d9.h"
 #include "rdxmfx.h"
+#include "video/codec/vxbasecodec.h"
 #include "video/encode/vxbaseenc.h"
 
 /* Results beyond the base's */
@@ -38,18 +39,19 @@
 /* A Media SDK status as the module's code. */
 int VxMfxEncCode(int nStatus);
 
-struct TVxSurfaceRecord;
-
 /* What a frame tells the encoder about its memory. */
 struct TVEncX86Config {
     int nMemKind; /* 2 for a hardware surface, else 0 */
     const TVxSurfaceRecord *ptRecord;
 };
 
+/* A hardware surface frame's record is copied in: the caller's is gone by
+ * the time the entry is encoded. */
 struct TVEncX86Entry {
     TVEncFrame tFrame;
     TVEncParam tParam;
     mfxFrameSurface1 tSurface;
+    TVxSurfaceRecord tRecord;
 };
 
 class CMfxAllocator;

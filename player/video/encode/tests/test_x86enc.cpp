@@ -195,6 +195,18 @@ TEST_F(X86Enc, ParametersFollowTheFieldTable)
     TVEncParam t = X86Param(320, 240, VX_ENC_TYPE_MJPEG);
     EXPECT_EQ(VX_ENC_UNSUPPORTED, r.tEnc.EncodeInit(&t));
     EXPECT_EQ(nullptr, r.tEnc.Session());
+    // Frames that cannot be read whole are refused before anything opens.
+    t = X86Param(320, 240, VX_ENC_TYPE_H264);
+    std::vector<uint8_t> v(320 * 240 * 3 / 2);
+    TVEncFrame f = X86I420Frame(v, 320, 240, 0);
+    f.u32Len -= 1;
+    EXPECT_EQ(VX_ENC_BAD_PIXEL, r.tEnc.VideoFrameWrite(&f, &t)) << "short";
+    f = X86I420Frame(v, 320, 240, 0);
+    f.u32PixelType = 110;
+    EXPECT_EQ(VX_ENC_BAD_PIXEL, r.tEnc.VideoFrameWrite(&f, &t)) << "unknown type";
+    f = X86I420Frame(v, 319, 240, 0);
+    EXPECT_EQ(VX_ENC_BAD_PIXEL, r.tEnc.VideoFrameWrite(&f, &t)) << "odd width";
+    EXPECT_EQ(nullptr, r.tEnc.Session());
 }
 
 TEST_F(X86Enc, SessionStartsFallBackToHardwareAndH265NeedsItsPlugIn)
