@@ -98,9 +98,7 @@ TEST_F(X86Enc, Full1080pH264ThroughTheModuleIsCroppedKeyedAndAtItsRate)
     EXPECT_EQ(1088, pEnc->Param().mfx.FrameInfo.Height);
     EndPort(nPort);
 
-    const std::string sOut = s_sDir + "/x86-1080p.h264";
-    VeWrite(sOut, tOut.vBytes);
-    EXPECT_EQ("1920,1080", StreamSize(sOut));
+    const std::string sOut = ExpectStream(tOut.vBytes, "x86-1080p.h264", sRaw, nW, nH, "1080p H.264");
     const std::vector<std::string> vKeys =
         Lines(RunTool("ffprobe -v error -select_streams v:0 -show_entries frame=key_frame -of csv=p=0 " + sOut));
     ASSERT_EQ(size_t(nFrames), vKeys.size());
@@ -113,9 +111,7 @@ TEST_F(X86Enc, Full1080pH264ThroughTheModuleIsCroppedKeyedAndAtItsRate)
     EXPECT_EQ((std::vector<int>{0, 75}), vKeyAt) << "key 0 gives a GOP of 75";
     const double dKbps = double(tOut.vBytes.size()) * 8 / 1000 / (nFrames / 25.0);
     EXPECT_NEAR(nKbps, dKbps, nKbps * 0.15);
-    const double dPsnr = StreamPsnr(sOut, sRaw, nW, nH);
-    EXPECT_GE(dPsnr, 30.0);
-    printf("1080p H.264: %.0f kbit/s for %d asked, PSNR %.1f dB\n", dKbps, nKbps, dPsnr);
+    printf("1080p H.264: %.0f kbit/s for %d asked\n", dKbps, nKbps);
 }
 
 TEST_F(X86Enc, H265AtASideOf8Mod16UsesWholeSurfacesAndTheHevcExtension)
@@ -141,12 +137,7 @@ TEST_F(X86Enc, H265AtASideOf8Mod16UsesWholeSurfacesAndTheHevcExtension)
     ASSERT_EQ(size_t(nFrames), r.vFrames.size());
     EXPECT_EQ(VX_ENC_CODEC_H265, r.vFrames[0].l32Codec);
     EXPECT_EQ(VX_ENC_KIND_KEY, r.vFrames[0].l32FrameKind);
-    const std::string sOut = s_sDir + "/x86-1912.h265";
-    r.Save(sOut);
-    EXPECT_EQ("1912,1080", StreamSize(sOut));
-    const double dPsnr = StreamPsnr(sOut, sRaw, nW, nH);
-    EXPECT_GE(dPsnr, 30.0);
-    printf("1912x1080 H.265: PSNR %.1f dB\n", dPsnr);
+    ExpectStream(r.vBytes, "x86-1912.h265", sRaw, nW, nH, "1912x1080 H.265");
 }
 
 TEST_F(X86Enc, ParametersFollowTheFieldTable)

@@ -171,12 +171,7 @@ TEST_F(X86EncVm, TheFirstSurfaceWithASessionJoinsItAndTheOutputDecodes)
     ASSERT_EQ(50u, r.vFrames.size());
     EXPECT_EQ(VX_ENC_KIND_KEY, r.vFrames[5].l32FrameKind) << "the joined encoder starts anew";
     EXPECT_EQ(VX_ENC_KIND_KEY, r.vFrames[30].l32FrameKind) << "and again after the reset";
-    const std::string sOut = s_sDir + "/vm-joined.h264";
-    r.Save(sOut);
-    EXPECT_EQ("320,240", StreamSize(sOut));
-    const double dPsnr = StreamPsnr(sOut, s_sRaw, kW, kH);
-    EXPECT_GE(dPsnr, 30.0);
-    printf("joined video memory: PSNR %.1f dB\n", dPsnr);
+    ExpectStream(r.vBytes, "vm-joined.h264", s_sRaw, kW, kH, "joined video memory");
 }
 
 TEST_F(X86EncVm, TheOsdIsASecondSampleOverTheTextMaskOnly)

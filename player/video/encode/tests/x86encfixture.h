@@ -99,6 +99,19 @@ protected:
         const size_t n = s.find("average:");
         return n == std::string::npos ? 0 : atof(s.c_str() + n + 8);
     }
+    // Saves an encoded stream under the scratch folder and checks it as a
+    // player sees it: its size, and PSNR against the source; the path.
+    static std::string ExpectStream(const std::vector<uint8_t> &vBytes, const std::string &sName,
+                                    const std::string &sRaw, int nW, int nH, const char *szWhat)
+    {
+        const std::string sOut = s_sDir + "/" + sName;
+        VeWrite(sOut, vBytes);
+        EXPECT_EQ(std::to_string(nW) + "," + std::to_string(nH), StreamSize(sOut));
+        const double dPsnr = StreamPsnr(sOut, sRaw, nW, nH);
+        EXPECT_GE(dPsnr, 30.0);
+        printf("%s: PSNR %.1f dB\n", szWhat, dPsnr);
+        return sOut;
+    }
     static inline std::string s_sAdapters;
     static inline void *s_hMfx = nullptr;
     static inline void *s_hD3D9 = nullptr;
@@ -132,11 +145,6 @@ struct TX86Rig {
         for (int i = 0; i < 8 && tEnc.Run() != VX_ENC_NO_FRAME; ++i) {
         }
         return n;
-    }
-    void Save(const std::string &s) const
-    {
-        std::ofstream f(s, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char *>(vBytes.data()), std::streamsize(vBytes.size()));
     }
 };
 
