@@ -17,6 +17,7 @@
 #include "core/proxy/proxydump.h"
 #include "core/proxy/vxfilerecord.h"
 #include "core/proxy/vxfilestream.h"
+#include "core/proxy/vxaudioreenc.h"
 #include "core/proxy/vxvideoreenc.h"
 #include "core/proxy/vxproxyfilereader.h"
 #include "rdxdevproxy.h"
@@ -450,6 +451,7 @@ public:
      * bits of nType: 1 video, 0 and 2 the first and second audio. */
     int ConfigReEncode(void *pRecord, int nType) override;
     CVideoReEncode &VideoReEncoder() { return m_tVideoReEnc; }
+    AudioReEncode &AudioReEncoder(int i) { return m_atAudioReEnc[i != 0 ? 1 : 0]; }
 
 private:
     /* The pre-record cache into the file, oldest frame first: 0 or a code. */
@@ -460,6 +462,8 @@ private:
     TFileRecord m_tFileRecord;
     std::atomic<int> m_bRecord{0};
     CVideoReEncode m_tVideoReEnc;
+    /* The first and the second audio stream's. */
+    AudioReEncode m_atAudioReEnc[2];
     int m_bRecFirstVideo = 0;
     /* The older start's writer: it gets no frames and closes with the proxy. */
     IVxmFileWriter *m_pOldWriter = nullptr;

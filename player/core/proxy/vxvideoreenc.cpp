@@ -376,6 +376,13 @@ int CVideoReEncode::StopLocalRecord()
     return nRet;
 }
 
+void CVideoReEncode::RecordAudio(const tagRawData *pt)
+{
+    if (m_bTransRecord.load() != 0) {
+        m_tFileRecord.WriteFrame(pt, m_bRecFirstVideo);
+    }
+}
+
 void CVideoReEncode::ResetDevice()
 {
     if (m_nEncPort != -1) {

@@ -40,6 +40,8 @@ public:
     int StartLocalRecordExt(int nLimitKB, const char *szName, int bFirstVideo);
     int StopLocalRecord();
     bool TransRecording() const { return m_bTransRecord.load() != 0; }
+    /* An audio frame for the transcoded record while it runs. */
+    void RecordAudio(const tagRawData *ptFrame);
     /* The encoder lost its device with the decoder's. */
     void ResetDevice();
     /* 0 every picture is encoded; 1 pictures are dropped to the measured encode rate. */
