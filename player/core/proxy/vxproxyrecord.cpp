@@ -270,3 +270,9 @@ int CVXDevProxy::StartLocalRecord(const char *szPath)
     }
     return 1;
 }
+
+int CVXDevProxy::SetReEncodeOsd(const VX_OSD_MODECONFIG *pConfig)
+{
+    m_tVideoReEnc.SetPort(m_nPort);
+    return m_tVideoReEnc.SetOsd(pConfig);
+}

@@ -6,7 +6,6 @@
 
 void CVXDevProxy::StopReEncodeRecord() {}
 void CVXDevProxy::CloseCapture() {}
-int CVXDevProxy::SetReEncodeOsd(const VX_OSD_MODECONFIG *) { return 0; }
 
 int CVXDevProxy::SetPCMDataCallback(RDX_CALLBACK pf, void *pUser, int)
 {

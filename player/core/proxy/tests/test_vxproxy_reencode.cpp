@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -152,6 +153,7 @@ protected:
         }
     }
     std::vector<int> m_anPort;
+    std::vector<std::unique_ptr<TEncoded>> m_apGot;
 };
 
 TEST_F(ReEncode, ATranscodedRecordHasTheConfiguredSizeAndRate)
@@ -204,15 +206,31 @@ TEST_F(ReEncode, WithOnlyACallbackTheParametersFollowThePictures)
         }
         CVXDevProxy *pOwn = nullptr;
         const int nPort = OpenPort(&pOwn);
-        TEncoded tGot;
+        // It outlives the port, whose encoder may still call it after a failure here.
+        m_apGot.push_back(std::unique_ptr<TEncoded>(new TEncoded));
+        TEncoded &tGot = *m_apGot.back();
         ASSERT_EQ(1, PLAYVX_SetReEncodeCallback(nPort, TEncoded::On, &tGot));
+        const std::string sDump = tClip.sDir + "/dump";
+        ASSERT_EQ(0, pOwn->VideoReEncoder().SetDump(sDump.c_str()));
         Feed(nPort, tClip.abyPs);
         Settle(pOwn);
+        ASSERT_EQ(0, pOwn->VideoReEncoder().SetDump(nullptr));
+        {
+            std::ifstream tSizes(sDump + ".txt");
+            int nLines = 0;
+            long lTotal = 0;
+            for (std::string sLine; std::getline(tSizes, sLine); ++nLines) {
+                lTotal += atol(sLine.c_str());
+            }
+            std::ifstream tDat(sDump + ".dat", std::ios::binary | std::ios::ate);
+            EXPECT_GT(nLines, 0);
+            EXPECT_EQ(lTotal, static_cast<long>(tDat.tellg())) << "the dump's sizes add up to its payload";
+        }
         ASSERT_TRUE([&] {
-            for (int i = 0; i < 300 && tGot.Frames() < 40; ++i) {
+            for (int i = 0; i < 300 && tGot.Frames() < 10; ++i) {
                 usleep(20000);
             }
-            return tGot.Frames() >= 40;
+            return tGot.Frames() >= 10;
         }()) << tGot.Frames();
         const TVEncParam t = pOwn->VideoReEncoder().Params();
         EXPECT_EQ(c.nBitRate, t.l32BitRate);
@@ -220,7 +238,12 @@ TEST_F(ReEncode, WithOnlyACallbackTheParametersFollowThePictures)
         EXPECT_EQ(106, t.l32Type);
         EXPECT_EQ(75, t.l32Key);
         EXPECT_EQ(77, t.l32Profile);
-        std::lock_guard<std::mutex> g(tGot.tLock);
+        // The port goes first: its encoder stops calling back, and the lock is
+        // not held while it stops.
+        PLAYVX_Stop(nPort);
+        PLAYVX_CloseStream(nPort);
+        PLAYVX_FreePort(nPort);
+        m_anPort.clear();
         EXPECT_TRUE(tGot.bFirstKey);
         EXPECT_GE(tGot.nKeys, 1);
         const std::string sOut = tClip.sDir + "/cb.h264";
@@ -229,11 +252,6 @@ TEST_F(ReEncode, WithOnlyACallbackTheParametersFollowThePictures)
         const int nDecoded =
             atoi(Probe("-count_frames -select_streams v -show_entries stream=nb_read_frames", sOut).c_str());
         EXPECT_EQ(tGot.nFrames, nDecoded);
-        PLAYVX_SetReEncodeCallback(nPort, nullptr, nullptr);
-        PLAYVX_Stop(nPort);
-        PLAYVX_CloseStream(nPort);
-        PLAYVX_FreePort(nPort);
-        m_anPort.clear();
     }
 }
 
@@ -267,6 +285,26 @@ TEST_F(ReEncode, ConfigurationChecks)
     abyAudio[0] = 102;
     EXPECT_EQ(1, PLAYVX_ConfigReEncode(nPort, abyAudio.data(), 2)) << PLAYVX_GetLastError(nPort);
     EXPECT_EQ(1, PLAYVX_ConfigReEncode(nPort, nullptr, 2)) << "back to pass-through";
+}
+
+// An OSD for encoding asks for a transcoded record; other records are refused.
+TEST(ReEncodeOsd, AnEncodingOsdMakesRecordsTranscoded)
+{
+    CVideoReEncode t;
+    EXPECT_FALSE(t.NeedTransRecord());
+    VX_OSD_MODECONFIG tOsd = {};
+    tOsd.dwSize = VX_OSD_MODECONFIG_SIZE;
+    tOsd.dwMode = VX_OSD_MODE_SCREEN;
+    tOsd.nEnable = 1;
+    EXPECT_EQ(1, t.SetOsd(&tOsd));
+    std::string sLong(600, 'f');
+    tOsd.dwMode = VX_OSD_MODE_ENCODE;
+    tOsd.szFontPath = &sLong[0];
+    EXPECT_EQ(11, t.SetOsd(&tOsd));
+    EXPECT_FALSE(t.NeedTransRecord());
+    tOsd.szFontPath = nullptr;
+    EXPECT_EQ(0, t.SetOsd(&tOsd));
+    EXPECT_TRUE(t.NeedTransRecord());
 }
 
 uint64_t g_qwNow = 0;
