@@ -240,7 +240,8 @@ private:
     /* The decode callback and the file-reading thread both end the stream. */
     std::atomic<int> m_bEos;
     std::atomic<int> m_nEosFrameId;
-    int m_nLastVideoType;
+    /* Written by the input, read by the decode callback. */
+    std::atomic<int> m_nLastVideoType;
     int m_bUnrecoverable;
     int m_bRestarted;
     int m_nReverse;
@@ -291,7 +292,8 @@ private:
     void *m_hAudProc;
     uint8_t *m_pAudProc;
     uint32_t m_dwAudProcSize = VXPROXY_AUDPROC_OUT;
-    int m_bSoundOn = 0;
+    /* Read by the file-reading thread. */
+    std::atomic<int> m_bSoundOn{0};
     char m_aszDevice[VXPROXY_AUDIO_PLAY_PORTS][256] = {};
 
     /* ---- audio output (vxproxyaudio.cpp) ---- */
