@@ -129,20 +129,7 @@ protected:
     }
     // The program stream at about its own pace (two seconds), so that the
     // encoder keeps up with the pictures.
-    static void Feed(int nPort, const std::vector<uint8_t> &aby)
-    {
-        uint32_t dwSeq = 0;
-        const size_t nBlocks = (aby.size() + 4095) / 4096;
-        for (size_t nPos = 0; nPos < aby.size(); nPos += 4096) {
-            usleep(static_cast<useconds_t>(2000000 / nBlocks));
-            tagRawData t{};
-            t.pData = const_cast<uint8_t *>(aby.data() + nPos);
-            t.dwDataSize = static_cast<uint32_t>(std::min<size_t>(4096, aby.size() - nPos));
-            t.byMediaType = 96;
-            t.dwFrameID = ++dwSeq;
-            ASSERT_EQ(1, PLAYVX_InputStreamData(nPort, &t)) << nPos;
-        }
-    }
+    static void Feed(int nPort, const std::vector<uint8_t> &aby) { FeedPortStream(nPort, aby, 2000000); }
     // Waits until the encoder has taken no new picture for a while.
     static void Settle(CVXDevProxy *p)
     {
