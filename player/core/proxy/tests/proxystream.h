@@ -22,6 +22,7 @@ extern "C" {
 
 #include "rdxdevproxy.h"
 #include "rdxframe.h"
+#include "rdxplay.h"
 #include "testpaths.h"
 #include "toolrun.h"
 
@@ -173,6 +174,25 @@ inline void FeedStream(IDevProxy *p, const std::vector<uint8_t> &aby)
     for (size_t nPos = 0; nPos < aby.size(); nPos += 4096) {
         const size_t nLen = std::min<size_t>(4096, aby.size() - nPos);
         ASSERT_EQ(1, p->InputStreamData(aby.data() + nPos, static_cast<int>(nLen), ++nSeq)) << nPos;
+    }
+}
+
+// The same through the exported call on a port; usTotal spreads the blocks
+// over that many microseconds (0: at once).
+inline void FeedPortStream(int nPort, const std::vector<uint8_t> &aby, unsigned usTotal = 0)
+{
+    uint32_t dwSeq = 0;
+    const size_t nBlocks = (aby.size() + 4095) / 4096;
+    for (size_t nPos = 0; nPos < aby.size(); nPos += 4096) {
+        if (usTotal != 0) {
+            usleep(static_cast<useconds_t>(usTotal / nBlocks));
+        }
+        tagRawData t{};
+        t.pData = const_cast<uint8_t *>(aby.data() + nPos);
+        t.dwDataSize = static_cast<uint32_t>(std::min<size_t>(4096, aby.size() - nPos));
+        t.byMediaType = RDX_MEDIA_PS;
+        t.dwFrameID = ++dwSeq;
+        ASSERT_EQ(1, PLAYVX_InputStreamData(nPort, &t)) << nPos;
     }
 }
 
