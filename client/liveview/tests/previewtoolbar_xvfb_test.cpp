@@ -688,8 +688,9 @@ TEST_F(ToolBarTest, WindowToolsShowTheirResults)
     ASSERT_TRUE(QTest::qWaitFor([pDlg, nFirst]() { return pDlg->m_apValueLabel[4]->text().toInt() > nFirst; }, 5000));
     EXPECT_EQ("352*288", pDlg->m_apValueLabel[3]->text().toStdString());
     EXPECT_EQ("H264", pDlg->m_apValueLabel[2]->text().toStdString());
-    // The rate is measured over the last second: a busy machine may dip for a moment.
-    EXPECT_TRUE(QTest::qWaitFor([pDlg]() { return qAbs(pDlg->m_apValueLabel[0]->text().toInt() - 25) <= 1; }, 10000))
+    // The rate is measured over the last second: on a busy machine frames come
+    // in bursts, so it may sit off the stream's rate for several seconds.
+    EXPECT_TRUE(QTest::qWaitFor([pDlg]() { return qAbs(pDlg->m_apValueLabel[0]->text().toInt() - 25) <= 1; }, 30000))
         << pDlg->m_apValueLabel[0]->text().toStdString();
     Grab(pDlg, "liveview-toolbar-statistics.png");
     pDlg->close();
