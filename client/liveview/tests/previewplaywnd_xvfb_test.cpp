@@ -69,6 +69,9 @@ protected:
           ]})";
         TRecSimOptions tOptions;
         tOptions.strStateFile = strState;
+        // the loop files made before the first case: made at a first play, a
+        // loaded machine took longer than a case waits for its pictures
+        tOptions.bPrepareLive = true;
         StartRecorder(tOptions);
         StartClientSdk();
         CDataMgr::GetInstance()->start();
