@@ -98,13 +98,20 @@ int FolderFiles(const std::string &strDir, long long *pllSize)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pby, size_t n)
 {
     static CAnswerPeer *s_pPeer = new CAnswerPeer();
-    static const std::string *s_pDir = [] {
-        char sz[] = "/tmp/fuzz-ftp-XXXXXX";
-        if (mkdtemp(sz) == nullptr) {
-            abort();
+    // Emptied after every input, and removed when the run ends.
+    static const struct TDir {
+        std::string str;
+        TDir()
+        {
+            char sz[] = "/tmp/fuzz-ftp-XXXXXX";
+            if (mkdtemp(sz) == nullptr) {
+                abort();
+            }
+            str = sz;
         }
-        return new std::string(sz);
-    }();
+        ~TDir() { rmdir(str.c_str()); }
+    } s_tDir;
+    const std::string *s_pDir = &s_tDir.str;
     if (n < 1) {
         return 0;
     }
