@@ -297,7 +297,7 @@ SHAPES = {
     "PbSlow": lambda: polygon((752, 104), (752, 664), (352, 384)) + rect(152, 344, 272, 424),
     "PbFast": lambda: polygon((272, 104), (272, 664), (672, 384)) + rect(752, 344, 872, 424),
     "PbReverse": lambda: polygon((752, 64), (752, 704), (224, 384)),
-    "PbStart": lambda: polygon((272, 64), (272, 704), (800, 384)),
+    "PbStart": lambda: polygon((312, 104), (312, 664), (752, 384)),
     "PbPause": lambda: rect(272, 64, 432, 704) + rect(592, 64, 752, 704),
     "PbSingleFrame": lambda: frame(152, 24, 872, 744, 60) + polygon((392, 204), (392, 564), (672, 384)),
     "PbABLoop": lambda: ring(CX, CY, 440, 370) + bar(312, 164, 512, 604, 80) + bar(512, 604, 712, 164, 80),

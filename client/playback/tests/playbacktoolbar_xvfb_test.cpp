@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "abplaydlg.h"
+#include "clientresources.h"
+#include "iconfont.h"
 #include "labeltimeaxis.h"
 #include "playback.h"
 #include "playbacksuite.h"
@@ -75,6 +77,9 @@ protected:
     {
         ASSERT_STREQ("Europe/Berlin", getenv("TZ"));
         StartSuite("playback-toolbar");
+        // the screenshots show the buttons' glyphs
+        InitClientResources();
+        ASSERT_TRUE(LoadIconFont());
     }
     static void TearDownTestSuite() { StopSuite(); }
 
