@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <initializer_list>
+
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,22 +98,15 @@ CPlaybackToolBar::CPlaybackToolBar(CPlaybackPlayPane *pPlayPane, QWidget *pParen
     m_btnScaleEnlarge = MakeBtn("btnScaleEnlarge", ICONFONT_PbScaleUp, tr("刻度放大"));
     m_btnScaleReduce = MakeBtn("btnScaleReduce", ICONFONT_PbScaleDown, tr("刻度缩小"));
 
-    for (QWidget *pWidget : {static_cast<QWidget *>(m_btnStop), static_cast<QWidget *>(m_btnPrevEvent),
-                             static_cast<QWidget *>(m_btnJumpBack), static_cast<QWidget *>(m_btnSlow),
-                             static_cast<QWidget *>(m_btnReverse), static_cast<QWidget *>(m_btnStart),
-                             static_cast<QWidget *>(m_btnSingleFrame), static_cast<QWidget *>(m_btnFast),
-                             static_cast<QWidget *>(m_btnJumpFront), static_cast<QWidget *>(m_btnNextEvent),
-                             static_cast<QWidget *>(m_btnABLoop), static_cast<QWidget *>(m_btnSync),
-                             static_cast<QWidget *>(m_labelSpeed)}) {
+    for (QWidget *pWidget : std::initializer_list<QWidget *>{
+             m_btnStop, m_btnPrevEvent, m_btnJumpBack, m_btnSlow, m_btnReverse, m_btnStart, m_btnSingleFrame,
+             m_btnFast, m_btnJumpFront, m_btnNextEvent, m_btnABLoop, m_btnSync, m_labelSpeed}) {
         pRow->addWidget(pWidget);
     }
     pRow->addStretch();
-    for (QWidget *pWidget : {static_cast<QWidget *>(m_btnSeg), static_cast<QWidget *>(m_btnSnap),
-                             static_cast<QWidget *>(m_btnClip), static_cast<QWidget *>(m_btnLock),
-                             static_cast<QWidget *>(m_btnTag), static_cast<QWidget *>(m_btnDigitalZoom),
-                             static_cast<QWidget *>(m_btnMute), static_cast<QWidget *>(m_sliderVolume),
-                             static_cast<QWidget *>(m_btnDownload), static_cast<QWidget *>(m_btnScaleEnlarge),
-                             static_cast<QWidget *>(m_btnScaleReduce)}) {
+    for (QWidget *pWidget : std::initializer_list<QWidget *>{m_btnSeg, m_btnSnap, m_btnClip, m_btnLock, m_btnTag,
+                                                             m_btnDigitalZoom, m_btnMute, m_sliderVolume,
+                                                             m_btnDownload, m_btnScaleEnlarge, m_btnScaleReduce}) {
         pRow->addWidget(pWidget);
     }
 

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,10 +250,8 @@ TEST_F(PlaybackToolBarTest, DeviceAndSearchModeChooseTheButtonsShown)
         EXPECT_EQ(b->m_btnPrevEvent->isVisible(), b->m_btnNextEvent->isVisible()) << t.szCase;
         EXPECT_EQ(b->m_btnJumpBack->isVisible(), b->m_btnSingleFrame->isVisible()) << t.szCase;
         EXPECT_EQ(b->m_btnJumpBack->isVisible(), b->m_btnJumpFront->isVisible()) << t.szCase;
-        for (QWidget *pWidget : {static_cast<QWidget *>(b->m_btnStop), static_cast<QWidget *>(b->m_btnStart),
-                                 static_cast<QWidget *>(b->m_btnDownload),
-                                 static_cast<QWidget *>(b->m_btnScaleEnlarge),
-                                 static_cast<QWidget *>(b->m_btnScaleReduce)}) {
+        for (QWidget *pWidget : std::initializer_list<QWidget *>{b->m_btnStop, b->m_btnStart, b->m_btnDownload,
+                                                                 b->m_btnScaleEnlarge, b->m_btnScaleReduce}) {
             EXPECT_TRUE(pWidget->isVisible() && pWidget->isEnabled()) << t.szCase;
         }
     }
