@@ -233,8 +233,14 @@ void CPlaybackToolBar::UpdateUi()
     if (!pPane->IsSegLongEnough()) {
         m_btnSeg->setEnabled(false);
     }
-    // The left pane's first and last result are not known to the grid yet:
-    // both event steps stay enabled while playing.
+    if (IPlaybackLeftPane *pLeft = PBDATAMGR->GetPlaybackLeftPane()) {
+        if (pLeft->IsFirstItem()) {
+            m_btnPrevEvent->setEnabled(false);
+        }
+        if (pLeft->IsLastItem()) {
+            m_btnNextEvent->setEnabled(false);
+        }
+    }
 
     const bool bStill = pPane->IsReversePause() || pPane->IsPause() || pPane->IsSingleFrame();
     if (bStill) {

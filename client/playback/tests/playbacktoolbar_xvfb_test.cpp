@@ -68,7 +68,11 @@ public:
     }
     bool GetLockRecItemInfo(int *, TNetChnRecItem *) override { return false; }
     bool GetRecTagInfo(TNetRecTagInfo *) override { return false; }
+    bool IsFirstItem() override { return m_bFirst; }
+    bool IsLastItem() override { return m_bLast; }
     int m_nChnId = 0;
+    bool m_bFirst = false;
+    bool m_bLast = false;
     TNetChnRecItem m_tItem{};
 };
 
@@ -430,6 +434,30 @@ TEST_F(PlaybackToolBarTest, ASearchResultIsBoundCentredAndStarted)
     EXPECT_GE(m_pBar->GetMidTime(), kDay1);
     EXPECT_LE(m_pBar->GetMidTime(), kDay1 + kRecLen);
     EXPECT_EQ(1, m_pBar->TimeAxis()->ChnRec().value(2).size());
+
+    // Playing the result: the event steps end at the list's ends.
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return m_pBar->m_btnSnap->isEnabled(); }, kWaitMs));
+    const struct {
+        bool bFirst;
+        bool bLast;
+    } aEnds[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto &t : aEnds) {
+        tLeft.m_bFirst = t.bFirst;
+        tLeft.m_bLast = t.bLast;
+        m_pBar->UpdateUi();
+        EXPECT_TRUE(m_pBar->m_btnPrevEvent->isVisible());
+        EXPECT_EQ(!t.bFirst, m_pBar->m_btnPrevEvent->isEnabled()) << t.bFirst << t.bLast;
+        EXPECT_EQ(!t.bLast, m_pBar->m_btnNextEvent->isEnabled()) << t.bFirst << t.bLast;
+    }
+    QSignalSpy tNext(m_pBar, &CPlaybackToolBar::SignalStartPlayNextEvent);
+    tLeft.m_bFirst = false;
+    tLeft.m_bLast = false;
+    m_pBar->UpdateUi();
+    QTest::mouseClick(m_pBar->m_btnPrevEvent, Qt::LeftButton);
+    QTest::mouseClick(m_pBar->m_btnNextEvent, Qt::LeftButton);
+    ASSERT_EQ(2, tNext.count());
+    EXPECT_FALSE(tNext[0][0].toBool());
+    EXPECT_TRUE(tNext[1][0].toBool());
     PBDATAMGR->m_nSearchMode = PBSEARCH_TIME;
 }
 
