@@ -57,6 +57,8 @@ public:
     int GetScaleLevel() const { return m_nScaleLevel; }
     int GetCurChnId() const { return m_nCurChnId; }
     void GetRecRange(uint32_t *pdwStart, uint32_t *pdwEnd) const;
+    uint32_t GetATime() const { return m_dwATime; }
+    uint32_t GetBTime() const { return m_dwBTime; }
     const QMap<int, QVector<TNetChnRecItem>> &ChnRec() const { return m_mapChnRec; }
     CQueryRecThread *QueryThread() const { return m_pQueryRecThread; }
 

@@ -4,6 +4,7 @@
 
 #include "datamgr.h"
 #include "labeltimeaxis.h"
+#include "playbacktoolbar.h"
 
 CPlayback::CPlayback(QWidget *pParent) : QWidget(pParent)
 {
@@ -12,25 +13,26 @@ CPlayback::CPlayback(QWidget *pParent) : QWidget(pParent)
     pLayout->setSpacing(0);
     m_pPlayPane = new CPlaybackPlayPane;
     pLayout->addWidget(m_pPlayPane, 1);
-    m_pTimeAxis = new CLabelTimeAxis;
-    m_pTimeAxis->setFixedHeight(40);
-    pLayout->addWidget(m_pTimeAxis);
+    m_pToolBar = new CPlaybackToolBar(m_pPlayPane);
+    pLayout->addWidget(m_pToolBar);
     CDataMgr *pMgr = CDataMgr::GetInstance();
     pMgr->m_pPlaybackPlayPane = m_pPlayPane;
-    // Until the page has its toolbar, the axis answers the windows' record
-    // questions itself, and the page forwards to it as the toolbar will.
-    PBDATAMGR->SetPlaybackToolBar(m_pTimeAxis);
-    connect(m_pTimeAxis, &CLabelTimeAxis::SignalSeek, m_pPlayPane, &CPlaybackPlayPane::Seek);
-    connect(m_pPlayPane, &CPlaybackPlayPane::SignalUpdatePlayProgress, m_pTimeAxis,
-            &CLabelTimeAxis::UpdatePlayProgress);
+    PBDATAMGR->SetPlaybackToolBar(m_pToolBar);
+    connect(m_pPlayPane, &CPlaybackPlayPane::SignalBindChange, m_pToolBar, &CPlaybackToolBar::OnBindChange);
+    connect(m_pPlayPane, &CPlaybackPlayPane::SignalPlayStateChange, m_pToolBar, &CPlaybackToolBar::OnPlayStateChange);
+    connect(m_pPlayPane, &CPlaybackPlayPane::SignalUpdatePlayProgress, m_pToolBar,
+            &CPlaybackToolBar::OnUpdatePlayProgress);
+    connect(m_pPlayPane, &CPlaybackPlayPane::SignalSelGridChange, m_pToolBar, &CPlaybackToolBar::OnSelGridChange);
+    connect(m_pToolBar, &CPlaybackToolBar::SignalStartPlay, m_pPlayPane, &CPlaybackPlayPane::OnStartPlay);
+    connect(m_pToolBar, &CPlaybackToolBar::SignalStopPlay, m_pPlayPane, [this]() { m_pPlayPane->OnStopPlay(); });
+    connect(m_pToolBar, &CPlaybackToolBar::SignalSyncModeChange, m_pPlayPane, &CPlaybackPlayPane::OnSyncModeChange);
     connect(m_pPlayPane, &CPlaybackPlayPane::SignalBindChange, this, &CPlayback::OnBindChange);
-    connect(m_pPlayPane, &CPlaybackPlayPane::SignalSelGridChange, this, &CPlayback::OnSelGridChange);
     connect(pMgr, SIGNAL(SignalLoginFinish()), this, SLOT(OnLoginFinish()));
 }
 
 CPlayback::~CPlayback()
 {
-    if (PBDATAMGR->GetPlaybackToolBar() == m_pTimeAxis) {
+    if (PBDATAMGR->GetPlaybackToolBar() == m_pToolBar) {
         PBDATAMGR->SetPlaybackToolBar(nullptr);
     }
 }
@@ -38,28 +40,21 @@ CPlayback::~CPlayback()
 void CPlayback::Reset()
 {
     m_tCalls.nReset++;
-    m_pTimeAxis->Reset();
-    m_pTimeAxis->update();
+    m_pToolBar->ResetTimeAxis();
+}
+
+CLabelTimeAxis *CPlayback::TimeAxis() const
+{
+    return m_pToolBar->TimeAxis();
 }
 
 void CPlayback::OnBindChange()
 {
     QVector<int> vecChnId;
     m_pPlayPane->GetBindChnList(vecChnId);
-    if (vecChnId.isEmpty()) {
-        m_pTimeAxis->Reset();
-    } else {
-        // The bound channels' recordings around the centre, as a new day's.
-        m_pTimeAxis->QueryRec(true);
+    if (!vecChnId.isEmpty()) {
+        m_pToolBar->OnQueryRec();
     }
-    m_pTimeAxis->update();
-}
-
-void CPlayback::OnSelGridChange(int nChnId, int nGridId)
-{
-    (void)nGridId;
-    m_pTimeAxis->SetCurChnId(nChnId);
-    m_pTimeAxis->update();
 }
 
 void CPlayback::Activate()

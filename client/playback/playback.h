@@ -1,6 +1,6 @@
 /*
  * The playback page as far as the client shell needs it: the play grid with
- * the time axis under it; the page counts the calls it gets.
+ * the toolbar under it; the page counts the calls it gets.
  */
 #ifndef SCENARA_PLAYBACK_H
 #define SCENARA_PLAYBACK_H
@@ -12,6 +12,7 @@
 #include "playbackplaypane.h"
 
 class CLabelTimeAxis;
+class CPlaybackToolBar;
 
 struct TPlaybackCalls {
     std::atomic<int> nReset{0};
@@ -30,7 +31,8 @@ public:
     void Activate();
     const TPlaybackCalls &Calls() const { return m_tCalls; }
     CPlaybackPlayPane *PlayPane() const { return m_pPlayPane; }
-    CLabelTimeAxis *TimeAxis() const { return m_pTimeAxis; }
+    CPlaybackToolBar *ToolBar() const { return m_pToolBar; }
+    CLabelTimeAxis *TimeAxis() const;
 
 signals:
     void SignalBindChn(int nChnId);
@@ -39,12 +41,12 @@ public slots:
     void OnLoginFinish();
 
 private slots:
+    // Until the page has its date pane, a binding asks for the recordings.
     void OnBindChange();
-    void OnSelGridChange(int nChnId, int nGridId);
 
 private:
     CPlaybackPlayPane *m_pPlayPane;
-    CLabelTimeAxis *m_pTimeAxis;
+    CPlaybackToolBar *m_pToolBar;
     TPlaybackCalls m_tCalls;
 };
 

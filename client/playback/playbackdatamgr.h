@@ -69,6 +69,10 @@ public:
     virtual bool GetEventRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) = 0;
     virtual bool GetLockRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) = 0;
     virtual bool GetRecTagInfo(TNetRecTagInfo *ptTag) = 0;
+    // Whether the selected result is the list's first or last: the toolbar
+    // then has no previous or next event to step to.
+    virtual bool IsFirstItem() { return false; }
+    virtual bool IsLastItem() { return false; }
 };
 
 // What a play window asks of the pane that holds it.

@@ -81,7 +81,28 @@
     X(FrameStyle36, 0xE839)        \
     X(FrameStyle49, 0xE838)        \
     X(FrameStyle64, 0xE83A)        \
-    X(AlarmDetail, 0xE86D)
+    X(AlarmDetail, 0xE86D)         \
+    X(PbPrevEvent, 0xE84D)         \
+    X(PbJumpBack, 0xE84F)          \
+    X(PbSlow, 0xE849)              \
+    X(PbReverse, 0xE90B)           \
+    X(PbStart, 0xE86F)             \
+    X(PbPause, 0xE870)             \
+    X(PbSingleFrame, 0xE90C)       \
+    X(PbFast, 0xE84B)              \
+    X(PbJumpFront, 0xE848)         \
+    X(PbNextEvent, 0xE84C)         \
+    X(PbABLoop, 0xE887)            \
+    X(PbSync, 0xEA17)              \
+    X(PbAsync, 0xEA18)             \
+    X(PbSeg, 0xE857)               \
+    X(PbClip, 0xE856)              \
+    X(PbLock, 0xE815)              \
+    X(PbTag, 0xE877)               \
+    X(PbDigitalZoom, 0xE875)       \
+    X(PbDownload, 0xE846)          \
+    X(PbScaleUp, 0xE850)           \
+    X(PbScaleDown, 0xE876)
 
 enum EIconfontGlyph {
 #define SCENARA_ICONFONT_ENUM(name, code) ICONFONT_##name = code,

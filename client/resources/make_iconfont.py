@@ -288,6 +288,33 @@ SHAPES = {
     # alarm detail: a page with three lines
     "AlarmDetail": lambda: frame(192, 24, 832, 744, 70) + rect(312, 544, 712, 604) + rect(312, 364, 712, 424)
     + rect(312, 184, 592, 244),
+    # playback toolbar
+    "PbPrevEvent": lambda: rect(192, 104, 272, 664) + polygon((832, 104), (832, 664), (352, 384)),
+    "PbNextEvent": lambda: polygon((192, 104), (192, 664), (672, 384)) + rect(752, 104, 832, 664),
+    "PbJumpBack": lambda: polygon((512, 104), (512, 664), (112, 384)) + polygon((912, 104), (912, 664), (512, 384)),
+    "PbJumpFront": lambda: polygon((112, 104), (112, 664), (512, 384)) + polygon((512, 104), (512, 664), (912, 384)),
+    # slow and fast: a play mark with a dash behind it
+    "PbSlow": lambda: polygon((752, 104), (752, 664), (352, 384)) + rect(152, 344, 272, 424),
+    "PbFast": lambda: polygon((272, 104), (272, 664), (672, 384)) + rect(752, 344, 872, 424),
+    "PbReverse": lambda: polygon((752, 64), (752, 704), (224, 384)),
+    "PbStart": lambda: polygon((312, 104), (312, 664), (752, 384)),
+    "PbPause": lambda: rect(272, 64, 432, 704) + rect(592, 64, 752, 704),
+    "PbSingleFrame": lambda: frame(152, 24, 872, 744, 60) + polygon((392, 204), (392, 564), (672, 384)),
+    "PbABLoop": lambda: ring(CX, CY, 440, 370) + bar(312, 164, 512, 604, 80) + bar(512, 604, 712, 164, 80),
+    # sync: two pictures side by side; async: the two out of step
+    "PbSync": lambda: frame(96, 184, 480, 584, 60) + frame(544, 184, 928, 584, 60),
+    "PbAsync": lambda: frame(96, 304, 480, 704, 60) + frame(544, 64, 928, 464, 60),
+    "PbSeg": lambda: rect(96, 284, 336, 484) + rect(392, 284, 632, 484) + rect(688, 284, 928, 484),
+    # local recording: a film camera
+    "PbClip": lambda: frame(96, 164, 712, 604, 60) + polygon((752, 384), (928, 584), (928, 184)),
+    "PbLock": lambda: rect(232, 24, 792, 464) + arc_band(CX, 464, 240, 170, 0, 180),
+    "PbTag": lambda: polygon((96, 384), (352, 704), (928, 704), (928, 64), (352, 64)) + circle(432, 384, 70, outer=False),
+    "PbDigitalZoom": lambda: frame(96, 24, 928, 744, 60) + plus(CX, CY, 220, 70),
+    # download: an arrow down onto a tray
+    "PbDownload": lambda: polygon((512, 184), (792, 504), (612, 504), (612, 824), (412, 824), (412, 504), (232, 504))
+    + rect(152, -56, 872, 44),
+    "PbScaleUp": lambda: plus(CX, CY, 360, 90),
+    "PbScaleDown": lambda: minus(CX, CY, 360, 90),
 }
 
 

@@ -7,6 +7,7 @@
 
 #include "labeltimeaxis.h"
 #include "playback.h"
+#include "playbacktoolbar.h"
 #include "playbacksuite.h"
 #include "queryrecthread.h"
 
@@ -31,7 +32,7 @@ TEST_F(PlaybackPageTest, BindingSearchesAndTheTilePlaysWhatTheAxisFound)
     Login(true, true);
     CPlayback tPage;
     CLabelTimeAxis *pAxis = tPage.TimeAxis();
-    EXPECT_EQ(static_cast<IPlaybackToolBar *>(pAxis), PBDATAMGR->GetPlaybackToolBar());
+    EXPECT_EQ(static_cast<IPlaybackToolBar *>(tPage.ToolBar()), PBDATAMGR->GetPlaybackToolBar());
     tPage.setGeometry(0, 0, 960, 600);
     tPage.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tPage));
