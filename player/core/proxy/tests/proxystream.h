@@ -34,6 +34,8 @@ struct TStreamCase {
 };
 
 const TStreamCase kH264Stream = {"h264", "-c:v libx264 -g 25 -bf 0 -sc_threshold 0 -threads 1", "h264", "0x1b"};
+// Its configuration rides in the stream, before each key frame.
+const TStreamCase kMpeg4Stream = {"mpeg4", "-c:v mpeg4 -g 25 -bf 0 -q:v 4 -threads 1", "m4v", "0x10"};
 const TStreamCase kH265Stream = {
     "hevc", "-c:v libx265 -x265-params keyint=25:min-keyint=25:bframes=0:repeat-headers=1:info=0:open-gop=0:log-level=error",
     "hevc", "0x24"};

@@ -165,10 +165,18 @@ TEST_F(ReEncode, ATranscodedRecordHasTheConfiguredSizeAndRate)
 
     EXPECT_EQ("h264,640,360", Probe("-select_streams v -show_entries stream=codec_name,width,height", sFile));
     const int nFrames = atoi(Probe("-select_streams v -count_packets -show_entries stream=nb_read_packets", sFile).c_str());
-    const double dDuration = atof(Probe("-show_entries format=duration", sFile).c_str());
-    ASSERT_GT(dDuration, 0.0);
+    // The record's samples each last 1 ms, so its duration is taken as the
+    // program stream's is: the span of the video's times plus one frame.
+    const std::string sTimes = RunTool("ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 '" +
+                                       sFile + "' | sort -g | sed -n '1p;$p'");
+    const double dFirst = atof(sTimes.c_str());
+    const double dLast = atof(sTimes.substr(sTimes.find('\n') + 1).c_str());
+    const double dDuration = dLast - dFirst + 1.0 / 15;
+    ASSERT_GT(nFrames, 1);
     EXPECT_NEAR(15.0, nFrames / dDuration, 2.0) << nFrames << " frames in " << dDuration << " s";
-    EXPECT_NEAR(2.0, dDuration, 0.15) << "within two frames of the output";
+    const double dInput = atof(Probe("-select_streams v -show_entries stream=duration", tClip.sDir + "/s.ps").c_str());
+    EXPECT_NEAR(2.0, dInput, 0.01);
+    EXPECT_NEAR(dInput, dDuration, 1.0 / 15) << "within one frame of the output; times " << sTimes;
     // Against the source scaled by ffmpeg to the same size and rate.
     const std::string sPsnr = RunTool("ffmpeg -v error -i '" + sFile + "' -i '" + tClip.sEs +
                                       "' -lavfi '[1:v]scale=640:360,fps=15[r];[0:v][r]psnr=stats_file=-' -f null - "
@@ -179,15 +187,21 @@ TEST_F(ReEncode, ATranscodedRecordHasTheConfiguredSizeAndRate)
 
 TEST_F(ReEncode, WithOnlyACallbackTheParametersFollowThePictures)
 {
+    // A source that is not H.264 is re-encoded to H.264 at its own size.
     struct {
+        const TStreamCase &tStream;
         const char *szSize;
         int nWidth;
+        int nHeight;
         int nBitRate;
-    } atCase[] = {{"1280x720", 1280, 2000}, {"1920x1080", 1920, 4000}, {"704x576", 704, 1000}};
+    } atCase[] = {{kH264Stream, "1280x720", 1280, 720, 2000},
+                  {kH264Stream, "1920x1080", 1920, 1080, 4000},
+                  {kH264Stream, "704x576", 704, 576, 1000},
+                  {kMpeg4Stream, "352x288", 352, 288, 1000}};
     for (const auto &c : atCase) {
-        SCOPED_TRACE(c.szSize);
+        SCOPED_TRACE(std::string(c.tStream.szName) + " " + c.szSize);
         TStreamClip tClip;
-        MakeStreamClip(kH264Stream, &tClip, c.szSize);
+        MakeStreamClip(c.tStream, &tClip, c.szSize);
         if (HasFatalFailure()) {
             return;
         }
@@ -222,6 +236,7 @@ TEST_F(ReEncode, WithOnlyACallbackTheParametersFollowThePictures)
         const TVEncParam t = pOwn->VideoReEncoder().Params();
         EXPECT_EQ(c.nBitRate, t.l32BitRate);
         EXPECT_EQ(c.nWidth, t.l32Width);
+        EXPECT_EQ(c.nHeight, t.l32Height);
         EXPECT_EQ(106, t.l32Type);
         EXPECT_EQ(75, t.l32Key);
         EXPECT_EQ(77, t.l32Profile);
@@ -236,9 +251,11 @@ TEST_F(ReEncode, WithOnlyACallbackTheParametersFollowThePictures)
         const std::string sOut = tClip.sDir + "/cb.h264";
         std::ofstream(sOut, std::ios::binary).write(reinterpret_cast<const char *>(tGot.aby.data()),
                                                     static_cast<std::streamsize>(tGot.aby.size()));
-        const int nDecoded =
-            atoi(Probe("-count_frames -select_streams v -show_entries stream=nb_read_frames", sOut).c_str());
-        EXPECT_EQ(tGot.nFrames, nDecoded);
+        const std::string sStream = Probe(
+            "-count_frames -select_streams v -show_entries stream=codec_name,width,height,nb_read_frames", sOut);
+        EXPECT_EQ("h264," + std::to_string(c.nWidth) + "," + std::to_string(c.nHeight) + "," +
+                      std::to_string(tGot.nFrames),
+                  sStream);
     }
 }
 
