@@ -385,7 +385,7 @@ TEST(RendixLibraryTest, ExportsTheStatisticsAndDebugCommands)
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
     for (const char *sz : {"rdxrecord", "rdxrecordex", "rdxsavebit", "rdxsaveaudbit", "rdxsaveyuv", "rdxsavepcm",
-                           "rdxsavevidencbit", "rdxsavecap", "rdxopenps", "rdxplaydecfile"}) {
+                           "rdxsavevidencbit", "rdxsavecap", "rdxopenps", "rdxplaydecfile", "rdxplayinfo", "rdxplayall"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
     for (const std::string &s : DynamicSymbols(BinaryPath("player/librendix.so"), true)) {

@@ -117,6 +117,8 @@ RDX_API int rdxsavevidencbit(int nPort, const char *szPath, int nSaveType, int n
 RDX_API int rdxsavecap(int nPort, const char *szPath);
 
 /* Debug replays */
+RDX_API int rdxplayinfo(int nPort, int nFile, int nKind, const char *szPath, int nMode);
+RDX_API int rdxplayall(int nFile, int nKind, const char *szPath, int nMode);
 /* Feeds the files to the port on a thread of its own until called again for the port; without a file that
  * can be read the slot just stops. The last value is not used. */
 RDX_API int rdxplaydecfile(int nPort, const char *szFile1, const char *szType1, int nWidth1, int nHeight1,

@@ -1,8 +1,8 @@
 // The stream replay: "ps.txt" sizes and "ps.dat" frames from the debug-file
 // folder (where the video input dump writes them), fed to a port three times.
 #include <errno.h>
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -23,6 +23,7 @@ const size_t kFrameMax = 524288;
 const int kPasses = 3;
 const auto kFrameGap = std::chrono::milliseconds(25);
 const auto kStartWait = std::chrono::milliseconds(100);
+const int kReplayNice = -10;
 
 std::atomic<int> g_nRunning{0};
 
@@ -80,10 +81,9 @@ void Replay(int nPort)
 
 void RdxDbgRaisePriority()
 {
-    // Time-critical where the system allows it; without the right the thread stays as it is.
-    sched_param t = {};
-    t.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &t);
+    // A raised share where the system allows it; a real-time class could
+    // starve the machine, and without the right the thread stays as it is.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kReplayNice);
 }
 
 int RdxDbgStreamReplays()

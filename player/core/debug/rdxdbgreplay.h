@@ -20,4 +20,12 @@ bool RdxReplayCodecOf(const char *szName, TRdxReplayCodec *pt);
 /* Milliseconds a frame: 0 and anything above 1000 become 40. */
 int RdxReplayDuration(int nMs);
 
+#include <stdint.h>
+
+/* The dump replays' millisecond clock; null for the engine's. */
+typedef uint64_t (*PFRdxReplayClock)(void);
+void RdxReplaySetClock(PFRdxReplayClock pf);
+/* Ends every dump replay thread and closes its files. */
+void RdxDbgStopReplays();
+
 #endif

@@ -103,6 +103,8 @@ const TRdxDbgCmd kCommands[] = {
     {"rdxsavecap", ULX_CMD(rdxsavecap), "rdxsavecap"},
     // Debug replays
     {"rdxopenps", ULX_CMD(rdxopenps), "rdxopenps"},
+    {"rdxplayinfo", ULX_CMD(rdxplayinfo), "rdxplayinfo"},
+    {"rdxplayall", ULX_CMD(rdxplayall), "rdxplayall"},
     {"rdxplaydecfile", ULX_CMD(RdxDbgPlayDecFileCmd), "rdxplaydecfile"},
 };
 }  // namespace
