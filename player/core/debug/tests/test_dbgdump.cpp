@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "core/debug/rdxdbgout.h"
 #include "core/debug/rdxdbgreplay.h"
 #include "core/util/rdxrecform.h"
+#include "cmdrun.h"
 #include "logcapture.h"
 #include "proxystream.h"
 #include "rdxdllmanage.h"
@@ -82,12 +84,12 @@ protected:
         m_sDir = achDir;
         RdxSetDebugDir(m_sDir.c_str());
         ASSERT_EQ(1, PLAYVX_Startup());
-        RdxDbgSetTap(OnText, this);
+        m_pRun = std::make_unique<CCmdRun>();
     }
     void TearDown() override
     {
         RdxDbgStopReplays();
-        RdxDbgSetTap(nullptr, nullptr);
+        m_pRun.reset();
         for (int n : m_anPort) {
             PLAYVX_StopLocalRecord(n);
             PLAYVX_CloseStream(n);
@@ -100,25 +102,7 @@ protected:
     template <typename... A>
     std::string Run(const char *szName, A... a)
     {
-        PFUlxCmd pf = UlxCmdFind(RDX_MODULE_NAME, szName);
-        EXPECT_NE(nullptr, pf) << szName;
-        if (pf == nullptr) {
-            return "";
-        }
-        intptr_t an[10] = {(intptr_t)(a)...};
-        {
-            std::lock_guard<std::mutex> g(m_tLock);
-            m_sOut.clear();
-        }
-        pf(an[0], an[1], an[2], an[3], an[4], an[5], an[6], an[7], an[8], an[9]);
-        std::lock_guard<std::mutex> g(m_tLock);
-        return m_sOut;
-    }
-    static void OnText(const char *sz, void *pv)
-    {
-        auto *p = static_cast<DumpCommands *>(pv);
-        std::lock_guard<std::mutex> g(p->m_tLock);
-        p->m_sOut += sz;
+        return m_pRun->Run(szName, a...);
     }
     // A port of the engine's own kind with its stream open.
     int OwnPort()
@@ -151,8 +135,7 @@ protected:
 
     std::string m_sDir;
     std::vector<int> m_anPort;
-    std::mutex m_tLock;
-    std::string m_sOut;
+    std::unique_ptr<CCmdRun> m_pRun;
 };
 
 TEST_F(DumpCommands, RecordExMakesAFileFfprobeReadsAndStopsWithoutOne)
@@ -270,20 +253,13 @@ TEST_F(DumpCommands, StreamReplayNamesTheFileItCannotOpen)
     const std::string p = "[" + std::to_string(nPort) + "]<rdxopenps> 2 file open error ";
     Run("rdxopenps", nPort);
     ASSERT_TRUE(ReplaysEnd());
-    std::string s;
-    {
-        std::lock_guard<std::mutex> g(m_tLock);
-        s = m_sOut;
-    }
+    std::string s = m_pRun->Printed();
     EXPECT_EQ("No such file or directory\n" + p + In("ps.txt") + "\n", s);
 
     WriteFile(In("ps.txt"), "3\n");
     Run("rdxopenps", nPort);
     ASSERT_TRUE(ReplaysEnd());
-    {
-        std::lock_guard<std::mutex> g(m_tLock);
-        s = m_sOut;
-    }
+    s = m_pRun->Printed();
     PlayPortUnregister(&tPort);
     EXPECT_EQ("No such file or directory\n" + p + In("ps.dat") + "\n", s);
     EXPECT_TRUE(tPort.Blocks().empty());
