@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include "clientlog.h"
+#include "intellosd.h"
 #include "commonfunc.h"
 #include "datamgr.h"
 #include "dragchninfo.h"
@@ -658,12 +659,7 @@ bool CPreviewPlayWnd::SetMute(bool bMute)
 
 QString CPreviewPlayWnd::FileNameOfAlias(const QString &strAlias)
 {
-    static const char kUnsafe[] = {'\\', '/', ':', '"', '*', '<', '>', '|', '%', '\r', '\n'};
-    QString strName = strAlias;
-    for (const char c : kUnsafe) {
-        strName.replace(QChar(c), QChar('_'));
-    }
-    return strName;
+    return ::FileNameOfAlias(strAlias);
 }
 
 QString CPreviewPlayWnd::LocalFilePath(int eFolderKey, const char *pszExt) const
@@ -1052,47 +1048,28 @@ int CPreviewPlayWnd::StartDigitalZoom()
 bool CPreviewPlayWnd::SetDigitalZoom(bool bReset)
 {
     const uint32_t dwHandle = m_dwDecHandle.load();
-    const double dSx = width() > 0 ? static_cast<double>(m_rcZoom.width()) / width() : 0;
-    const double dSy = height() > 0 ? static_cast<double>(m_rcZoom.height()) / height() : 0;
+    const QRect rcShown = m_rcZoom;
     const int nRet = DEC_GetDecStatistics(dwHandle, &m_tDecStatistics);
     if (nRet != 0) {
         SCENARA_LOG(2, "DEC_GetDecStatistics, m_dwDecHandle=%u, nRet=%d!\n", dwHandle, nRet);
         return false;
     }
-    const int nPicW = static_cast<int>(m_tDecStatistics.dwWidth);
-    const int nPicH = static_cast<int>(m_tDecStatistics.dwHeight);
+    const QSize tPicture(static_cast<int>(m_tDecStatistics.dwWidth), static_cast<int>(m_tDecStatistics.dwHeight));
     TDecDisplayRegion tRegion;
     memset(&tRegion, 0, sizeof(tRegion));
+    const EZoomChoice eChoice = ChooseZoomRegion(rcShown, size(), m_ptStart, m_ptEnd, tPicture, bReset, &tRegion);
     tRegion.dwWnd = static_cast<uint32_t>(winId());
     tRegion.bEnable = 1;
-    // a drag leftwards or upwards goes back to the whole picture
-    if (bReset || m_ptStart.x() > m_ptEnd.x() || m_ptStart.y() > m_ptEnd.y()) {
-        m_rcZoom = QRect(0, 0, nPicW, nPicH);
+    if (eChoice != ZOOM_TOO_SMALL) {
         const int nSetRet = DEC_SetDisplayRegion(dwHandle, tRegion);
         if (nSetRet != 0) {
             SCENARA_LOG(2, "DEC_SetDisplayRegion, nRet=%d\n", nSetRet);
             return false;
         }
-        emit SignalRepaintOsd();
-        return true;
+        m_rcZoom = eChoice == ZOOM_WHOLE ? QRect(QPoint(0, 0), tPicture)
+                                         : QRect(tRegion.nLeft, tRegion.nTop, tRegion.nRight - tRegion.nLeft,
+                                                 tRegion.nBottom - tRegion.nTop);
     }
-    tRegion.nLeft = static_cast<int>(m_rcZoom.x() + m_ptStart.x() * dSx);
-    tRegion.nRight = static_cast<int>(m_rcZoom.x() + m_ptEnd.x() * dSx);
-    tRegion.nTop = static_cast<int>(m_rcZoom.y() + m_ptStart.y() * dSy);
-    tRegion.nBottom = static_cast<int>(m_rcZoom.y() + m_ptEnd.y() * dSy);
-    SCENARA_LOG(4, "DEC_SetDisplayRegion bEnable=%d, Region[%d %d %d %d]\n", 1, tRegion.nLeft, tRegion.nTop,
-                tRegion.nRight, tRegion.nBottom);
-    // a region under 1 % of the picture is a slip of the hand
-    if (nPicW * 0.01 > tRegion.nRight - tRegion.nLeft || nPicH * 0.01 > tRegion.nBottom - tRegion.nTop) {
-        emit SignalRepaintOsd();
-        return true;
-    }
-    const int nSetRet = DEC_SetDisplayRegion(dwHandle, tRegion);
-    if (nSetRet != 0) {
-        SCENARA_LOG(2, "DEC_SetDisplayRegion, nRet=%d\n", nSetRet);
-        return false;
-    }
-    m_rcZoom = QRect(tRegion.nLeft, tRegion.nTop, tRegion.nRight - tRegion.nLeft, tRegion.nBottom - tRegion.nTop);
     emit SignalRepaintOsd();
     return true;
 }
@@ -1113,138 +1090,18 @@ void CPreviewPlayWnd::DecIntellRuleInfoCallBack(TDecIntellRuleInfo tInfo, void *
         return;
     }
     // the decoder repeats the rules with every picture: only a change is drawn
-    const size_t nFrom = offsetof(TDecIntellRuleInfo, nRuleNum);
     {
         std::lock_guard<std::mutex> lock(pWnd->m_mtxIntellRule);
-        const char *pNew = reinterpret_cast<const char *>(&tInfo) + nFrom;
-        char *pKept = reinterpret_cast<char *>(&pWnd->m_tIntellRuleInfo) + nFrom;
-        if (memcmp(pNew, pKept, sizeof(tInfo) - nFrom) == 0) {
+        if (!TakeChangedRules(&pWnd->m_tIntellRuleInfo, tInfo)) {
             return;
         }
-        memcpy(pKept, pNew, sizeof(tInfo) - nFrom);
     }
     emit pWnd->SignalRepaintOsd();
 }
 
 int CPreviewPlayWnd::EncodeOsdBmp(const QImage &tImage, std::vector<uint8_t> *pBuf)
 {
-    const QImage tArgb = tImage.convertToFormat(QImage::Format_ARGB32);
-    const int nW = tArgb.width();
-    const int nH = tArgb.height();
-    if (pBuf == nullptr || nW <= 0 || nH <= 0) {
-        return 0;
-    }
-    const int kHeadLen = 54;
-    const int kPixelsPerMetre = 2834;
-    const int nPixels = nW * nH * 4;
-    pBuf->assign(static_cast<size_t>(nPixels) + 58, 0);
-    uint8_t *p = pBuf->data();
-    auto pfnPut32 = [](uint8_t *pAt, uint32_t dw) {
-        for (int i = 0; i < 4; i++) {
-            pAt[i] = static_cast<uint8_t>(dw >> (8 * i));
-        }
-    };
-    p[0] = 'B';
-    p[1] = 'M';
-    pfnPut32(p + 2, static_cast<uint32_t>(kHeadLen + nPixels));
-    pfnPut32(p + 10, kHeadLen);
-    pfnPut32(p + 14, 40);
-    pfnPut32(p + 18, static_cast<uint32_t>(nW));
-    pfnPut32(p + 22, static_cast<uint32_t>(nH));
-    p[26] = 1;
-    p[28] = 32;
-    pfnPut32(p + 34, static_cast<uint32_t>(nPixels));
-    pfnPut32(p + 38, kPixelsPerMetre);
-    pfnPut32(p + 42, kPixelsPerMetre);
-    // ARGB32 is blue, green, red, alpha in memory, as the file stores a pixel
-    for (int y = 0; y < nH; y++) {
-        memcpy(p + kHeadLen + static_cast<size_t>(nH - 1 - y) * nW * 4, tArgb.constScanLine(y),
-               static_cast<size_t>(nW) * 4);
-    }
-    return kHeadLen + nPixels;
-}
-
-void CPreviewPlayWnd::DrawRuleItem(QPainter *pPainter, const TDecIntellRuleItem &tItem)
-{
-    double dW = width();
-    double dH = height();
-    pPainter->save();
-    if (!m_rcZoom.isNull() && width() > 0 && height() > 0 && m_rcZoom.width() > 0 && m_rcZoom.height() > 0) {
-        const double dSx = static_cast<double>(m_rcZoom.width()) / width();
-        const double dSy = static_cast<double>(m_rcZoom.height()) / height();
-        dW = static_cast<int>(m_tDecStatistics.dwWidth / dSx);
-        dH = static_cast<int>(m_tDecStatistics.dwHeight / dSy);
-        pPainter->translate(-m_rcZoom.left() / dSx, -m_rcZoom.top() / dSy);
-    }
-    if (tItem.nWidth <= 0 || tItem.nHeight <= 0) {
-        pPainter->restore();
-        return;
-    }
-    const double dXs = dW / tItem.nWidth;
-    const double dYs = dH / tItem.nHeight;
-    auto pfnX = [dXs](int n) { return static_cast<int>(n * dXs); };
-    auto pfnY = [dYs](int n) { return static_cast<int>(n * dYs); };
-    auto pfnPen = [dXs](uint8_t r, uint8_t g, uint8_t b, uint32_t dwWidth) {
-        return QPen(QBrush(QColor(r, g, b, 255)), dwWidth * dXs, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    };
-    const uint32_t dwShapes = qMin<uint32_t>(tItem.dwShapeNum, 8);
-    for (uint32_t i = 0; i < dwShapes; i++) {
-        const TDecIntellShape &tShape = tItem.atShape[i];
-        switch (tShape.nType) {
-        case 1:
-        case 2:
-        case 4: {
-            const TDecIntellFigure &t = tShape.tFigure;
-            pPainter->setPen(pfnPen(t.byLineR, t.byLineG, t.byLineB, t.dwLineWidth));
-            const QRect rc(pfnX(t.wX1), pfnY(t.wY1), pfnX(t.wX2) - pfnX(t.wX1), pfnY(t.wY2) - pfnY(t.wY1));
-            if (tShape.nType == 4) {
-                pPainter->setBrush(Qt::NoBrush);
-                pPainter->drawLine(pfnX(t.wX1), pfnY(t.wY1), pfnX(t.wX2), pfnY(t.wY2));
-                break;
-            }
-            pPainter->setBrush(t.bNoFill != 0 ? QBrush(Qt::NoBrush) : QBrush(QColor(t.byFillR, t.byFillG, t.byFillB)));
-            if (tShape.nType == 1) {
-                pPainter->drawRect(rc);
-            } else {
-                pPainter->drawEllipse(rc);
-            }
-            break;
-        }
-        case 5: {
-            const TDecIntellText &t = tShape.tText;
-            // the text need not end inside its field
-            const QString strText = QString::fromLatin1(t.szText, static_cast<int>(strnlen(t.szText, sizeof(t.szText))));
-            QFont tFont = pPainter->font();
-            if (t.wPointSize > 0) {
-                tFont.setPointSize(t.wPointSize);
-            }
-            // the record's weight is the hundreds of the usual 100 to 900 scale
-            static const int kQtWeight[] = {QFont::Thin,     QFont::ExtraLight, QFont::Light,
-                                            QFont::Normal,   QFont::Medium,     QFont::DemiBold,
-                                            QFont::Bold,     QFont::ExtraBold,  QFont::Black};
-            tFont.setWeight(kQtWeight[qBound(1, t.nWeight, 9) - 1]);
-            pPainter->setFont(tFont);
-            pPainter->setPen(QColor(t.byR, t.byG, t.byB));
-            pPainter->drawText(pfnX(t.wX), pfnY(t.wY), strText);
-            break;
-        }
-        case 7: {
-            const TDecIntellPolygon &t = tShape.tPolygon;
-            QPolygon tPolygon;
-            const int nPoints = qMin<int>(t.wPointNum, 16);
-            for (int k = 0; k < nPoints; k++) {
-                tPolygon << QPoint(pfnX(t.atPoint[k].wX), pfnY(t.atPoint[k].wY));
-            }
-            pPainter->setPen(pfnPen(t.byLineR, t.byLineG, t.byLineB, t.dwLineWidth));
-            pPainter->setBrush(t.bNoFill != 0 ? QBrush(Qt::NoBrush) : QBrush(QColor(t.byFillR, t.byFillG, t.byFillB)));
-            pPainter->drawPolygon(tPolygon, Qt::OddEvenFill);
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    pPainter->restore();
+    return ::EncodeOsdBmp(tImage, pBuf);
 }
 
 bool CPreviewPlayWnd::DrawOsd()
@@ -1262,16 +1119,10 @@ bool CPreviewPlayWnd::DrawOsd()
         std::lock_guard<std::mutex> lock(m_mtxIntellRule);
         bRules = m_tIntellRuleInfo.nRuleNum > 0;
     }
-    TDecOsdParam tOsd;
-    memset(&tOsd, 0, sizeof(tOsd));
     if (!m_bRubberBand && !bRecording && !bRules) {
-        const int nRet = DEC_SetOsdParam(dwHandle, tOsd, 0);
-        SCENARA_LOG(4, "tOsdParam.nOsdBuf=%d, nRet=%d, bDraw=%d!\n", tOsd.nOsdBuf, nRet, 0);
-        return nRet == 0;
+        return SetOsdImage(dwHandle, QImage()) == 0;
     }
-    const int nW = width();
-    const int nH = height();
-    QImage tImage(nW, nH, QImage::Format_ARGB32);
+    QImage tImage(width(), height(), QImage::Format_ARGB32);
     tImage.fill(Qt::transparent);
     {
         QPainter tPainter(&tImage);
@@ -1279,41 +1130,15 @@ bool CPreviewPlayWnd::DrawOsd()
         tPainter.setRenderHint(QPainter::SmoothPixmapTransform);
         {
             std::lock_guard<std::mutex> lock(m_mtxIntellRule);
-            const int nRules = qBound(0, m_tIntellRuleInfo.nRuleNum, 16);
-            for (int i = 0; i < nRules; i++) {
-                DrawRuleItem(&tPainter, m_tIntellRuleInfo.atRule[i]);
-            }
+            const TOsdView tView{size(), m_rcZoom,
+                                 QSize(static_cast<int>(m_tDecStatistics.dwWidth),
+                                       static_cast<int>(m_tDecStatistics.dwHeight))};
+            DrawIntellRules(&tPainter, m_tIntellRuleInfo, tView);
         }
-        if (m_bRubberBand) {
-            const QRect rc = QRect(QPoint(qBound(0, qMin(m_ptStart.x(), m_ptEnd.x()), nW - 1),
-                                          qBound(0, qMin(m_ptStart.y(), m_ptEnd.y()), nH - 1)),
-                                   QPoint(qBound(0, qMax(m_ptStart.x(), m_ptEnd.x()), nW - 1),
-                                          qBound(0, qMax(m_ptStart.y(), m_ptEnd.y()), nH - 1)));
-            tPainter.setBrush(Qt::NoBrush);
-            tPainter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-            tPainter.drawRect(rc);
-        }
-        if (bRecording) {
-            tPainter.setPen(QPen(QBrush(Qt::red), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-            tPainter.setBrush(Qt::red);
-            tPainter.drawEllipse(nW - 15, 5, 8, 8);
-        }
+        const QRect rcChoosing(m_ptStart, m_ptEnd);
+        DrawOsdMarks(&tPainter, size(), m_bRubberBand ? &rcChoosing : nullptr, bRecording);
     }
-    std::vector<uint8_t> vBmp;
-    const int nBmpSize = EncodeOsdBmp(tImage, &vBmp);
-    if (vBmp.empty()) {
-        return false;
-    }
-    if (nBmpSize <= 0) {
-        SCENARA_LOG(2, "tOsdParam.nOsdBuf=%d, nBmpSize=%d!\n", tOsd.nOsdBuf, nBmpSize);
-    }
-    tOsd.nWidth = nW;
-    tOsd.nHeight = nH;
-    tOsd.nOsdBuf = nBmpSize;
-    tOsd.pOsdBuf = vBmp.data();
-    const int nRet = DEC_SetOsdParam(dwHandle, tOsd, 1);
-    SCENARA_LOG(4, "tOsdParam.nOsdBuf=%d, nRet=%d, bDraw=%d!\n", tOsd.nOsdBuf, nRet, 1);
-    return nRet == 0;
+    return SetOsdImage(dwHandle, tImage) == 0;
 }
 
 void CPreviewPlayWnd::SetDragRunner(TDragRun pfnRun)

@@ -136,7 +136,6 @@ private:
     // channel and moment in it; empty when the folder cannot be made.
     QString LocalFilePath(int eFolderKey, const char *pszExt) const;
     int CallFail(int nRet);
-    void DrawRuleItem(QPainter *pPainter, const TDecIntellRuleItem &tItem);
     void StartWndDrag();
     // The recorder's PTZ coordinate scale: 10000 points, or the older 254.
     static int PtzScale();

@@ -816,3 +816,38 @@ bool CPlaybackPlayPane::IsDigitalZoom()
 {
     return m_pSelPlayWnd != nullptr && m_pSelPlayWnd->m_bDigitalZoom;
 }
+
+void CPlaybackPlayPane::Snap()
+{
+    if (m_pSelPlayWnd != nullptr) {
+        m_pSelPlayWnd->Snap();
+    }
+}
+
+void CPlaybackPlayPane::StartClip()
+{
+    if (m_pSelPlayWnd != nullptr) {
+        m_pSelPlayWnd->StartClip();
+    }
+}
+
+void CPlaybackPlayPane::StopClip()
+{
+    if (m_pSelPlayWnd != nullptr) {
+        m_pSelPlayWnd->StopClip();
+    }
+}
+
+void CPlaybackPlayPane::StartDigitalZoom()
+{
+    if (m_pSelPlayWnd != nullptr) {
+        m_pSelPlayWnd->StartDigitalZoom();
+    }
+}
+
+void CPlaybackPlayPane::StopDigitalZoom()
+{
+    if (m_pSelPlayWnd != nullptr) {
+        m_pSelPlayWnd->StopDigitalZoom();
+    }
+}

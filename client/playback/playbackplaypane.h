@@ -61,6 +61,12 @@ public:
     bool IsPlaying();
     bool IsClipping();
     bool IsDigitalZoom();
+    // The toolbar's tools act on the selected tile.
+    void Snap();
+    void StartClip();
+    void StopClip();
+    void StartDigitalZoom();
+    void StopDigitalZoom();
     bool IsPause();
     bool IsReversePlay();
     bool IsReversePause();

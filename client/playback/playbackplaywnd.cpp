@@ -208,6 +208,7 @@ bool CPlaybackPlayWnd::StartPlay(int nPlayTaskId, int nChnId)
     if (nCb != 0) {
         ShowErr(nCb, __func__, __LINE__);
     }
+    RegisterRuleCallBack();
     m_nPlayTaskId = nPlayTaskId;
     m_nChnId = nChnId;
     m_nVolume = 50;
@@ -381,6 +382,7 @@ bool CPlaybackPlayWnd::StartPlayPart(int nChnId, QDateTime dtPlay, bool bNext, b
         return false;
     }
     m_dwDecHandle = dwHandle;
+    RegisterRuleCallBack();
     m_nVolume = 50;
     m_bStarted = true;
     m_nTimerId = startTimer(1000, Qt::CoarseTimer);
@@ -413,6 +415,7 @@ void CPlaybackPlayWnd::SegStartPlay()
     if (nCb != 0) {
         ShowErr(nCb, __func__, __LINE__);
     }
+    RegisterRuleCallBack();
     m_nVolume = 50;
     m_bStarted = true;
 }
@@ -709,7 +712,10 @@ void CPlaybackPlayWnd::UpdatePlayState()
 
 void CPlaybackPlayWnd::OnRedrawLastFrame()
 {
-    UpdatePlayState();
+    // only a segment tile that nobody polls learns of its end here
+    if (PlaybackIsSegMode() && m_bRtspReady && !IsSelWnd()) {
+        UpdatePlayState();
+    }
     const int eState = m_tPlayInfo.ePlayState;
     if (m_dwDecHandle != 0 && (eState == 2 || eState == 4 || eState == 5 || eState == 6)) {
         DEC_RedrawLastFrame(m_dwDecHandle);

@@ -16,11 +16,14 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include "netsdkrecord.h"
 #include "palvex.h"
+
+class CClipTipDlg;
 
 // Play state: 0 stopped, 1 forward, 2 paused, 3 backwards, 4 paused
 // backwards, 5 and 6 single frames forward and backwards. Speed: 1 (1/16X)
@@ -56,9 +59,13 @@ public:
     void SetVolume(int nVolume);
     void SetMute();
     void ResumeVolume();
-    void StopClip() {}
-    bool SetDigitalZoom(bool /*bReset*/) { return true; }
-    bool DrawOsd() { return true; }
+    void Snap();
+    void StartClip();
+    void StopClip();
+    bool DrawOsd();
+    int StartDigitalZoom();
+    void StopDigitalZoom();
+    bool SetDigitalZoom(bool bReset);
 
     int GetPlayState() const { return m_tPlayInfo.ePlayState; }
     void SetPlayState(int ePlayState) { m_tPlayInfo.ePlayState = ePlayState; }
@@ -74,6 +81,7 @@ public:
     bool IsClipping() const;
 
     static void PlaybackPlayCallBack(TDecCallBackInfo tInfo);
+    static void PlaybackIntellRuleInfoCallBack(TDecIntellRuleInfo tInfo, void *pUser);
     // The speed's device command and frame mode.
     static uint32_t SpeedCmd(int ePlaySpeed);
 
@@ -83,7 +91,13 @@ public:
     uint32_t m_dwDecHandle = 0;
     bool m_bStarted = false;
     bool m_bRtspReady = false;
+    CClipTipDlg *m_pClipTipDlg = nullptr;
     QString m_strClipRecFullPath;
+    bool m_bZoomSelecting = false;
+    bool m_bZoomMoved = false;
+    QPoint m_ptZoomStart;
+    QPoint m_ptZoomEnd;
+    TDecStatistics m_tDecStatistics{};
     bool m_bDigitalZoom = false;
     QRect m_rcDisplay;
     int m_nVolume = 50;
@@ -113,6 +127,11 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent *pEvent) override;
+    void mousePressEvent(QMouseEvent *pEvent) override;
+    void mouseMoveEvent(QMouseEvent *pEvent) override;
+    void mouseReleaseEvent(QMouseEvent *pEvent) override;
+    void resizeEvent(QResizeEvent *pEvent) override;
+    void showEvent(QShowEvent *pEvent) override;
 
 private:
     // The decoder's play states (handle, state) waiting for the GUI thread.
@@ -139,6 +158,8 @@ private:
     // A task with an all-empty parameter record into m_nPlayTaskId; the SDK's result.
     int CreateOwnTask(uint32_t ePBType);
     bool ShowErr(int nRet, const char *szFunc, int nLine);
+    // The library hands the stream's analysis rules over when the setting asks for them.
+    void RegisterRuleCallBack();
     void DestroyOwnTask();
     bool IsSelWnd();
 };

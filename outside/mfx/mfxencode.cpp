@@ -293,6 +293,9 @@ MFX_EXPORT mfxStatus MFXLoadVideoENCODE_QueryIOSurf(mfxSession s, mfxVideoParam 
 
 MFX_EXPORT mfxStatus MFXLoadVideoENCODE_Init(mfxSession s, mfxVideoParam *pPar)
 {
+    if (s != nullptr && MfxFaultDue(RDX_MFX_FAULT_ENCODE_INIT)) {
+        return MFX_ERR_UNDEFINED_BEHAVIOR;
+    }
     return MfxOpenStage(s, &TRdxMfxSession::pEnc, MFX_STAGE_ENCODE, pPar, false);
 }
 

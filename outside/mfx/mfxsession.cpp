@@ -14,7 +14,7 @@ extern "C" {
 #include "mfxvpp.h"
 
 namespace {
-std::atomic<int> g_anFault[RDX_MFX_FAULT_SECOND_ADAPTER + 1];
+std::atomic<int> g_anFault[RDX_MFX_FAULT_LAST + 1];
 
 struct TMfxPlugin {
     mfxU32 dwCodec;
@@ -373,7 +373,7 @@ MFX_EXPORT int RdxMfxTestScriptFault(int nFault, int nCount)
         }
         return 0;
     }
-    if (nFault < RDX_MFX_FAULT_DEVICE_BUSY || nFault > RDX_MFX_FAULT_SECOND_ADAPTER || nCount < 0) {
+    if (nFault < RDX_MFX_FAULT_DEVICE_BUSY || nFault > RDX_MFX_FAULT_LAST || nCount < 0) {
         return MFX_ERR_UNSUPPORTED;
     }
     g_anFault[nFault] = nCount;

@@ -33,7 +33,7 @@ thread_local bool t_bInFtpCallBack = false;
 class CFtpDownload {
 public:
     CFtpDownload(const TDecRecDownloadFtpParam &tParam, const std::string &strFolder)
-        : m_tParam(tParam), m_bStop(false), m_bDone(false)
+        : m_tParam(tParam), m_bStop(false), m_bDone(false), m_bEnded(false)
     {
         const std::string strDir = strFolder.empty() || strFolder.back() == '/' ? strFolder : strFolder + "/";
         m_strFile = strDir + FtpFileName(tParam.nChnId, tParam.dwStartTime, tParam.dwEndTime);
@@ -58,6 +58,8 @@ public:
         return true;
     }
     bool Done() const { return m_bDone; }
+    // Whether the transfer reported an end of its own (the stop did not end it).
+    bool Ended() const { return m_bEnded; }
     // After the thread ended: what is left of an unfinished file goes.
     void RemovePart() { unlink(m_strPart.c_str()); }
 
@@ -74,6 +76,7 @@ private:
     std::string m_strPart;
     std::atomic<bool> m_bStop;
     std::atomic<bool> m_bDone;
+    std::atomic<bool> m_bEnded;
     std::thread m_thread;
 };
 
@@ -341,6 +344,7 @@ void CFtpDownload::Run()
         unlink(m_strPart.c_str());
     }
     if (dwStatus != FTP_STOPPED) {
+        m_bEnded = true;
         Status(dwStatus, dwStatus == FTP_DONE || dwStatus == FTP_DONE_UNSIZED ? m_tParam.dwEndTime : 0);
     }
     m_bDone = true;
@@ -398,8 +402,10 @@ int StopFtpDownload()
     if (!p) {
         return DEC_ERR_INVALID_HANDLE;
     }
-    const bool bRunning = !p->Done();
     p->Finish();
+    // Asked after the join: a transfer whose end callback had returned but
+    // whose thread had not yet finished keeps its own end state.
+    const bool bRunning = !p->Ended();
     // a finished file was renamed: what is left is partial
     p->RemovePart();
     p.reset();

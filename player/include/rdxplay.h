@@ -176,8 +176,9 @@ RDX_API int PLAYVX_StartLocalRecord(int nPort, const char *szName, int nType);
 RDX_API int PLAYVX_StopLocalRecord(int nPort);
 /* Re-encoding of the decoded pictures for a transcoded local record and the
  * re-encode callback. nType's low 4 bits: 1 video (its bits 4..7 equal to 1
- * ask for hardware encoding), 0 and 2 the first and second audio (not
- * supported: 0, 34). pRecord: 64 bytes, the video part from byte 40 (type
+ * ask for hardware encoding), 0 and 2 the first and second audio stream.
+ * pRecord: 64 bytes; audio: the target media type (int32 at byte 0; null
+ * record: pass-through); video from byte 40 (type
  * int32, fps, width, height, key, profile, level 16-bit each, bit rate int32
  * at 56 in kbit/s, qp and b-frames 16-bit at 60 and 62), little-endian;
  * null: the parameters follow the pictures. */

@@ -146,7 +146,7 @@ public:
 
     RDXHRESULT ResetDevice(IRdxDevice9Ex *pDevice, uint32_t dwResetToken) override
     {
-        if (pDevice == nullptr || dwResetToken != m_dwToken) {
+        if (pDevice == nullptr || dwResetToken != m_dwToken || RdxStandinTakeFault(RDX_FAULT_MANAGER_RESET)) {
             return RDX_D3DERR_INVALIDCALL;
         }
         std::lock_guard<std::mutex> g(m_lock);
@@ -262,6 +262,9 @@ RDX_STANDIN_EXPORT RDXHRESULT DXVA2CreateDirect3DDeviceManager9(uint32_t *pdwRes
 {
     if (pdwResetToken == nullptr || ppManager == nullptr) {
         return RDX_D3DERR_INVALIDCALL;
+    }
+    if (RdxStandinTakeFault(RDX_FAULT_CREATE_MANAGER)) {
+        return RDX_D3DERR_NOTAVAILABLE;
     }
     const uint32_t dwToken = g_dwNextToken++;
     *ppManager = new (std::nothrow) CRdxManager(dwToken);

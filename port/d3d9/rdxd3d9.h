@@ -246,6 +246,8 @@ enum ERdxStandinFault {
     RDX_FAULT_BLIT,
     RDX_FAULT_DEVICE_LOST, /* the devices made so far report lost until reset */
     RDX_FAULT_DECODE_PENDING, /* BeginFrame of a video decoder answers RDX_E_PENDING */
+    RDX_FAULT_CREATE_MANAGER, /* making a device manager fails */
+    RDX_FAULT_MANAGER_RESET,  /* a device manager's ResetDevice fails */
     RDX_FAULT_COUNT
 };
 

@@ -558,6 +558,9 @@ TEST_F(PalvexDownload, FileTransferFailuresEndWithTheirStatusAndLeaveNoFile)
         EXPECT_EQ(0, DEC_GetRecDownloadFtpState(&dwState));
         EXPECT_EQ(c.dwStatus, dwState) << c.pszName;
         EXPECT_EQ(0, DEC_StopRecDownloadFtp()) << c.pszName;
+        // a stop after the end keeps the end's state
+        EXPECT_EQ(0, DEC_GetRecDownloadFtpState(&dwState));
+        EXPECT_EQ(c.dwStatus, dwState) << c.pszName;
         if (c.pszFolder == nullptr) {
             EXPECT_EQ("", FolderList(strDir)) << c.pszName;
         }

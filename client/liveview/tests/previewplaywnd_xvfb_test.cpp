@@ -69,6 +69,9 @@ protected:
           ]})";
         TRecSimOptions tOptions;
         tOptions.strStateFile = strState;
+        // the loop files made before the first case: made at a first play, a
+        // loaded machine took longer than a case waits for its pictures
+        tOptions.bPrepareLive = true;
         StartRecorder(tOptions);
         StartClientSdk();
         CDataMgr::GetInstance()->start();
@@ -1020,11 +1023,16 @@ TEST_F(PlayWndTest, PauseHoldsThePictureAndResumeDecodesFromAKeyFrame)
     EXPECT_FALSE(w.m_bPause);
     EXPECT_EQ((std::vector<std::string>{"DEC_ResetDecBuffer nType=3", "DEC_ResetDecBuffer nType=1", "DEC_ResumePlay"}),
               Calls(TraceFrom(nMark), dwHandle));
-    QTest::qWait(2000);
-    const TShot shotMoving = Screenshot(static_cast<uint32_t>(w.winId()), "liveview-playwnd-resumed-2s");
     const auto vLoop = FfmpegFrames(LoopFile(1), kW, kH);
     const auto held = BestMatch(shotLater.vRgb, vLoop);
-    const auto moving = BestMatch(shotMoving.vRgb, vLoop);
+    // the picture moves on: 2 s on a quiet machine, later when the resumed frames are slow to come
+    TShot shotMoving;
+    std::pair<int, double> moving;
+    for (int nWaited = 0; nWaited == 0 || (moving.first == held.first && nWaited < 30000); nWaited += 2000) {
+        QTest::qWait(2000);
+        shotMoving = Screenshot(static_cast<uint32_t>(w.winId()), "liveview-playwnd-resumed-2s");
+        moving = BestMatch(shotMoving.vRgb, vLoop);
+    }
     EXPECT_GT(moving.second, 28) << shotMoving.strPng;
     EXPECT_NE(held.first, moving.first) << shotMoving.strPng;
 }

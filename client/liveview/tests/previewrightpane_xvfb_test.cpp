@@ -2,6 +2,7 @@
 // pad's commands as the recorder received them, the sections that follow the
 // selected window, the preset and cruise lists and the image sliders. The
 // column with all four sections open is kept as a screenshot.
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -163,8 +164,15 @@ protected:
         }
     }
 
-    // Waits past the column's delayed update.
-    static void SettleUpdate() { QTest::qWait(400); }
+    // Waits past the column's delayed update (100 ms after the selection): a
+    // later timer started now fires after it, so the update has run by then,
+    // however late a loaded machine runs the two.
+    static void SettleUpdate()
+    {
+        auto pbPast = std::make_shared<bool>(false);
+        QTimer::singleShot(150, s_pPane, [pbPast]() { *pbPast = true; });
+        EXPECT_TRUE(QTest::qWaitFor([pbPast]() { return *pbPast; }, kWaitMs));
+    }
 
     static QList<QPushButton *> Headers()
     {

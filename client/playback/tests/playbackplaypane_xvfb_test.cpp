@@ -7,12 +7,15 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -25,7 +28,9 @@
 #include "netsdkrecord.h"
 #include "palvextestkit.h"
 #include "playbackplaypane.h"
+#include "cliptipdlg.h"
 #include "playbacksuite.h"
+#include "segplaybackdlg.h"
 #include "summertimemgr.h"
 
 using namespace palvextest;
@@ -37,6 +42,8 @@ constexpr int kWaitMs = 30000;
 const uint32_t kDay1 = 1688536800;
 const uint32_t kDay2 = kDay1 + 86400;
 const uint32_t kRecLen = 60;
+// Segment playback's day, 2023-07-12 local: channel 1 has a recording at the start of each quarter.
+const uint32_t kSegDay = 1689112800;
 
 nlohmann::json Catalogue()
 {
@@ -49,10 +56,44 @@ nlohmann::json Catalogue()
         v.push_back(Rec(100 + nChn, nChn, kDay1));
     }
     v.push_back(Rec(200, 1, kDay2));
+    for (int i = 0; i < 4; i++) {
+        v.push_back(Rec(300 + i, 1, kSegDay + i * 21600));
+    }
     return v;
 }
 
-class PlayPaneTest : public CPlaybackSuite {
+// What each playback command sent, in order, read from the request log with
+// xmllint: "CmdType|PlyReverse|FrameMode|SkipTime|SeekTime" for a recorder,
+// "ctrltype|rate|time" for a camera.
+std::vector<std::string> SentControls(const std::vector<nlohmann::json> &vReq)
+{
+    std::vector<std::string> v;
+    const std::string strFile = ArtefactDir() + "/playback-playpane-ctrl.xml";
+    for (const auto &tReq : vReq) {
+        const std::string strBody = tReq.value("body", "");
+        const std::string strElement = tReq["element"].is_string() ? tReq["element"].get<std::string>() : "";
+        const bool bRecorder = strElement == "PlayTaskVcrCtrlReq";
+        if (!bRecorder && strElement != "recplayctrlparam") {
+            continue;
+        }
+        {
+            std::ofstream out(strFile, std::ios::trunc);
+            out << strBody;
+        }
+        const std::string strPath = bRecorder ? "concat(//CmdType,'|',//PlyReverse,'|',//FrameMode,'|',//SkipTime,'|',"
+                                                "//SeekTime)"
+                                              : "concat(//*[local-name()='ctrltype'],'|',//*[local-name()='rate'],'|',"
+                                                "//*[local-name()='time'])";
+        std::string strOut = RunOutput("xmllint --xpath \"" + strPath + "\" '" + strFile + "' 2>&1");
+        while (!strOut.empty() && strOut.back() == '\n') {
+            strOut.pop_back();
+        }
+        v.push_back(strOut);
+    }
+    return v;
+}
+
+class PlaybackPaneTest : public CPlaybackSuite {
 protected:
     static void SetUpTestSuite()
     {
@@ -77,7 +118,7 @@ protected:
             tCond.bQueryRecord = 1;
             tCond.dwEventType = 1;
             CFakeToolBar::SecToText(kDay1 - 3600, tCond.szStartTime);
-            CFakeToolBar::SecToText(kDay2 + 3600, tCond.szEndTime);
+            CFakeToolBar::SecToText(kSegDay + 86400, tCond.szEndTime);
             uint32_t dwTask = 0;
             ASSERT_EQ(0, NET_CreatQueryRecTask(dwLogin, tCond, &dwTask));
             ASSERT_TRUE(QTest::qWaitFor(
@@ -101,6 +142,9 @@ protected:
             m_tToolBar.m_vRecs.push_back({nChn, kDay1, kRecLen, "rec-" + std::to_string(100 + nChn)});
         }
         m_tToolBar.m_vRecs.push_back({1, kDay2, kRecLen, "rec-200"});
+        for (int i = 0; i < 4; i++) {
+            m_tToolBar.m_vRecs.push_back({1, kSegDay + i * 21600, kRecLen, "rec-" + std::to_string(300 + i)});
+        }
         m_pPane.reset(new CPlaybackPlayPane());
         m_pPane->SetProgressPeriod(300);
         m_pPane->setGeometry(0, 0, 800, 600);
@@ -165,9 +209,26 @@ protected:
 
     size_t Count(const std::string &strCall) { return s_pRec->Requests("/nvrcgi/record/PlayTask/" + strCall).size(); }
 
+    // The commands sent since the last call.
+    std::vector<std::string> NewControls()
+    {
+        const auto vAll = s_pRec->Requests();
+        const std::vector<nlohmann::json> vNew(vAll.begin() + std::min(m_nReqSeen, vAll.size()), vAll.end());
+        m_nReqSeen = vAll.size();
+        return SentControls(vNew);
+    }
+
+    // The play state the pane reports for the selected tile (1 for forward or stopped).
+    int PaneState()
+    {
+        return m_pPane->IsPause() ? 2 : m_pPane->IsReversePlay() ? 3 : m_pPane->IsReversePause() ? 4
+                                                                   : m_pPane->IsSingleFrame() ? 5 : 1;
+    }
+
     void ClickWnd(CPlaybackPlayWnd *pWnd) { QTest::mousePress(pWnd, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10)); }
 
     std::unique_ptr<CPlaybackPlayPane> m_pPane;
+    size_t m_nReqSeen = 0;
 };
 
 // The colour of one pixel of a kept screenshot, read by ImageMagick.
@@ -193,6 +254,7 @@ QSize XGeometry(QWidget *pWidget)
     return QSize(mW.hasMatch() ? mW.captured(1).toInt() : -1, mH.hasMatch() ? mH.captured(1).toInt() : -1);
 }
 
+
 TEST(PlaybackPlayPaneLayout, SideGrowsWithTheBindings)
 {
     const struct {
@@ -204,7 +266,7 @@ TEST(PlaybackPlayPaneLayout, SideGrowsWithTheBindings)
     }
 }
 
-TEST_F(PlayPaneTest, LayoutsFillTheSquareWithUnboundTiles)
+TEST_F(PlaybackPaneTest, LayoutsFillTheSquareWithUnboundTiles)
 {
     QSignalSpy tSel(m_pPane.get(), SIGNAL(SignalSelGridChange(int, int)));
     // idle tiles grey on the black pane, so that the shots show the grid
@@ -261,7 +323,7 @@ TEST_F(PlayPaneTest, LayoutsFillTheSquareWithUnboundTiles)
     EXPECT_EQ(nullptr, m_pPane->GetSelPlayWnd());
 }
 
-TEST_F(PlayPaneTest, TimeSearchSortsChannelsAndKeepsBindingsThroughAStop)
+TEST_F(PlaybackPaneTest, TimeSearchSortsChannelsAndKeepsBindingsThroughAStop)
 {
     QSignalSpy tBind(m_pPane.get(), SIGNAL(SignalBindChange()));
     for (int nChn : {7, 2, 5}) {
@@ -302,7 +364,7 @@ TEST_F(PlayPaneTest, TimeSearchSortsChannelsAndKeepsBindingsThroughAStop)
     }
 }
 
-TEST_F(PlayPaneTest, SharedTaskOnTheNewGenerationPlaysEveryTile)
+TEST_F(PlaybackPaneTest, SharedTaskOnTheNewGenerationPlaysEveryTile)
 {
     Login(false, true);
     for (int nChn : {1, 2, 3}) {
@@ -340,28 +402,28 @@ TEST_F(PlayPaneTest, SharedTaskOnTheNewGenerationPlaysEveryTile)
     EXPECT_FALSE(m_pPane->IsTaskValid());
 }
 
-TEST_F(PlayPaneTest, StartRefusals)
+TEST_F(PlaybackPaneTest, StartRefusals)
 {
     m_bBoxesExpected = true;
     Login(false);
     m_pPane->OnStartPlay();
-    ASSERT_EQ(1u, m_vBoxTexts.size());
-    EXPECT_NE(std::string::npos, m_vBoxTexts[0].find("请选择通道。")) << m_vBoxTexts[0];
+    ASSERT_EQ(1u, BoxTexts().size());
+    EXPECT_NE(std::string::npos, BoxTexts()[0].find("请选择通道。")) << BoxTexts()[0];
     EXPECT_EQ(0u, Count("Create"));
 
     // the recorder refuses the task: its error, and no tile asks for an address
     m_pPane->OnBindChn(1);
     ASSERT_GT(s_pRec->Misbehave("/nvrcgi/record/PlayTask/Create", "statuscode", {{"code", 206}, {"times", 1}}), 0);
     m_pPane->OnStartPlay();
-    ASSERT_EQ(2u, m_vBoxTexts.size());
-    EXPECT_FALSE(m_vBoxTexts[1].empty());
-    EXPECT_EQ(std::string::npos, m_vBoxTexts[1].find("请选择通道。"));
+    ASSERT_EQ(2u, BoxTexts().size());
+    EXPECT_FALSE(BoxTexts()[1].empty());
+    EXPECT_EQ(std::string::npos, BoxTexts()[1].find("请选择通道。"));
     EXPECT_FALSE(m_pPane->IsTaskValid());
     EXPECT_TRUE(s_pRec->Requests("/nvrcgi/record/GetRtspUrlReplay").empty());
     EXPECT_EQ(0, m_pPane->PlayWnds().at(0)->m_bStarted);
 }
 
-TEST_F(PlayPaneTest, CameraTaskOverUdpAndTcp)
+TEST_F(PlaybackPaneTest, CameraTaskOverUdpAndTcp)
 {
     m_bBoxesExpected = true;
     ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
@@ -448,16 +510,16 @@ TEST_F(PlayPaneTest, CameraTaskOverUdpAndTcp)
     // no recording file at the centre
     m_tToolBar.m_bHasFileId = false;
     s_pRec->ClearLog();
-    const size_t nBoxes = m_vBoxTexts.size();
+    const size_t nBoxes = BoxTexts().size();
     m_pPane->OnStartPlay();
-    ASSERT_EQ(nBoxes + 1, m_vBoxTexts.size());
-    EXPECT_NE(std::string::npos, m_vBoxTexts.back().find("没有录像")) << m_vBoxTexts.back();
+    ASSERT_EQ(nBoxes + 1, BoxTexts().size());
+    EXPECT_NE(std::string::npos, BoxTexts().back().find("没有录像")) << BoxTexts().back();
     EXPECT_FALSE(m_pPane->IsTaskValid());
     EXPECT_EQ(std::string(), LastCreate());
-    EXPECT_EQ(nBoxes, m_vBoxTexts.size() - 1);
+    EXPECT_EQ(nBoxes, BoxTexts().size() - 1);
 }
 
-TEST_F(PlayPaneTest, ProgressMovesStopsAndIsHeldWhileDragging)
+TEST_F(PlaybackPaneTest, ProgressMovesStopsAndIsHeldWhileDragging)
 {
     m_bBoxesExpected = true;
     // the generation whose tasks the client starts: the position moves
@@ -494,7 +556,7 @@ TEST_F(PlayPaneTest, ProgressMovesStopsAndIsHeldWhileDragging)
         EXPECT_EQ(0u, pWnd->m_dwDecHandle);
     }
     EXPECT_EQ(2, m_pPane->Bindings().size());
-    EXPECT_TRUE(m_vBoxTexts.empty());
+    EXPECT_TRUE(BoxTexts().empty());
 
     // a start the recorder reports failed
     ASSERT_TRUE(s_pRec->ClearMisbehaviours());
@@ -512,8 +574,8 @@ TEST_F(PlayPaneTest, ProgressMovesStopsAndIsHeldWhileDragging)
                                    {"body", "<PlayTaskQueryProgResp><State>allfail</State>"
                                             "<Systime>2023-07-05T08:00:03.000</Systime></PlayTaskQueryProgResp>"}}));
     ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_pPane->IsTaskValid(); }, kWaitMs));
-    ASSERT_EQ(1u, m_vBoxTexts.size());
-    EXPECT_NE(std::string::npos, m_vBoxTexts[0].find("all failed.")) << m_vBoxTexts[0];
+    ASSERT_EQ(1u, BoxTexts().size());
+    EXPECT_NE(std::string::npos, BoxTexts()[0].find("all failed.")) << BoxTexts()[0];
 
     // a failed query stops too
     m_pPane->OnStartPlay();
@@ -521,10 +583,10 @@ TEST_F(PlayPaneTest, ProgressMovesStopsAndIsHeldWhileDragging)
     ASSERT_GT(s_pRec->Misbehave("/nvrcgi/record/PlayTask/QueryProg", "statuscode", {{"code", 206}}), 0);
     ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_pPane->IsTaskValid(); }, kWaitMs));
     EXPECT_EQ(0u, Bound().front()->m_dwDecHandle);
-    EXPECT_EQ(1u, m_vBoxTexts.size());
+    EXPECT_EQ(1u, BoxTexts().size());
 }
 
-TEST_F(PlayPaneTest, FileByFileGivesEveryTileItsTask)
+TEST_F(PlaybackPaneTest, FileByFileGivesEveryTileItsTask)
 {
     Login(true);
     m_pPane->OnBindChn(1);
@@ -559,7 +621,7 @@ TEST_F(PlayPaneTest, FileByFileGivesEveryTileItsTask)
     EXPECT_EQ(1u, Count("Destroy"));
 }
 
-TEST_F(PlayPaneTest, SyncModeChangeRestartsInTheOtherWay)
+TEST_F(PlaybackPaneTest, SyncModeChangeRestartsInTheOtherWay)
 {
     Login(false);
     m_pPane->OnBindChn(1);
@@ -609,7 +671,7 @@ TEST_F(PlayPaneTest, SyncModeChangeRestartsInTheOtherWay)
     }
 }
 
-TEST_F(PlayPaneTest, SelectionMovesTheSoundAndTheFrameAndFullScreenComesBack)
+TEST_F(PlaybackPaneTest, SelectionMovesTheSoundAndTheFrameAndFullScreenComesBack)
 {
     Login(false);
     m_pPane->OnBindChn(1);
@@ -665,7 +727,7 @@ TEST_F(PlayPaneTest, SelectionMovesTheSoundAndTheFrameAndFullScreenComesBack)
         << XGeometry(pSecond).width();
 }
 
-TEST_F(PlayPaneTest, DateChangeRestartsOnTheNewDay)
+TEST_F(PlaybackPaneTest, DateChangeRestartsOnTheNewDay)
 {
     Login(false);
     m_pPane->OnBindChn(1);
@@ -684,6 +746,469 @@ TEST_F(PlayPaneTest, DateChangeRestartsOnTheNewDay)
     CFakeToolBar::SecToText(kDay2 + 5, szDay2);
     EXPECT_NE(std::string::npos, vUrl.back().dump().find(szDay2)) << vUrl.back().dump();
     ASSERT_TRUE(WaitAllPlaying());
+}
+
+// One step of a control table: what the pane is asked, what goes to the device, what it then reports.
+struct TCtrlStep {
+    int nSpeedFirst;  // SetPlaySpeed before the code, 0 for none
+    int ePlayCtrl;    // 0: the start button
+    std::vector<std::string> vSent;
+    int nState;
+    int nSpeed;
+};
+
+const std::vector<TCtrlStep> kRecorderSteps = {
+    {0, PLAYCTRL_PAUSE, {"pause|false|all||"}, 2, 5},
+    {0, PLAYCTRL_PLAY, {"resume|false|all||"}, 1, 5},
+    {0, PLAYCTRL_FAST, {"2xfast|false|all||"}, 1, 6},
+    {7, PLAYCTRL_FAST, {"4xfast|false|all||", "8xfast|false|intra||"}, 1, 8},
+    {11, PLAYCTRL_FAST, {"64xfast|false|intra||", "normal|false|all||"}, 1, 5},
+    {1, PLAYCTRL_SLOW, {"16xslow|false|all||", "normal|false|all||"}, 1, 5},
+    {0, PLAYCTRL_SKIPB, {"skipb|false|all|30000|"}, 1, 5},
+    {0, PLAYCTRL_SKIPF, {"skipf|false|all|30000|"}, 1, 5},
+    {0, PLAYCTRL_PAUSE, {"pause|false|all||"}, 2, 5},
+    // backwards while paused: resume first
+    {0, PLAYCTRL_REVERSE, {"resume|false|all||", "normal|true|all||"}, 3, 5},
+    // pause while backwards is code 6, backwards again code 7
+    {0, PLAYCTRL_REVERSE, {"pause|true|all||"}, 4, 5},
+    {0, PLAYCTRL_REVERSE, {"resume|true|all||"}, 3, 5},
+    // forward out of backwards: resume forward, then the speed
+    {0, PLAYCTRL_PLAY, {"resume|false|all||", "normal|false|all||"}, 1, 5},
+    {0, PLAYCTRL_FRAME, {"frame|false|all||"}, 5, 5},
+    // the start button: resume after a frame or a pause, pause while playing
+    {0, 0, {"resume|false|all||"}, 1, 5},
+    {0, 0, {"pause|false|all||"}, 2, 5},
+    {0, 0, {"resume|false|all||"}, 1, 5},
+};
+
+// The camera's control request carries a fixed time unless it seeks.
+const std::vector<TCtrlStep> kCameraSteps = {
+    {0, PLAYCTRL_PAUSE, {"pause|rate_1|2014-08-08T09:51:12"}, 2, 5},
+    {0, PLAYCTRL_PLAY, {"continue|rate_1|2014-08-08T09:51:12"}, 1, 5},
+    {8, PLAYCTRL_FAST, {"rate|rate8|2014-08-08T09:51:12", "rate|rate1|2014-08-08T09:51:12"}, 1, 5},
+    {2, PLAYCTRL_SLOW, {"rate|rate1_8|2014-08-08T09:51:12", "rate|rate1|2014-08-08T09:51:12"}, 1, 5},
+    {0, PLAYCTRL_SLOW, {"rate|rate1_2|2014-08-08T09:51:12"}, 1, 4},
+    {0, 0, {"pause|rate_1|2014-08-08T09:51:12"}, 2, 4},
+};
+
+TEST_F(PlaybackPaneTest, ControlTableOverTheWaysOfPlaying)
+{
+    const struct {
+        const char *szWay;
+        const std::vector<TCtrlStep> *pvSteps;
+    } atWay[] = {{"shared", &kRecorderSteps}, {"sync", &kRecorderSteps}, {"segment", &kRecorderSteps},
+                 {"camera", &kCameraSteps}};
+    for (const auto &tWay : atWay) {
+        SCOPED_TRACE(tWay.szWay);
+        const std::string strWay = tWay.szWay;
+        if (strWay == "camera") {
+            ClientLogout(m_dwLogin);
+            m_dwLogin = 0;
+            ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
+            ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin));
+            ASSERT_TRUE(CDataMgr::GetInstance()->IsCameraSession());
+            m_tToolBar.m_dwMid = QDateTime(QDate(2014, 8, 8), QTime(9, 55, 0)).toTime_t();
+        } else if (m_dwLogin == 0) {
+            Login(false, true);
+        }
+        PBDATAMGR->SetSyncMode(strWay == "sync");
+        if (strWay == "segment") {
+            PBDATAMGR->m_nSearchMode = PBSEARCH_SEGMENT;
+            m_tToolBar.m_dwMid = kSegDay + 5;
+            m_pPane->OnSegInfoChanged(1, 4, true);
+        } else {
+            m_pPane->OnBindChn(1);
+            m_pPane->OnStartPlay();
+        }
+        ASSERT_TRUE(WaitAllPlaying());
+        NewControls();
+        for (const TCtrlStep &t : *tWay.pvSteps) {
+            SCOPED_TRACE(t.ePlayCtrl);
+            if (t.nSpeedFirst != 0) {
+                m_pPane->SetPlaySpeed(t.nSpeedFirst);
+            }
+            if (t.ePlayCtrl == 0) {
+                m_pPane->OnStartPlay();
+            } else {
+                m_pPane->VcrCtrl(t.ePlayCtrl);
+            }
+            EXPECT_EQ(t.vSent, NewControls());
+            EXPECT_EQ(t.nState, PaneState());
+            EXPECT_EQ(t.nSpeed, m_pPane->GetPlaySpeed());
+            if (strWay == "sync") {
+                // the tile follows the pane
+                EXPECT_EQ(t.nSpeed, m_pPane->GetSelPlayWnd()->GetPlaySpeed());
+            }
+        }
+        m_pPane->StopAndUnbindAll();
+        PBDATAMGR->m_nSearchMode = PBSEARCH_TIME;
+        m_tToolBar.m_dwMid = kDay1 + 5;
+    }
+    PBDATAMGR->SetSyncMode(false);
+}
+
+TEST_F(PlaybackPaneTest, RefusedResumeEndsTheBackwardsCommand)
+{
+    m_bBoxesExpected = true;
+    Login(false, true);
+    m_pPane->OnBindChn(1);
+    m_pPane->OnStartPlay();
+    ASSERT_TRUE(WaitAllPlaying());
+    m_pPane->VcrCtrl(PLAYCTRL_PAUSE);
+    NewControls();
+    ASSERT_GT(s_pRec->Misbehave("/nvrcgi/record/PlayTask/VcrCtrl", "statuscode", {{"code", 206}, {"times", 1}}), 0);
+    m_pPane->VcrCtrl(PLAYCTRL_REVERSE);
+    EXPECT_EQ(std::vector<std::string>({"resume|false|all||"}), NewControls());
+    ASSERT_EQ(1u, BoxTexts().size());
+    EXPECT_FALSE(BoxTexts()[0].empty());
+    EXPECT_EQ(2, PaneState());
+}
+
+TEST_F(PlaybackPaneTest, FileByFileJumpsAreSeeksAroundTheCentre)
+{
+    Login(true, true);
+    m_pPane->OnBindChn(1);
+    m_tToolBar.m_dwMid = kDay1 + 30;
+    m_pPane->OnStartPlay();
+    ASSERT_TRUE(WaitAllPlaying());
+    NewControls();
+    char szTime[NET_TIME_TEXT_LEN];
+    for (const auto &t : {std::make_pair(PLAYCTRL_SKIPB, kDay1), std::make_pair(PLAYCTRL_SKIPF, kDay1 + 60)}) {
+        m_pPane->VcrCtrl(t.first);
+        CFakeToolBar::SecToText(t.second, szTime);
+        const auto v = NewControls();
+        ASSERT_EQ(1u, v.size()) << t.first;
+        EXPECT_EQ("drag|false|all||" + std::string(szTime), v[0]);
+    }
+}
+
+TEST_F(PlaybackPaneTest, SeekDragRefusalsAndTheSummerMark)
+{
+    Login(false, true);
+    m_pPane->OnBindChn(1);
+    QSignalSpy tProgress(m_pPane.get(), SIGNAL(SignalUpdatePlayProgress(QString)));
+    m_pPane->OnStartPlay();
+    ASSERT_TRUE(WaitAllPlaying());
+    NewControls();
+    char szTime[NET_TIME_TEXT_LEN];
+
+    // a drag holds the display and sends nothing until it ends at a time
+    m_pPane->Seek(true, 0);
+    EXPECT_TRUE(NewControls().empty());
+    const int nHeld = tProgress.count();
+    QTest::qWait(1000);
+    EXPECT_EQ(nHeld, tProgress.count());
+    m_pPane->Seek(true, kDay1 + 20);
+    CFakeToolBar::SecToText(kDay1 + 20, szTime);
+    EXPECT_EQ(std::vector<std::string>({"drag|false|all||" + std::string(szTime)}), NewControls());
+    EXPECT_FALSE(m_pPane->IsDragTimeAxis());
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return tProgress.count() > nHeld; }, kWaitMs));
+
+    // in an event result, only inside the result
+    struct CLeft : public IPlaybackLeftPane {
+        bool GetEventRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) override
+        {
+            *pnChnId = 1;
+            memset(ptItem, 0, sizeof(*ptItem));
+            CFakeToolBar::SecToText(kDay1 + 10, ptItem->szStartTime);
+            ptItem->dwDuration = 20000;
+            return true;
+        }
+        bool GetLockRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) override
+        {
+            return GetEventRecItemInfo(pnChnId, ptItem);
+        }
+        bool GetRecTagInfo(TNetRecTagInfo *) override { return false; }
+    } tLeft;
+    PBDATAMGR->SetPlaybackLeftPane(&tLeft);
+    PBDATAMGR->m_nSearchMode = PBSEARCH_FILTER;
+    PBDATAMGR->m_nFilterType = PBFILTER_EVENT;
+    m_pPane->Seek(false, kDay1 + 31);
+    m_pPane->Seek(false, kDay1 + 9);
+    EXPECT_TRUE(NewControls().empty());
+    m_pPane->Seek(false, kDay1 + 30);
+    EXPECT_EQ(1u, NewControls().size());
+    PBDATAMGR->m_nSearchMode = PBSEARCH_TIME;
+    PBDATAMGR->SetPlaybackLeftPane(nullptr);
+    m_pPane->OnStopPlay();
+
+    // the first pass of the repeated hour carries the mark on a recorder
+    CSummerTimeMgr::GetInstance()->UpdateSummerInfo(2023);
+    const uint32_t dwDst = 1698539405;  // 2023-10-29 02:30:05 local, summer time
+    m_pPane->OnStartPlay();
+    ASSERT_TRUE(WaitAllPlaying());
+    NewControls();
+    m_pPane->Seek(false, dwDst);
+    const auto v = NewControls();
+    ASSERT_EQ(1u, v.size());
+    EXPECT_EQ("drag|false|all||2023-10-29T02:30:05 DST", v[0]);
+}
+
+TEST_F(PlaybackPaneTest, CameraSeeksOnlyIntoRecordingsAndNotWhilePaused)
+{
+    ASSERT_TRUE(s_pRec->SetState({{"device", {{"kind", "ipc"}}}}));
+    ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin));
+    const uint32_t dwMid = QDateTime(QDate(2014, 8, 8), QTime(9, 55, 0)).toTime_t();
+    m_tToolBar.m_dwMid = dwMid;
+    struct CAxis : public CFakeToolBar {
+        bool HasRecInRange(uint32_t dwBegin, uint32_t) override { return dwBegin < m_dwLimit; }
+        uint32_t m_dwLimit = 0;
+    } tAxis;
+    tAxis.m_dwMid = dwMid;
+    tAxis.m_dwLimit = dwMid + 60;
+    PBDATAMGR->SetPlaybackToolBar(&tAxis);
+    m_pPane->OnBindChn(1);
+    m_pPane->OnStartPlay();
+    ASSERT_TRUE(WaitAllPlaying());
+    NewControls();
+    m_pPane->Seek(false, dwMid + 100);
+    EXPECT_TRUE(NewControls().empty());
+    m_pPane->Seek(false, dwMid + 10);
+    EXPECT_EQ(1u, NewControls().size());
+    m_pPane->VcrCtrl(PLAYCTRL_PAUSE);
+    NewControls();
+    m_pPane->Seek(false, dwMid + 20);
+    EXPECT_TRUE(NewControls().empty());
+    m_pPane->StopAndUnbindAll();
+    PBDATAMGR->SetPlaybackToolBar(&m_tToolBar);
+}
+
+TEST_F(PlaybackPaneTest, ProgressFollowsTheSpeedAndTheSeek)
+{
+    // the recorder's clock is moved by hand
+    const int64_t llClock = 1700000000000;
+    ASSERT_TRUE(s_pRec->SetState({{"playback", {{"clock_ms", llClock}}}}));
+    Login(false, true);
+    m_pPane->OnBindChn(1);
+    QSignalSpy tProgress(m_pPane.get(), SIGNAL(SignalUpdatePlayProgress(QString)));
+    m_pPane->OnStartPlay();
+    ASSERT_TRUE(WaitAllPlaying());
+    auto Shown = [&]() {
+        const QString str = tProgress.isEmpty() ? QString() : tProgress.last().at(0).toString();
+        return QDateTime::fromString(str.left(19), "yyyy-MM-ddThh:mm:ss").toTime_t();
+    };
+    // the next poll after a move of the clock
+    auto After = [&](int64_t llMs) {
+        EXPECT_TRUE(s_pRec->SetState({{"playback", {{"clock_ms", llMs}}}}));
+        tProgress.clear();
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return tProgress.count() >= 2; }, kWaitMs));
+        return Shown();
+    };
+    const uint32_t dwStart = After(llClock);
+    EXPECT_EQ(dwStart + 4, After(llClock + 4000));
+    m_pPane->VcrCtrl(PLAYCTRL_FAST);
+    EXPECT_EQ(dwStart + 12, After(llClock + 8000));
+    m_pPane->Seek(false, kDay1 + 40);
+    EXPECT_EQ(kDay1 + 44, After(llClock + 10000));
+}
+
+TEST_F(PlaybackPaneTest, ABRepeatInTheSharedWayAndInASegment)
+{
+    m_bBoxesExpected = true;
+    Login(false, true);
+    m_pPane->OnBindChn(1);
+    m_pPane->OnStartPlay();
+    ASSERT_TRUE(WaitAllPlaying());
+    QDateTime dtA = QDateTime::fromTime_t(kDay1 + 10);
+    QDateTime dtB = QDateTime::fromTime_t(kDay1 + 20);
+    ASSERT_TRUE(m_pPane->StartABPlay(dtA, dtB));
+    EXPECT_TRUE(m_pPane->IsABPlay());
+    const auto vAB = s_pRec->Requests("/nvrcgi/record/PlayTask/StartABPlay");
+    ASSERT_EQ(1u, vAB.size());
+    char szA[NET_TIME_TEXT_LEN];
+    char szB[NET_TIME_TEXT_LEN];
+    CFakeToolBar::SecToText(kDay1 + 10, szA);
+    CFakeToolBar::SecToText(kDay1 + 20, szB);
+    const std::string strBody = vAB[0].value("body", "");
+    EXPECT_NE(std::string::npos, strBody.find("<StartTime>" + std::string(szA) + "</StartTime>")) << strBody;
+    EXPECT_NE(std::string::npos, strBody.find("<EndTime>" + std::string(szB) + "</EndTime>")) << strBody;
+    QDateTime dtGotA;
+    QDateTime dtGotB;
+    m_pPane->GetABTime(dtGotA, dtGotB);
+    EXPECT_EQ(dtA, dtGotA);
+    EXPECT_EQ(dtB, dtGotB);
+    // a refused stop is only logged: no message, still repeating
+    ASSERT_GT(s_pRec->Misbehave("/nvrcgi/record/PlayTask/StopABPlay", "statuscode", {{"code", 206}, {"times", 1}}), 0);
+    m_pPane->StopABPlay();
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(m_pPane->IsABPlay());
+    m_pPane->StopABPlay();
+    EXPECT_FALSE(m_pPane->IsABPlay());
+    m_pPane->StopAndUnbindAll();
+
+    // a segment: B before its start fails; a section across its edge is clamped
+    PBDATAMGR->m_nSearchMode = PBSEARCH_SEGMENT;
+    m_tToolBar.m_dwMid = kSegDay + 5;
+    m_pPane->OnSegInfoChanged(1, 4, true);
+    ASSERT_TRUE(WaitAllPlaying());
+    ClickWnd(Bound()[1]);
+    dtA = QDateTime::fromTime_t(kSegDay + 100);
+    dtB = QDateTime::fromTime_t(kSegDay + 200);
+    EXPECT_FALSE(m_pPane->StartABPlay(dtA, dtB));
+    dtA = QDateTime::fromTime_t(kSegDay + 21000);
+    dtB = QDateTime::fromTime_t(kSegDay + 21700);
+    ASSERT_TRUE(m_pPane->StartABPlay(dtA, dtB));
+    EXPECT_EQ(QDateTime::fromTime_t(kSegDay + 21600), dtA);
+    EXPECT_EQ(QDateTime::fromTime_t(kSegDay + 21700), dtB);
+    EXPECT_TRUE(m_pPane->IsABPlay());
+    EXPECT_TRUE(BoxTexts().empty());
+    PBDATAMGR->m_nSearchMode = PBSEARCH_TIME;
+}
+
+TEST_F(PlaybackPaneTest, SegmentsSplitTheDayAndReSplit)
+{
+    Login(false, true);
+    PBDATAMGR->m_nSearchMode = PBSEARCH_SEGMENT;
+    m_tToolBar.m_dwMid = kSegDay + 5000;
+    QSignalSpy tBind(m_pPane.get(), SIGNAL(SignalBindChange()));
+
+    // a count while idle only lays out
+    m_pPane->OnSegInfoChanged(1, 4, false);
+    EXPECT_EQ(21600, m_pPane->SegLength());
+    EXPECT_EQ(4, m_pPane->Bindings().size());
+    EXPECT_FALSE(m_pPane->IsSegPlaying());
+    EXPECT_EQ(0u, Count("Create"));
+    EXPECT_EQ(1, tBind.count());
+
+    // a restart: each of the four tiles plays its own quarter
+    m_pPane->OnSegInfoChanged(1, 4, true);
+    ASSERT_TRUE(WaitAllPlaying());
+    EXPECT_TRUE(m_pPane->IsSegPlaying());
+    EXPECT_EQ(4u, Count("Create"));
+    const auto vUrl = s_pRec->Requests("/nvrcgi/record/GetRtspUrlReplay");
+    ASSERT_EQ(4u, vUrl.size());
+    for (int i = 0; i < 4; i++) {
+        char szStart[NET_TIME_TEXT_LEN];
+        CFakeToolBar::SecToText(kSegDay + i * 21600, szStart);
+        QDateTime dtStart;
+        QDateTime dtEnd;
+        m_pPane->PlayWnds().at(i)->GetSegTime(&dtStart, &dtEnd);
+        EXPECT_EQ(kSegDay + i * 21600u, dtStart.toTime_t());
+        EXPECT_EQ(kSegDay + (i + 1) * 21600u, dtEnd.toTime_t());
+        EXPECT_NE(std::string::npos, vUrl[i].value("body", "").find(szStart)) << vUrl[i].value("body", "");
+    }
+    QTest::qWait(1000);
+    const TShot shot = Screenshot(static_cast<uint32_t>(m_pPane->winId()), "playback-playpane-segments");
+    EXPECT_GT(LitPixels(shot), 800 * 600 / 2) << shot.strPng;
+
+    // re-splitting the selected quarter into four; only the first part starts on a recording
+    m_bBoxesExpected = true;
+    ClickWnd(m_pPane->PlayWnds().at(1));
+    m_pPane->RestartSegPlay(0, 0, true);
+    EXPECT_EQ(5400, m_pPane->SegLength());
+    EXPECT_TRUE(m_pPane->IsSegLongEnough());
+    QDateTime dtStart;
+    QDateTime dtEnd;
+    m_pPane->PlayWnds().at(0)->GetSegTime(&dtStart, &dtEnd);
+    EXPECT_EQ(kSegDay + 21600u, dtStart.toTime_t());
+    EXPECT_EQ(kSegDay + 21600u + 5400u, dtEnd.toTime_t());
+    EXPECT_EQ(3u, BoxTexts().size());
+
+    // again and again, down to parts too short to split
+    const int anLen[] = {1350, 337, 84};
+    for (int nLen : anLen) {
+        m_pPane->RestartSegPlay(0, 0, true);
+        EXPECT_EQ(nLen, m_pPane->SegLength());
+    }
+    EXPECT_FALSE(m_pPane->IsSegLongEnough());
+    const size_t nCreate = Count("Create");
+    m_pPane->RestartSegPlay(0, 0, true);
+    EXPECT_EQ(84, m_pPane->SegLength());
+    EXPECT_EQ(nCreate, Count("Create"));
+    PBDATAMGR->m_nSearchMode = PBSEARCH_TIME;
+}
+
+TEST_F(PlaybackPaneTest, SegmentPageLaysOutWhileIdleAndRestartsOnADoubleClick)
+{
+    Login(false, true);
+    CDataMgr::GetInstance()->m_pPlaybackPlayPane = m_pPane.get();
+    CSegPlaybackDlg dlg;
+    QObject::connect(&dlg, &CSegPlaybackDlg::SignalSegInfoChanged, m_pPane.get(), &CPlaybackPlayPane::OnSegInfoChanged);
+    QSignalSpy tInfo(&dlg, SIGNAL(SignalSegInfoChanged(int, int, bool)));
+    dlg.OnLoginFinish();
+    dlg.resize(240, 400);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    // the recorder's four at most, four chosen; a row per channel
+    ASSERT_EQ(4, dlg.m_comboSegNum->count());
+    EXPECT_EQ(4, dlg.m_comboSegNum->currentData().toInt());
+    ASSERT_EQ(16, dlg.m_listwidgetChnList->count());
+    EXPECT_EQ(0, dlg.m_listwidgetChnList->currentRow());
+    EXPECT_TRUE(dlg.m_listwidgetChnList->item(0)->text().startsWith("D1 "));
+    EXPECT_EQ(1, dlg.m_listwidgetChnList->item(0)->data(256).toInt());
+
+    // only in segment mode
+    dlg.Refresh();
+    EXPECT_EQ(0, tInfo.count());
+    PBDATAMGR->m_nSearchMode = PBSEARCH_SEGMENT;
+    m_tToolBar.m_dwMid = kSegDay + 5;
+    dlg.Refresh();
+    ASSERT_EQ(1, tInfo.count());
+    EXPECT_EQ(QVariantList({1, 4, false}), tInfo.last());
+    EXPECT_EQ(4, m_pPane->Bindings().size());
+
+    // a count while idle lays out only
+    dlg.m_comboSegNum->setCurrentIndex(1);
+    EXPECT_EQ(QVariantList({1, 2, false}), tInfo.last());
+    EXPECT_EQ(43200, m_pPane->SegLength());
+    EXPECT_EQ(0u, Count("Create"));
+
+    // a double click on a channel restarts
+    QListWidget *pList = dlg.m_listwidgetChnList;
+    const QRect rc = pList->visualItemRect(pList->item(0));
+    // the view takes a double click only on the row it saw pressed
+    QTest::mousePress(pList->viewport(), Qt::LeftButton, Qt::NoModifier, rc.center());
+    QTest::mouseRelease(pList->viewport(), Qt::LeftButton, Qt::NoModifier, rc.center());
+    QTest::mouseDClick(pList->viewport(), Qt::LeftButton, Qt::NoModifier, rc.center());
+    EXPECT_EQ(QVariantList({1, 2, true}), tInfo.last());
+    EXPECT_EQ(2u, Count("Create"));
+    ASSERT_TRUE(WaitAllPlaying());
+
+    // while it plays: a count restarts, another channel picked says nothing
+    dlg.m_comboSegNum->setCurrentIndex(3);
+    EXPECT_EQ(QVariantList({1, 4, true}), tInfo.last());
+    EXPECT_EQ(6u, Count("Create"));
+    const int nSignals = tInfo.count();
+    pList->setCurrentRow(2);
+    EXPECT_EQ(nSignals, tInfo.count());
+    m_pPane->StopAndUnbindAll();
+    PBDATAMGR->m_nSearchMode = PBSEARCH_TIME;
+    CDataMgr::GetInstance()->m_pPlaybackPlayPane = nullptr;
+}
+
+TEST_F(PlaybackPaneTest, ToolsGoToTheSelectedTile)
+{
+    m_bBoxesExpected = true;
+    // nothing selected: the tools do nothing
+    m_pPane->Snap();
+    m_pPane->StopClip();
+    m_pPane->StartDigitalZoom();
+    EXPECT_TRUE(BoxTexts().empty());
+    Login(false);
+    m_pPane->OnBindChn(1);
+    m_pPane->OnBindChn(2);
+    m_pPane->OnStartPlay();
+    ASSERT_TRUE(WaitAllPlaying());
+    CPlaybackPlayWnd *pSecond = Bound()[1];
+    ClickWnd(pSecond);
+    const std::string strH = std::to_string(pSecond->m_dwDecHandle);
+    m_pPane->Snap();
+    ASSERT_EQ(1u, BoxTexts().size());
+    EXPECT_NE(std::string::npos, BoxTexts()[0].find("抓拍成功")) << BoxTexts()[0];
+    EXPECT_NE(std::string::npos, TraceLines("DEC_LocalSnapshot").back().find("dwHandle=" + strH));
+    m_pPane->StartClip();
+    EXPECT_TRUE(m_pPane->IsClipping());
+    EXPECT_FALSE(Bound()[0]->IsClipping());
+    m_pPane->StopClip();
+    EXPECT_FALSE(m_pPane->IsClipping());
+    m_pPane->StartDigitalZoom();
+    EXPECT_TRUE(m_pPane->IsDigitalZoom());
+    EXPECT_TRUE(pSecond->m_bDigitalZoom);
+    m_pPane->StopDigitalZoom();
+    EXPECT_FALSE(m_pPane->IsDigitalZoom());
+    if (pSecond->m_pClipTipDlg != nullptr) {
+        pSecond->m_pClipTipDlg->close();
+    }
 }
 
 }  // namespace

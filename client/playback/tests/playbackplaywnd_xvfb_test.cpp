@@ -16,6 +16,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,8 +34,10 @@
 #include "netsdkconn.h"
 #include "netsdkplayback.h"
 #include "palvex.h"
+#include "intellosd.h"
 #include "palvextestkit.h"
 #include "playbackdatamgr.h"
+#include "cliptipdlg.h"
 #include "playbackplaywnd.h"
 #include "playbacksuite.h"
 #include "recsim_suite.h"
@@ -104,6 +112,22 @@ protected:
         EXPECT_EQ(0, NET_CreatePlaybackTaskEx(CDataMgr::GetInstance()->GetLoginHandle(), NET_PBTYPE_TIME_SCALE, 1,
                                               tParam, &nTask, &tInfo));
         return nTask;
+    }
+
+    // Channel 1 playing on a new shared task in the shown tile; the task, -1 when it does not play.
+    int StartShared(CPlaybackPlayWnd &w)
+    {
+        const int nTask = CreateSharedTask();
+        Show(w);
+        const bool bPlays = w.StartPlay(nTask, 1) && WaitPictures(w);
+        EXPECT_TRUE(bPlays);
+        return bPlays ? nTask : -1;
+    }
+
+    static void StopShared(CPlaybackPlayWnd &w, int nTask)
+    {
+        w.StopPlay();
+        NET_DestroyPlaybackTaskEx(CDataMgr::GetInstance()->GetLoginHandle(), nTask);
     }
 
     std::string ReplayUrl(int nTask, int nChn) const
@@ -222,14 +246,14 @@ TEST_F(PlaybackWndTest, RefusedAddressShowsTheErrorAndLeavesNoHandle)
     const size_t nStarts = TraceLines("DEC_StartPlayRtspTcp").size();
     const int nTask = CreateSharedTask();
     EXPECT_FALSE(w.StartPlay(nTask, 1));
-    ASSERT_EQ(1u, m_vBoxTexts.size());
-    EXPECT_FALSE(m_vBoxTexts[0].empty());
+    ASSERT_EQ(1u, BoxTexts().size());
+    EXPECT_FALSE(BoxTexts()[0].empty());
     EXPECT_EQ(0u, w.m_dwDecHandle);
     EXPECT_FALSE(w.m_bStarted);
 
     // its own task does not outlive the refusal
     EXPECT_FALSE(w.StartPlaySync(1));
-    EXPECT_EQ(2u, m_vBoxTexts.size());
+    EXPECT_EQ(2u, BoxTexts().size());
     EXPECT_EQ(0, w.m_nPlayTaskId);
     EXPECT_EQ(0, w.m_nTimerId);
     EXPECT_EQ(1u, s_pRec->Requests("/nvrcgi/record/PlayTask/Destroy").size());
@@ -247,8 +271,7 @@ TEST_F(PlaybackWndTest, RefusedAddressShowsTheErrorAndLeavesNoHandle)
     ASSERT_EQ(nStarts + 1, vStart.size());
     EXPECT_EQ("\"http://127.0.0.1:1/replay\"", Field(vStart.back(), "szUrl")) << vStart.back();
     EXPECT_EQ("\"\"", Field(vStart.back(), "szUserName")) << vStart.back();
-    w.StopPlay();
-    NET_DestroyPlaybackTaskEx(CDataMgr::GetInstance()->GetLoginHandle(), nTask);
+    StopShared(w, nTask);
 }
 
 TEST_F(PlaybackWndTest, DecoderStatesFromTheLibrarysThread)
@@ -585,6 +608,294 @@ TEST_F(PlaybackWndTest, SegmentRewritesTheHostAndTheLastSummerHourIsMarked)
     ASSERT_TRUE(WaitPictures(w));
     w.StopPlay();
     NET_DestroyPlaybackTaskEx(CDataMgr::GetInstance()->GetLoginHandle(), nShared);
+}
+
+// The files a folder holds whose names match.
+QStringList FilesIn(const QString &strFolder, const QString &strPattern)
+{
+    return QDir(strFolder).entryList(QStringList() << strPattern, QDir::Files, QDir::Name);
+}
+
+QString SettingPath(ELocalCfgKey eKey)
+{
+    QString str;
+    CLocalCfgDataMgr::GetInstance()->GetValue(eKey, str);
+    return str;
+}
+
+TEST_F(PlaybackWndTest, SnapshotNamesTheChannelAndTheMoment)
+{
+    m_bBoxesExpected = true;
+    Login(false);
+    CPlaybackPlayWnd w;
+    const int nTask = StartShared(w);
+    ASSERT_GT(nTask, 0);
+    const QString strFolder = SettingPath(LOCALCFG_SNAP_PLAYBACKPICPATH);
+    w.Snap();
+    ASSERT_EQ(1u, BoxTexts().size());
+    EXPECT_NE(std::string::npos, BoxTexts()[0].find("抓拍成功")) << BoxTexts()[0];
+    const QStringList list = FilesIn(strFolder, "D1_*.jpg");
+    ASSERT_EQ(1, list.size()) << strFolder.toStdString();
+    EXPECT_TRUE(QRegularExpression("^D1_\\d{17}\\.jpg$").match(list[0]).hasMatch()) << list[0].toStdString();
+    const std::string strProbe = RunOutput("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" +
+                                           QDir(strFolder).filePath(list[0]).toStdString() + "' 2>&1");
+    EXPECT_NE(std::string::npos, strProbe.find("320,240")) << strProbe;
+
+    // a folder that takes no file
+    CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_SNAP_PLAYBACKPICPATH, "/proc/sys");
+    w.Snap();
+    ASSERT_EQ(2u, BoxTexts().size());
+    EXPECT_NE(std::string::npos, BoxTexts()[1].find("抓拍失败")) << BoxTexts()[1];
+    CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_SNAP_PLAYBACKPICPATH, strFolder);
+    StopShared(w, nTask);
+}
+
+TEST_F(PlaybackWndTest, ClipCarriesTheCleanedNameAndItsTimesWithTheRedDot)
+{
+    // a channel name with every character a path would take for its own
+    ASSERT_TRUE(s_pRec->SetState({{"channels", {{{"id", 1}, {"name", "Gate\\1/2:\"*<>|%\r\nX"}, {"online", true}}}}}));
+    Login(false);
+    CPlaybackPlayWnd w;
+    const int nTask = StartShared(w);
+    ASSERT_GT(nTask, 0);
+    const QString strFolder = SettingPath(LOCALCFG_RECORD_PLAYBACKCUTPATH);
+    w.StartClip();
+    ASSERT_TRUE(w.IsClipping());
+    EXPECT_TRUE(QFileInfo(w.m_strClipRecFullPath).fileName().startsWith("D1_Gate_1_2_________X_"))
+        << w.m_strClipRecFullPath.toStdString();
+    QTest::qWait(1500);
+    // the recording mark in the top-right corner
+    const TShot shot = Screenshot(static_cast<uint32_t>(w.winId()), "playback-playwnd-clip-mark");
+    const size_t nAt = (static_cast<size_t>(9) * kW + (kW - 11)) * 3;
+    ASSERT_LT(nAt + 2, shot.vRgb.size());
+    EXPECT_GT(shot.vRgb[nAt], 200) << shot.strPng;
+    EXPECT_LT(shot.vRgb[nAt + 1], 60) << shot.strPng;
+    EXPECT_LT(shot.vRgb[nAt + 2], 60) << shot.strPng;
+    QTest::qWait(3500);
+    w.StopClip();
+    EXPECT_FALSE(w.IsClipping());
+    ASSERT_NE(nullptr, w.m_pClipTipDlg);
+    EXPECT_TRUE(w.m_pClipTipDlg->isVisible());
+    const char szMid[] = "20230703080002";  // the centre, local time
+    EXPECT_EQ(QString("D1_Gate_1_2_________X_%1_%1.mp4").arg(szMid), QFileInfo(w.m_strClipRecFullPath).fileName());
+    ASSERT_TRUE(QFile::exists(w.m_strClipRecFullPath));
+    EXPECT_EQ(strFolder, QFileInfo(w.m_strClipRecFullPath).path());
+    const std::string strProbe = RunOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                           "stream=codec_name:format=duration -of csv=p=0 '" +
+                                           w.m_strClipRecFullPath.toStdString() + "' 2>&1");
+    EXPECT_NE(std::string::npos, strProbe.find("h264")) << strProbe;
+    const double dLen = QString::fromStdString(strProbe).split('\n').filter(QRegularExpression("^[0-9.]+$")).value(0).toDouble();
+    EXPECT_NEAR(5.0, dLen, 1.0) << strProbe;
+    w.m_pClipTipDlg->close();
+
+    // no file to rename (a stop before the library wrote one): the name stays, no tip
+    w.StartClip();
+    const QString strStarted = w.m_strClipRecFullPath;
+    QFile::remove(strStarted);
+    w.StopClip();
+    EXPECT_EQ(strStarted, w.m_strClipRecFullPath);
+    EXPECT_FALSE(w.m_pClipTipDlg->isVisible());
+    StopShared(w, nTask);
+}
+
+// A rule record with one rule of the given shapes on a 320 x 240 plane.
+TDecIntellRuleInfo RuleRecord(uint32_t dwHandle, std::initializer_list<TDecIntellShape> listShapes)
+{
+    TDecIntellRuleInfo t;
+    memset(&t, 0, sizeof(t));
+    t.dwHandle = dwHandle;
+    t.nRuleNum = 1;
+    t.atRule[0].nWidth = 320;
+    t.atRule[0].nHeight = 240;
+    for (const TDecIntellShape &tShape : listShapes) {
+        t.atRule[0].atShape[t.atRule[0].dwShapeNum++] = tShape;
+    }
+    return t;
+}
+
+TDecIntellShape Figure(int nType, int nX1, int nY1, int nX2, int nY2)
+{
+    TDecIntellShape t;
+    memset(&t, 0, sizeof(t));
+    t.nType = nType;
+    t.tFigure = {static_cast<uint16_t>(nX1), static_cast<uint16_t>(nY1), static_cast<uint16_t>(nX2),
+                 static_cast<uint16_t>(nY2), {0}, 255, 255, 0, 0, 2, 1, 0, 0, 0, {0}};
+    return t;
+}
+
+TDecIntellShape Polygon(int nPoints)
+{
+    TDecIntellShape t;
+    memset(&t, 0, sizeof(t));
+    t.nType = 7;
+    t.tPolygon.wPointNum = static_cast<uint16_t>(nPoints);
+    for (int i = 0; i < 16; i++) {
+        t.tPolygon.atPoint[i] = {static_cast<uint16_t>(20 + 17 * i), static_cast<uint16_t>(i % 2 == 0 ? 30 : 200)};
+    }
+    t.tPolygon.byLineG = 255;
+    t.tPolygon.dwLineWidth = 2;
+    t.tPolygon.bNoFill = 1;
+    return t;
+}
+
+QImage RulesImage(const TDecIntellRuleInfo &t)
+{
+    QImage tImage(kW, kH, QImage::Format_ARGB32);
+    tImage.fill(Qt::transparent);
+    QPainter tPainter(&tImage);
+    DrawIntellRules(&tPainter, t, TOsdView{QSize(kW, kH), QRect(), QSize(kW, kH)});
+    return tImage;
+}
+
+TEST(PlaybackOsdTest, RulesAreBoundedByTheRecord)
+{
+    EnsureQtApp();
+    const QImage tEmpty = RulesImage(RuleRecord(0, {}));
+    // types 3 and 6 draw nothing
+    EXPECT_EQ(tEmpty, RulesImage(RuleRecord(0, {Figure(3, 10, 10, 100, 100), Figure(6, 10, 10, 100, 100)})));
+    EXPECT_NE(tEmpty, RulesImage(RuleRecord(0, {Figure(1, 10, 10, 100, 100)})));
+    // a polygon draws its first sixteen points, whatever count it names
+    TDecIntellShape tMany = Polygon(20);
+    EXPECT_EQ(RulesImage(RuleRecord(0, {Polygon(16)})), RulesImage(RuleRecord(0, {tMany})));
+    EXPECT_NE(RulesImage(RuleRecord(0, {Polygon(15)})), RulesImage(RuleRecord(0, {tMany})));
+    // seventeen rules and nine shapes stay within the record; a text without its end is read in its field
+    TDecIntellRuleInfo tBig = RuleRecord(0, {});
+    tBig.nRuleNum = 17;
+    for (TDecIntellRuleItem &tRule : tBig.atRule) {
+        tRule.nWidth = 320;
+        tRule.nHeight = 240;
+        tRule.dwShapeNum = 9;
+        for (TDecIntellShape &tShape : tRule.atShape) {
+            memset(&tShape, 0, sizeof(tShape));
+            tShape.nType = 5;
+            memset(tShape.tText.szText, 'W', sizeof(tShape.tText.szText));
+            tShape.tText.byR = 255;
+            tShape.tText.wX = 5;
+            tShape.tText.wY = 20;
+        }
+    }
+    TDecIntellRuleInfo tBounded = tBig;
+    tBounded.nRuleNum = 16;
+    for (TDecIntellRuleItem &tRule : tBounded.atRule) {
+        tRule.dwShapeNum = 8;
+    }
+    EXPECT_EQ(RulesImage(tBounded), RulesImage(tBig));
+    tBig.nRuleNum = -3;
+    EXPECT_EQ(tEmpty, RulesImage(tBig));
+
+    // the overlay's BMP as identify reads it
+    std::vector<uint8_t> vBmp;
+    const QImage tImage = RulesImage(RuleRecord(0, {Figure(2, 40, 40, 200, 160)}));
+    const int nLen = EncodeOsdBmp(tImage, &vBmp);
+    ASSERT_GT(nLen, 0);
+    const std::string strFile = ArtefactDir() + "/playback-osd.bmp";
+    FILE *pFile = fopen(strFile.c_str(), "wb");
+    ASSERT_NE(nullptr, pFile);
+    fwrite(vBmp.data(), 1, static_cast<size_t>(nLen), pFile);
+    fclose(pFile);
+    // four 8-bit channels, alpha among them: 32 bits a pixel, as the header says too
+    const std::string strIdentify = RunOutput("identify -format '%w %h %[channels]' '" + strFile + "' 2>&1");
+    EXPECT_EQ("320 240 srgba", strIdentify.substr(0, 13)) << strIdentify;
+    EXPECT_EQ(32, vBmp[28]);
+}
+
+// A mouse drag sent to the tile itself: a pointer moved under Xvfb need not reach it.
+void Drag(QWidget *pWidget, QPoint a, QPoint b)
+{
+    QMouseEvent tPress(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent tMove(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent tRelease(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(pWidget, &tPress);
+    QApplication::sendEvent(pWidget, &tMove);
+    QApplication::sendEvent(pWidget, &tRelease);
+}
+
+TEST_F(PlaybackWndTest, OverlayRepaintsOnlyForChangedRules)
+{
+    CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_PLAYPARM_INTELLRULE, "true");
+    Login(false);
+    CPlaybackPlayWnd w;
+    const int nTask = StartShared(w);
+    ASSERT_GT(nTask, 0);
+    EXPECT_FALSE(TraceLines("DEC_SetIntellRuleInfoCallBack").empty());
+    const std::string strH = "dwHandle=" + std::to_string(w.m_dwDecHandle);
+    auto Osd = [&strH]() {
+        size_t n = 0;
+        for (const std::string &str : TraceLines("DEC_SetOsdParam")) {
+            n += str.find(strH) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    const size_t nBefore = Osd();
+    const TDecIntellRuleInfo tRules = RuleRecord(w.m_dwDecHandle, {Figure(1, 40, 40, 280, 200), Polygon(20)});
+    auto FromThread = [&w](const TDecIntellRuleInfo &t) {
+        std::thread th([&w, t]() { CPlaybackPlayWnd::PlaybackIntellRuleInfoCallBack(t, &w); });
+        th.join();
+    };
+    FromThread(tRules);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return Osd() > nBefore; }, 30000));
+    QTest::qWait(300);
+    const size_t nDrawn = Osd();
+    EXPECT_NE(std::string::npos, TraceLines("DEC_SetOsdParam").back().find("nWidth=320, nHeight=240"))
+        << TraceLines("DEC_SetOsdParam").back();
+    // the same rules again, and a record of another handle: nothing to draw
+    FromThread(tRules);
+    TDecIntellRuleInfo tOther = tRules;
+    tOther.dwHandle = w.m_dwDecHandle + 1000;
+    tOther.atRule[0].atShape[0].tFigure.wX1 = 10;
+    FromThread(tOther);
+    QTest::qWait(500);
+    EXPECT_EQ(nDrawn, Osd());
+
+    // zoomed in with the rules and the recording mark: kept as a screenshot
+    w.StartDigitalZoom();
+    Drag(&w, QPoint(80, 60), QPoint(240, 180));
+    w.StartClip();
+    QTest::qWait(1500);
+    Screenshot(static_cast<uint32_t>(w.winId()), "playback-playwnd-zoom-overlay");
+    w.StopClip();
+    if (w.m_pClipTipDlg != nullptr) {
+        w.m_pClipTipDlg->close();
+    }
+    // no rules, no mark: the overlay goes
+    TDecIntellRuleInfo tNone = RuleRecord(w.m_dwDecHandle, {});
+    tNone.nRuleNum = 0;
+    FromThread(tNone);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return TraceLines("DEC_SetOsdParam").back().find("nOsdBuf=0") != std::string::npos; }, 30000));
+    CLocalCfgDataMgr::GetInstance()->SetValue(LOCALCFG_PLAYPARM_INTELLRULE, "false");
+    StopShared(w, nTask);
+}
+
+TEST_F(PlaybackWndTest, DigitalZoomNarrowsIgnoresSlipsAndGoesBack)
+{
+    Login(false);
+    CPlaybackPlayWnd w;
+    const int nTask = StartShared(w);
+    ASSERT_GT(nTask, 0);
+    auto Regions = []() { return TraceLines("DEC_SetDisplayRegion"); };
+    auto Region = [](const std::string &str) {
+        return Field(str, "nLeft") + "," + Field(str, "nRight") + "," + Field(str, "nTop") + "," + Field(str, "nBottom");
+    };
+    w.StartDigitalZoom();
+    EXPECT_EQ(QRect(0, 0, 320, 240), w.m_rcDisplay);
+    Drag(&w, QPoint(0, 0), QPoint(160, 120));
+    ASSERT_FALSE(Regions().empty());
+    EXPECT_EQ("0,160,0,120", Region(Regions().back()));
+    // inside the zoomed part a second zoom narrows further
+    Drag(&w, QPoint(0, 0), QPoint(160, 120));
+    EXPECT_EQ("0,80,0,60", Region(Regions().back()));
+    EXPECT_EQ(QRect(0, 0, 80, 60), w.m_rcDisplay);
+    // a slip: 2 x 2 of the window is under 1 % of the part shown
+    const size_t nCalls = Regions().size();
+    Drag(&w, QPoint(10, 10), QPoint(11, 11));
+    EXPECT_EQ(nCalls, Regions().size());
+    // right to left: the whole picture
+    Drag(&w, QPoint(200, 100), QPoint(50, 150));
+    EXPECT_EQ("0,0,0,0", Region(Regions().back()));
+    EXPECT_EQ(QRect(0, 0, 320, 240), w.m_rcDisplay);
+    w.StopDigitalZoom();
+    EXPECT_FALSE(w.m_bDigitalZoom);
+    StopShared(w, nTask);
 }
 
 }  // namespace

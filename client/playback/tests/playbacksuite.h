@@ -14,8 +14,6 @@
 #include <vector>
 
 #include <QDateTime>
-#include <QLabel>
-#include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -121,20 +119,13 @@ protected:
         pData->m_nSearchMode = PBSEARCH_TIME;
         pData->SetSyncMode(false);
         // a message box would wait for a click: each is read and closed
-        m_pAnswer.reset(new CModalAnswerer([this](QWidget *pBox) {
-            QStringList list;
-            for (QLabel *pLabel : pBox->findChildren<QLabel *>()) {
-                list << pLabel->text();
-            }
-            m_vBoxTexts.push_back(list.join("|").toStdString());
-            pBox->close();
-        }));
+        m_pBoxes.reset(new CMsgBoxReader());
     }
 
     void TearDown() override
     {
-        EXPECT_TRUE(m_bBoxesExpected || m_vBoxTexts.empty()) << m_vBoxTexts.front();
-        m_pAnswer.reset();
+        EXPECT_TRUE(m_bBoxesExpected || m_pBoxes->m_vTexts.empty()) << m_pBoxes->m_vTexts.front();
+        m_pBoxes.reset();
         if (m_dwLogin != 0) {
             ClientLogout(m_dwLogin);
         }
@@ -187,8 +178,9 @@ protected:
     }
 
     CFakeToolBar m_tToolBar;
-    std::unique_ptr<CModalAnswerer> m_pAnswer;
-    std::vector<std::string> m_vBoxTexts;
+    std::unique_ptr<CMsgBoxReader> m_pBoxes;
+    // the texts of the boxes shown, in order
+    const std::vector<std::string> &BoxTexts() const { return m_pBoxes->m_vTexts; }
     uint32_t m_dwLogin = 0;
     bool m_bBoxesExpected = false;
     static inline CScopedDocuments *s_pDocs = nullptr;

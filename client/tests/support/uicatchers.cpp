@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
+#include <QStringList>
 
 CUrlCatcher::CUrlCatcher(const QString &strScheme) : m_strScheme(strScheme)
 {
@@ -34,4 +36,16 @@ void CModalAnswerer::OnPoll()
     m_pLast = pModal;
     m_nAnswered++;
     m_fnAnswer(pModal);
+}
+
+CMsgBoxReader::CMsgBoxReader()
+    : m_pAnswer(new CModalAnswerer([this](QWidget *pBox) {
+          QStringList list;
+          for (QLabel *pLabel : pBox->findChildren<QLabel *>()) {
+              list << pLabel->text();
+          }
+          m_vTexts.push_back(list.join("|").toStdString());
+          pBox->close();
+      }))
+{
 }

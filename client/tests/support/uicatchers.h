@@ -3,6 +3,9 @@
 #define SCENARA_UICATCHERS_H
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <QList>
 #include <QObject>
@@ -43,6 +46,17 @@ private:
     QTimer m_tPoll;
     QPointer<QWidget> m_pLast;
     int m_nAnswered = 0;
+};
+
+// Reads and closes every modal message box while it lives, keeping the texts
+// of its labels ("|" between them).
+class CMsgBoxReader {
+public:
+    CMsgBoxReader();
+    std::vector<std::string> m_vTexts;
+
+private:
+    std::unique_ptr<CModalAnswerer> m_pAnswer;
 };
 
 #endif

@@ -453,7 +453,9 @@ typedef enum ERdxMfxFault {
     RDX_MFX_FAULT_MORE_SURFACE = 4, /* the next n decode runs answer MFX_ERR_MORE_SURFACE */
     RDX_MFX_FAULT_INIT = 5,         /* the next n session starts answer MFX_ERR_UNSUPPORTED */
     RDX_MFX_FAULT_SET_HANDLE = 6,   /* the next n device hand-overs answer MFX_ERR_UNSUPPORTED */
-    RDX_MFX_FAULT_SECOND_ADAPTER = 7 /* the next n hardware sessions land on the second adapter */
+    RDX_MFX_FAULT_SECOND_ADAPTER = 7, /* the next n hardware sessions land on the second adapter */
+    RDX_MFX_FAULT_ENCODE_INIT = 8,   /* the next n encoder starts answer MFX_ERR_UNDEFINED_BEHAVIOR */
+    RDX_MFX_FAULT_LAST = RDX_MFX_FAULT_ENCODE_INIT
 } ERdxMfxFault;
 #define RDX_MFX_FAULT_ENTRY "RdxMfxTestScriptFault"
 typedef int (*PFRdxMfxTestScriptFault)(int nFault, int nCount);

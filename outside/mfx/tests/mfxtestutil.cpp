@@ -20,21 +20,7 @@ extern "C" {
 #include "testpaths.h"
 #include "toolrun.h"
 
-// Debian's libx265 keeps blocks of its own past its encoder's close; those
-// leaks are the library's, not this one's.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libx265.so\n";
-}
-
 namespace {
-// The stand-ins live beside the engine, where the binding finds them.
-__attribute__((constructor)) void StandinsOnSearchPath()
-{
-    RestartWithLibraryDir(BinaryPath("player"));
-    av_log_set_level(AV_LOG_ERROR); // the encoders' statistics would bury the results
-}
-
 std::string g_strScratch;
 
 void RemoveScratch()

@@ -114,13 +114,15 @@ TEST_F(PalvexPlay, PicturesOfTheChannelFillTheWindowAndFollowItsSize)
     ASSERT_TRUE(wnd1.Ok() && wnd2.Ok());
     CEventLog log1;
     CEventLog log2;
+    // the recorder makes a stream's mount at its first play, which a loaded
+    // machine takes long for: one at a time, then both play side by side
     CPlay play1(LiveParam(Url(1), wnd1.Id(), &CEventLog::CallBack, &log1));
+    ASSERT_EQ(0, play1.Ret());
+    ASSERT_TRUE(log1.WaitFor(DEC_EVENT_SHOWN, 3, 30000)) << "no pictures";
     // the form the live view asks for with audio: the video plays, the audio waits for its calls
     CPlay play2(LiveParam(Url(2) + "/audio1", wnd2.Id(), &CEventLog::CallBack, &log2));
-    ASSERT_EQ(0, play1.Ret());
     ASSERT_EQ(0, play2.Ret());
     EXPECT_NE(play1.Handle(), play2.Handle());
-    ASSERT_TRUE(log1.WaitFor(DEC_EVENT_SHOWN, 3, 30000)) << "no pictures";
     ASSERT_TRUE(log2.WaitFor(DEC_EVENT_SHOWN, 3, 30000)) << "no pictures";
     const TShot shot = Screenshot(wnd1.Id(), "live-ch1");
     ASSERT_EQ(kW, shot.nWidth);

@@ -42,10 +42,11 @@ public:
     void Keys(const std::string &strKeys) { Run(m_strTmux + " send-keys " + strKeys); }
     std::string Screen() { return Run(m_strTmux + " capture-pane -p -J -S -500 2>/dev/null"); }
 
-    // The screen once it shows strText, or the last screen after 10 s.
+    // The screen once it shows strText, or the last screen after 30 s (a loaded
+    // machine took more than 10 for the telnet prompt).
     std::string WaitFor(const std::string &strText)
     {
-        auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::string str;
         while (std::chrono::steady_clock::now() < tDeadline) {
             str = Screen();

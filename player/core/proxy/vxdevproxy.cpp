@@ -122,6 +122,9 @@ CVXDevProxy::~CVXDevProxy()
         StopStream();
     }
     m_tVideoReEnc.Release();
+    for (AudioReEncode &t : m_atAudioReEnc) {
+        t.Destroy();
+    }
     if (m_pStages->AdStarted() && m_nAdPort != -1) {
         m_pStages->AdDelete(m_nAdPort);
         m_nAdPort = -1;

@@ -17,6 +17,7 @@
 #include "core/proxy/proxydump.h"
 #include "core/proxy/vxfilerecord.h"
 #include "core/proxy/vxfilestream.h"
+#include "core/proxy/vxaudioreenc.h"
 #include "core/proxy/vxvideoreenc.h"
 #include "core/proxy/vxproxyfilereader.h"
 #include "rdxdevproxy.h"
@@ -66,6 +67,9 @@ struct TVavaReader;
 
 /* Run-time report of a finished asynchronous snapshot */
 #define VXPROXY_RUNTIME_SNAPSHOT 13
+
+// The audio type of the mixer's frames: only these are mixed into captured audio.
+constexpr uint8_t kMixerMediaType = 5;
 
 class CVXDevProxy : public IDevProxy {
 public:
@@ -240,7 +244,8 @@ private:
     /* The decode callback and the file-reading thread both end the stream. */
     std::atomic<int> m_bEos;
     std::atomic<int> m_nEosFrameId;
-    int m_nLastVideoType;
+    /* Written by the input, read by the decode callback. */
+    std::atomic<int> m_nLastVideoType;
     int m_bUnrecoverable;
     int m_bRestarted;
     int m_nReverse;
@@ -291,7 +296,8 @@ private:
     void *m_hAudProc;
     uint8_t *m_pAudProc;
     uint32_t m_dwAudProcSize = VXPROXY_AUDPROC_OUT;
-    int m_bSoundOn = 0;
+    /* Read by the file-reading thread. */
+    std::atomic<int> m_bSoundOn{0};
     char m_aszDevice[VXPROXY_AUDIO_PLAY_PORTS][256] = {};
 
     /* ---- audio capture (vxproxycapture.cpp) ---- */
@@ -471,6 +477,7 @@ public:
      * bits of nType: 1 video, 0 and 2 the first and second audio. */
     int ConfigReEncode(void *pRecord, int nType) override;
     CVideoReEncode &VideoReEncoder() { return m_tVideoReEnc; }
+    AudioReEncode &AudioReEncoder(int i) { return m_atAudioReEnc[i != 0 ? 1 : 0]; }
 
 private:
     /* The pre-record cache into the file, oldest frame first: 0 or a code. */
@@ -481,6 +488,8 @@ private:
     TFileRecord m_tFileRecord;
     std::atomic<int> m_bRecord{0};
     CVideoReEncode m_tVideoReEnc;
+    /* The first and the second audio stream's. */
+    AudioReEncode m_atAudioReEnc[2];
     int m_bRecFirstVideo = 0;
     /* The older start's writer: it gets no frames and closes with the proxy. */
     IVxmFileWriter *m_pOldWriter = nullptr;

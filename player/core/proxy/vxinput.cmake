@@ -15,7 +15,8 @@ target_sources(rendix_core PRIVATE
   proxy/vxfilerelease.cpp
   proxy/vxfilerecord.cpp
   proxy/vxproxyrecord.cpp
-  proxy/vxvideoreenc.cpp)
+  proxy/vxvideoreenc.cpp
+  proxy/vxaudioreenc.cpp)
 # The audio output fills the audio processing library's records.
 target_include_directories(rendix_core PRIVATE ${PROJECT_SOURCE_DIR}/outside/vxaudprocv2/include)
 scenara_add_test(rendix_proxyinput_tests

@@ -46,7 +46,7 @@ void CVXDevProxy::pPCMCallBack(int, __tVXFrameInfo *pFrame, void *pContext)
     p->m_tDump.WritePcm(RDX_DUMP_PCM_DECODED, pFrame);
     if (p->m_bMute.load() != 0) {
         RdxPrintLog(RDX_LOG_INFO, RDX_LOG_MODULE, "[%d]<%s>[L%d] Mutex:%d; stopsound:%d", p->m_nPort, kMethod, __LINE__,
-                    p->m_bMute.load(), p->m_bSoundOn ? 0 : 1);
+                    p->m_bMute.load(), p->m_bSoundOn.load() ? 0 : 1);
         return;
     }
     p->AudioProc(pFrame);

@@ -11,7 +11,6 @@
 
 namespace {
 const int kNotSupported = 34;
-const uint8_t kMixerMediaType = 5;
 // Once any port has opened capture, mute and volume reach the stream.
 std::atomic<int> g_bCaptureOpenedOnce{0};
 }  // namespace

@@ -101,7 +101,7 @@ void CVXDevProxy::pPDECCallBack(int nPort, __tVXFrameInfo *pFrame, void *pContex
                 "[%d]<%s> ID:%d; Size:%d; Wid:%d; Hgt:%d; Rate:%d; NetTimeStamp:%llu;RawTimeStamp:%llu,mediatype: %d",
                 p->m_nPort, kMethod, pFrame->nFrameID, static_cast<int>(pFrame->dwDataLen), pFrame->wWidth,
                 pFrame->wHeight, pFrame->wFrameRate, static_cast<unsigned long long>(pFrame->qwTimeStamp),
-                static_cast<unsigned long long>(pFrame->qwRawTimeStamp), p->m_nLastVideoType);
+                static_cast<unsigned long long>(pFrame->qwRawTimeStamp), p->m_nLastVideoType.load());
     {
         __tVXFrameInfo tCopy = *pFrame;
         tCopy.dwFrameType = static_cast<uint32_t>(p->m_nLastVideoType);

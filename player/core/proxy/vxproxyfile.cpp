@@ -5,6 +5,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/api/rdxengine.h"
 #include "core/proxy/vxdevproxy.h"
 #include "core/proxy/vxfilerelease.h"
@@ -459,13 +461,13 @@ bool CVXDevProxy::FileLeadReached()
     uint32_t dwVideoHeld = 0;
     DispStages()->VdGetBufferState(m_nVdPort, 2, &dwVideoHeld);
     // Without sound nothing drains the audio players: only the video sets the
-    // pace. With sound the video still stops at a bound, so that an output
-    // which takes sound faster than it plays cannot pile up more video than
-    // the decoder shows without thinning.
+    // pace. With sound the video still stops at the larger of the two bounds,
+    // so that an output which takes sound faster than it plays cannot pile up
+    // more video than the decoder shows without thinning.
     const bool bSound = m_bSoundOn && m_nFileAudioStreams > 0;
     const int nVideoHeld = static_cast<int>(dwVideoHeld);
     return nVideoHeld >= nVideoStart + kLeadMarginMs &&
-           (!bSound || bAudioAhead || nVideoHeld >= nVideoStart + nAudioDelay + 2 * kLeadMarginMs);
+           (!bSound || bAudioAhead || nVideoHeld >= std::max(nVideoStart, nAudioDelay) + kLeadMarginMs);
 }
 
 int CVXDevProxy::ReadFileFrame(tagRawData *ptRaw, int *pnType, int *pnStream)

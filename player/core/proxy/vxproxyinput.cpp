@@ -415,24 +415,31 @@ int CVXDevProxy::InputAudioData(tagRawData *pFrame)
     }
     ApplyRtpNtp(m_tRtpNtpAudio, tTsConv, false);
 
+    AudioReEncode &tReEnc = m_atAudioReEnc[bSecond ? 1 : 0];
+    if (tReEnc.Input(&tConv) != 0) {
+        return VXPROXY_INPUT_FAIL(kMethod, VXPROXY_ERR_RANGE);
+    }
     // Without a configured audio re-encoding the converted frame is the one
     // frame ready.
-    if (m_tReEncode.pf != nullptr) {
-        __tVXFrameInfo tReady;
-        memset(&tReady, 0, sizeof(tReady));
-        tReady.pData = tConv.pData;
-        tReady.dwDataLen = tConv.dwDataSize;
-        tReady.nFrameID = static_cast<int32_t>(tConv.dwFrameID);
-        tReady.qwTimeStamp = tConv.qwRawTimeStamp;
-        tReady.qwRawTimeStamp = pFrame->qwRawTimeStamp;
-        tReady.dwPicFormat = tConv.byMediaType;
-        tReady.wFrameRate = static_cast<uint16_t>(tConv.byFrameType | tConv.byFrameRate << 8);
-        tReady.wWidth = tConv.wHeight;
-        tReady.wHeight = tConv.wWidth;
-        reinterpret_cast<PFReEncodeCallBack>(m_tReEncode.pf)(m_nPort, &tReady, m_tReEncode.pUser);
+    tagRawData tReady;
+    while (tReEnc.Take(&tReady) == 0) {
+        if (m_tReEncode.pf != nullptr) {
+            __tVXFrameInfo tInfo;
+            memset(&tInfo, 0, sizeof(tInfo));
+            tInfo.pData = tReady.pData;
+            tInfo.dwDataLen = tReady.dwDataSize;
+            tInfo.nFrameID = static_cast<int32_t>(tReady.dwFrameID);
+            tInfo.qwTimeStamp = tReady.qwRawTimeStamp;
+            tInfo.qwRawTimeStamp = pFrame->qwRawTimeStamp;
+            tInfo.dwPicFormat = tReady.byMediaType;
+            tInfo.wFrameRate = static_cast<uint16_t>(tReady.byFrameType | tReady.byFrameRate << 8);
+            tInfo.wWidth = tReady.wHeight;
+            tInfo.wHeight = tReady.wWidth;
+            reinterpret_cast<PFReEncodeCallBack>(m_tReEncode.pf)(m_nPort, &tInfo, m_tReEncode.pUser);
+        }
+        RecordFrame(&tReady);
+        m_tVideoReEnc.RecordAudio(&tReady);
     }
-
-    RecordFrame(&tConv);
 
     // Only the selected one of a source's two audio streams is decoded.
     if (bSecond ? m_nAudioStream != 2 : (m_nAudioStream != 0 && m_nAudioStream != 1)) {

@@ -6,8 +6,6 @@
 #include "core/proxy/vxdevproxy.h"
 
 namespace {
-// Only this audio type is mixed into captured audio.
-const uint8_t kMixerMediaType = 5;
 const uint32_t kMixerRing = 0x100000;
 const uint32_t kMixerLargestFrame = 102400;
 const int kNoMemory = 6;

@@ -191,9 +191,16 @@ int CVXDevProxy::ConfigReEncode(void *pRecord, int nType)
 {
     static const char *const kMethod = "CVXDevProxy::ConfigReEncode";
     m_tVideoReEnc.SetPort(m_nPort);
-    if ((nType & 0xF) != 1) {
-        // The audio re-encoder is not built in this engine yet.
-        return VXPROXY_RECORD_FAIL(kMethod, RDX_ERR_NOT_SUPPORTED);
+    const int nWhat = nType & 0xF;
+    if (nWhat == 0 || nWhat == 2) {
+        // The audio part: the target media type as a 32-bit word at byte 0.
+        const uint8_t *pby = static_cast<const uint8_t *>(pRecord);
+        const int nTarget = pby == nullptr ? VXAREENC_NONE : pby[0] | pby[1] << 8 | pby[2] << 16 | pby[3] << 24;
+        const int nRet = m_atAudioReEnc[nWhat == 2 ? 1 : 0].Configure(nTarget);
+        return nRet == 0 ? 1 : VXPROXY_RECORD_FAIL(kMethod, nRet);
+    }
+    if (nWhat != 1) {
+        return VXPROXY_RECORD_FAIL(kMethod, VXPROXY_ERR_RANGE);
     }
     if (m_bRecord.load() != 0) {
         RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "[%d]<%s> transrecording can not set reencvideo", m_nPort, kMethod);
@@ -262,4 +269,10 @@ int CVXDevProxy::StartLocalRecord(const char *szPath)
         return VXPROXY_RECORD_FAIL(kMethod, wRet);
     }
     return 1;
+}
+
+int CVXDevProxy::SetReEncodeOsd(const VX_OSD_MODECONFIG *pConfig)
+{
+    m_tVideoReEnc.SetPort(m_nPort);
+    return m_tVideoReEnc.SetOsd(pConfig);
 }

@@ -5,7 +5,6 @@
 #include "core/proxy/vxproxystages.h"
 
 void CVXDevProxy::StopReEncodeRecord() {}
-int CVXDevProxy::SetReEncodeOsd(const VX_OSD_MODECONFIG *) { return 0; }
 
 int CVXDevProxy::SetPCMDataCallback(RDX_CALLBACK pf, void *pUser, int)
 {

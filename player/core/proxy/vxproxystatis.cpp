@@ -294,7 +294,7 @@ void CVXDevProxy::StatusLine()
                 "oneback: %d, onebyone: %d; speed: %d, angle: %d; line: %d-%d-%d; type: %d,render: %d vb: %d, "
                 "buflen: %d, color: %d-%d-%d-%d, cb: %p-%p-%p-%p-%p-%p-%p-%p-%p-%p-%p, syncaud: %d,%d, "
                 "VRTP: %d,%lld,ARTP: %d,%lld",
-                m_bStepBack.load(), m_bOneFrame.load(), m_nSpeed, m_nAngle, m_nInputLine, 0, 0, m_nLastVideoType,
+                m_bStepBack.load(), m_bOneFrame.load(), m_nSpeed, m_nAngle, m_nInputLine, 0, 0, m_nLastVideoType.load(),
                 static_cast<int>(t.dwDrawMode), static_cast<int>(t.dwVerticalSync), m_nBufferLen, m_anColor[0],
                 m_anColor[1], m_anColor[2], m_anColor[3], apv[0], apv[1], apv[2], apv[3], apv[4], apv[5], apv[6],
                 apv[7], apv[8], apv[9], apv[10], m_bSyncToAudio, m_nSyncArg, m_tRtpNtpVideo.bPending,
@@ -308,7 +308,7 @@ void CVXDevProxy::StatusLine()
                 static_cast<int>(t.dwVideoLoseFrame), t.wVideoLoseRatio, static_cast<int>(t.dwBackJump),
                 static_cast<int>(t.dwIndexLose), static_cast<int>(t.dwSizeLose), static_cast<int>(t.dwFullLose),
                 static_cast<int>(t.dwWaitKeyFrame), static_cast<int>(t.dwDecdWidth), static_cast<int>(t.dwDecdHeight),
-                m_nLastVideoType, t.wAudBitRate, static_cast<int>(t.dwAvrAudioBitRate),
+                m_nLastVideoType.load(), t.wAudBitRate, static_cast<int>(t.dwAvrAudioBitRate),
                 static_cast<int>(t.dwAudioRecvFrame), static_cast<int>(t.dwAudioLoseFrame), t.wAudioLoseRatio,
                 static_cast<int>(t.dwAudioRecvFrame), static_cast<int>(t.dwVideoRecvFrame),
                 static_cast<int>(t.dwVideoLoseFrame), static_cast<int>(t.dwAudioLoseFrame));

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "rdxlog.h"
 #include "rdxtime.h"
 #include "vxveapi.h"
@@ -25,7 +27,7 @@ CVideoReEncode::CVideoReEncode()
       m_dwEncInputsTotal(0), m_dwEncFull(0), m_qwEncInterval(0), m_bKeptUp(1), m_qwFirst(0), m_qwPrev(0), m_qwCur(0),
       m_qwLastEnc(0), m_qwLastCalc(0), m_dwOutFrameRate(25), m_pfClock(VDMilliseconds), m_pfCallback(nullptr),
       m_pUser(nullptr), m_bConfigured(0), m_bAutomatic(0), m_bHw(0), m_bTransRecord(0), m_tParam(kDefaults),
-      m_nStatMode(0), m_nLastWidth(0), m_nLastHeight(0), m_nLastPixel(0)
+      m_nStatMode(0), m_tOsd{}, m_szOsdFont{}, m_apfDump{}, m_nLastWidth(0), m_nLastHeight(0), m_nLastPixel(0)
 {
     m_tTsConv.nRate = VX_TS_RATE_MS;
 }
@@ -155,6 +157,14 @@ int CVideoReEncode::OpenEncoder(const __tVXFrameInfo *pt)
         RdxPrintLog(RDX_LOG_ERROR, kLog, "[%d]<%s> VXVE_EnableHwAcceleration fail: %d; hw:%d", m_nPort, kMethod, nRet,
                     m_bHw);
         return nRet;
+    }
+    if (m_tOsd.nEnable == 1) {
+        nRet = VXVE_SetOsdParamEx(nEnc, &m_tOsd);
+        if (nRet != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kLog, "[%d]<%s> VXVE_SetOsdParamEx fail: %d; osdex:%d", m_nPort, kMethod, nRet,
+                        m_tOsd.nEnable);
+            return nRet;
+        }
     }
     if (!m_bConfigured) {
         ParamsFromPicture(pt);
@@ -333,6 +343,13 @@ void CVideoReEncode::pVEncFrameCallBackFun(TVEncOutFrame *pt, TVEncMD5Info *ptMD
         tInfo.wHeight = tConv.wHeight;
         p->m_pfCallback(p->m_nPort, &tInfo, p->m_pUser);
     }
+    if (p->m_apfDump[0] != nullptr) {
+        fwrite(tConv.pData, 1, tConv.dwDataSize, p->m_apfDump[0]);
+        fprintf(p->m_apfDump[1], "%d\n", static_cast<int>(tConv.dwDataSize));
+        tagRawData tRecord = tConv;
+        tRecord.pData = nullptr;
+        fwrite(&tRecord, 1, sizeof(tRecord), p->m_apfDump[2]);
+    }
     if (ptMD5 != nullptr) {
         RdxPrintLog(RDX_LOG_DEBUG, kLog, "[%d]<%s> md5 size: %d", p->m_nPort, kMethod, static_cast<int>(ptMD5->u32Len));
     }
@@ -341,8 +358,61 @@ void CVideoReEncode::pVEncFrameCallBackFun(TVEncOutFrame *pt, TVEncMD5Info *ptMD
 bool CVideoReEncode::NeedTransRecord()
 {
     RdxPrintLog(RDX_LOG_WARN, kLog, "[%d]<%s> NeedTransRecord: %d %d", m_nPort, "CVideoReEncode::NeedTransRecord",
-                m_bConfigured, 0);
-    return m_bConfigured != 0;
+                m_bConfigured, m_tOsd.nEnable);
+    return m_bConfigured != 0 || m_tOsd.nEnable == 1;
+}
+
+int CVideoReEncode::SetOsd(const VX_OSD_MODECONFIG *pt)
+{
+    static const char *const kMethod = "CVideoReEncode::SetOsd";
+    if (pt == nullptr || (pt->dwMode & VX_OSD_MODE_ENCODE) == 0) {
+        return 1;
+    }
+    if (pt->szFontPath != nullptr && strlen(pt->szFontPath) > VX_OSD_FONTPATH_MAX) {
+        return 11;
+    }
+    ClearTiming();
+    VX_OSD_MODECONFIG tKept = *pt;
+    if (m_nEncPort != -1) {
+        const int nRet = VXVE_SetOsdParamEx(static_cast<unsigned>(m_nEncPort), &tKept);
+        if (nRet != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kLog, "[%d]<%s> VXVE_SetOsdParamEx fail: %d", m_nPort, kMethod, nRet);
+            return nRet;
+        }
+    }
+    snprintf(m_szOsdFont, sizeof(m_szOsdFont), "%s", pt->szFontPath != nullptr ? pt->szFontPath : "");
+    m_tOsd = tKept;
+    m_tOsd.szFontPath = pt->szFontPath != nullptr ? m_szOsdFont : nullptr;
+    return 0;
+}
+
+int CVideoReEncode::SetDump(const char *szPrefix)
+{
+    std::lock_guard<std::mutex> tGuard(m_tOutLock);
+    for (FILE *&pf : m_apfDump) {
+        if (pf != nullptr) {
+            fclose(pf);
+            pf = nullptr;
+        }
+    }
+    if (szPrefix == nullptr) {
+        return 0;
+    }
+    static const char *const s_aszExt[3] = {".dat", ".txt", ".info"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string sPath = std::string(szPrefix) + s_aszExt[i];
+        m_apfDump[i] = fopen(sPath.c_str(), "wb");
+        if (m_apfDump[i] == nullptr) {
+            for (FILE *&pf : m_apfDump) {
+                if (pf != nullptr) {
+                    fclose(pf);
+                    pf = nullptr;
+                }
+            }
+            return -1;
+        }
+    }
+    return 0;
 }
 
 int CVideoReEncode::StartLocalRecordExt(int nLimitKB, const char *szName, int bFirstVideo)
@@ -376,6 +446,13 @@ int CVideoReEncode::StopLocalRecord()
     return nRet;
 }
 
+void CVideoReEncode::RecordAudio(const tagRawData *pt)
+{
+    if (m_bTransRecord.load() != 0) {
+        m_tFileRecord.WriteFrame(pt, m_bRecFirstVideo);
+    }
+}
+
 void CVideoReEncode::ResetDevice()
 {
     if (m_nEncPort != -1) {
@@ -398,6 +475,7 @@ void CVideoReEncode::Reset()
     m_dwOutFrameRate = 25;
     m_nLastWidth = m_nLastHeight = m_nLastPixel = 0;
     m_tParam = kDefaults;
+    SetDump(nullptr);
 }
 
 void CVideoReEncode::Release()
@@ -405,9 +483,18 @@ void CVideoReEncode::Release()
     m_bConfigured = 0;
     m_bAutomatic = 0;
     StopLocalRecord();
+    SetDump(nullptr);
+    m_tOsd = VX_OSD_MODECONFIG{};
     if (m_nEncPort != -1) {
         const unsigned nEnc = static_cast<unsigned>(m_nEncPort);
-        int nRet = VXVE_StopEncode(nEnc);
+        VX_OSD_MODECONFIG tEmpty = {};
+        tEmpty.dwSize = VX_OSD_MODECONFIG_SIZE;
+        int nRet = VXVE_SetOsdParamEx(nEnc, &tEmpty);
+        if (nRet != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kLog, "[%d]<%s> VXVE_SetOsdParamEx fail: %d", m_nPort, "CVideoReEncode::Release",
+                        nRet);
+        }
+        nRet = VXVE_StopEncode(nEnc);
         if (nRet != 0) {
             RdxPrintLog(RDX_LOG_ERROR, kLog, "[%d]<%s> VXVE_StopEncode fail: %d", m_nPort, "CVideoReEncode::Release",
                         nRet);

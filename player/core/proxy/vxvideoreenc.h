@@ -7,6 +7,7 @@
 #define RENDIX_CORE_PROXY_VXVIDEOREENC_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <atomic>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "core/proxy/vxtsconv.h"
 #include "rdxframe.h"
 #include "vxencparam.h"
+#include "vxosdconfig.h"
 
 /* Milliseconds, for the encode statistics. */
 typedef uint64_t (*PFVxReEncClock)(void);
@@ -40,12 +42,22 @@ public:
     int StartLocalRecordExt(int nLimitKB, const char *szName, int bFirstVideo);
     int StopLocalRecord();
     bool TransRecording() const { return m_bTransRecord.load() != 0; }
+    /* An audio frame for the transcoded record while it runs. */
+    void RecordAudio(const tagRawData *ptFrame);
     /* The encoder lost its device with the decoder's. */
     void ResetDevice();
     /* 0 every picture is encoded; 1 pictures are dropped to the measured encode rate. */
     void SetStatisticsMode(int nMode) { m_nStatMode = nMode; }
     /* Null: the engine's millisecond clock. */
     void SetClock(PFVxReEncClock pf);
+    /* The OSD burned into the re-encoded pictures: 0, 1 when the record is
+     * not for encoding, 11 for a font path over 512 characters, or the
+     * encoder's code. */
+    int SetOsd(const VX_OSD_MODECONFIG *ptConfig);
+    /* A path prefix opens the encoded-frame dump (prefix.dat with the
+     * payloads, prefix.txt with their sizes, prefix.info with their 56-byte
+     * records); null closes it. 0, or -1 when a file cannot be opened. */
+    int SetDump(const char *szPrefix);
     void Reset();
     void Release();
 
@@ -96,6 +108,10 @@ private:
     std::atomic<int> m_bTransRecord;
     TVEncParam m_tParam;
     int m_nStatMode;
+    VX_OSD_MODECONFIG m_tOsd;
+    char m_szOsdFont[VX_OSD_FONTPATH_MAX + 1];
+    /* Dump files, written on the encoder's thread under the output lock. */
+    FILE *m_apfDump[3];
     int m_nLastWidth;
     int m_nLastHeight;
     int m_nLastPixel;

@@ -82,6 +82,8 @@ CVEStream *VXVE_StreamAt(unsigned nPort) { return nPort < VXVE_MAX_PORTS ? g_apS
 
 bool VXVE_OwnsPlatform(void) { return g_bOwnsPlatform.load(); }
 
+void *VXVE_Direct3DCreate9Ex(void) { return g_pD3DCreate.load(); }
+
 int VXVE_Startup(void)
 {
     g_pD3DCreate = GetDirect3DCreate9Ex();

@@ -6,6 +6,8 @@
 
 /* The stream in a slot, or null. */
 CVEStream *VXVE_StreamAt(unsigned nPort);
+/* The graphics runtime's Direct3DCreate9Ex the start-up found, or null. */
+void *VXVE_Direct3DCreate9Ex(void);
 /* true while this module started the platform library itself. */
 bool VXVE_OwnsPlatform(void);
 

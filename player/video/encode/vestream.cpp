@@ -50,8 +50,9 @@ CVEStream::CVEStream(int nPort)
         CAutoLock tGuard(&m_tLock);
         Reset();
     }
-    // Normal priority: nothing to apply.
-    m_hThread = UlxOsThreadCreate(EncThreadProc, this, 0, &m_dwThreadId);
+    // Normal priority: nothing to apply. The codecs encode on this thread, so
+    // it gets the megabyte a thread of the original platform gets by default.
+    m_hThread = UlxOsThreadCreate(EncThreadProc, this, 1u << 20, &m_dwThreadId);
     if (m_hThread == nullptr) {
         RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]Create thread fail", nPort);
     }

@@ -12,9 +12,13 @@
 #include <string>
 
 #include "core/api/rdxsettings.h"
+#include "rdxd3d9.h"
+#include "rdxtime.h"
+#include "video/codec/vxbasecodec.h"
 #include "rdxlog.h"
 #include "video/encode/vxenclog.h"
 #include "video/encode/vxsoftenc.h"
+#include "video/encode/vxx86enc.h"
 #include "video/osd/vxosdapi.h"
 #include "video/port/displaydev.h"
 
@@ -99,6 +103,30 @@ int CVxBaseEnc::VideoFrameRead(void **)
     return 34;
 }
 
+int CVxBaseEnc::RunRead(void **ppEntry)
+{
+    CVxBaseEnc::Run();
+    const uint64_t qwStart = VDMilliseconds();
+    m_tLock.Lock();
+    AddTiming(VE_T_RUN_WAITLOCK, VDMilliseconds() - qwStart);
+    const uint64_t qwRead = VDMilliseconds();
+    const int n = VideoFrameRead(ppEntry);
+    AddTiming(VE_T_RUN_READ, VDMilliseconds() - qwRead);
+    return n;
+}
+
+void CVxBaseEnc::RunTimeInfo(int nKind, uint32_t u32FrameId, int nResult)
+{
+    if (m_ptOwner == nullptr || m_ptOwner->pfRunTimeInfo == nullptr) {
+        return;
+    }
+    TVEncRunTimeInfo t = {};
+    t.l32Kind = nKind;
+    t.u32FrameId = u32FrameId;
+    t.l32Result = nResult;
+    m_ptOwner->pfRunTimeInfo(Port(), &t, m_ptOwner->pRunTimeUser);
+}
+
 int CVxBaseEnc::VideoBufMalloc(size_t uSize)
 {
     if (m_pYuvConvertBuf != nullptr && m_uYuvConvertSize >= uSize) {
@@ -178,6 +206,72 @@ void CVxBaseEnc::LogRunTiming()
               "Prorun%llu-%llu-%llu %llu");
 }
 
+int CVxBaseEnc::LockSurfaceSource(const TVEncFrame &f, const char *szCaller, IRdxSurface9 **ppSurface, int *pnStride,
+                                  TVEncPlanes *ptSrc)
+{
+    const uint64_t qwLock = VDMilliseconds();
+    *ppSurface = nullptr;
+    const TVxSurfaceRecord *ptRecord = reinterpret_cast<const TVxSurfaceRecord *>(f.pbyData);
+    IRdxSurface9 *pSurface = ptRecord != nullptr ? static_cast<IRdxSurface9 *>(ptRecord->pSurface) : nullptr;
+    if (pSurface == nullptr) {
+        RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> NULL surface", Port(), szCaller);
+        return VX_ENC_SURF_NULL;
+    }
+    TRdxSurfaceDesc tDesc = {};
+    if (pSurface->GetDesc(&tDesc) != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> LockRect fail:%d", Port(), szCaller, -1);
+        return VX_ENC_SURF_LOCK;
+    }
+    if (tDesc.dwFormat != RDX_FMT_NV12) {
+        RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> format not support: %d", Port(), szCaller,
+                    int(tDesc.dwFormat));
+        return VX_ENC_SURF_FORMAT;
+    }
+    TRdxLockedRect tLocked = {};
+    const int n = pSurface->LockRect(&tLocked, nullptr, RDX_LOCK_READONLY);
+    if (n != 0 || tLocked.pBits == nullptr) {
+        RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> LockRect fail:%d", Port(), szCaller, n);
+        if (n == 0) {
+            pSurface->UnlockRect();
+        }
+        return VX_ENC_SURF_LOCKED;
+    }
+    *pnStride = tLocked.nPitch;
+    ptSrc->apby[0] = static_cast<uint8_t *>(tLocked.pBits);
+    ptSrc->apby[1] = ptSrc->apby[0] + size_t(tLocked.nPitch) * tDesc.dwHeight;
+    ptSrc->apby[2] = nullptr;
+    *ppSurface = pSurface;
+    AddTiming(VE_T_WRITE_SURFLOCK, VDMilliseconds() - qwLock);
+    return VX_ENC_OK;
+}
+
+namespace {
+// Bytes of a picture of the caller's layout; the surface record's own size.
+size_t PictureBytes(uint32_t nType, int nWidth, int nHeight)
+{
+    const size_t u = size_t(nWidth) * size_t(nHeight);
+    switch (nType) {
+    case VX_PIX_RGB24:
+        return u * 3;
+    case VX_PIX_RGB32:
+        return u * 4;
+    case VX_PIX_YUY2:
+        return u * 2;
+    case VX_PIX_NV12_SURFACE:
+        return sizeof(TVxSurfaceRecord);
+    default:
+        return u * 3 / 2;
+    }
+}
+}  // namespace
+
+bool VxEncFrameUsable(const TVEncFrame &f, const TVEncParam &t)
+{
+    return VxEncIsPixelType(f.u32PixelType) && f.pbyData != nullptr && f.l32Width > 0 && f.l32Height > 0 &&
+           ((f.l32Width | f.l32Height) & 1) == 0 && t.l32Width > 0 && t.l32Height > 0 &&
+           ((t.l32Width | t.l32Height) & 1) == 0 && f.u32Len >= PictureBytes(f.u32PixelType, f.l32Width, f.l32Height);
+}
+
 int VxEncDebugSave(const char *szName, const uint8_t *pby, size_t uLen)
 {
     const int fd = RdxDebugOpen(szName);
@@ -229,8 +323,10 @@ int CreateVideoEncoder(TVEncOwner *ptOwner, int bHardware, CVxBaseEnc **ppEnc)
         if (VxEncIntelCheck(&bIntel) != 0 || !bIntel) {
             return VX_ENC_NO_HW;
         }
-        // The hardware encoder is not built on this platform yet: making it fails.
-        return VX_ENC_NO_HW;
+        p = new (std::nothrow) CVxX86Enc();
+        if (p == nullptr) {
+            return VX_ENC_NO_HW;
+        }
     } else {
         p = new (std::nothrow) CVxSoftEnc();
         if (p == nullptr) {

@@ -82,6 +82,8 @@ struct TVEncPlanes {
     uint8_t *apby[3];
 };
 
+class IRdxSurface9;
+
 class CVxBaseEnc {
 public:
     CVxBaseEnc();
@@ -107,9 +109,22 @@ public:
     /* nOsdType: 420 for I420 pictures, 42012 for NV12. */
     int OsdBlend(uint8_t *pbySecond, uint8_t *pbyThird, uint8_t *pbyLuma, int nWidth, int nHeight, int nOsdType);
     int CreateOsd(const VX_OSD_MODECONFIG *ptConfig, int nWidth, int nHeight);
+    /* Takes the changed flag and rebuilds the canvas when this picture needs
+     * it; *pbOn false while the OSD is off. */
+    int OsdPrepare(int nWidth, int nHeight, bool *pbOn, bool *pbRebuilt);
+    /* The canvas's 32-bit pixels, last row first. */
+    const uint8_t *OsdPixels() const;
     /* The text repeated over a canvas of whole tiles that covers the frame. */
     int TileOsd(const TFont2BmpImage &tText, int nWidth, int nHeight);
 
+    /* A hardware surface frame's picture locked for reading as NV12; 0 with
+     * *ppSurface to unlock, else 36, 33, 27 or 48, logged. */
+    int LockSurfaceSource(const TVEncFrame &f, const char *szCaller, IRdxSurface9 **ppSurface, int *pnStride,
+                          TVEncPlanes *ptSrc);
+    /* A run's start: the lock taken and kept, the oldest entry read, both timed. */
+    int RunRead(void **ppEntry);
+    /* The stream's run-time information callback, when one is set. */
+    void RunTimeInfo(int nKind, uint32_t u32FrameId, int nResult);
     void AddTiming(int nGroup, uint64_t qwMs);
     void ClearTiming();
     int Port() const { return m_ptOwner != nullptr ? m_ptOwner->nPort : -1; }
@@ -149,6 +164,21 @@ protected:
 private:
     void LogTiming(int nFirst, int nCountGroup, uint64_t *pqwLogged, const char *szFormat);
 };
+
+/* Whether two parameter records ask for the same encoding (the logged-only
+ * fields aside). */
+inline bool VxEncSameSettings(const TVEncParam &a, const TVEncParam &b)
+{
+    return a.l32Width == b.l32Width && a.l32Height == b.l32Height && a.l32Type == b.l32Type &&
+           a.l32Fps == b.l32Fps && a.l32BitRate == b.l32BitRate && a.l32Qp == b.l32Qp && a.l32Key == b.l32Key &&
+           a.l32Profile == b.l32Profile && a.l32Level == b.l32Level && a.l32BFrames == b.l32BFrames;
+}
+
+inline bool VxEncIsPixelType(uint32_t n) { return (n >= 101 && n <= 102) || n == 108 || (n >= 111 && n <= 113); }
+
+/* Whether a frame can be read whole and encoded at the parameters' size: odd
+ * sizes have no whole chroma rows, and a short buffer would be read past. */
+bool VxEncFrameUsable(const TVEncFrame &f, const TVEncParam &t);
 
 /* 0 with a new encoder for the owner; 1106 no hardware encoder, 1107 the
  * software one could not be made. */

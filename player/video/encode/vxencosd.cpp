@@ -88,13 +88,14 @@ int CVxBaseEnc::TileOsd(const TFont2BmpImage &tText, int nWidth, int nHeight)
     return VX_ENC_OK;
 }
 
-int CVxBaseEnc::OsdBlend(uint8_t *pbySecond, uint8_t *pbyThird, uint8_t *pbyLuma, int nWidth, int nHeight,
-                         int nOsdType)
+int CVxBaseEnc::OsdPrepare(int nWidth, int nHeight, bool *pbOn, bool *pbRebuilt)
 {
     const VX_OSD_MODECONFIG &tConfig = m_ptOwner->tOsd;
     const bool bChanged = m_ptOwner->bOsdChanged != 0;
     m_ptOwner->bOsdChanged = 0;
-    if (tConfig.nEnable == 0) {
+    *pbOn = tConfig.nEnable != 0;
+    *pbRebuilt = false;
+    if (!*pbOn) {
         return VX_ENC_OK;
     }
     const bool bRebuild =
@@ -108,6 +109,27 @@ int CVxBaseEnc::OsdBlend(uint8_t *pbySecond, uint8_t *pbyThird, uint8_t *pbyLuma
         }
         m_nOsdBuiltWidth = nWidth;
         m_nOsdBuiltHeight = nHeight;
+        *pbRebuilt = true;
+    }
+    return VX_ENC_OK;
+}
+
+const uint8_t *CVxBaseEnc::OsdPixels() const
+{
+    return m_pOsdBuf != nullptr ? m_pOsdBuf + kOsdFront + 54 : nullptr;
+}
+
+int CVxBaseEnc::OsdBlend(uint8_t *pbySecond, uint8_t *pbyThird, uint8_t *pbyLuma, int nWidth, int nHeight,
+                         int nOsdType)
+{
+    const VX_OSD_MODECONFIG &tConfig = m_ptOwner->tOsd;
+    bool bOn = false;
+    bool bRebuilt = false;
+    const int nCanvas = OsdPrepare(nWidth, nHeight, &bOn, &bRebuilt);
+    if (nCanvas != 0 || !bOn) {
+        return nCanvas;
+    }
+    if (bRebuilt) {
         if (m_nOsdRegion >= 0) {
             if (VX_OSD_DestroyRegion(unsigned(m_nOsdPort), unsigned(m_nOsdRegion)) != 0) {
                 return VX_ENC_OSD_REGION;

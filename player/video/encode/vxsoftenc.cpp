@@ -14,34 +14,6 @@
 #include "video/codec/vxbasecodec.h"
 #include "video/encode/vxenclog.h"
 
-namespace {
-bool SameSettings(const TVEncParam &a, const TVEncParam &b)
-{
-    return a.l32Width == b.l32Width && a.l32Height == b.l32Height && a.l32Type == b.l32Type &&
-           a.l32Fps == b.l32Fps && a.l32BitRate == b.l32BitRate && a.l32Qp == b.l32Qp && a.l32Key == b.l32Key &&
-           a.l32Profile == b.l32Profile && a.l32Level == b.l32Level && a.l32BFrames == b.l32BFrames;
-}
-
-bool IsPixelType(uint32_t n) { return (n >= 101 && n <= 102) || n == 108 || (n >= 111 && n <= 113); }
-
-// Bytes of a picture of the caller's layout, 0 for the surface record.
-size_t PictureBytes(uint32_t nType, int nWidth, int nHeight)
-{
-    const size_t u = size_t(nWidth) * size_t(nHeight);
-    switch (nType) {
-    case 101:
-        return u * 3;
-    case 102:
-        return u * 4;
-    case 108:
-        return u * 2;
-    case 113:
-        return sizeof(TVxSurfaceRecord);
-    default:
-        return u * 3 / 2;
-    }
-}
-}  // namespace
 
 CVxSoftEnc::CVxSoftEnc()
     : m_hCodec(nullptr), m_pYuvBuf(nullptr), m_uSlotSize(0), m_tEncParam(), m_tEncExt(), m_pOutBuf(nullptr),
@@ -71,18 +43,6 @@ void CVxSoftEnc::LogCodecError(const char *szCall, int nError)
                 static_cast<unsigned long>(static_cast<uint32_t>(nError)), ach);
 }
 
-void CVxSoftEnc::RunTimeInfo(int nKind, uint32_t u32FrameId, int nResult)
-{
-    if (m_ptOwner == nullptr || m_ptOwner->pfRunTimeInfo == nullptr) {
-        return;
-    }
-    TVEncRunTimeInfo t = {};
-    t.l32Kind = nKind;
-    t.u32FrameId = u32FrameId;
-    t.l32Result = nResult;
-    m_ptOwner->pfRunTimeInfo(Port(), &t, m_ptOwner->pRunTimeUser);
-}
-
 int CVxSoftEnc::EncodeInit(TVEncParam *ptParam)
 {
     return SoftInit(ptParam);
@@ -98,7 +58,7 @@ int CVxSoftEnc::SoftInit(const TVEncParam *ptParam)
                     t.l32Type);
         return VX_ENC_UNSUPPORTED;
     }
-    if (m_hCodec != nullptr && SameSettings(t, tOld)) {
+    if (m_hCodec != nullptr && VxEncSameSettings(t, tOld)) {
         return VX_ENC_OK;
     }
     __atomic_store_n(&m_bForceKey, 1, __ATOMIC_RELEASE);
@@ -175,9 +135,7 @@ int CVxSoftEnc::VideoFrameWrite(TVEncFrame *ptFrame, TVEncParam *ptParam)
     const TVEncFrame &f = *ptFrame;
     const int nW = ptParam->l32Width, nH = ptParam->l32Height;
     // Odd sizes have no whole chroma rows; a short buffer would be read past.
-    if (!IsPixelType(f.u32PixelType) || f.pbyData == nullptr || f.l32Width <= 0 || f.l32Height <= 0 ||
-        (f.l32Width | f.l32Height) & 1 || nW <= 0 || nH <= 0 || (nW | nH) & 1 ||
-        f.u32Len < PictureBytes(f.u32PixelType, f.l32Width, f.l32Height)) {
+    if (!VxEncFrameUsable(f, *ptParam)) {
         RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> type: %d; width: %d; height: %d; len: %d", Port(),
                     "VideoFrameWrite", int(f.u32PixelType), f.l32Width, f.l32Height, int(f.u32Len));
         return VX_ENC_BAD_PIXEL;
@@ -240,37 +198,11 @@ int CVxSoftEnc::VideoFrameWrite(TVEncFrame *ptFrame, TVEncParam *ptParam)
         tSrc.apby[2] = tSrc.apby[1] + uLuma / 4;
         break;
     default: {
-        const uint64_t qwLock = VDMilliseconds();
-        const TVxSurfaceRecord *ptRecord = reinterpret_cast<const TVxSurfaceRecord *>(f.pbyData);
-        pSurface = static_cast<IRdxSurface9 *>(ptRecord->pSurface);
-        if (pSurface == nullptr) {
-            RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> NULL surface", Port(), "VideoFrameWrite");
-            return VX_ENC_SURF_NULL;
-        }
-        TRdxSurfaceDesc tDesc = {};
-        if (pSurface->GetDesc(&tDesc) != 0) {
-            RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> LockRect fail:%d", Port(), "VideoFrameWrite", -1);
-            return VX_ENC_SURF_LOCK;
-        }
-        if (tDesc.dwFormat != RDX_FMT_NV12) {
-            RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> format not support: %d", Port(), "VideoFrameWrite",
-                        int(tDesc.dwFormat));
-            return VX_ENC_SURF_FORMAT;
-        }
-        TRdxLockedRect tLocked = {};
-        const int n = pSurface->LockRect(&tLocked, nullptr, RDX_LOCK_READONLY);
-        if (n != 0 || tLocked.pBits == nullptr) {
-            RdxPrintLog(RDX_LOG_ERROR, kVEncLog, "[%d]<%s> LockRect fail:%d", Port(), "VideoFrameWrite", n);
-            if (n == 0) {
-                pSurface->UnlockRect();
-            }
-            return VX_ENC_SURF_LOCKED;
+        const int n = LockSurfaceSource(f, "VideoFrameWrite", &pSurface, &nStride, &tSrc);
+        if (n != 0) {
+            return n;
         }
         nType = 111;
-        nStride = tLocked.nPitch;
-        tSrc.apby[0] = static_cast<uint8_t *>(tLocked.pBits);
-        tSrc.apby[1] = tSrc.apby[0] + size_t(tLocked.nPitch) * tDesc.dwHeight;
-        AddTiming(VE_T_WRITE_SURFLOCK, VDMilliseconds() - qwLock);
         break;
     }
     }
@@ -341,14 +273,8 @@ int CVxSoftEnc::VideoFrameRead(void **ppEntry)
 
 int CVxSoftEnc::Run()
 {
-    CVxBaseEnc::Run();
-    const uint64_t qwStart = VDMilliseconds();
-    m_tLock.Lock();
-    AddTiming(VE_T_RUN_WAITLOCK, VDMilliseconds() - qwStart);
     void *pEntry = nullptr;
-    const uint64_t qwRead = VDMilliseconds();
-    int n = VideoFrameRead(&pEntry);
-    AddTiming(VE_T_RUN_READ, VDMilliseconds() - qwRead);
+    int n = RunRead(&pEntry);
     if (n != 0) {
         m_tLock.Unlock();
         if (n != VX_ENC_NO_FRAME) {

@@ -40,7 +40,6 @@ public:
     int m_bEncoding; /* a slot is between its read and its release */
 
 private:
-    void RunTimeInfo(int nKind, uint32_t u32FrameId, int nResult);
     void LogCodecError(const char *szCall, int nError);
 };
 

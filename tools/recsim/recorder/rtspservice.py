@@ -795,9 +795,20 @@ class RtspService:
         return sorted(ids)
 
     def session_list(self):
+        keep, remove = GstRtspServer.RTSPFilterResult.KEEP, GstRtspServer.RTSPFilterResult.REMOVE
+        # An interleaved session dies with its connection; the server misses that when the client
+        # closes while its PLAY is still being answered, and would keep the session until it expires.
+        clients = set()
+        self.rtsp.client_filter(lambda server, client, *_: clients.add(_gpointer(client)) or keep)
+        with self.lock:
+            orphans = {sid for sid, info in self.sessions.items()
+                       if info["transport"] == "tcp" and info["client"] not in clients}
+        if orphans:
+            self.rtsp.get_session_pool().filter(lambda pool, s, *_: remove if s.get_sessionid() in orphans else keep)
+        for sid in orphans:
+            self.end_record(sid, "closed")
         live = set()
-        self.rtsp.get_session_pool().filter(
-            lambda pool, s, *_: live.add(s.get_sessionid()) or GstRtspServer.RTSPFilterResult.KEEP)
+        self.rtsp.get_session_pool().filter(lambda pool, s, *_: live.add(s.get_sessionid()) or keep)
         with self.lock:
             gone = [sid for sid in self.sessions if sid not in live]
         for sid in gone:

@@ -6,6 +6,9 @@ src=$1
 artefacts=$2
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+# Every look at the display ends: one hung on a loaded machine and held the
+# test (and the two that share its ports) for its whole CTest limit.
+bounded() { timeout 120 "$@"; }
 ok() { echo "ok: $*"; }
 
 # Nothing the demo starts can reach beyond this machine.
@@ -27,27 +30,27 @@ grep -q '"path": *"/nvrcgi/system/Login"' "$SCENARA_DEMO_DIR/requests.jsonl" && 
 # can carry it too.
 win=""
 area=0
-for w in $(xdotool search --pid "$SCENARA_DEMO_PID" --name '^Scenara Pro$' 2>/dev/null); do
-  info=$(xwininfo -id "$w")
+for w in $(bounded xdotool search --pid "$SCENARA_DEMO_PID" --name '^Scenara Pro$' 2>/dev/null); do
+  info=$(bounded xwininfo -id "$w")
   echo "$info" | grep -q 'Map State: IsViewable' || continue
   a=$(echo "$info" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w*h}')
   [ "$a" -gt "$area" ] && win=$w && area=$a
 done
 if [ -n "$win" ]; then
   ok "the main window is shown"
-  import -window "$win" "$artefacts/scenarapro.png"
-  sd=$(convert "$artefacts/scenarapro.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  bounded import -window "$win" "$artefacts/scenarapro.png"
+  sd=$(bounded convert "$artefacts/scenarapro.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
   if awk -v s="$sd" 'BEGIN { exit !(s > 0.05) }'; then ok "the window is not blank (deviation $sd)"; else fail "the window is blank (deviation $sd)"; fi
   # The restored preview plays channels 1-4: each window shows its channel's
   # colour block once pictures come (the streams start after the login).
   n=0
   while :; do
-    blocks=$(/usr/bin/python3 "$src/client/shell/tests/e2e/play_blocks.py" "$src" "$artefacts/scenarapro.png" 1 2 3 4) \
+    blocks=$(bounded /usr/bin/python3 "$src/client/shell/tests/e2e/play_blocks.py" "$src" "$artefacts/scenarapro.png" 1 2 3 4) \
       && break
     n=$((n + 1))
     [ $n -ge 15 ] && break
     sleep 2
-    import -window "$win" "$artefacts/scenarapro.png"
+    bounded import -window "$win" "$artefacts/scenarapro.png"
   done
   if [ $n -lt 15 ]; then ok "the play windows show live pictures ($blocks)"; \
   else fail "the play windows show no live pictures ($blocks)"; fi
@@ -56,7 +59,7 @@ else
 fi
 
 # Accessibility: the channel list as the desktop's readers see it.
-/usr/bin/python3 "$src/client/shell/tests/e2e/a11y_names.py" ScenaraPro 30 >"$artefacts/a11y-names.txt" 2>"$artefacts/a11y.err" || true
+bounded /usr/bin/python3 "$src/client/shell/tests/e2e/a11y_names.py" ScenaraPro 30 >"$artefacts/a11y-names.txt" 2>"$artefacts/a11y.err" || true
 seen=0
 for n in $(echo "$names" | tr ' ' '_'); do
   n=$(echo "$n" | tr '_' ' ')
@@ -69,7 +72,7 @@ done
 # bar), magnified: some of the names are read back. The whole window would
 # take OCR minutes.
 if [ -n "$win" ]; then
-  convert "$artefacts/scenarapro.png" -crop 300x400+0+44 +repage -resize 300% "$artefacts/ocr-input.png"
+  bounded convert "$artefacts/scenarapro.png" -crop 300x400+0+44 +repage -resize 300% "$artefacts/ocr-input.png"
   OMP_THREAD_LIMIT=1 timeout 120 tesseract "$artefacts/ocr-input.png" "$artefacts/ocr" -l eng --psm 6 >/dev/null 2>&1
   read=0
   for n in $(echo "$names" | tr ' ' '_'); do

@@ -21,6 +21,7 @@
 #include "probe.h"
 #include "rdxplay.h"
 #include "testpaths.h"
+#include "dbgfixture.h"
 #include "testproxy.h"
 #include "ulx/ulxcmd.h"
 
@@ -89,53 +90,7 @@ private:
     }
 };
 
-class PlayCommands : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(1, PLAYVX_Startup());
-        m_nPort = PlayPortRegister(&m_tPort);
-        ASSERT_GE(m_nPort, 0);
-        RdxDbgSetTap(OnText, this);
-    }
-    void TearDown() override
-    {
-        RdxDbgSetTap(nullptr, nullptr);
-        RdxSetDecPrintLevel(0);
-        PlayPortUnregister(&m_tPort);
-        PLAYVX_Cleanup();
-    }
-    template <typename... A>
-    std::string Run(const char *szName, A... a)
-    {
-        PFUlxCmd pf = UlxCmdFind(RDX_MODULE_NAME, szName);
-        EXPECT_NE(nullptr, pf) << szName;
-        if (pf == nullptr) {
-            return "";
-        }
-        intptr_t an[10] = {(intptr_t)(a)...};
-        {
-            std::lock_guard<std::mutex> g(m_tLock);
-            m_sOut.clear();
-        }
-        m_nResult = pf(an[0], an[1], an[2], an[3], an[4], an[5], an[6], an[7], an[8], an[9]);
-        std::lock_guard<std::mutex> g(m_tLock);
-        return m_sOut;
-    }
-    static void OnText(const char *sz, void *pv)
-    {
-        auto *p = static_cast<PlayCommands *>(pv);
-        std::lock_guard<std::mutex> g(p->m_tLock);
-        p->m_sOut += sz;
-    }
-    std::string P() const { return "[" + std::to_string(m_nPort) + "]"; }
-
-    CPlayPort m_tPort;
-    int m_nPort = -1;
-    int m_nResult = 0;
-    std::mutex m_tLock;
-    std::string m_sOut;
-};
+using PlayCommands = CDbgFixture<CPlayPort>;
 
 TEST_F(PlayCommands, ModuleRegionsStepByTwiceTheirSize)
 {

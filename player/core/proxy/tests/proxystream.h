@@ -22,6 +22,7 @@ extern "C" {
 
 #include "rdxdevproxy.h"
 #include "rdxframe.h"
+#include "rdxplay.h"
 #include "testpaths.h"
 #include "toolrun.h"
 
@@ -117,6 +118,32 @@ inline std::vector<TEsPacket> ProbePackets(const std::string &sEs)
     return v;
 }
 
+// Each packet as one H.264 frame of 320x240 at 25 fps, numbered from 1 and
+// 40 ms apart; bEndLast marks the last one as the stream's end (0x80).
+inline void FeedFrames(IDevProxy *p, const std::vector<uint8_t> &abyEs, const std::vector<TEsPacket> &atPackets,
+                       bool bEndLast)
+{
+    uint32_t dwId = 0;
+    for (const TEsPacket &tPkt : atPackets) {
+        ASSERT_LE(tPkt.nPos + tPkt.nSize, abyEs.size()) << tPkt.nPos;
+        tagRawData t{};
+        t.pData = const_cast<uint8_t *>(abyEs.data() + tPkt.nPos);
+        t.dwDataSize = static_cast<uint32_t>(tPkt.nSize);
+        t.byMediaType = RDX_MEDIA_H264;
+        t.byFrameType = tPkt.bKey ? 0 : 1;
+        ++dwId;
+        if (bEndLast && dwId == atPackets.size()) {
+            t.byFrameType |= 0x80;
+        }
+        t.dwFrameID = dwId;
+        t.dwTimeStamp = dwId * 40;
+        t.byFrameRate = 25;
+        t.wWidth = 320;
+        t.wHeight = 240;
+        ASSERT_EQ(1, p->InputVideoData(&t)) << dwId;
+    }
+}
+
 // The MD5 of each picture the YUV callback receives.
 struct TYuvPictures {
     std::mutex tLock;
@@ -147,6 +174,25 @@ inline void FeedStream(IDevProxy *p, const std::vector<uint8_t> &aby)
     for (size_t nPos = 0; nPos < aby.size(); nPos += 4096) {
         const size_t nLen = std::min<size_t>(4096, aby.size() - nPos);
         ASSERT_EQ(1, p->InputStreamData(aby.data() + nPos, static_cast<int>(nLen), ++nSeq)) << nPos;
+    }
+}
+
+// The same through the exported call on a port; usTotal spreads the blocks
+// over that many microseconds (0: at once).
+inline void FeedPortStream(int nPort, const std::vector<uint8_t> &aby, unsigned usTotal = 0)
+{
+    uint32_t dwSeq = 0;
+    const size_t nBlocks = (aby.size() + 4095) / 4096;
+    for (size_t nPos = 0; nPos < aby.size(); nPos += 4096) {
+        if (usTotal != 0) {
+            usleep(static_cast<useconds_t>(usTotal / nBlocks));
+        }
+        tagRawData t{};
+        t.pData = const_cast<uint8_t *>(aby.data() + nPos);
+        t.dwDataSize = static_cast<uint32_t>(std::min<size_t>(4096, aby.size() - nPos));
+        t.byMediaType = RDX_MEDIA_PS;
+        t.dwFrameID = ++dwSeq;
+        ASSERT_EQ(1, PLAYVX_InputStreamData(nPort, &t)) << nPos;
     }
 }
 

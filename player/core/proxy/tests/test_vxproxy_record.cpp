@@ -49,20 +49,6 @@ CVXDevProxy *OwnProxy(int nPort)
     return CheckDecoder(&p, nPort) ? dynamic_cast<CVXDevProxy *>(p) : nullptr;
 }
 
-// The program stream into the port in 4 KB blocks with sequence numbers 1, 2, ...
-void FeedPort(int nPort, const std::vector<uint8_t> &aby)
-{
-    uint32_t dwSeq = 0;
-    for (size_t nPos = 0; nPos < aby.size(); nPos += 4096) {
-        tagRawData t{};
-        t.pData = const_cast<uint8_t *>(aby.data() + nPos);
-        t.dwDataSize = static_cast<uint32_t>(std::min<size_t>(4096, aby.size() - nPos));
-        t.byMediaType = 96;
-        t.dwFrameID = ++dwSeq;
-        ASSERT_EQ(1, PLAYVX_InputStreamData(nPort, &t)) << nPos;
-    }
-}
-
 bool Exists(const std::string &s)
 {
     struct stat t;
@@ -184,7 +170,7 @@ TEST_F(Record, AProgramStreamRecordsAsItCameToMp4AndAsf)
         const std::string sFile = Path(szName);
         const int nPort = OpenPort();
         ASSERT_EQ(1, PLAYVX_StartLocalRecordExt(nPort, sFile.c_str(), 0, 0, -1, 0)) << PLAYVX_GetLastError(nPort);
-        FeedPort(nPort, s_pClip->abyPs);
+        FeedPortStream(nPort, s_pClip->abyPs);
         ASSERT_EQ(1, PLAYVX_StopLocalRecord(nPort));
         EXPECT_EQ(0, PLAYVX_StopLocalRecord(nPort)) << "nothing runs any more";
 

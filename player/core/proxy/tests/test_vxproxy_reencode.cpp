@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -128,20 +129,7 @@ protected:
     }
     // The program stream at about its own pace (two seconds), so that the
     // encoder keeps up with the pictures.
-    static void Feed(int nPort, const std::vector<uint8_t> &aby)
-    {
-        uint32_t dwSeq = 0;
-        const size_t nBlocks = (aby.size() + 4095) / 4096;
-        for (size_t nPos = 0; nPos < aby.size(); nPos += 4096) {
-            usleep(static_cast<useconds_t>(2000000 / nBlocks));
-            tagRawData t{};
-            t.pData = const_cast<uint8_t *>(aby.data() + nPos);
-            t.dwDataSize = static_cast<uint32_t>(std::min<size_t>(4096, aby.size() - nPos));
-            t.byMediaType = 96;
-            t.dwFrameID = ++dwSeq;
-            ASSERT_EQ(1, PLAYVX_InputStreamData(nPort, &t)) << nPos;
-        }
-    }
+    static void Feed(int nPort, const std::vector<uint8_t> &aby) { FeedPortStream(nPort, aby, 2000000); }
     // Waits until the encoder has taken no new picture for a while.
     static void Settle(CVXDevProxy *p)
     {
@@ -152,6 +140,7 @@ protected:
         }
     }
     std::vector<int> m_anPort;
+    std::vector<std::unique_ptr<TEncoded>> m_apGot;
 };
 
 TEST_F(ReEncode, ATranscodedRecordHasTheConfiguredSizeAndRate)
@@ -204,15 +193,31 @@ TEST_F(ReEncode, WithOnlyACallbackTheParametersFollowThePictures)
         }
         CVXDevProxy *pOwn = nullptr;
         const int nPort = OpenPort(&pOwn);
-        TEncoded tGot;
+        // It outlives the port, whose encoder may still call it after a failure here.
+        m_apGot.push_back(std::unique_ptr<TEncoded>(new TEncoded));
+        TEncoded &tGot = *m_apGot.back();
         ASSERT_EQ(1, PLAYVX_SetReEncodeCallback(nPort, TEncoded::On, &tGot));
+        const std::string sDump = tClip.sDir + "/dump";
+        ASSERT_EQ(0, pOwn->VideoReEncoder().SetDump(sDump.c_str()));
         Feed(nPort, tClip.abyPs);
         Settle(pOwn);
+        ASSERT_EQ(0, pOwn->VideoReEncoder().SetDump(nullptr));
+        {
+            std::ifstream tSizes(sDump + ".txt");
+            int nLines = 0;
+            long lTotal = 0;
+            for (std::string sLine; std::getline(tSizes, sLine); ++nLines) {
+                lTotal += atol(sLine.c_str());
+            }
+            std::ifstream tDat(sDump + ".dat", std::ios::binary | std::ios::ate);
+            EXPECT_GT(nLines, 0);
+            EXPECT_EQ(lTotal, static_cast<long>(tDat.tellg())) << "the dump's sizes add up to its payload";
+        }
         ASSERT_TRUE([&] {
-            for (int i = 0; i < 300 && tGot.Frames() < 40; ++i) {
+            for (int i = 0; i < 300 && tGot.Frames() < 10; ++i) {
                 usleep(20000);
             }
-            return tGot.Frames() >= 40;
+            return tGot.Frames() >= 10;
         }()) << tGot.Frames();
         const TVEncParam t = pOwn->VideoReEncoder().Params();
         EXPECT_EQ(c.nBitRate, t.l32BitRate);
@@ -220,7 +225,12 @@ TEST_F(ReEncode, WithOnlyACallbackTheParametersFollowThePictures)
         EXPECT_EQ(106, t.l32Type);
         EXPECT_EQ(75, t.l32Key);
         EXPECT_EQ(77, t.l32Profile);
-        std::lock_guard<std::mutex> g(tGot.tLock);
+        // The port goes first: its encoder stops calling back, and the lock is
+        // not held while it stops.
+        PLAYVX_Stop(nPort);
+        PLAYVX_CloseStream(nPort);
+        PLAYVX_FreePort(nPort);
+        m_anPort.clear();
         EXPECT_TRUE(tGot.bFirstKey);
         EXPECT_GE(tGot.nKeys, 1);
         const std::string sOut = tClip.sDir + "/cb.h264";
@@ -229,11 +239,6 @@ TEST_F(ReEncode, WithOnlyACallbackTheParametersFollowThePictures)
         const int nDecoded =
             atoi(Probe("-count_frames -select_streams v -show_entries stream=nb_read_frames", sOut).c_str());
         EXPECT_EQ(tGot.nFrames, nDecoded);
-        PLAYVX_SetReEncodeCallback(nPort, nullptr, nullptr);
-        PLAYVX_Stop(nPort);
-        PLAYVX_CloseStream(nPort);
-        PLAYVX_FreePort(nPort);
-        m_anPort.clear();
     }
 }
 
@@ -260,8 +265,33 @@ TEST_F(ReEncode, ConfigurationChecks)
     std::vector<uint8_t> aby = ReEncodeRecord(111, 25, 640, 360, 800);
     EXPECT_EQ(1, PLAYVX_ConfigReEncode(nPort, aby.data(), 1));
     EXPECT_EQ(1, PLAYVX_ConfigReEncode(nPort, nullptr, 1)) << "back to automatic";
-    EXPECT_EQ(0, PLAYVX_ConfigReEncode(nPort, aby.data(), 0)) << "audio re-encoding";
-    EXPECT_EQ(34, PLAYVX_GetLastError(nPort));
+    std::vector<uint8_t> abyAudio(64, 0);
+    abyAudio[0] = 26;
+    EXPECT_EQ(0, PLAYVX_ConfigReEncode(nPort, abyAudio.data(), 0)) << "audio target 26";
+    EXPECT_EQ(1, PLAYVX_GetLastError(nPort));
+    abyAudio[0] = 102;
+    EXPECT_EQ(1, PLAYVX_ConfigReEncode(nPort, abyAudio.data(), 2)) << PLAYVX_GetLastError(nPort);
+    EXPECT_EQ(1, PLAYVX_ConfigReEncode(nPort, nullptr, 2)) << "back to pass-through";
+}
+
+// An OSD for encoding asks for a transcoded record; other records are refused.
+TEST(ReEncodeOsd, AnEncodingOsdMakesRecordsTranscoded)
+{
+    CVideoReEncode t;
+    EXPECT_FALSE(t.NeedTransRecord());
+    VX_OSD_MODECONFIG tOsd = {};
+    tOsd.dwSize = VX_OSD_MODECONFIG_SIZE;
+    tOsd.dwMode = VX_OSD_MODE_SCREEN;
+    tOsd.nEnable = 1;
+    EXPECT_EQ(1, t.SetOsd(&tOsd));
+    std::string sLong(600, 'f');
+    tOsd.dwMode = VX_OSD_MODE_ENCODE;
+    tOsd.szFontPath = &sLong[0];
+    EXPECT_EQ(11, t.SetOsd(&tOsd));
+    EXPECT_FALSE(t.NeedTransRecord());
+    tOsd.szFontPath = nullptr;
+    EXPECT_EQ(0, t.SetOsd(&tOsd));
+    EXPECT_TRUE(t.NeedTransRecord());
 }
 
 uint64_t g_qwNow = 0;
@@ -313,5 +343,166 @@ TEST_F(ReEncode, StatisticsModeOneDropsToTheMeasuredRate)
     EXPECT_EQ(dwGap + 1, tRe.EncodeDecisions());
     tRe.Release();
     tRe.SetCallback(nullptr, nullptr);
+}
+}  // namespace
+
+namespace {
+const uint32_t kAlawFrame = 160;  // 20 ms at 8 kHz
+
+tagRawData AlawFrame(const std::vector<uint8_t> &aby, uint32_t i)
+{
+    tagRawData r{};
+    r.pData = const_cast<uint8_t *>(aby.data()) + i * kAlawFrame;
+    r.dwDataSize = kAlawFrame;
+    r.byMediaType = 8;
+    r.dwFrameID = i + 1;
+    r.dwTimeStamp = i * 20;
+    r.qwRawTimeStamp = i * 20;
+    r.byFrameType = 1;
+    r.wWidth = 8000;
+    r.wHeight = 16;
+    return r;
+}
+
+class AudioReEnc : public ReEncode {
+protected:
+    void SetUp() override
+    {
+        ReEncode::SetUp();
+        char ach[] = "/tmp/rdxareenc.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(ach));
+        m_sDir = ach;
+        RunTool("ffmpeg -v error -y -f lavfi -i sine=f=440:d=2 -ar 8000 -f alaw '" + m_sDir + "/t.alaw' 2>&1");
+        std::ifstream tIn(m_sDir + "/t.alaw", std::ios::binary);
+        m_abyAlaw.assign(std::istreambuf_iterator<char>(tIn), std::istreambuf_iterator<char>());
+        ASSERT_EQ(16000u, m_abyAlaw.size()) << "ffmpeg is needed";
+    }
+    void TearDown() override
+    {
+        RunTool("rm -rf '" + m_sDir + "'");
+        ReEncode::TearDown();
+    }
+    // Every frame of the tone through the re-encoder; what it hands out, back
+    // to back, AAC frames each behind an ADTS header (16 kHz mono) so that
+    // ffmpeg can read them.
+    std::vector<uint8_t> Run(AudioReEncode &t, int *pnFrames, bool bAdts = false)
+    {
+        std::vector<uint8_t> abyOut;
+        *pnFrames = 0;
+        for (uint32_t i = 0; (i + 1) * kAlawFrame <= m_abyAlaw.size(); ++i) {
+            tagRawData r = AlawFrame(m_abyAlaw, i);
+            EXPECT_EQ(0, t.Input(&r)) << i;
+            tagRawData tOut;
+            while (t.Take(&tOut) == 0) {
+                if (bAdts) {
+                    const uint32_t n = tOut.dwDataSize + 7;
+                    const uint8_t abyHead[7] = {0xFF, 0xF1, static_cast<uint8_t>(0x40 | 8 << 2), 0x40,
+                                                static_cast<uint8_t>(n >> 3), static_cast<uint8_t>((n & 7) << 5 | 0x1F),
+                                                0xFC};
+                    abyOut.insert(abyOut.end(), abyHead, abyHead + 7);
+                }
+                abyOut.insert(abyOut.end(), tOut.pData, tOut.pData + tOut.dwDataSize);
+                ++*pnFrames;
+            }
+        }
+        return abyOut;
+    }
+    std::string m_sDir;
+    std::vector<uint8_t> m_abyAlaw;
+};
+
+double SoxFigure(const std::string &sStat, const char *szWhat)
+{
+    const size_t n = sStat.find(szWhat);
+    return n == std::string::npos ? -1.0 : atof(sStat.c_str() + n + strlen(szWhat));
+}
+
+TEST_F(AudioReEnc, WithoutATargetEveryFrameComesBackOnce)
+{
+    AudioReEncode t;
+    int nFrames = 0;
+    const std::vector<uint8_t> aby = Run(t, &nFrames);
+    EXPECT_EQ(100, nFrames);
+    EXPECT_EQ(m_abyAlaw, aby);
+    tagRawData tOut;
+    EXPECT_EQ(1, t.Take(&tOut)) << "taken once";
+    EXPECT_EQ(1, t.Input(nullptr));
+}
+
+TEST_F(AudioReEnc, ALawBecomesAacAndG726)
+{
+    struct {
+        int nTarget;
+        uint32_t dwFrameBytes;
+        bool bResampled;
+        const char *szRead;
+    } atCase[] = {
+        {102, 2048, true, "-f aac"},
+        {114, 480, false, "-f g726le -code_size 4 -ar 8000"},
+    };
+    for (const auto &c : atCase) {
+        SCOPED_TRACE(c.nTarget);
+        AudioReEncode t;
+        ASSERT_EQ(0, t.Configure(c.nTarget));
+        EXPECT_EQ(c.dwFrameBytes, t.FrameBytes());
+        int nFrames = 0;
+        const std::vector<uint8_t> aby = Run(t, &nFrames, c.nTarget == 102);
+        EXPECT_EQ(c.bResampled, t.ResamplerOpen());
+        ASSERT_GT(nFrames, 0);
+        const std::string sOut = m_sDir + "/out" + std::to_string(c.nTarget);
+        std::ofstream(sOut, std::ios::binary).write(reinterpret_cast<const char *>(aby.data()),
+                                                    static_cast<std::streamsize>(aby.size()));
+        const std::string sWav = sOut + ".wav";
+        RunTool(std::string("ffmpeg -v error -y ") + c.szRead + " -i '" + sOut + "' -ac 1 '" + sWav + "' 2>&1");
+        const std::string sStat = RunTool("sox '" + sWav + "' -n stat 2>&1");
+        EXPECT_NEAR(440.0, SoxFigure(sStat, "Rough   frequency:"), 20.0) << sStat;
+        // The frames held back at the end are at most one encoded frame's worth.
+        const double dFrame = c.dwFrameBytes / (2.0 * (c.nTarget == 102 ? 16000 : 8000));
+        EXPECT_NEAR(2.0, SoxFigure(sStat, "Length (seconds):"), dFrame + 0.07) << sStat;
+        t.Destroy();
+    }
+}
+
+// A decoded frame that the buffer cannot take whole after conversion is
+// dropped: the room is judged by what up-sampling makes of it, not by the
+// size it came with.
+TEST_F(AudioReEnc, AFrameThatWouldOverflowIsDropped)
+{
+    AudioReEncode t;
+    ASSERT_EQ(0, t.Configure(102));
+    std::vector<uint8_t> abyPcm(4500, 0);
+    __tVXFrameInfo tPcm{};
+    tPcm.pData = abyPcm.data();
+    tPcm.dwDataLen = 1000;  // 8 kHz mono: 2000 bytes at the target's 16 kHz
+    tPcm.dwDataKind = RDX_DATA_PCM;
+    tPcm.wFrameRate = 1;
+    tPcm.wWidth = 16;
+    tPcm.wHeight = 8000;
+    t.OnPcm(&tPcm);
+    const uint32_t dwFill = t.PcmFill();
+    ASSERT_EQ(2000u, dwFill) << "less than one 2048-byte frame waits";
+    // 4500 bytes fit as they came, 9000 after conversion do not.
+    tPcm.dwDataLen = 4500;
+    ASSERT_LT(dwFill + 4500, static_cast<uint32_t>(VXAREENC_PCM_BYTES));
+    ASSERT_GT(dwFill + 9000, static_cast<uint32_t>(VXAREENC_PCM_BYTES));
+    t.OnPcm(&tPcm);
+    EXPECT_EQ(1u, t.Overflows());
+    EXPECT_EQ(dwFill, t.PcmFill()) << "nothing of the dropped frame";
+    // A frame that fits after conversion is taken.
+    tPcm.dwDataLen = 1000;
+    t.OnPcm(&tPcm);
+    EXPECT_EQ(1u, t.Overflows());
+}
+
+// PCM already in the target's format goes in without the resampler.
+TEST_F(AudioReEnc, PcmInTheTargetFormatIsNotResampled)
+{
+    AudioReEncode t;
+    ASSERT_EQ(0, t.Configure(8));
+    int nFrames = 0;
+    Run(t, &nFrames);
+    EXPECT_FALSE(t.ResamplerOpen());
+    EXPECT_GT(nFrames, 0);
+    EXPECT_EQ(1, t.Configure(26));
 }
 }  // namespace

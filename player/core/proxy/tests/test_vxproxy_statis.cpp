@@ -68,20 +68,7 @@ TEST_F(ProxyStatis, FedFramesAreCountedAndDumped)
         ASSERT_EQ(0, VXVD_SetRenderMode(tProxy.DecodePort(), 0));
         ASSERT_EQ(1, p->PlayWndStart(0));
         ASSERT_EQ(0, tProxy.SwitchDump(RDX_DUMP_VIDEO_IN, "vin", 1, 0, 1000));
-        uint32_t dwId = 0;
-        for (const TEsPacket &tPkt : atPackets) {
-            tagRawData t{};
-            t.pData = const_cast<uint8_t *>(abyEs.data() + tPkt.nPos);
-            t.dwDataSize = static_cast<uint32_t>(tPkt.nSize);
-            t.byMediaType = RDX_MEDIA_H264;
-            t.byFrameType = tPkt.bKey ? 0 : 1;
-            t.dwFrameID = ++dwId;
-            t.dwTimeStamp = dwId * 40;
-            t.byFrameRate = 25;
-            t.wWidth = 320;
-            t.wHeight = 240;
-            ASSERT_EQ(1, p->InputVideoData(&t)) << dwId;
-        }
+        ASSERT_NO_FATAL_FAILURE(FeedFrames(p, abyEs, atPackets, false));
         WaitForPictures(tGot, atPackets.size());
         PLAYVX_DEC_STATIS_EX t = {};
         t.dwSize = PLAYVX_STATIS_EX_SIZE;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "video/encode/vxsoftenc.h"
+#include "video/encode/vxx86enc.h"
 
 namespace {
 class VencFactory : public testing::Test {
@@ -58,11 +59,19 @@ TEST_F(VencFactory, HardwareNeedsAnIntelPrimaryAdapter)
         int bIntel = -5;
         EXPECT_EQ(c.nCheck, VxEncIntelCheck(&bIntel));
         EXPECT_EQ(c.bIntel, bIntel);
-        // No hardware encoder on this platform yet: an Intel adapter or not, 1106.
+        // Hardware needs an Intel primary adapter; the encoder is then the Media SDK's.
         TVEncOwner tOwner = {};
         CVxBaseEnc *p = reinterpret_cast<CVxBaseEnc *>(&tOwner);
-        EXPECT_EQ(VX_ENC_NO_HW, CreateVideoEncoder(&tOwner, 1, &p));
-        EXPECT_EQ(nullptr, p);
+        if (c.bIntel) {
+            ASSERT_EQ(0, CreateVideoEncoder(&tOwner, 1, &p));
+            ASSERT_NE(nullptr, dynamic_cast<CVxX86Enc *>(p));
+            EXPECT_EQ(VX_ENC_HW, p->m_nEncKind);
+            EXPECT_EQ(&tOwner, p->m_ptOwner);
+            delete p;
+        } else {
+            EXPECT_EQ(VX_ENC_NO_HW, CreateVideoEncoder(&tOwner, 1, &p));
+            EXPECT_EQ(nullptr, p);
+        }
         ASSERT_EQ(0, CreateVideoEncoder(&tOwner, 0, &p));
         ASSERT_NE(nullptr, dynamic_cast<CVxSoftEnc *>(p));
         EXPECT_EQ(&tOwner, p->m_ptOwner);

@@ -486,8 +486,9 @@ TEST_F(VEModule, BitstreamAndInputDumps)
     ASSERT_EQ(0, VXVE_StartEncode(nPort, &t));
     Feed(nPort, v, 640, 360, 20, 0);
     ASSERT_TRUE(WaitFrames(tOut, 20));
-    ASSERT_EQ(0, VXVE_SaveBit(int(nPort), nullptr));
+    // A frame is written to the dump after its callback: the stop lets the last one land.
     ASSERT_EQ(0, VXVE_StopEncode(nPort));
+    ASSERT_EQ(0, VXVE_SaveBit(int(nPort), nullptr));
     EXPECT_EQ(tOut.vBytes, VeRead(sBit));
     const std::string sProbe = RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                        "stream=codec_name,width,height,nb_read_frames -of default=nw=1 " + sBit);
