@@ -384,6 +384,10 @@ TEST(RendixLibraryTest, ExportsTheStatisticsAndDebugCommands)
           "vdsurface"}) {
         EXPECT_TRUE(tPlain.count(sz)) << sz;
     }
+    for (const char *sz : {"rdxrecord", "rdxrecordex", "rdxsavebit", "rdxsaveaudbit", "rdxsaveyuv", "rdxsavepcm",
+                           "rdxsavevidencbit", "rdxsavecap", "rdxopenps", "rdxplaydecfile", "rdxplayinfo", "rdxplayall"}) {
+        EXPECT_TRUE(tPlain.count(sz)) << sz;
+    }
     for (const std::string &s : DynamicSymbols(BinaryPath("player/librendix.so"), true)) {
         EXPECT_EQ(s.find("RdxDbg"), std::string::npos) << s;
         EXPECT_EQ(s.find("RdxRegistDebugCmds"), std::string::npos) << s;

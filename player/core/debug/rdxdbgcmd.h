@@ -105,6 +105,35 @@ RDX_API int rdxaudreenc(int nPort, int nType, int nChannels, int nBitWidth, int 
 RDX_API int rdxaudsync(int nPort, int bSync, int nTsType);
 RDX_API int rdxaudstream(int nPort, int nStream);
 
+/* Recording and dumps */
+RDX_API int rdxrecord(int nPort, const char *szFile, int nType);
+/* The length in MB; a negative one records without a limit. */
+RDX_API int rdxrecordex(int nPort, const char *szFile, int nType, int nStreamType, int nLengthMB, int bFirstVideo);
+RDX_API int rdxsavebit(int nPort, const char *szPath, int nSaveType, int nKeyInterval);
+RDX_API int rdxsaveaudbit(int nPort, const char *szPath, int nSaveType, int nKeyInterval);
+RDX_API int rdxsaveyuv(int nPort, const char *szPath, int nPictures, int nResetType);
+RDX_API int rdxsavepcm(int nPort, const char *szPath, int nSaveType, int nKeyInterval);
+RDX_API int rdxsavevidencbit(int nPort, const char *szPath, int nSaveType, int nKeyInterval, int nKind);
+RDX_API int rdxsavecap(int nPort, const char *szPath);
+
+/* Debug replays */
+RDX_API int rdxplayinfo(int nPort, int nFile, int nKind, const char *szPath, int nMode);
+RDX_API int rdxplayall(int nFile, int nKind, const char *szPath, int nMode);
+/* Feeds the files to the port on a thread of its own until called again for the port; without a file that
+ * can be read the slot just stops. The last value is not used. */
+RDX_API int rdxplaydecfile(int nPort, const char *szFile1, const char *szType1, int nWidth1, int nHeight1,
+                           int nDuration1, const char *szFile2, const char *szType2, int nWidth2, int nHeight2,
+                           int nDuration2, int nUnused);
+/* The console's form: it carries ten values, so file 2 takes the default duration. */
+int RdxDbgPlayDecFileCmd(int nPort, const char *szFile1, const char *szType1, int nWidth1, int nHeight1,
+                         int nDuration1, const char *szFile2, const char *szType2, int nWidth2, int nHeight2);
+/* Replays "ps.txt" and "ps.dat" of the debug-file folder three times on a thread of its own. */
+RDX_API int rdxopenps(int nPort);
+/* Stream replays still running. */
+int RdxDbgStreamReplays();
+/* Time-critical priority for the calling thread where allowed. */
+void RdxDbgRaisePriority();
+
 /* A replay loop of rdxplayround runs for the port. */
 bool RdxDbgRoundPlaying(int nPort);
 

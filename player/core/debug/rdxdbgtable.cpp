@@ -92,6 +92,20 @@ const TRdxDbgCmd kCommands[] = {
     {"rdxaudreenc", ULX_CMD(rdxaudreenc), "rdxaudreenc"},
     {"rdxaudsync", ULX_CMD(rdxaudsync), "rdxaudsync"},
     {"rdxaudstream", ULX_CMD(rdxaudstream), "rdxaudstream"},
+    // Recording and dumps
+    {"rdxrecord", ULX_CMD(rdxrecord), "rdxrecord"},
+    {"rdxrecordex", ULX_CMD(rdxrecordex), "rdxrecordex"},
+    {"rdxsavebit", ULX_CMD(rdxsavebit), "rdxsavebit"},
+    {"rdxsaveaudbit", ULX_CMD(rdxsaveaudbit), "rdxsaveaudbit"},
+    {"rdxsaveyuv", ULX_CMD(rdxsaveyuv), "rdxsaveyuv"},
+    {"rdxsavepcm", ULX_CMD(rdxsavepcm), "rdxsavepcm"},
+    {"rdxsavevidencbit", ULX_CMD(rdxsavevidencbit), "rdxsavevidencbit"},
+    {"rdxsavecap", ULX_CMD(rdxsavecap), "rdxsavecap"},
+    // Debug replays
+    {"rdxopenps", ULX_CMD(rdxopenps), "rdxopenps"},
+    {"rdxplayinfo", ULX_CMD(rdxplayinfo), "rdxplayinfo"},
+    {"rdxplayall", ULX_CMD(rdxplayall), "rdxplayall"},
+    {"rdxplaydecfile", ULX_CMD(RdxDbgPlayDecFileCmd), "rdxplaydecfile"},
 };
 }  // namespace
 

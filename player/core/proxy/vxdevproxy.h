@@ -620,6 +620,9 @@ public:
     /* One dump's switch (CProxyDump::Switch); the PCM dump also switches the
      * play ports' own dumps and needs an audio player (else -1, code 2). */
     int SwitchDump(ERdxDump eDump, const char *szPath, int bOn, int nResetType, int nLimit);
+    /* A picture handed on as if the decode stream had just given it (the debug replays). */
+    void ReplayDecoded(__tVXFrameInfo *pFrame) { pPDECCallBack(m_nPort, pFrame, this); }
+    void ReplayPcm(__tVXFrameInfo *pFrame) { pPCMCallBack(m_nPort, pFrame, this); }
     /* The console's page of the port's ports and states; nCapturePort is the engine's. */
     void PrintStatusPage(int nCapturePort);
     /* Logs the four status lines when 10 s passed since the last ones. */
