@@ -1,31 +1,57 @@
 #include "playback.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "datamgr.h"
 #include "labeltimeaxis.h"
+#include "playbackleftpane.h"
+#include "playbackrightpane.h"
 
 CPlayback::CPlayback(QWidget *pParent) : QWidget(pParent)
 {
-    auto *pLayout = new QVBoxLayout(this);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    pLayout->setSpacing(0);
+    setObjectName("CPlayback");
+    resize(400, 300);
+    setWindowTitle("Form");
+    CDataMgr *pMgr = CDataMgr::GetInstance();
     m_pPlayPane = new CPlaybackPlayPane;
-    pLayout->addWidget(m_pPlayPane, 1);
+    pMgr->m_pPlaybackPlayPane = m_pPlayPane;
     m_pTimeAxis = new CLabelTimeAxis;
     m_pTimeAxis->setFixedHeight(40);
-    pLayout->addWidget(m_pTimeAxis);
-    CDataMgr *pMgr = CDataMgr::GetInstance();
-    pMgr->m_pPlaybackPlayPane = m_pPlayPane;
     // Until the page has its toolbar, the axis answers the windows' record
-    // questions itself, and the page forwards to it as the toolbar will.
+    // questions itself.
     PBDATAMGR->SetPlaybackToolBar(m_pTimeAxis);
-    connect(m_pTimeAxis, &CLabelTimeAxis::SignalSeek, m_pPlayPane, &CPlaybackPlayPane::Seek);
+    m_pLeftPane = new CPlaybackLeftPane(this);
+    m_pRightPane = new CPlaybackRightPane(m_pPlayPane, this);
+
+    auto *pCentre = new QVBoxLayout;
+    pCentre->setSpacing(0);
+    pCentre->setContentsMargins(8, 8, 8, 0);
+    pCentre->addWidget(m_pPlayPane, 1);
+    pCentre->addWidget(m_pTimeAxis);
+    auto *pAll = new QHBoxLayout(this);
+    pAll->setSpacing(0);
+    pAll->setContentsMargins(0, 0, 0, 0);
+    pAll->addWidget(m_pLeftPane);
+    pAll->addLayout(pCentre, 1);
+    pAll->addWidget(m_pRightPane);
+
+    connect(pMgr, SIGNAL(SignalLoginFinish()), this, SLOT(OnLoginFinish()));
+    connect(this, &CPlayback::SignalBindChn, m_pPlayPane, &CPlaybackPlayPane::OnBindChn);
+    connect(m_pLeftPane, &CPlaybackLeftPane::SignalBindChn, m_pPlayPane, &CPlaybackPlayPane::OnBindChn);
+    connect(m_pLeftPane, &CPlaybackLeftPane::SignalUnbindChn, m_pPlayPane, &CPlaybackPlayPane::OnUnbindChn);
+    connect(m_pRightPane, &CPlaybackRightPane::SignalQueryRec, this, &CPlayback::OnQueryRec);
+    connect(m_pRightPane, &CPlaybackRightPane::SignalDateChange, this, &CPlayback::OnDateChange);
+    connect(m_pRightPane, &CPlaybackRightPane::SignalDateChange, m_pPlayPane, &CPlaybackPlayPane::OnDateChange);
+    connect(m_pPlayPane, &CPlaybackPlayPane::SignalBindChange, m_pRightPane, &CPlaybackRightPane::OnBindChange);
+    connect(m_pPlayPane, &CPlaybackPlayPane::SignalBindChange, this, &CPlayback::OnBindChange);
+    connect(m_pPlayPane, &CPlaybackPlayPane::SignalPlayStateChange, m_pPlayPane,
+            &CPlaybackPlayPane::OnPlayStateChange);
     connect(m_pPlayPane, &CPlaybackPlayPane::SignalUpdatePlayProgress, m_pTimeAxis,
             &CLabelTimeAxis::UpdatePlayProgress);
-    connect(m_pPlayPane, &CPlaybackPlayPane::SignalBindChange, this, &CPlayback::OnBindChange);
     connect(m_pPlayPane, &CPlaybackPlayPane::SignalSelGridChange, this, &CPlayback::OnSelGridChange);
-    connect(pMgr, SIGNAL(SignalLoginFinish()), this, SLOT(OnLoginFinish()));
+    connect(m_pTimeAxis, &CLabelTimeAxis::SignalSeek, m_pPlayPane, &CPlaybackPlayPane::Seek);
+    ShowRightPaneForMode();
 }
 
 CPlayback::~CPlayback()
@@ -38,8 +64,35 @@ CPlayback::~CPlayback()
 void CPlayback::Reset()
 {
     m_tCalls.nReset++;
+    m_pPlayPane->StopAndUnbindAll();
+    m_pLeftPane->Reset();
+    m_pRightPane->Reset();
+    ResetTimeAxis();
+    ShowRightPaneForMode();
+    PBDATAMGR->SetSyncMode(false);
+}
+
+void CPlayback::ShowRightPaneForMode()
+{
+    m_pRightPane->setVisible(PBDATAMGR->m_nSearchMode != PBSEARCH_FILTER);
+}
+
+void CPlayback::ResetTimeAxis()
+{
     m_pTimeAxis->Reset();
     m_pTimeAxis->update();
+}
+
+void CPlayback::OnQueryRec()
+{
+    m_pTimeAxis->QueryRec(true);
+    m_pTimeAxis->update();
+}
+
+void CPlayback::OnDateChange(QDate date)
+{
+    m_pTimeAxis->SetQueryRecTime(QDateTime(date, QTime(0, 0, 0)));
+    OnQueryRec();
 }
 
 void CPlayback::OnBindChange()
@@ -47,12 +100,8 @@ void CPlayback::OnBindChange()
     QVector<int> vecChnId;
     m_pPlayPane->GetBindChnList(vecChnId);
     if (vecChnId.isEmpty()) {
-        m_pTimeAxis->Reset();
-    } else {
-        // The bound channels' recordings around the centre, as a new day's.
-        m_pTimeAxis->QueryRec(true);
+        ResetTimeAxis();
     }
-    m_pTimeAxis->update();
 }
 
 void CPlayback::OnSelGridChange(int nChnId, int nGridId)
@@ -65,7 +114,7 @@ void CPlayback::OnSelGridChange(int nChnId, int nGridId)
 void CPlayback::Activate()
 {
     m_tCalls.nActivate++;
-    if (CDataMgr::GetInstance()->GetDevCap().eConnDevType == 1) {
+    if (CDataMgr::GetInstance()->IsCameraSession()) {
         emit SignalBindChn(1);
     }
 }
@@ -73,4 +122,5 @@ void CPlayback::Activate()
 void CPlayback::OnLoginFinish()
 {
     m_tCalls.nLoginFinish++;
+    m_pLeftPane->setVisible(!CDataMgr::GetInstance()->IsCameraSession());
 }

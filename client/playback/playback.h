@@ -1,17 +1,21 @@
 /*
- * The playback page as far as the client shell needs it: the play grid with
- * the time axis under it; the page counts the calls it gets.
+ * The playback page: the channel pane, the play grid with the time axis
+ * under it, and the date pane. It wires them and resets them when the tab
+ * is left.
  */
 #ifndef SCENARA_PLAYBACK_H
 #define SCENARA_PLAYBACK_H
 
 #include <atomic>
 
+#include <QDate>
 #include <QWidget>
 
 #include "playbackplaypane.h"
 
 class CLabelTimeAxis;
+class CPlaybackLeftPane;
+class CPlaybackRightPane;
 
 struct TPlaybackCalls {
     std::atomic<int> nReset{0};
@@ -28,8 +32,14 @@ public:
     void Reset();
     // A camera session binds its one channel.
     void Activate();
+    // The date pane is of no use to the filter searches.
+    void ShowRightPaneForMode();
+    // The axis forgets its recordings and repaints.
+    void ResetTimeAxis();
     const TPlaybackCalls &Calls() const { return m_tCalls; }
     CPlaybackPlayPane *PlayPane() const { return m_pPlayPane; }
+    CPlaybackLeftPane *LeftPane() const { return m_pLeftPane; }
+    CPlaybackRightPane *RightPane() const { return m_pRightPane; }
     CLabelTimeAxis *TimeAxis() const { return m_pTimeAxis; }
 
 signals:
@@ -39,10 +49,15 @@ public slots:
     void OnLoginFinish();
 
 private slots:
+    // What the toolbar does for the axis, until the page has one.
+    void OnQueryRec();
+    void OnDateChange(QDate date);
     void OnBindChange();
     void OnSelGridChange(int nChnId, int nGridId);
 
 private:
+    CPlaybackLeftPane *m_pLeftPane;
+    CPlaybackRightPane *m_pRightPane;
     CPlaybackPlayPane *m_pPlayPane;
     CLabelTimeAxis *m_pTimeAxis;
     TPlaybackCalls m_tCalls;

@@ -69,6 +69,10 @@ public:
     virtual bool GetEventRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) = 0;
     virtual bool GetLockRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem) = 0;
     virtual bool GetRecTagInfo(TNetRecTagInfo *ptTag) = 0;
+    // Where the selected result stands in the filter page's list; an empty
+    // list is last but not first.
+    virtual bool IsFirstItem() { return false; }
+    virtual bool IsLastItem() { return true; }
 };
 
 // What a play window asks of the pane that holds it.
