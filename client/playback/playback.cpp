@@ -1,5 +1,7 @@
 #include "playback.h"
 
+#include <string.h>
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -81,6 +83,39 @@ void CPlayback::ResetTimeAxis()
 {
     m_pTimeAxis->Reset();
     m_pTimeAxis->update();
+}
+
+void CPlayback::StartPlaySearchItem()
+{
+    CPlaybackDataMgr *pData = PBDATAMGR;
+    if (pData->m_nSearchMode == PBSEARCH_FILTER && m_pPlayPane->IsTaskValid()) {
+        m_pPlayPane->StopAndResetBind();
+    }
+    if (!m_pPlayPane->IsPlaying() && pData->m_nSearchMode == PBSEARCH_FILTER) {
+        int nChnId = 0;
+        TNetChnRecItem tItem;
+        memset(&tItem, 0, sizeof(tItem));
+        if (pData->m_nFilterType == PBFILTER_TAG) {
+            TNetRecTagInfo tTag;
+            memset(&tTag, 0, sizeof(tTag));
+            if (!m_pLeftPane->GetRecTagInfo(&tTag)) {
+                return;
+            }
+            m_pPlayPane->OnBindChn(tTag.nChnId);
+            m_pTimeAxis->SetSearchTagTime();
+            OnQueryRec();
+        } else {
+            const bool bGot = pData->m_nFilterType == PBFILTER_EVENT ? m_pLeftPane->GetEventRecItemInfo(&nChnId, &tItem)
+                                                                      : m_pLeftPane->GetLockRecItemInfo(&nChnId, &tItem);
+            if (!bGot) {
+                return;
+            }
+            m_pPlayPane->OnBindChn(nChnId);
+            m_pTimeAxis->SetSearchRecItem();
+            m_pTimeAxis->update();
+        }
+    }
+    m_pPlayPane->OnStartPlay();
 }
 
 void CPlayback::OnQueryRec()

@@ -34,6 +34,9 @@ public:
     void Activate();
     // The date pane is of no use to the filter searches.
     void ShowRightPaneForMode();
+    // Plays the filter page's selected result: its channel bound, the axis
+    // holding only it.
+    void StartPlaySearchItem();
     // The axis forgets its recordings and repaints.
     void ResetTimeAxis();
     const TPlaybackCalls &Calls() const { return m_tCalls; }

@@ -10,6 +10,7 @@
 
 #include "custommsgbox.h"
 #include "datamgr.h"
+#include "filtesearchplaybackdlg.h"
 #include "iconfont.h"
 #include "netsdkerrno.h"
 #include "netsdkrecord.h"
@@ -67,9 +68,9 @@ CPlaybackLeftPane::CPlaybackLeftPane(CPlayback *pPage) : QWidget(pPage), m_pPage
     m_listwidgetChnList = new QListWidget;
     m_listwidgetChnList->setObjectName("m_listwidgetChnList");
     m_listwidgetChnList->setStyleSheet("QListWidget::Item{padding-left:8px;}");
-    // The filter and segment pages join as they are built.
-    m_pFilteSearchPage = new QWidget(this);
+    m_pFilteSearchPage = new CFilteSearchPlaybackDlg(this);
     m_pFilteSearchPage->setObjectName("m_pFilteSearchPage");
+    // The segment page joins here when it is built.
     m_pSegPlaybackPage = new QWidget(this);
     m_pSegPlaybackPage->setObjectName("m_pSegPlaybackPage");
     m_stackedwidget = new QStackedWidget;
@@ -91,6 +92,7 @@ CPlaybackLeftPane::CPlaybackLeftPane(CPlayback *pPage) : QWidget(pPage), m_pPage
     connect(m_btnTimeSearch, SIGNAL(clicked()), this, SLOT(OnTabClick()));
     connect(m_btnCondSearch, SIGNAL(clicked()), this, SLOT(OnTabClick()));
     connect(m_btnSegPlayback, SIGNAL(clicked()), this, SLOT(OnTabClick()));
+    connect(m_pFilteSearchPage, SIGNAL(SignalPageChange()), this, SLOT(OnFilteSearchPageChange()));
 
     m_btnSegPlayback->hide();
     UpdatePage();
@@ -224,6 +226,8 @@ void CPlaybackLeftPane::OnTabClick()
     if (pData->m_nSearchMode == PBSEARCH_TIME) {
         // Programmatic: no click, so no unbinding signal either.
         UncheckAllChn();
+    } else if (pData->m_nSearchMode == PBSEARCH_FILTER) {
+        m_pFilteSearchPage->Reset();
     }
     m_pPage->PlayPane()->StopAndUnbindAll();
     m_pPage->RightPane()->Reset();
@@ -239,6 +243,9 @@ void CPlaybackLeftPane::UpdatePage()
     m_btnTimeSearch->setChecked(nMode == PBSEARCH_TIME);
     m_btnCondSearch->setChecked(nMode == PBSEARCH_FILTER);
     m_btnSegPlayback->setChecked(nMode == PBSEARCH_SEGMENT);
+    if (nMode == PBSEARCH_FILTER) {
+        m_pFilteSearchPage->UpdateFilterType();
+    }
     m_stackedwidget->setCurrentIndex(nMode);
     emit SignalPageChange();
 }
@@ -247,6 +254,8 @@ void CPlaybackLeftPane::Reset()
 {
     if (PBDATAMGR->m_nSearchMode == PBSEARCH_TIME) {
         UncheckAllChn();
+    } else if (PBDATAMGR->m_nSearchMode == PBSEARCH_FILTER) {
+        m_pFilteSearchPage->Reset();
     }
     PBDATAMGR->m_nSearchMode = PBSEARCH_TIME;
     m_btnTimeSearch->setChecked(true);
@@ -257,37 +266,36 @@ void CPlaybackLeftPane::Reset()
 
 bool CPlaybackLeftPane::GetEventRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem)
 {
-    (void)pnChnId;
-    (void)ptItem;
-    return false;
+    return PBDATAMGR->m_nSearchMode == PBSEARCH_FILTER && m_pFilteSearchPage->GetEventRecItemInfo(*pnChnId, *ptItem);
 }
 
 bool CPlaybackLeftPane::GetLockRecItemInfo(int *pnChnId, TNetChnRecItem *ptItem)
 {
-    (void)pnChnId;
-    (void)ptItem;
-    return false;
+    return PBDATAMGR->m_nSearchMode == PBSEARCH_FILTER && m_pFilteSearchPage->GetLockRecItemInfo(*pnChnId, *ptItem);
 }
 
 bool CPlaybackLeftPane::GetRecTagInfo(TNetRecTagInfo *ptTag)
 {
-    (void)ptTag;
-    return false;
+    return PBDATAMGR->m_nSearchMode == PBSEARCH_FILTER && m_pFilteSearchPage->GetRecTagInfo(*ptTag);
 }
 
 bool CPlaybackLeftPane::IsFirstItem()
 {
-    return false;
+    return m_pFilteSearchPage->IsFirstItem();
 }
 
 bool CPlaybackLeftPane::IsLastItem()
 {
-    return true;
+    return m_pFilteSearchPage->IsLastItem();
 }
 
 void CPlaybackLeftPane::OnStartPlayNextEvent(bool bNext)
 {
-    (void)bNext;
+    if (bNext) {
+        m_pFilteSearchPage->PlayNextItem();
+    } else {
+        m_pFilteSearchPage->PlayPrevItem();
+    }
 }
 
 void CPlaybackLeftPane::OnFilteSearchPageChange()

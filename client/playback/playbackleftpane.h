@@ -10,6 +10,7 @@
 
 #include "playbackdatamgr.h"
 
+class CFilteSearchPlaybackDlg;
 class CPlayback;
 class QListWidget;
 class QListWidgetItem;
@@ -37,6 +38,7 @@ public:
     QListWidget *ChnList() const { return m_listwidgetChnList; }
     QStackedWidget *Stack() const { return m_stackedwidget; }
     QPushButton *TabButton(int nMode) const;
+    CFilteSearchPlaybackDlg *FilteSearchPage() const { return m_pFilteSearchPage; }
 
 signals:
     void SignalBindChn(int nChnId);
@@ -66,7 +68,7 @@ private:
     QPushButton *m_btnSegPlayback;
     QStackedWidget *m_stackedwidget;
     QListWidget *m_listwidgetChnList;
-    QWidget *m_pFilteSearchPage;
+    CFilteSearchPlaybackDlg *m_pFilteSearchPage;
     QWidget *m_pSegPlaybackPage;
 };
 

@@ -2,120 +2,17 @@
 // recorder (16 channels, catalogue on channels 1 and 2): ticking, the limit
 // and the permission probe, the mode tabs, the segment tab's offer, the
 // calendar's month marks; screenshots kept.
-#include <QApplication>
-#include <QListWidget>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTest>
-#include <gtest/gtest.h>
 
-#include "appstyle.h"
-#include "canlendar.h"
-#include "clientresources.h"
-#include "iconfont.h"
-#include "labeltimeaxis.h"
-#include "playback.h"
-#include "playbackleftpane.h"
-#include "playbackrightpane.h"
-#include "playbacksuite.h"
-#include "queryrecthread.h"
+#include "playbackpagesuite.h"
 
 namespace {
 
-const char kMonthMapPath[] = "/nvrcgi/record/GetMonthMap";
-
-class PlaybackPanesTest : public CPlaybackSuite {
+class PlaybackPanesTest : public CPlaybackPageSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_STREQ("Europe/Berlin", getenv("TZ"));
-        StartSuite("playback-panes");
-        // the screenshots show the client's own look
-        InitClientResources();
-        ApplyAppFont(*qobject_cast<QApplication *>(QApplication::instance()));
-        ApplyAppStyleSheet(*qobject_cast<QApplication *>(QApplication::instance()));
-        LoadIconFont();
-    }
+    static void SetUpTestSuite() { StartPageSuite("playback-panes"); }
     static void TearDownTestSuite() { StopSuite(); }
-
-    void SetUp() override
-    {
-        CPlaybackSuite::SetUp();
-        ASSERT_TRUE(s_pRec->SetState(ChannelsState(16)));
-        m_pPage.reset(new CPlayback);
-        m_pPage->setGeometry(0, 0, 1280, 720);
-        m_pPage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pPage.get()));
-    }
-
-    void TearDown() override
-    {
-        WaitAxis();
-        m_pPage->PlayPane()->StopAndUnbindAll();
-        m_pPage.reset();
-        CPlaybackSuite::TearDown();
-    }
-
-    // The page hears of the login as the main window's pages do.
-    void LoginPage(const nlohmann::json &tState)
-    {
-        ASSERT_TRUE(s_pRec->SetState(tState));
-        ASSERT_EQ(0, ClientLogin(s_pRec->Port(), &m_dwLogin));
-        ASSERT_TRUE(QTest::qWaitFor([this]() { return m_pPage->Calls().nLoginFinish > 0; }, 30000));
-    }
-
-    void WaitAxis()
-    {
-        m_pPage->TimeAxis()->QueryThread()->wait(120000);
-        QCoreApplication::sendPostedEvents();
-    }
-
-    QListWidgetItem *Item(int nChnId) const { return m_pPage->LeftPane()->ChnList()->item(nChnId - 1); }
-
-    // A tick as the list's check box gives it.
-    void Tick(int nChnId, bool bOn)
-    {
-        QListWidgetItem *pItem = Item(nChnId);
-        pItem->setCheckState(bOn ? Qt::Checked : Qt::Unchecked);
-        emit m_pPage->LeftPane()->ChnList()->itemClicked(pItem);
-        WaitAxis();
-    }
-
-    QVector<int> Bound() const
-    {
-        QVector<int> vec;
-        m_pPage->PlayPane()->GetBindChnList(vec);
-        return vec;
-    }
-
-    // The days of the shown month the calendar marks.
-    static QList<int> MarkedDays(Canlendar *pCal)
-    {
-        QList<int> list;
-        for (int i = pCal->FirstCell(); i <= pCal->LastCell(); i++) {
-            if (pCal->DayButton(i)->property("form").toString() == "highlight") {
-                list << pCal->GridDate(i).day();
-            }
-        }
-        return list;
-    }
-
-    static uint32_t MonthMask(int nChnId, int nYear, int nMonth)
-    {
-        TNetChnMonthRecCond tCond;
-        memset(&tCond, 0, sizeof(tCond));
-        tCond.nChnNum = 1;
-        tCond.anChnId[0] = nChnId;
-        tCond.nYear = nYear;
-        tCond.nMonth = nMonth;
-        TNetChnMonthRec tMonth;
-        memset(&tMonth, 0, sizeof(tMonth));
-        EXPECT_EQ(0, NET_GetChnMonthRec(CDataMgr::GetInstance()->GetLoginHandle(), tCond, &tMonth));
-        return tMonth.atChnMonthRec[0].dwDayMask;
-    }
-
-    std::unique_ptr<CPlayback> m_pPage;
 };
 
 TEST_F(PlaybackPanesTest, ChannelListLimitAndPermissionProbe)
@@ -209,7 +106,8 @@ TEST_F(PlaybackPanesTest, TabsStopAndUnbindOnlyWhenTheModeChanges)
     EXPECT_EQ(1, pLeft->Stack()->currentIndex());
     EXPECT_FALSE(pLeft->TabButton(PBSEARCH_TIME)->isChecked());
     EXPECT_TRUE(pLeft->TabButton(PBSEARCH_FILTER)->isChecked());
-    EXPECT_EQ(1, spyPage.count());
+    // the filter page and the pane each tell of it
+    EXPECT_EQ(2, spyPage.count());
     // Nothing is selected in the filter pages yet.
     int nChnId = 0;
     TNetChnRecItem tItem;
