@@ -133,28 +133,28 @@ CEventSearchPlaybackDlg *CFilteSearchPlaybackDlg::NavPage()
     return m_pEventPage;
 }
 
-bool CFilteSearchPlaybackDlg::IsFirstItem()
+bool CFilteSearchPlaybackDlg::GetNavPos(int &nRows, int &nCurRow)
 {
     CEventSearchPlaybackDlg *pPage = NavPage();
     if (pPage == nullptr) {
         return false;
     }
+    pPage->GetResultPos(nRows, nCurRow);
+    return true;
+}
+
+bool CFilteSearchPlaybackDlg::IsFirstItem()
+{
     int nRows = 0;
     int nCur = -1;
-    pPage->GetResultPos(nRows, nCur);
-    return nCur == 0;
+    return GetNavPos(nRows, nCur) && nCur == 0;
 }
 
 bool CFilteSearchPlaybackDlg::IsLastItem()
 {
-    CEventSearchPlaybackDlg *pPage = NavPage();
-    if (pPage == nullptr) {
-        return false;
-    }
     int nRows = 0;
     int nCur = -1;
-    pPage->GetResultPos(nRows, nCur);
-    return nCur + 1 == nRows;
+    return GetNavPos(nRows, nCur) && nCur + 1 == nRows;
 }
 
 bool CFilteSearchPlaybackDlg::PlayNextItem()

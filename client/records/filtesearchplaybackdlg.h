@@ -47,6 +47,8 @@ private:
     // The event page in filter mode with the event type, else null; the
     // locked-record page joins here.
     CEventSearchPlaybackDlg *NavPage();
+    // The navigated page's row count and current row; false without one.
+    bool GetNavPos(int &nRows, int &nCurRow);
 
     QComboBox *m_comboType;
     CEventSearchPlaybackDlg *m_pEventPage;

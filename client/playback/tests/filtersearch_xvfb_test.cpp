@@ -365,6 +365,21 @@ TEST_F(FilterSearchTest, ResetDuringASearchLeavesNoOldRows)
     EXPECT_FALSE(Page()->IsResultShown());
 }
 
+TEST_F(FilterSearchTest, LimitOfFourThousandOnTheSyntheticChannel)
+{
+    LoginPage({{"capabilities", {{"Mp4Replay", true}}},
+               {"recsearch", {{"synthetic", {{{"chn", 3}, {"count", 4100}, {"start", 1688342400}, {"duration", 60}}}}}}});
+    EnterFilterMode();
+    m_bBoxesExpected = true;
+    TickChn(3);
+    SetJuly();
+    Search();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(1u, m_vBoxTexts.size());
+    EXPECT_NE(std::string::npos, m_vBoxTexts[0].find("查询结束，已达查询上限4000条")) << m_vBoxTexts[0];
+    EXPECT_EQ(4000, Page()->ResultTable()->rowCount());
+}
+
 TEST_F(FilterSearchTest, CameraDeviceSearchesChannelOne)
 {
     LoginPage({{"capabilities", {{"Mp4Replay", true}, {"DevType", "IPC"}}}});
