@@ -300,6 +300,40 @@ bool CPortDisplay::GetMonitorRect(TPortWnd hWnd, TPortRect *pRect)
     return trap.Check() && bFound;
 }
 
+bool CPortDisplay::GetPrimaryMonitor(TPortWnd hWnd, TPortRect *pRect)
+{
+    if (PortIsMemSurface(hWnd)) {
+        *pRect = {0, 0, kMemScreenW, kMemScreenH};
+        return true;
+    }
+    ::Display *pDisplay = Connection();
+    if (pDisplay == nullptr) {
+        return false;
+    }
+    CPortXErrorTrap trap(pDisplay);
+    int nCount = 0;
+    XRRMonitorInfo *pMonitors = XRRGetMonitors(pDisplay, DefaultRootWindow(pDisplay), True, &nCount);
+    int nBest = -1;
+    for (int i = 0; pMonitors != nullptr && i < nCount; ++i) {
+        const XRRMonitorInfo &m = pMonitors[i];
+        if (m.primary) {
+            nBest = i;
+            break;
+        }
+        if (nBest < 0 || (m.x == 0 && m.y == 0 && (pMonitors[nBest].x != 0 || pMonitors[nBest].y != 0))) {
+            nBest = i;
+        }
+    }
+    if (nBest >= 0) {
+        const XRRMonitorInfo &m = pMonitors[nBest];
+        *pRect = {m.x, m.y, m.x + m.width, m.y + m.height};
+    }
+    if (pMonitors != nullptr) {
+        XRRFreeMonitors(pMonitors);
+    }
+    return trap.Check() && nBest >= 0;
+}
+
 bool CPortDisplay::GetVirtualScreen(TPortWnd hWnd, int *pnWidth, int *pnHeight)
 {
     ::Display *pDisplay = PortIsMemSurface(hWnd) ? nullptr : Connection();
@@ -312,6 +346,12 @@ bool CPortDisplay::GetVirtualScreen(TPortWnd hWnd, int *pnWidth, int *pnHeight)
     *pnWidth = DisplayWidth(pDisplay, nScreen);
     *pnHeight = DisplayHeight(pDisplay, nScreen);
     return true;
+}
+
+TPortWnd CPortDisplay::DesktopWindow()
+{
+    ::Display *pDisplay = Connection();
+    return pDisplay != nullptr ? DefaultRootWindow(pDisplay) : 0;
 }
 
 bool CPortDisplay::PutImage(TPortWnd hWnd, const uint8_t *pPixels, int nWidth, int nHeight, int nStride)

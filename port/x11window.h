@@ -53,9 +53,14 @@ public:
     bool GetScreenPos(TPortWnd hWnd, int *pnX, int *pnY);
     /* The monitor that shows most of the window; false when none does. */
     bool GetMonitorRect(TPortWnd hWnd, TPortRect *pRect);
+    /* The primary monitor of the window's screen: the one RandR marks, else
+     * the one at the screen's origin, else the first; false when none. */
+    bool GetPrimaryMonitor(TPortWnd hWnd, TPortRect *pRect);
     /* The size of the screen the window is on (the root window, which spans
      * all monitors). */
     bool GetVirtualScreen(TPortWnd hWnd, int *pnWidth, int *pnHeight);
+    /* The desktop (the root window); 0 when no server answers. */
+    TPortWnd DesktopWindow();
     /* Puts nWidth x nHeight 32-bit pixels (rows top first, nStride bytes
      * apart) at (0, 0) of the window; the server clips them. */
     bool PutImage(TPortWnd hWnd, const uint8_t *pPixels, int nWidth, int nHeight, int nStride);

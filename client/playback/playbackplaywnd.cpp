@@ -97,24 +97,19 @@ bool CPlaybackPlayWnd::FillRtspRecord(TDecRtspTcpPlayParam *ptParam, int nChnId,
     TNetLoginInfo tLogin;
     memset(&tLogin, 0, sizeof(tLogin));
     CDataMgr::GetInstance()->GetLoginInfo(&tLogin);
-    const QString strHost = LoginHostText(tLogin);
-    if (strHost.isEmpty()) {
+    QString strUrl;
+    bool bCredentials = false;
+    if (!LoginStreamUrl(QString::fromUtf8(szUrl), tLogin, &strUrl, &bCredentials)) {
         memset(tLogin.szPassword, 0, sizeof(tLogin.szPassword));
         SCENARA_LOG(4, "inet_ntop_ex AF_INET6 fail!");
         return false;
     }
-    // the recorder may name an address the client cannot reach, or another
-    // host altogether: the one logged in at works and is the one the
-    // credentials belong to
-    const QString strDevUrl = QString::fromUtf8(szUrl);
-    const bool bRtsp = strDevUrl.startsWith("rtsp://");
-    const QString strUrl = bRtsp ? ReplaceUrlHost(strDevUrl, strHost) : strDevUrl;
     SCENARA_LOG(4, "m_nGridId=%d, strUrl=%s\n", m_nGridId, UrlForLog(strUrl).toUtf8().constData());
 
     memset(ptParam, 0, sizeof(*ptParam));
     ptParam->nChnId = nChnId;
     ptParam->nAudioNum = 1;
-    if (bRtsp && UrlHostIs(strUrl, strHost)) {
+    if (bCredentials) {
         tLogin.szUserName[sizeof(tLogin.szUserName) - 1] = '\0';
         tLogin.szPassword[sizeof(tLogin.szPassword) - 1] = '\0';
         StrCopyN(ptParam->szUserName, sizeof(ptParam->szUserName), tLogin.szUserName);
@@ -532,12 +527,35 @@ void CPlaybackPlayWnd::PlaybackPlayCallBack(TDecCallBackInfo tInfo)
     const uint32_t dwHandle = tInfo.dwHandle;
     // only library calls belong on this thread: the rest runs on the GUI
     // thread, where a stop in between makes the handle a stale one
-    if (ePlayState == 1) {
-        QMetaObject::invokeMethod(pWnd, [pWnd, dwHandle]() { pWnd->OnDecReady(dwHandle); }, Qt::QueuedConnection);
-    } else if (ePlayState == 2) {
-        QMetaObject::invokeMethod(pWnd, [pWnd, dwHandle]() { pWnd->OnDecTeardown(dwHandle); }, Qt::QueuedConnection);
+    if (ePlayState == 1 || ePlayState == 2) {
+        bool bWake = false;
+        {
+            std::lock_guard<std::mutex> tLock(pWnd->m_mutexDecStates);
+            bWake = pWnd->m_vDecStates.empty();
+            pWnd->m_vDecStates.emplace_back(dwHandle, ePlayState);
+        }
+        // One call drains all that arrived before it runs.
+        if (bWake) {
+            QMetaObject::invokeMethod(pWnd, "OnDecStates", Qt::QueuedConnection);
+        }
     } else if (ePlayState == 3) {
         pWnd->m_bRendering = true;
+    }
+}
+
+void CPlaybackPlayWnd::OnDecStates()
+{
+    std::vector<std::pair<uint32_t, int>> vStates;
+    {
+        std::lock_guard<std::mutex> tLock(m_mutexDecStates);
+        vStates.swap(m_vDecStates);
+    }
+    for (const std::pair<uint32_t, int> &t : vStates) {
+        if (t.second == 1) {
+            OnDecReady(t.first);
+        } else {
+            OnDecTeardown(t.first);
+        }
     }
 }
 

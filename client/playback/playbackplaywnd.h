@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <QDateTime>
 #include <QLabel>
@@ -113,6 +115,12 @@ protected:
     void timerEvent(QTimerEvent *pEvent) override;
 
 private:
+    // The decoder's play states (handle, state) waiting for the GUI thread.
+    // They pass under a lock of our own: a handed-over object would be
+    // synchronised only inside Qt's event queue, which race checkers cannot see.
+    std::mutex m_mutexDecStates;
+    std::vector<std::pair<uint32_t, int>> m_vDecStates;
+    Q_INVOKABLE void OnDecStates();
     // GUI-thread halves of the decoder's play states; a handle that is no
     // longer this window's (stopped meanwhile) is dropped.
     void OnDecReady(uint32_t dwHandle);

@@ -14,40 +14,17 @@
 #include "datamgr.h"
 #include "playback.h"
 #include "queryrecthread.h"
+#include "receventnames.h"
 #include "recordmetatypes.h"
 
 namespace {
 
-struct TEventRow {
-    uint32_t dwValue;
-    const char *szText;
-};
-
-const TEventRow kMainRows[] = {
-    {0x1, "全部"},
-    {0x4, "移动侦测"},
-    {0x2, "报警输入"},
-    {0x10000000, "智能侦测"},
-};
-
-// The last six are offered only when the recorder's mask has their bit.
-const TEventRow kSubRows[] = {
-    {0x10000000, "全部"}, {0x100, "遮挡检测"},    {0x200, "警戒线"},     {0x1000, "区域入侵"},
-    {0x40000, "区域进入"}, {0x2000, "区域离开"},   {0x4000, "物品拿取"},   {0x8000, "物品遗留"},
-    {0x400, "虚焦检测"},   {0x10000, "人员聚集"},  {0x800, "场景变更"},    {0x20000, "声音异常"},
-    {0x80000, "人脸检测"}, {0x100000, "重点人员"}, {0x200000, "陌生人员"}, {0x400000, "行人检测"},
-    {0x800000, "防拆报警"}, {0x1000000, "智能追踪"}, {0x2000000, "人员检测"},
-};
-const int kFixedSubRows = 13;
-
-void FillCombo(QComboBox *pCombo, const TEventRow *ptRow, int nCount, uint32_t dwMask, int nFixed)
+void FillEventCombo(QComboBox *pCombo, const QVector<TEventRow> &vecRows)
 {
     const QSignalBlocker tBlock(pCombo);
     pCombo->clear();
-    for (int i = 0; i < nCount; i++) {
-        if (i < nFixed || (dwMask & ptRow[i].dwValue) != 0) {
-            pCombo->addItem(QString::fromUtf8(ptRow[i].szText), static_cast<uint>(ptRow[i].dwValue));
-        }
+    for (const TEventRow &tRow : vecRows) {
+        pCombo->addItem(QString::fromUtf8(tRow.szName), static_cast<uint>(tRow.dwValue));
     }
     pCombo->setCurrentIndex(0);
 }
@@ -84,9 +61,8 @@ CEventSearchPlaybackDlg::~CEventSearchPlaybackDlg()
 
 void CEventSearchPlaybackDlg::FillEventTypeCombo()
 {
-    FillCombo(m_comboEventType, kMainRows, 4, 0, 4);
-    FillCombo(m_comboEventSubType, kSubRows, static_cast<int>(sizeof(kSubRows) / sizeof(kSubRows[0])), m_dwSmartEvent,
-              kFixedSubRows);
+    FillEventCombo(m_comboEventType, RecTypeRows(false));
+    FillEventCombo(m_comboEventSubType, RecSmartRows(m_dwSmartEvent));
 }
 
 void CEventSearchPlaybackDlg::Reset()

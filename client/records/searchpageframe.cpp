@@ -22,7 +22,7 @@
 
 namespace {
 
-const int kChnTextWidth = 165;
+const int kSearchChnTextWidth = 165;
 
 QDateTimeEdit *NewTimeEdit(const char *szName, QWidget *pParent)
 {
@@ -151,7 +151,7 @@ void CSearchPageFrame::FillChnTable()
             continue;
         }
         const QString strText = QString("D%1 %2").arg(i).arg(QString::fromUtf8(tInfo.szChnAlias));
-        auto *pItem = new QTableWidgetItem(tMetrics.elidedText(strText, Qt::ElideRight, kChnTextWidth));
+        auto *pItem = new QTableWidgetItem(tMetrics.elidedText(strText, Qt::ElideRight, kSearchChnTextWidth));
         pItem->setToolTip(strText);
         pItem->setData(SEARCHPAGE_CHN_ROLE, i);
         pItem->setCheckState(setOld.contains(i) ? Qt::Checked : Qt::Unchecked);

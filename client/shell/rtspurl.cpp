@@ -121,3 +121,15 @@ QString LoginHostText(const TNetLoginInfo &tLogin)
     IpV4ToString(strIp, tLogin.dwIPv4);
     return QString::fromLatin1(strIp.c_str());
 }
+
+bool LoginStreamUrl(const QString &strDevUrl, const TNetLoginInfo &tLogin, QString *pstrUrl, bool *pbCredentials)
+{
+    const QString strHost = LoginHostText(tLogin);
+    if (strHost.isEmpty()) {
+        return false;
+    }
+    const bool bRtsp = strDevUrl.startsWith("rtsp://");
+    *pstrUrl = bRtsp ? ReplaceUrlHost(strDevUrl, strHost) : strDevUrl;
+    *pbCredentials = bRtsp && UrlHostIs(*pstrUrl, strHost);
+    return true;
+}

@@ -32,5 +32,10 @@ bool UrlHostIs(const QString &strUrl, const QString &strHost);
 // The login's address as an address's host: dotted IPv4 or "[IPv6]"; empty
 // when the IPv6 address cannot be written.
 QString LoginHostText(const TNetLoginInfo &tLogin);
+// A stream address the recorder handed out, with the login's host in place
+// of the one it names (the recorder may name one the client cannot reach, or
+// another host altogether); *pbCredentials: the login's user and password may
+// go with it. False when the login's address cannot be written.
+bool LoginStreamUrl(const QString &strDevUrl, const TNetLoginInfo &tLogin, QString *pstrUrl, bool *pbCredentials);
 
 #endif

@@ -17,6 +17,7 @@
 #include "rdxdrawctx.h"
 #include "rdxexport.h"
 #include "rdxframe.h"
+#include "rdxstatis.h"
 #include "rdxwindow.h"
 #include "vxosdconfig.h"
 
@@ -352,5 +353,10 @@ RDX_API int PLAYVX_ConvertToBmpFile(const unsigned char *pbyData, int nSize, int
                                     const char *szFileName);
 RDX_API int PLAYVX_ConvertToJpegFile(const unsigned char *pbyData, int nSize, int nWidth, int nHeight, int nType,
                                      const char *szFileName);
+
+/* Statistics of the port's decode stream, audio decode port and player. The
+ * extended record's dwSize must be PLAYVX_STATIS_EX_SIZE (else code 1). */
+RDX_API int PLAYVX_GetDecoderStatis(int nPort, PLAYVX_DEC_STATIS *pStatis);
+RDX_API int PLAYVX_GetDecoderStatisEx(int nPort, PLAYVX_DEC_STATIS_EX *pStatis);
 
 #endif

@@ -371,3 +371,21 @@ TEST(RendixLibraryTest, TextBitmapsThroughTheLibrary)
     EXPECT_EQ(tImg.nSize, tImg.nWidth * tImg.nHeight * 4);
     FreeBmp(tImg.pData);
 }
+
+// The statistics calls and the debug commands of the console, by name.
+TEST(RendixLibraryTest, ExportsTheStatisticsAndDebugCommands)
+{
+    const std::set<std::string> tPlain = DynamicSymbols(BinaryPath("player/librendix.so"), false);
+    for (const char *sz :
+         {"PLAYVX_GetDecoderStatis", "PLAYVX_GetDecoderStatisEx", "rdxhelp", "rdxshowall", "rdxshow", "rdxgeterror",
+          "rdxgettimer", "rdxgetremain", "rdxfilestatis", "rdxgetdrawmode", "rdxgetdrawnum", "rdxgetdectype",
+          "rdxgetmodu", "rdxgetosd", "rdxgetosdall", "rdxgetcolor", "rdxgetvolume", "rdxgetcapmute", "rdxgetcapvolume",
+          "rdxgetadpcm", "rdxpl", "rdxtimer", "rdxlog", "rdxcallback", "rdxreencmode", "rdxmalloc", "vdhelp",
+          "vdsurface"}) {
+        EXPECT_TRUE(tPlain.count(sz)) << sz;
+    }
+    for (const std::string &s : DynamicSymbols(BinaryPath("player/librendix.so"), true)) {
+        EXPECT_EQ(s.find("RdxDbg"), std::string::npos) << s;
+        EXPECT_EQ(s.find("RdxRegistDebugCmds"), std::string::npos) << s;
+    }
+}

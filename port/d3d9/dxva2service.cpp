@@ -1,5 +1,6 @@
 // The device manager and the video processor service; the decoder service
 // is in dxva2decoder.cpp.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <new>
@@ -8,6 +9,10 @@
 #include "standinsurface.h"
 
 namespace {
+// Device handles of all managers, for tests: open now, and opened ever.
+std::atomic<int> g_nHandlesOpen{0};
+std::atomic<int> g_nHandlesOpened{0};
+
 bool BltTarget(uint32_t dwFormat)
 {
     return dwFormat == RDX_FMT_NV12 || dwFormat == RDX_FMT_X8R8G8B8 || dwFormat == RDX_FMT_A8R8G8B8;
@@ -165,13 +170,19 @@ public:
         }
         *phDevice = m_hNext++;
         m_tHandles[*phDevice] = m_nGeneration;
+        ++g_nHandlesOpen;
+        ++g_nHandlesOpened;
         return RDX_D3D_OK;
     }
 
     RDXHRESULT CloseDeviceHandle(TRdxHandle hDevice) override
     {
         std::lock_guard<std::mutex> g(m_lock);
-        return m_tHandles.erase(hDevice) == 1 ? RDX_D3D_OK : RDX_E_HANDLE;
+        if (m_tHandles.erase(hDevice) != 1) {
+            return RDX_E_HANDLE;
+        }
+        --g_nHandlesOpen;
+        return RDX_D3D_OK;
     }
 
     RDXHRESULT TestDevice(TRdxHandle hDevice) override
@@ -268,4 +279,15 @@ RDX_STANDIN_EXPORT RDXHRESULT DXVA2CreateVideoService(IRdxDevice9Ex *pDevice, co
         return RDX_D3DERR_INVALIDCALL;
     }
     return ServiceFor(pDevice, *pService, ppService);
+}
+
+// A handle still open when its manager goes stays counted as open.
+RDX_STANDIN_EXPORT int RdxStandinDeviceHandles(int *pnOpen, int *pnOpened)
+{
+    if (pnOpen == nullptr || pnOpened == nullptr) {
+        return -1;
+    }
+    *pnOpen = g_nHandlesOpen.load();
+    *pnOpened = g_nHandlesOpened.load();
+    return 0;
 }

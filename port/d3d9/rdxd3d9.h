@@ -254,6 +254,8 @@ typedef RDXHRESULT (*PRdxDirect3DCreate9Ex)(uint32_t dwSdkVersion, IRdxDirect3D9
 typedef RDXHRESULT (*PRdxDXVA2CreateDirect3DDeviceManager9)(uint32_t *pdwResetToken, IRdxDeviceManager9 **ppManager);
 typedef RDXHRESULT (*PRdxDXVA2CreateVideoService)(IRdxDevice9Ex *pDevice, const TRdxGuid *pService, void **ppService);
 typedef int (*PRdxStandinScriptFault)(int nFault, int nCount);
+/* Device handles of all managers: open now, and opened since the load. */
+typedef int (*PRdxStandinDeviceHandles)(int *pnOpen, int *pnOpened);
 }
 
 #endif

@@ -13,6 +13,7 @@
 #include "core/api/rdxsettings.h"
 #include "core/api/rdxstate.h"
 #include "core/api/rdxsubmod.h"
+#include "core/debug/rdxdbgcmd.h"
 #include "core/proxy/vxdevproxy.h"
 #include "core/proxy/vxsnapworker.h"
 #include "core/vava/vavalog.h"
@@ -115,6 +116,7 @@ int PLAYVX_Startup(void)
         }
         VavaRegistDebugCmds(RDX_MODULE_NAME);
         Gat669RegistDebugCmds(RDX_MODULE_NAME);
+        RdxRegistDebugCmds(RDX_MODULE_NAME);
         // The engine's copy of the media file library answers its commands under the engine's name.
         VxmFileRegistDebugCmds(RDX_MODULE_NAME, false);
         Dll_StartUp(RdxModuleHandle());

@@ -325,3 +325,7 @@ int PLAYVX_GetModuConfig(int n, int *pnModules, PLAYVX_MODU_CONFIG *pt)
     }, pnModules, pt);
 }
 int PLAYVX_DenoiseFilter(int n, int bEnable, int nType) { return RdxPortCall({"PLAYVX_DenoiseFilter", "enable,type"}, 0, n, &IDevProxy::DenoiseFilter, bEnable, nType); }
+
+// Statistics
+int PLAYVX_GetDecoderStatis(int n, PLAYVX_DEC_STATIS *pt) { return RdxPortCall({"PLAYVX_GetDecoderStatis", "statis"}, 0, n, &IDevProxy::GetDecoderStatis, static_cast<void *>(pt)); }
+int PLAYVX_GetDecoderStatisEx(int n, PLAYVX_DEC_STATIS_EX *pt) { return RdxPortCall({"PLAYVX_GetDecoderStatisEx", "statis"}, 0, n, &IDevProxy::GetDecoderStatisEx, static_cast<void *>(pt)); }

@@ -12,6 +12,7 @@
 
 #include "core/api/rdxengine.h"
 #include "core/api/rdxstate.h"
+#include "core/debug/rdxdbgout.h"
 #include "ulx/ulxlog.h"
 
 IDevProxy *g_pDerOvizuvr[RDX_MAX_PORTS];
@@ -170,5 +171,5 @@ void RdxDecPrint(int nLevel, const char *szFormat, ...)
     if (n <= 0) {
         return;
     }
-    UlxPrintf(TRUE, FALSE, "%s", achText);
+    RdxDbgEmit(achText);
 }

@@ -24,6 +24,7 @@
 #include "rdxlock.h"
 #include "rdxloopbuf.h"
 #include "rdxplay.h"
+#include "rdxstatis.h"
 #include "video/snap/snapfile.h"
 #include "vxosdconfig.h"
 
@@ -603,6 +604,27 @@ private:
     std::vector<uint8_t> m_vSnapConv;
     std::vector<uint8_t> m_vSnapSource;
     /* ---- end of snapshots ---- */
+
+    /* ---- status and dumps (vxproxystatis.cpp) ---- */
+public:
+    int GetDecoderStatisEx(void *pStatis) override;
+    /* One dump's switch (CProxyDump::Switch); the PCM dump also switches the
+     * play ports' own dumps and needs an audio player (else -1, code 2). */
+    int SwitchDump(ERdxDump eDump, const char *szPath, int bOn, int nResetType, int nLimit);
+    /* The console's page of the port's ports and states; nCapturePort is the engine's. */
+    void PrintStatusPage(int nCapturePort);
+    /* Logs the four status lines when 10 s passed since the last ones. */
+    void StatusLine();
+
+private:
+    /* The extended record's content: 0, or the failing module's code and its call's name. */
+    int FillStatisEx(PLAYVX_DEC_STATIS_EX *pt, const char **pszFailed);
+    /* Read without touching the last error. */
+    int QuietDrawMode();
+    int QuietVerticalSync(int nCodecKind);
+
+    int64_t m_llStatusLineMs = -1;
+    /* ---- end of status and dumps ---- */
 };
 
 /* The process-wide table of live proxies, walked by the mute rule and the

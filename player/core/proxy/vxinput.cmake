@@ -31,7 +31,7 @@ target_include_directories(rendix_proxyinput_tests PRIVATE ${CMAKE_CURRENT_SOURC
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RDX_PROXY_TEST_AV REQUIRED IMPORTED_TARGET libavutil)
 scenara_add_test(rendix_proxystream_tests
-  SOURCES proxy/tests/test_vxproxy_stream.cpp proxy/tests/test_vxproxy_snap.cpp
+  SOURCES proxy/tests/test_vxproxy_stream.cpp proxy/tests/test_vxproxy_snap.cpp proxy/tests/test_vxproxy_statis.cpp
   LIBS rendix_static ulx_internal PkgConfig::RDX_PROXY_TEST_AV ${CMAKE_DL_LIBS})
 add_dependencies(rendix_proxystream_tests vxcodec vximg)
 target_include_directories(rendix_proxystream_tests PRIVATE ${PROJECT_SOURCE_DIR}/player/video/decode/tests)

@@ -89,6 +89,7 @@ int CVXDevProxy::InputStreamData(const unsigned char *pData, int nLength, int nS
 {
     static const char *const kMethod = "CVXDevProxy::InputStreamData";
     CFuncSetline tLine(m_nInputLine, __LINE__);
+    StatusLine();
     if (pData == nullptr) {
         RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "[%d]<%s> pData NULL", m_nPort, kMethod);
         m_nLastError = kNullArgument;
@@ -298,6 +299,7 @@ int CVXDevProxy::InputVideoData(tagRawData *pFrame)
 {
     static const char *const kMethod = "CVXDevProxy::InputVideoData";
     CFuncSetline tLine(m_nInputLine, __LINE__);
+    StatusLine();
     if (pFrame == nullptr) {
         RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "[%d]<%s> pVData NULL", m_nPort, kMethod);
         m_nLastError = kNullArgument;
@@ -381,6 +383,7 @@ int CVXDevProxy::InputAudioData(tagRawData *pFrame)
 {
     static const char *const kMethod = "CVXDevProxy::InputAudioData";
     CFuncSetline tLine(m_nInputLine, __LINE__);
+    StatusLine();
     if (pFrame == nullptr) {
         RdxPrintLog(RDX_LOG_ERROR, RDX_LOG_MODULE, "[%d]<%s> pVData NULL", m_nPort, kMethod);
         m_nLastError = kNullArgument;

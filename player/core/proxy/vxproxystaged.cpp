@@ -18,5 +18,3 @@ int CVXDevProxy::SetRawDataCallback(RDX_CALLBACK pf, void *pUser)
     m_tRawData = TCallback{pf, pUser};
     return 1;
 }
-
-int CVXDevProxy::GetDecoderStatis(void *) { return 1; }

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "video/decode/vdstream.h"
+#include "audio/decode/vxadapi.h"
 #include "audio/play/vxapapi.h"
 #include "video/decode/vxvdapi.h"
 
@@ -73,6 +74,11 @@ public:
     virtual int ApPause(int nPort, int bPause) { return APMgrPause(nPort, bPause); }
     virtual int ApResetBuf(int nPort) { return APMgrResetBuf(nPort); }
     virtual int VdSetClock(int nPort, int nType, uint64_t qwTime) { return VXVD_SetClock(nPort, nType, qwTime); }
+
+    /* Statistics and the play ports' own PCM dumps (szFile null stops one). */
+    virtual int VdQueryStatis(int nPort, TVDDecStatis *pt) { return VXVD_QueryVideoDecStatis(nPort, pt); }
+    virtual int AdQueryStatis(int nPort, TVDDecStatis *pt) { return VXAD_QueryAudioDecStatis(nPort, pt); }
+    virtual int ApSavePcm(int nPort, const char *szFile) { return APMgrSavePcm(nPort, szFile); }
 };
 
 /* The stages of the engine's modules, shared by every proxy. */

@@ -55,15 +55,8 @@ int Dxva2Codec::DecodeInit(const tagRawData *pFrame)
         m_lpOut = nullptr;
         m_dwOutSize = 0;
     }
-    if (m_lpOut == nullptr) {
-        const uint32_t dwSize = VxOutBufferSize(m_nWidth, m_nHeight, kDxvaMinBuffer);
-        void *p = nullptr;
-        if (posix_memalign(&p, 16, dwSize) != 0) {
-            RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]<%s> fail m_lpOut: %d", m_nPort, __func__, dwSize);
-            return VX_CODEC_NO_MEMORY;
-        }
-        m_lpOut = static_cast<uint8_t *>(p);
-        m_dwOutSize = dwSize;
+    if (VxMakeOutBuffer(&m_lpOut, &m_dwOutSize, m_nWidth, m_nHeight, kDxvaMinBuffer, m_nPort, kDxvaLog) != 0) {
+        return VX_CODEC_NO_MEMORY;
     }
     if (pFrame->byMediaType != RDX_MEDIA_H264) {
         RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]<%s> error: nMediaType:%d 错误===================", m_nPort,
@@ -108,26 +101,16 @@ int Dxva2Codec::VideoDecodeProcess(tagRawData *pFrame, int)
         return nEntry;
     }
     const int nInit = DecodeInit(&tFormat);
-    if (nInit != 0) {
-        RdxPrintLog(RDX_LOG_ERROR, kDxvaLog, "[%d]VD,dxva2codec,dec init failed:%d outempty: %d", m_nPort, nInit,
-                    m_bOutputPending ? 0 : 1);
-        return bDrain ? VX_CODEC_NO_PICTURE : nInit;
-    }
-    if (VxCheckAligned(m_lpOut, m_nPort, kDxvaLog) != 0) {
-        return VX_CODEC_NOT_ALIGNED;
-    }
-    if (m_bOutputPending) {
-        if (!bDrain) {
-            return VX_CODEC_PICTURE_WAITING;
-        }
-        m_bOutputPending = 0;
+    const int nReady = VxDecodeReady(nInit, bDrain, m_lpOut, &m_bOutputPending, m_nPort, kDxvaLog, "dxva2codec");
+    if (nReady != 0) {
+        return nReady;
     }
     if (bDrain) {
         return VX_CODEC_NO_PICTURE;  // the accelerated decoder has no drain
     }
     TH264GpuInput tIn = {pFrame->pData, pFrame->dwDataSize, {}};
     TH264GpuOutputExt tOutExt = {H264GPU_EXT_OUTPUT, -1};
-    TH264GpuOutput tOut = {0, 0, 0, &tOutExt};
+    TH264GpuOutput tOut = {0, 0, 0, &tOutExt, nullptr};
     const int n = H264GPUDecoderProcess(m_hDecoder, &tIn, &tOut);
     if (n == 1) {
         RdxPrintLog(RDX_LOG_INFO, kDxvaLog, "[%d]H264GPUDecoderProcess VIDEO_NO_OUT", m_nPort);
@@ -195,15 +178,7 @@ int Dxva2Codec::Snapshot(__tVXFrameInfo *pFrame)
     if (n != 0) {
         return n == H264GPU_READ_NO_DESC ? 7008 : n;
     }
-    pFrame->dwDataKind = RDX_DATA_PICTURE;
-    pFrame->dwDataLen = dwLen;
-    pFrame->nFrameID = p->nFrameID;
-    pFrame->qwTimeStamp = p->qwTimeStamp;
-    pFrame->qwRawTimeStamp = p->qwRawTimeStamp;
-    pFrame->dwPicFormat = RDX_PIC_I420;
-    pFrame->wFrameRate = p->wFrameRate;
-    pFrame->wWidth = p->wWidth;
-    pFrame->wHeight = p->wHeight;
+    VxSnapshotRecord(*p, dwLen, pFrame);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <new>
 
 #include "rdxd3d9.h"
@@ -12,10 +13,14 @@
 #include "rdxlog.h"
 #include "video/codec/h264codes.h"
 #include "video/codec/h264parser.h"
+#include "video/codec/vxbackbuf.h"
 
 namespace {
 const char kGpuDecLog[] = "H264GpuDec";
 const uint32_t kGpuSliceDataMax = 0x200000;
+// What the system reports for a window handle that names no window.
+const int kGpuInvalidWindow = 1400;
+const int kGpuCopyLogEvery = 100;
 
 template <class T>
 void GpuRelease(T **pp)
@@ -50,6 +55,7 @@ public:
         GpuRelease(&m_pDevice);
         GpuRelease(&m_pD3D);
         delete[] m_pbySliceControl;
+        delete[] m_pbyReadBack;
     }
 
     int Open(const TH264GpuOpenParam &p)
@@ -71,12 +77,17 @@ public:
             m_pbySliceControl = new (std::nothrow) uint8_t[H264_MAX_SLICES * m_dwEntryBytes];
             n = m_pbySliceControl != nullptr ? 0 : H264GPU_ERR_SLICE_CONTROL;
         }
+        if (n == 0 && m_bReadBack) {
+            m_pbyReadBack = new (std::nothrow) uint8_t[static_cast<size_t>(m_nWidth) * m_nHeight * 3 / 2];
+            n = m_pbyReadBack != nullptr ? 0 : H264GPU_ERR_CONTEXT;
+        }
         return n;
     }
 
     int Process(const TH264GpuInput &tIn, TH264GpuOutput *pOut)
     {
         TH264DxvaOutput t;
+        pOut->pbyPicture = nullptr;
         const int n = m_tParser.Process(tIn.pbyData, tIn.dwLen, &t);
         pOut->dwDecoded = n == H264_OK ? 1 : 0;
         if (n != H264_OK) {
@@ -87,7 +98,32 @@ public:
         if (pOut->pExt != nullptr && pOut->pExt->dwType == H264GPU_EXT_OUTPUT && m_bReportSurface) {
             pOut->pExt->nSurface = t.nSurface;
         }
+        if (m_bReadBack) {
+            const int nRead = ReadNv12(t.nSurface);
+            if (nRead != 0) {
+                return nRead;
+            }
+            pOut->pbyPicture = m_pbyReadBack;
+        }
         return H264_OK;
+    }
+
+    int ReadI420(int nSurface, int nWidth, int nHeight, uint8_t *pbyOut)
+    {
+        if (pbyOut == nullptr) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "<get_image> get surface NULL");
+            return -1;
+        }
+        return ReadSurface(nSurface, [&](const uint8_t *pby, int nPitch, const TRdxSurfaceDesc &d) {
+            if (nWidth <= 0 || nHeight <= 0 || static_cast<uint32_t>(nWidth) > d.dwWidth ||
+                static_cast<uint32_t>(nHeight) > d.dwHeight) {
+                return -1;
+            }
+            const size_t nY = static_cast<size_t>(nWidth) * nHeight;
+            libyuv::NV12ToI420(pby, nPitch, pby + size_t{d.dwHeight} * nPitch, nPitch, pbyOut, nWidth, pbyOut + nY,
+                               nWidth / 2, pbyOut + nY + nY / 4, nWidth / 2, nWidth, nHeight);
+            return 0;
+        });
     }
 
     IRdxSurface9 *Surface(int n) const { return n >= 0 && n < H264GPU_SURFACES ? m_apSurface[n] : nullptr; }
@@ -176,30 +212,19 @@ private:
 
     int CreateDevice()
     {
-        auto pfCreate = reinterpret_cast<PRdxDirect3DCreate9Ex>(GetDirect3DCreate9Ex());
-        if (pfCreate == nullptr) {
-            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "<%s> no Direct3DCreate9Ex", __func__);
-            return -38;
+        int n = CreateDevice9Ex();
+        if (n != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "dxva2 create device failed: %x", n);
+            return n;
         }
-        RDXHRESULT hr = pfCreate(32, &m_pD3D);
-        if (hr != 0) {
-            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "<%s> createD3DEx fail:0x%x", __func__, hr);
-            return -1;
-        }
-        // The back buffer takes the size and format of the adapter's mode.
-        TRdxDisplayMode tMode = {};
-        if ((hr = m_pD3D->GetAdapterDisplayModeEx(0, &tMode, nullptr)) != 0) {
-            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "dxva2 create device failed: %x", hr);
-            return -1;
-        }
-        TRdxPresentParams t = {tMode.dwWidth, tMode.dwHeight, tMode.dwFormat, 0, 1, m_hWnd, 1, 0x10, 0};
-        if ((hr = m_pD3D->CreateDeviceEx(0, 1, m_hWnd, 0x20 | 0x4 | 0x2, &t, nullptr, &m_pDevice)) != 0) {
-            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "<%s> CreateDeviceEx fail:0x%x", __func__, hr);
-            return -1;
-        }
-        RdxPrintLog(RDX_LOG_WARN, kGpuDecLog, "Using D3D9Ex device");
         unsigned dwToken = 0;
-        if ((hr = DXVA2_CreateDirect3DDeviceManager9(&dwToken, reinterpret_cast<void **>(&m_pManager))) != 0) {
+        RDXHRESULT hr = DXVA2_CreateDirect3DDeviceManager9(&dwToken, reinterpret_cast<void **>(&m_pManager));
+        if (hr == RDX_DLL_LOAD_FAILED || hr == RDX_DLL_NO_ENTRY) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Failed to locate DXVA2CreateDirect3DDeviceManager9");
+            m_pManager = nullptr;
+            return -1;
+        }
+        if (hr != 0) {
             RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Failed to create Direct3D device manager: %x", hr);
             m_pManager = nullptr;
             return -1;
@@ -213,12 +238,56 @@ private:
             m_hDevice = 0;
             return -1;
         }
+        // The service comes through a handle of its own, closed again at once.
+        TRdxHandle hService = 0;
+        if ((hr = m_pManager->OpenDeviceHandle(&hService)) != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Failed to open a device handle: %x", hr);
+            return -1;
+        }
         void *pv = nullptr;
-        if ((hr = m_pManager->GetVideoService(m_hDevice, RDX_IID_VIDEO_DECODER_SERVICE, &pv)) != 0) {
+        hr = m_pManager->GetVideoService(hService, RDX_IID_VIDEO_DECODER_SERVICE, &pv);
+        m_pManager->CloseDeviceHandle(hService);
+        if (hr != 0) {
             RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Failed to create IDirectXVideoDecoderService: %x", hr);
             return -1;
         }
         m_pService = static_cast<IRdxVideoDecoderService *>(pv);
+        return 0;
+    }
+
+    // The device, with a back buffer that covers the window's monitor.
+    int CreateDevice9Ex()
+    {
+        CPortDisplay tDisplay;
+        int nBackW = 0;
+        int nBackH = 0;
+        if (!VxDecoderBackBufferSize(&tDisplay, m_hWnd, 0, &nBackW, &nBackH)) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "<%s> GetWindowRect fail:%d", __func__, kGpuInvalidWindow);
+            return H264GPU_ERR_WINDOW;
+        }
+        auto pfCreate = reinterpret_cast<PRdxDirect3DCreate9Ex>(GetDirect3DCreate9Ex());
+        if (pfCreate == nullptr) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "<%s> no Direct3DCreate9Ex", __func__);
+            return -38;
+        }
+        RDXHRESULT hr = pfCreate(32, &m_pD3D);
+        if (hr != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "<%s> createD3DEx fail:0x%x", __func__, hr);
+            return -1;
+        }
+        TRdxDisplayMode tMode = {};
+        if ((hr = m_pD3D->GetAdapterDisplayModeEx(0, &tMode, nullptr)) != 0) {
+            return -1;
+        }
+        TRdxPresentParams t = {static_cast<uint32_t>(nBackW), static_cast<uint32_t>(nBackH), tMode.dwFormat, 0, 1,
+                               m_hWnd, 1, 0x10, 0};
+        hr = m_pD3D->CreateDeviceEx(0, 1, tDisplay.DesktopWindow(), 0x20 | 0x4 | 0x2, &t, nullptr, &m_pDevice);
+        if (hr != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "<%s> CreateDeviceEx fail:0x%x", __func__, hr);
+            m_pDevice = nullptr;
+            return -1;
+        }
+        RdxPrintLog(RDX_LOG_WARN, kGpuDecLog, "Using D3D9Ex device");
         return 0;
     }
 
@@ -268,10 +337,7 @@ private:
         }
         m_tConfig = atConfig[nBest];
         m_dwEntryBytes = m_tConfig.ConfigBitstreamRaw == 2 ? sizeof(DXVA_Slice_H264_Short) : sizeof(DXVA_Slice_H264_Long);
-        hr = m_pService->CreateSurface(tDesc.dwWidth, tDesc.dwHeight, H264GPU_SURFACES - 1, RDX_FMT_NV12,
-                                       RDX_POOL_DEFAULT, 0, 0, m_apSurface, nullptr);
-        if (hr != 0) {
-            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Could not create the surfaces: %x", hr);
+        if ((hr = CreateSurfaces(tDesc)) != 0) {
             RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Failed to initialize the HW frames context: %x", hr);
             return -1;
         }
@@ -283,6 +349,80 @@ private:
             return -1;
         }
         return 0;
+    }
+
+    // The surfaces come from a service of their own, on a handle opened for it.
+    RDXHRESULT CreateSurfaces(const TRdxVideoDesc &tDesc)
+    {
+        TRdxHandle hFrames = 0;
+        RDXHRESULT hr = m_pManager->OpenDeviceHandle(&hFrames);
+        if (hr != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Failed to open device handle: %x", hr);
+            return hr;
+        }
+        void *pv = nullptr;
+        if ((hr = m_pManager->GetVideoService(hFrames, RDX_IID_VIDEO_DECODER_SERVICE, &pv)) != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Failed to create the video service: %x", hr);
+        } else {
+            IRdxVideoDecoderService *pFrames = static_cast<IRdxVideoDecoderService *>(pv);
+            hr = pFrames->CreateSurface(tDesc.dwWidth, tDesc.dwHeight, H264GPU_SURFACES - 1, RDX_FMT_NV12,
+                                        RDX_POOL_DEFAULT, 0, 0, m_apSurface, nullptr);
+            if (hr != 0) {
+                RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Could not create the surfaces: %x", hr);
+            }
+            pFrames->Release();
+        }
+        m_pManager->CloseDeviceHandle(hFrames);
+        return hr;
+    }
+
+    // A surface read under its lock by fn (luma at the start, chroma from the
+    // surface's height x pitch on), with the copy time kept.
+    template <class F>
+    int ReadSurface(int nSurface, F fn)
+    {
+        IRdxSurface9 *p = Surface(nSurface);
+        if (p == nullptr) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "<get_image> get surface NULL");
+            return -1;
+        }
+        TRdxSurfaceDesc d;
+        int hr = p->GetDesc(&d);
+        if (hr != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Error getting a surface description: %x", hr);
+            return H264GPU_READ_NO_DESC;
+        }
+        TRdxLockedRect r;
+        if ((hr = p->LockRect(&r, nullptr, RDX_LOCK_READONLY)) != 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Unable to lock DXVA2 surface: %x", hr);
+            return hr;
+        }
+        const auto tStart = std::chrono::steady_clock::now();
+        const int n = fn(static_cast<const uint8_t *>(r.pBits), r.nPitch, d);
+        m_llCopyUs += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - tStart)
+                          .count();
+        p->UnlockRect();
+        if (++m_llCopies % kGpuCopyLogEvery == 0) {
+            RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "copy image average cost:%d ms",
+                        static_cast<int>(m_llCopyUs / m_llCopies / 1000));
+        }
+        return n;
+    }
+
+    // The whole rounded-up picture as NV12 into the read-back buffer.
+    int ReadNv12(int nSurface)
+    {
+        return ReadSurface(nSurface, [&](const uint8_t *pby, int nPitch, const TRdxSurfaceDesc &d) {
+            const int w = m_nWidth;
+            const int h = m_nHeight;
+            if (static_cast<uint32_t>(w) > d.dwWidth || static_cast<uint32_t>(h) > d.dwHeight) {
+                return -1;
+            }
+            libyuv::CopyPlane(pby, nPitch, m_pbyReadBack, w, w, h);
+            libyuv::CopyPlane(pby + size_t{d.dwHeight} * nPitch, nPitch, m_pbyReadBack + static_cast<size_t>(w) * h, w,
+                              w, h / 2);
+            return 0;
+        });
     }
 
     // A buffer written whole: get it, check its room, copy, release.
@@ -365,6 +505,9 @@ private:
     IRdxVideoDecoder *m_pDecoder = nullptr;
     uint32_t m_dwEntryBytes = sizeof(DXVA_Slice_H264_Long);
     uint8_t *m_pbySliceControl = nullptr;
+    uint8_t *m_pbyReadBack = nullptr;
+    long long m_llCopies = 0;
+    long long m_llCopyUs = 0;
     CH264DxvaParser m_tParser;
 };
 }  // namespace
@@ -448,30 +591,9 @@ void *H264GPUDecoderDevice(void *hDecoder)
 
 int H264GPUDecoderReadI420(void *hDecoder, int nSurface, int nWidth, int nHeight, uint8_t *pbyOut)
 {
-    IRdxSurface9 *p = static_cast<IRdxSurface9 *>(H264GPUDecoderSurface(hDecoder, nSurface));
-    if (p == nullptr || pbyOut == nullptr) {
+    if (hDecoder == nullptr) {
         RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "<get_image> get surface NULL");
         return -1;
     }
-    TRdxSurfaceDesc d;
-    int hr = p->GetDesc(&d);
-    if (hr != 0) {
-        RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Error getting a surface description: %x", hr);
-        return H264GPU_READ_NO_DESC;
-    }
-    if (nWidth <= 0 || nHeight <= 0 || static_cast<uint32_t>(nWidth) > d.dwWidth ||
-        static_cast<uint32_t>(nHeight) > d.dwHeight) {
-        return -1;
-    }
-    TRdxLockedRect r;
-    if ((hr = p->LockRect(&r, nullptr, RDX_LOCK_READONLY)) != 0) {
-        RdxPrintLog(RDX_LOG_ERROR, kGpuDecLog, "Unable to lock DXVA2 surface: %x", hr);
-        return hr;
-    }
-    const uint8_t *pby = static_cast<const uint8_t *>(r.pBits);
-    const size_t nY = static_cast<size_t>(nWidth) * nHeight;
-    libyuv::NV12ToI420(pby, r.nPitch, pby + size_t{d.dwHeight} * r.nPitch, r.nPitch, pbyOut, nWidth, pbyOut + nY,
-                       nWidth / 2, pbyOut + nY + nY / 4, nWidth / 2, nWidth, nHeight);
-    p->UnlockRect();
-    return 0;
+    return static_cast<CH264GpuDecoder *>(hDecoder)->ReadI420(nSurface, nWidth, nHeight, pbyOut);
 }

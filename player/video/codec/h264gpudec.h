@@ -15,6 +15,8 @@
 #define H264GPU_ERR_CONTEXT static_cast<int>(0xA400000Cu)
 #define H264GPU_ERR_DEVICE_CONTEXT static_cast<int>(0xA4000010u)
 #define H264GPU_ERR_SLICE_CONTROL static_cast<int>(0xA400001Bu)
+/* The window cannot be read, so no back buffer can be sized for it. */
+#define H264GPU_ERR_WINDOW 2035
 
 #define H264GPU_EXT_OPEN 107u
 #define H264GPU_EXT_OUTPUT 404u
@@ -61,6 +63,10 @@ typedef struct TH264GpuOutput {
     uint32_t dwHeight;
     uint32_t dwDecoded;
     TH264GpuOutputExt *pExt;
+    /* With read-back on: the picture as NV12, rows of the width rounded up
+     * to 16, chroma after the rounded-up height of luma rows; valid until the
+     * next call. Null otherwise. */
+    const uint8_t *pbyPicture;
 } TH264GpuOutput;
 
 int H264GPUDecoderOpen(void **phDecoder, const TH264GpuOpenParam *pParam);

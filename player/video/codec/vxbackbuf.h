@@ -13,4 +13,9 @@ void VxLimitBackBuffer(int nLimit, int *pnWidth, int *pnHeight);
 bool VxBackBufferSize(CPortDisplay *pDisplay, TPortWnd hWnd, int nLimit, int *pnWidth, int *pnHeight,
                       int *pnMonW = nullptr, int *pnMonH = nullptr);
 
+/* The accelerated decoder's rule: as above, but a window on no monitor gets
+ * the screen's height and, of the screen's width beyond the primary monitor
+ * and the primary's own width, the larger when the first one is. */
+bool VxDecoderBackBufferSize(CPortDisplay *pDisplay, TPortWnd hWnd, int nLimit, int *pnWidth, int *pnHeight);
+
 #endif

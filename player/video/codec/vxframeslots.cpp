@@ -130,12 +130,54 @@ int VxFrameEntry(const tagRawData *pFrame, const uint8_t *pbyOut, int nWidth, in
     return 0;
 }
 
-int VxCheckAligned(const uint8_t *pbyOut, int nPort, const char *szModule)
+int VxDecodeReady(int nInit, bool bDrain, const uint8_t *pbyOut, int *pbOutputPending, int nPort,
+                  const char *szModule, const char *szCodec)
 {
-    if ((reinterpret_cast<uintptr_t>(pbyOut) & 15u) == 0) {
+    if (nInit != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, szModule, "[%d]VD,%s,dec init failed:%d outempty: %d", nPort, szCodec, nInit,
+                    *pbOutputPending ? 0 : 1);
+        return bDrain ? VX_CODEC_NO_PICTURE : nInit;
+    }
+    if ((reinterpret_cast<uintptr_t>(pbyOut) & 15u) != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, szModule, "[%d]<%s> YUV buffer is not 16 bytes aligned！0x%x", nPort,
+                    "VideoDecodeProcess", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pbyOut)));
+        return VX_CODEC_NOT_ALIGNED;
+    }
+    if (*pbOutputPending) {
+        if (!bDrain) {
+            return VX_CODEC_PICTURE_WAITING;
+        }
+        *pbOutputPending = 0;
+    }
+    return 0;
+}
+
+int VxMakeOutBuffer(uint8_t **ppbyOut, uint32_t *pdwSize, int nWidth, int nHeight, uint32_t dwMin, int nPort,
+                    const char *szModule)
+{
+    if (*ppbyOut != nullptr) {
         return 0;
     }
-    RdxPrintLog(RDX_LOG_ERROR, szModule, "[%d]<%s> YUV buffer is not 16 bytes aligned！0x%x", nPort,
-                "VideoDecodeProcess", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pbyOut)));
-    return VX_CODEC_NOT_ALIGNED;
+    const uint32_t dwSize = VxOutBufferSize(nWidth, nHeight, dwMin);
+    void *p = nullptr;
+    if (posix_memalign(&p, 16, dwSize) != 0) {
+        RdxPrintLog(RDX_LOG_ERROR, szModule, "[%d]<%s> fail m_lpOut: %d", nPort, "DecodeInit", dwSize);
+        return VX_CODEC_NO_MEMORY;
+    }
+    *ppbyOut = static_cast<uint8_t *>(p);
+    *pdwSize = dwSize;
+    return 0;
+}
+
+void VxSnapshotRecord(const __tVXFrameInfo &tFrom, uint32_t dwLen, __tVXFrameInfo *pFrame)
+{
+    pFrame->dwDataKind = RDX_DATA_PICTURE;
+    pFrame->dwDataLen = dwLen;
+    pFrame->nFrameID = tFrom.nFrameID;
+    pFrame->qwTimeStamp = tFrom.qwTimeStamp;
+    pFrame->qwRawTimeStamp = tFrom.qwRawTimeStamp;
+    pFrame->dwPicFormat = RDX_PIC_I420;
+    pFrame->wFrameRate = tFrom.wFrameRate;
+    pFrame->wWidth = tFrom.wWidth;
+    pFrame->wHeight = tFrom.wHeight;
 }

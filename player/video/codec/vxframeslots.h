@@ -27,6 +27,10 @@ enum EVxHandOut {
  * result of an answered kind. */
 EVxHandOut VxHandOutHeld(__tVXFrameInfo *ap[2], int nKind, int *pbOutputPending, int *pnLastLooked,
                          __tVXFrameInfo *pFrame, int *pnResult);
+/* A snapshot's record: a planar 4:2:0 picture of dwLen bytes, the rest
+ * (id, times, rate, size) from the record it was taken of. */
+void VxSnapshotRecord(const __tVXFrameInfo &tFrom, uint32_t dwLen, __tVXFrameInfo *pFrame);
+
 /* The end of a flush: the newest held record, freed; 0 or VX_CODEC_NO_PICTURE. */
 int VxHandOutNewest(__tVXFrameInfo *ap[2], int *pbOutputPending, __tVXFrameInfo *pFrame);
 
@@ -36,12 +40,21 @@ int VxHandOutNewest(__tVXFrameInfo *ap[2], int *pbOutputPending, __tVXFrameInfo 
  * end-of-stream record that carries none. 0 to go on. */
 int VxFrameEntry(const tagRawData *pFrame, const uint8_t *pbyOut, int nWidth, int nHeight, int nMediaType,
                  int nPort, const char *szModule, tagRawData *ptFormat);
-/* 0, or VX_CODEC_NOT_ALIGNED (logged) for an output buffer off 16 bytes. */
-int VxCheckAligned(const uint8_t *pbyOut, int nPort, const char *szModule);
+/* The checks after the decoder's set-up (nInit its result): a failed set-up
+ * (logged; a drain request then finds nothing), an output buffer off 16
+ * bytes (VX_CODEC_NOT_ALIGNED), a picture still waiting
+ * (VX_CODEC_PICTURE_WAITING; a drain request lets it go). 0 to go on.
+ * szCodec names the codec in the log. */
+int VxDecodeReady(int nInit, bool bDrain, const uint8_t *pbyOut, int *pbOutputPending, int nPort,
+                  const char *szModule, const char *szCodec);
 
 /* Output buffers: one that is too small, or larger than the picture and than
  * dwMin, is made again, at (sizes rounded up to 16) x 3 / 2, at least dwMin. */
 bool VxOutBufferStale(uint32_t dwHave, int nWidth, int nHeight, uint32_t dwMin);
 uint32_t VxOutBufferSize(int nWidth, int nHeight, uint32_t dwMin);
+/* Makes the output buffer (16-byte aligned) when *ppbyOut is null: 0, or
+ * VX_CODEC_NO_MEMORY (logged). */
+int VxMakeOutBuffer(uint8_t **ppbyOut, uint32_t *pdwSize, int nWidth, int nHeight, uint32_t dwMin, int nPort,
+                    const char *szModule);
 
 #endif

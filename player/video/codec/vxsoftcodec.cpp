@@ -121,15 +121,8 @@ int CVxSoftCodec::DecodeInit(const tagRawData *pFrame)
     if (m_lpOut != nullptr && VxOutBufferStale(m_dwOutSize, m_nWidth, m_nHeight, VX_SOFT_MIN_BUFFER)) {
         FreeBuffers();
     }
-    if (m_lpOut == nullptr) {
-        const uint32_t dwSize = VxOutBufferSize(m_nWidth, m_nHeight, VX_SOFT_MIN_BUFFER);
-        void *p = nullptr;
-        if (posix_memalign(&p, 16, dwSize) != 0) {
-            RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]<%s> fail m_lpOut: %d", m_nPort, __func__, dwSize);
-            return VX_CODEC_NO_MEMORY;
-        }
-        m_lpOut = static_cast<uint8_t *>(p);
-        m_dwOutSize = dwSize;
+    if (VxMakeOutBuffer(&m_lpOut, &m_dwOutSize, m_nWidth, m_nHeight, VX_SOFT_MIN_BUFFER, m_nPort, kLogModule) != 0) {
+        return VX_CODEC_NO_MEMORY;
     }
     m_nLastLooked = -1;
     uint32_t dwDecType = 0xFFFFFFFFu;
@@ -224,19 +217,9 @@ int CVxSoftCodec::VideoDecodeProcess(tagRawData *pFrame, int nMode)
         return nEntry;
     }
     int nResult = DecodeInit(&tFormat);
-    if (nResult != 0) {
-        RdxPrintLog(RDX_LOG_ERROR, kLogModule, "[%d]VD,softcodec,dec init failed:%d outempty: %d", m_nPort, nResult,
-                    m_bOutputPending ? 0 : 1);
-        return bDrain ? VX_CODEC_NO_PICTURE : nResult;
-    }
-    if (VxCheckAligned(m_lpOut, m_nPort, kLogModule) != 0) {
-        return VX_CODEC_NOT_ALIGNED;
-    }
-    if (m_bOutputPending) {
-        if (!bDrain) {
-            return VX_CODEC_PICTURE_WAITING;
-        }
-        m_bOutputPending = 0;
+    const int nReady = VxDecodeReady(nResult, bDrain, m_lpOut, &m_bOutputPending, m_nPort, kLogModule, "softcodec");
+    if (nReady != 0) {
+        return nReady;
     }
     tDecInput tIn{};
     tDecOutput tOut{};
@@ -430,15 +413,7 @@ int CVxSoftCodec::GetOutputFrame(int nKind, __tVXFrameInfo *pFrame)
                 return 0;
             }
             memcpy(pFrame->pData, p->pData, p->dwDataLen);
-            pFrame->dwDataLen = p->dwDataLen;
-            pFrame->dwDataKind = RDX_DATA_PICTURE;
-            pFrame->nFrameID = p->nFrameID;
-            pFrame->qwTimeStamp = p->qwTimeStamp;
-            pFrame->qwRawTimeStamp = p->qwRawTimeStamp;
-            pFrame->dwPicFormat = RDX_PIC_I420;
-            pFrame->wFrameRate = p->wFrameRate;
-            pFrame->wWidth = p->wWidth;
-            pFrame->wHeight = p->wHeight;
+            VxSnapshotRecord(*p, p->dwDataLen, pFrame);
         }
         return 0;
     }

@@ -5,6 +5,7 @@
 
 #include "rdxlog.h"
 #include "ulx/ulxos.h"
+#include "video/codec/vxframeslots.h"
 #include "video/decode/vdstream.h"
 
 namespace {
@@ -518,16 +519,8 @@ int CVDStream::GetYUV(__tVXFrameInfo *pFrame)
             }
             memcpy(pFrame->pData, m_tReverseFrame.pData, dwLen);
         }
-        pFrame->dwDataLen = dwLen;
-        pFrame->dwDataKind = 0;
+        VxSnapshotRecord(m_tReverseFrame, dwLen, pFrame);
         pFrame->dwFrameType = 0;
-        pFrame->nFrameID = m_tReverseFrame.nFrameID;
-        pFrame->qwRawTimeStamp = m_tReverseFrame.qwRawTimeStamp;
-        pFrame->qwTimeStamp = m_tReverseFrame.qwTimeStamp;
-        pFrame->dwPicFormat = RDX_PIC_I420;
-        pFrame->wFrameRate = m_tReverseFrame.wFrameRate;
-        pFrame->wWidth = m_tReverseFrame.wWidth;
-        pFrame->wHeight = m_tReverseFrame.wHeight;
         return 0;
     }
     if (m_pCodec == nullptr) {

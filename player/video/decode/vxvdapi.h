@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "rdxexport.h"
 #include "video/decode/vdstream.h"
 
 #define VXVD_VERSION 0x01020000
@@ -58,9 +59,9 @@ int VXVD_GetYUV(int nPort, __tVXFrameInfo *pFrame);
 /* Reverse play on or off; *pdwTs as CVDStream::SetReversePlay fills it. */
 int VXVD_SetReversePlay(int nPort, int bReverse, uint32_t *pdwTs, int nStreamMode);
 
-/* The console commands. */
-int vdhelp(void);
-int vdsurface(int nPort);
+/* The console commands, exported by name. */
+RDX_API int vdhelp(void);
+RDX_API int vdsurface(int nPort);
 
 /* The module lock, which the hardware decoders take to open, reset and close. */
 CRdxLock *VXVD_ModuleLock(void);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
 #include <dlfcn.h>
 #include <poll.h>
 #include <string.h>
@@ -18,6 +17,7 @@
 #include "rdxdllmanage.h"
 #include "testpaths.h"
 #include "threadcount.h"
+#include "xmonitors.h"
 
 namespace {
 
@@ -126,32 +126,7 @@ TEST_F(D3d9Standin, DisplayModeFollowsTheWindowsMonitor)
 
     // Two monitors, as `xrandr --setmonitor` makes them: the screen's output
     // on the left 1920 x 1080, a larger one on the right holding the window.
-    XRRScreenResources *pRes = XRRGetScreenResources(m_pDisplay, DefaultRootWindow(m_pDisplay));
-    ASSERT_NE(nullptr, pRes);
-    ASSERT_GT(pRes->noutput, 0);
-    XRRMonitorInfo *pLeft = XRRAllocateMonitor(m_pDisplay, 1);
-    pLeft->name = XInternAtom(m_pDisplay, "LEFT", False);
-    pLeft->x = 0;
-    pLeft->y = 0;
-    pLeft->width = 1920;
-    pLeft->height = 1080;
-    pLeft->mwidth = 508;
-    pLeft->mheight = 286;
-    pLeft->outputs[0] = pRes->outputs[0];
-    XRRSetMonitor(m_pDisplay, DefaultRootWindow(m_pDisplay), pLeft);
-    XRRMonitorInfo *pRight = XRRAllocateMonitor(m_pDisplay, 0);
-    pRight->name = XInternAtom(m_pDisplay, "RIGHT", False);
-    pRight->x = 1920;
-    pRight->y = 0;
-    pRight->width = 2560;
-    pRight->height = 1440;
-    pRight->mwidth = 600;
-    pRight->mheight = 340;
-    XRRSetMonitor(m_pDisplay, DefaultRootWindow(m_pDisplay), pRight);
-    XSync(m_pDisplay, False);
-    XRRFreeMonitors(pLeft);
-    XRRFreeMonitors(pRight);
-    XRRFreeScreenResources(pRes);
+    ASSERT_TRUE(SetTestMonitors(m_pDisplay, {{1920, 1080}, {2560, 1440}}));
 
     ASSERT_EQ(0, m_pDevice->GetDisplayMode(0, &tMode));
     EXPECT_EQ(2560u, tMode.dwWidth);
@@ -162,6 +137,7 @@ TEST_F(D3d9Standin, DisplayModeFollowsTheWindowsMonitor)
     EXPECT_EQ(1920u, tMode.dwWidth);
     EXPECT_EQ(1080u, tMode.dwHeight);
     EXPECT_NE(0, m_pDevice->GetDisplayMode(1, &tMode));
+    ClearTestMonitors(m_pDisplay);
 }
 
 TEST_F(D3d9Standin, ResetExChangesTheBackBufferAndClearFillsIt)

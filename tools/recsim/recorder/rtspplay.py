@@ -26,6 +26,13 @@ def mount(server, task_id, chn):
                                  lambda path: start_for(server, path))
 
 
+def set_rate(server, task_id, chn, rate):
+    """The pace a task's channel plays at, for its address on the recorder's service."""
+    for service in server.services:
+        if isinstance(service, RtspService):
+            service.set_replay_rate("/replay/task%d/chn%d" % (task_id, chn), rate)
+
+
 def start_for(server, path):
     """Seconds into the recording of a playback address where its channel's kept position lies."""
     m = PATH.match(path or "")
@@ -67,7 +74,8 @@ def element_for(server, path):
     if media is None:
         return None
     # the location is set as a property, never spliced into the description
+    # scale-rtptime=false: at a faster pace the RTP times stay the recording's own
     bin_ = Gst.parse_launch("( filesrc name=src ! qtdemux ! h264parse "
-                            "! rtph264pay name=pay0 pt=96 config-interval=-1 )")
+                            "! rtph264pay name=pay0 pt=96 config-interval=-1 scale-rtptime=false )")
     bin_.get_by_name("src").set_property("location", media)
     return bin_

@@ -407,6 +407,8 @@ class RtspService:
         self.mounted = set()
         self.mount_lock = threading.Lock()
         self.replay_starts = {}   # replay path -> where its first PLAY starts (seconds into the media)
+        self.replay_media = {}    # replay path -> its playing media
+        self.replay_rates = {}    # replay path -> the pace its task commanded
         self.loops = livemedia.Loops()
         self.listening = False
         self.prepare = prepare
@@ -733,7 +735,27 @@ class RtspService:
         with self.lock:
             self.sessions[sid] = dict(info, feed=feed, packets_at=feed.count_packets() if feed else 0,
                                       client=_gpointer(client))
+            rate = None
+            if mount.startswith("/replay/") and media is not None:
+                self.replay_media[mount] = media
+                rate = self.replay_rates.get(mount)
         self.log_event("rtsp_session", **info)
+        if rate is not None and rate != 1.0:
+            self.pace_replay(mount, media, rate)
+
+    def set_replay_rate(self, mount, rate):
+        """A playback address's media goes on at rate times real time from where it stands, as its
+        task's speed says; its RTP times stay the recording's own."""
+        with self.lock:
+            self.replay_rates[mount] = rate
+            media = self.replay_media.get(mount)
+        if media is not None:
+            self.in_loop(lambda: self.pace_replay(mount, media, rate))
+
+    def pace_replay(self, mount, media, rate):
+        _, now = GstRtsp.rtsp_range_parse("npt=now-")
+        done = media.seek_trickmode(now, Gst.SeekFlags.NONE, rate, 0)
+        self.log_event("rtsp_replay_rate", mount=mount, rate=rate, done=bool(done))
 
     def on_teardown(self, client, ctx):
         if ctx.session is not None:
@@ -749,6 +771,8 @@ class RtspService:
     def end_record(self, sid, how):
         with self.lock:
             info = self.sessions.pop(sid, None)
+            if info is not None:
+                self.replay_media.pop(info["mount"], None)
         if info is not None:
             how = info.get("ending", how)
             self.log_event("rtsp_session_end", session=sid, user=info["user"], mount=info["mount"],

@@ -145,6 +145,10 @@ class CameraRtpPlayTest(unittest.TestCase):
         self.assertLess(took, 3.0)          # 1x would be 10 s
         self.assertEqual(len(got[2]), 250)                                   # 40 ms of A-law a packet
         self.assertEqual(sum(1 for d, _, _ in got[0] if d[1] & 0x80), 250)  # pictures end with the marker
+        # the state follows the sending: the section's end, and over
+        state = self.post(REC + "recplaystate", "<recplaystateparam><playid>%s</playid></recplaystateparam>" % play)
+        self.assertEqual(state.findtext("state"), "over")
+        self.assertEqual(state.findtext("time"), "2014-08-08T09:51:22")
 
     def test_pause_holds_and_after_the_stop_nothing_arrives(self):
         video, audio = free_pairs(2)

@@ -71,6 +71,21 @@ class RecorderTimeTest(SharedRecsimTest):
         # "+05:45" is no zone of the basic form
         self.assertEqual(self.code(SET_TIME, "<SetSysTimeInfoReq><TimeZone>+05:45</TimeZone></SetSysTimeInfoReq>"), 201)
 
+    def test_local_times_as_utc_in_the_summer_rule(self):
+        # the default rule is the central European one: the repeated hour of 29 October 2023
+        for text, utc, stamp in (("2023-07-03T08:00:00", "2023-07-03T06:00:00Z", 1688364000),
+                                 ("2023-01-10T08:00:00", "2023-01-10T07:00:00Z", 1673334000),
+                                 ("2023-10-29T02:30:00.000 DST", "2023-10-29T00:30:00Z", 1698539400),
+                                 ("2023-10-29T02:30:00", "2023-10-29T01:30:00Z", 1698543000)):
+            with self.subTest(text=text):
+                root = self.post("/nvrcgi/system/SwitchSysTime", "<SwitchSysTimeReq><SwitchMode>local2utc</SwitchMode>"
+                                 "<Time>%s</Time></SwitchSysTimeReq>" % text)
+                self.assertEqual(root.tag, "SwitchSysTimeRsp")
+                self.assertEqual(root.findtext("Time"), utc)
+                self.assertEqual(int(root.findtext("TimeStamp")), stamp)
+        self.assertEqual(self.code("/nvrcgi/system/SwitchSysTime", "<SwitchSysTimeReq><SwitchMode>utc2local</SwitchMode>"
+                                   "<Time>2023-07-03T08:00:00</Time></SwitchSysTimeReq>"), 201)
+
     def test_extended_settings_round_trip(self):
         request = ("<SetSysTimeInfoReq><AutoSyncParam><Enable>false</Enable><AutoSyncType>gps</AutoSyncType>"
                    "<AutoAdapt><Num>1</Num><SyncCurIndex>onvif</SyncCurIndex><AdaptLockTime>45</AdaptLockTime>"

@@ -117,6 +117,32 @@ inline std::vector<TEsPacket> ProbePackets(const std::string &sEs)
     return v;
 }
 
+// Each packet as one H.264 frame of 320x240 at 25 fps, numbered from 1 and
+// 40 ms apart; bEndLast marks the last one as the stream's end (0x80).
+inline void FeedFrames(IDevProxy *p, const std::vector<uint8_t> &abyEs, const std::vector<TEsPacket> &atPackets,
+                       bool bEndLast)
+{
+    uint32_t dwId = 0;
+    for (const TEsPacket &tPkt : atPackets) {
+        ASSERT_LE(tPkt.nPos + tPkt.nSize, abyEs.size()) << tPkt.nPos;
+        tagRawData t{};
+        t.pData = const_cast<uint8_t *>(abyEs.data() + tPkt.nPos);
+        t.dwDataSize = static_cast<uint32_t>(tPkt.nSize);
+        t.byMediaType = RDX_MEDIA_H264;
+        t.byFrameType = tPkt.bKey ? 0 : 1;
+        ++dwId;
+        if (bEndLast && dwId == atPackets.size()) {
+            t.byFrameType |= 0x80;
+        }
+        t.dwFrameID = dwId;
+        t.dwTimeStamp = dwId * 40;
+        t.byFrameRate = 25;
+        t.wWidth = 320;
+        t.wHeight = 240;
+        ASSERT_EQ(1, p->InputVideoData(&t)) << dwId;
+    }
+}
+
 // The MD5 of each picture the YUV callback receives.
 struct TYuvPictures {
     std::mutex tLock;

@@ -105,25 +105,7 @@ TEST_F(ProxyFrames, EndOfStreamFrameDrainsTheDecoderAndEndsOnce)
         ASSERT_EQ(1, p->OpenStream(nullptr, 0, 8 * 1024 * 1024));
         ASSERT_EQ(0, VXVD_SetRenderMode(tProxy.DecodePort(), 0));
         ASSERT_EQ(1, p->PlayWndStart(0));
-        uint32_t dwId = 0;
-        for (const TEsPacket &tPkt : atPackets) {
-            ASSERT_LE(tPkt.nPos + tPkt.nSize, abyEs.size()) << tPkt.nPos;
-            tagRawData t{};
-            t.pData = const_cast<uint8_t *>(abyEs.data() + tPkt.nPos);
-            t.dwDataSize = static_cast<uint32_t>(tPkt.nSize);
-            t.byMediaType = RDX_MEDIA_H264;
-            t.byFrameType = tPkt.bKey ? 0 : 1;
-            ++dwId;
-            if (dwId == atPackets.size()) {
-                t.byFrameType |= 0x80;
-            }
-            t.dwFrameID = dwId;
-            t.dwTimeStamp = dwId * 40;
-            t.byFrameRate = 25;
-            t.wWidth = 320;
-            t.wHeight = 240;
-            ASSERT_EQ(1, p->InputVideoData(&t)) << dwId;
-        }
+        ASSERT_NO_FATAL_FAILURE(FeedFrames(p, abyEs, atPackets, true));
         for (int i = 0; i < 3000 && (tGot.Count() < tClip.asMd5.size() || g_nFileEnds == 0); ++i) {
             usleep(10000);
         }

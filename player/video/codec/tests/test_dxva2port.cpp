@@ -19,6 +19,7 @@ extern "C" {
 #include "testpaths.h"
 #include "vdfixture.h"
 #include "video/codec/vxbasecodec.h"
+#include "x11window.h"
 
 namespace {
 // The executable's other file puts the stand-ins on the search path.
@@ -92,36 +93,28 @@ TEST_F(Dxva2Port, HardwarePortOnNvidiaDecodesThroughTheAccelerator)
 
     TSurfacesGot tGot;
     const int nPort = PortIn(VD_STATUS_OPENED, 1, 8 * 1024 * 1024, 0);
+    // The accelerator's device is made for the window the pictures are for.
+    const TPortWnd hWnd = PortMemSurfaceCreate(320, 240);
+    ASSERT_EQ(0, VXVD_SetOutputMode(nPort, 0, reinterpret_cast<void *>(hWnd)));
     ASSERT_EQ(0, VXVD_SetDecCallBack(nPort, OnSurfacePicture, &tGot));
     ASSERT_EQ(0, VXVD_StartVideoDec(nPort));
     uint32_t dwID = 0;
     for (const std::vector<uint8_t> &au : aAu) {
-        tagRawData t{};
-        t.pData = const_cast<uint8_t *>(au.data());
-        t.dwDataSize = static_cast<uint32_t>(au.size());
-        t.byMediaType = RDX_MEDIA_H264;
-        t.byFrameType = dwID == 0 || dwID == 15 ? 0 : 1;
-        t.dwFrameID = ++dwID;
-        t.dwTimeStamp = dwID * 40;
-        t.qwRawTimeStamp = dwID * 40;
-        t.byFrameRate = 25;
-        t.wWidth = 320;
-        t.wHeight = 240;
-        ASSERT_EQ(0, VXVD_InputVideoData(nPort, &t)) << dwID;
+        const bool bKey = dwID == 0 || dwID == 15;
+        ++dwID;
+        ASSERT_EQ(0, FeedPicture(nPort, au.data(), au.size(), dwID, bKey, dwID * 40)) << dwID;
     }
     // Without a drain the last pictures stay in the decoder.
-    for (int i = 0; i < 3000; ++i) {
-        {
+    WaitUntil(
+        [&] {
             std::lock_guard<std::mutex> g(tGot.tLock);
-            if (tGot.asMd5.size() >= 25) {
-                break;
-            }
-        }
-        usleep(10000);
-    }
+            return tGot.asMd5.size() >= 25;
+        },
+        3000);
     ASSERT_EQ(0, VXVD_StopVideoDec(nPort));
     ASSERT_EQ(0, VXVD_Close(nPort));
     ASSERT_EQ(0, VXVD_Delete(nPort));
+    PortMemSurfaceDestroy(hWnd);
     std::lock_guard<std::mutex> g(tGot.tLock);
     for (uint32_t dwKind : tGot.adwKind) {
         EXPECT_EQ(uint32_t{RDX_DATA_SURFACE}, dwKind);

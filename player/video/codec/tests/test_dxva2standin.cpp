@@ -18,12 +18,16 @@ extern "C" {
 #include <vector>
 
 #include "h264streamtools.h"
+#include "logcapture.h"
 #include "rdxd3d9.h"
 #include "rdxdllmanage.h"
 #include "rdxdxva2dec.h"
+#include "rdxlog.h"
 #include "testpaths.h"
+#include "xmonitors.h"
 #include "video/codec/h264codes.h"
 #include "video/codec/h264parser.h"
+#include "x11window.h"
 
 namespace {
 
@@ -196,10 +200,13 @@ TMadeClip MakeClip(const TClip &t)
     return m;
 }
 
-class Dxva2Standin : public ::testing::Test {
+// A window on the test's X server, and the stand-in's scripts undone after
+// each test.
+class StandinOnWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The server may still be coming up: two seconds of tries.
         for (int i = 0; i < 20 && m_pDisplay == nullptr; ++i) {
             m_pDisplay = XOpenDisplay(nullptr);
             if (m_pDisplay == nullptr) {
@@ -209,6 +216,33 @@ protected:
         ASSERT_NE(nullptr, m_pDisplay);
         m_hWnd = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 320, 240, 0, 0, 0);
         XSync(m_pDisplay, False);
+    }
+    void TearDown() override
+    {
+        if (m_pDisplay != nullptr) {
+            XDestroyWindow(m_pDisplay, m_hWnd);
+            XCloseDisplay(m_pDisplay);
+        }
+        auto pfOffer = StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer");
+        if (pfOffer != nullptr) {
+            pfOffer(nullptr, 0, nullptr, 0);
+        }
+        auto pfFault = StandinEntry<PRdxStandinScriptFault>("RdxStandinScriptFault");
+        if (pfFault != nullptr) {
+            pfFault(RDX_FAULT_DECODE_PENDING, 0);
+        }
+    }
+
+    Display *m_pDisplay = nullptr;
+    Window m_hWnd = 0;
+};
+
+class Dxva2Standin : public StandinOnWindow {
+protected:
+    void SetUp() override
+    {
+        StandinOnWindow::SetUp();
+        ASSERT_NE(nullptr, m_pDisplay);
         auto pfCreate = reinterpret_cast<PRdxDirect3DCreate9Ex>(GetDirect3DCreate9Ex());
         ASSERT_NE(nullptr, pfCreate);
         ASSERT_EQ(0, pfCreate(32, &m_pD3D));
@@ -241,14 +275,7 @@ protected:
         if (m_pD3D != nullptr) {
             m_pD3D->Release();
         }
-        if (m_pDisplay != nullptr) {
-            XDestroyWindow(m_pDisplay, m_hWnd);
-            XCloseDisplay(m_pDisplay);
-        }
-        auto pfOffer = StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer");
-        if (pfOffer != nullptr) {
-            pfOffer(nullptr, 0, nullptr, 0);
-        }
+        StandinOnWindow::TearDown();
     }
 
     // 25 surfaces and a decoder on the first configuration offered.
@@ -303,8 +330,6 @@ protected:
         return as;
     }
 
-    Display *m_pDisplay = nullptr;
-    Window m_hWnd = 0;
     IRdxDirect3D9Ex *m_pD3D = nullptr;
     IRdxDevice9Ex *m_pDevice = nullptr;
     IRdxVideoDecoderService *m_pService = nullptr;
@@ -419,30 +444,29 @@ TEST_F(Dxva2Standin, OfferIsSetThroughTheControlEntry)
 #include "video/codec/h264gpudec.h"
 
 namespace {
-class H264GpuDecoder : public ::testing::Test {
+class H264GpuDecoder : public StandinOnWindow {
 protected:
-    void SetUp() override { ASSERT_TRUE(Loaded()); }
+    void SetUp() override
+    {
+        StandinOnWindow::SetUp();
+        ASSERT_NE(nullptr, m_pDisplay);
+        m_tExt = {H264GPU_EXT_OPEN, m_hWnd, 0, 1, 0};
+        ASSERT_TRUE(Loaded());
+    }
     void TearDown() override
     {
         if (m_h != nullptr) {
             EXPECT_EQ(0, H264GPUDecoderClose(m_h));
         }
-        auto pfOffer = StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer");
-        if (pfOffer != nullptr) {
-            pfOffer(nullptr, 0, nullptr, 0);
-        }
-        auto pfFault = StandinEntry<PRdxStandinScriptFault>("RdxStandinScriptFault");
-        if (pfFault != nullptr) {
-            pfFault(RDX_FAULT_DECODE_PENDING, 0);
-        }
+        StandinOnWindow::TearDown();
     }
     // The stand-in library is loaded by the first open; one made and closed
     // brings it in for the control entries.
-    static bool Loaded()
+    bool Loaded()
     {
         if (StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer") == nullptr) {
             void *h = nullptr;
-            TH264GpuOpenParam t = {3, 0, 64, 64, nullptr};
+            TH264GpuOpenParam t = {3, 0, 64, 64, &m_tExt};
             if (H264GPUDecoderOpen(&h, &t) == 0) {
                 H264GPUDecoderClose(h);
             }
@@ -454,6 +478,8 @@ protected:
         TH264GpuOpenParam t = {3, 0, static_cast<int32_t>(w), static_cast<int32_t>(h), pExt};
         return H264GPUDecoderOpen(&m_h, &t);
     }
+    // On the test's window, surfaces reported, no read-back.
+    int Open(uint32_t w, uint32_t h) { return Open(w, h, &m_tExt); }
     // Every picture put out, read back, with the first failure as an entry.
     std::vector<std::string> DecodeAll(const TClip &c, const TMadeClip &m)
     {
@@ -461,7 +487,7 @@ protected:
         for (const std::vector<uint8_t> &au : m.aAu) {
             TH264GpuInput tIn = {au.data(), static_cast<uint32_t>(au.size()), {}};
             TH264GpuOutputExt tExt = {H264GPU_EXT_OUTPUT, -1};
-            TH264GpuOutput tOut = {0, 0, 0, &tExt};
+            TH264GpuOutput tOut = {0, 0, 0, &tExt, nullptr};
             const int n = H264GPUDecoderProcess(m_h, &tIn, &tOut);
             if (n == 0) {
                 std::vector<uint8_t> aby(c.dwWidth * c.dwHeight * 3 / 2);
@@ -483,6 +509,7 @@ protected:
         EXPECT_EQ(std::vector<std::string>(m.asMd5.begin(), m.asMd5.begin() + static_cast<long>(as.size())), as);
     }
 
+    TH264GpuOpenExt m_tExt = {};
     void *m_h = nullptr;
 };
 
@@ -502,8 +529,7 @@ TEST_F(H264GpuDecoder, ClipsDecodeToFfmpegsPictures)
     for (const TClip &c : kClips) {
         SCOPED_TRACE(c.szName);
         const TMadeClip m = MakeClip(c);
-        TH264GpuOpenExt tExt = {H264GPU_EXT_OPEN, 0, 0, 1, 0};
-        ASSERT_EQ(0, Open(c.dwWidth, c.dwHeight, &tExt));
+        ASSERT_EQ(0, Open(c.dwWidth, c.dwHeight));
         ExpectFfmpegsPictures(m, DecodeAll(c, m));
         EXPECT_EQ(0, H264GPUDecoderClose(m_h));
         m_h = nullptr;
@@ -514,9 +540,8 @@ TEST_F(H264GpuDecoder, ExtensionListIsRead)
 {
     const TClip &c = kClips[0];
     const TMadeClip m = MakeClip(c);
-    TH264GpuOpenExt tExt = {H264GPU_EXT_OPEN, 0, 0, 1, 0};
     TH264GpuOutputExt tOther = {H264GPU_EXT_OUTPUT, 0};
-    void *apExt[2] = {&tOther, &tExt};
+    void *apExt[2] = {&tOther, &m_tExt};
     TH264GpuExtList tList = {H264GPU_EXT_LIST, 2, apExt};
     ASSERT_EQ(0, Open(c.dwWidth, c.dwHeight, &tList));
     ExpectFfmpegsPictures(m, DecodeAll(c, m));
@@ -547,7 +572,7 @@ TEST_F(H264GpuDecoder, DecoderGuidIsTakenAmongTheThreeAccepted)
     for (const TGuidCase &t : at) {
         SCOPED_TRACE(t.szName);
         ASSERT_EQ(0, pfOffer(t.atGuid.data(), static_cast<uint32_t>(t.atGuid.size()), &tConfig, 1));
-        const int n = Open(96, 64, nullptr);
+        const int n = Open(96, 64);
         EXPECT_EQ(t.bOpens ? 0 : -1, n);
         EXPECT_EQ(t.bOpens, m_h != nullptr);
         if (m_h != nullptr) {
@@ -564,13 +589,13 @@ TEST_F(H264GpuDecoder, FailingOpenReleasesWhatItMade)
     auto pfFault = StandinEntry<PRdxStandinScriptFault>("RdxStandinScriptFault");
     ASSERT_NE(nullptr, pfFault);
     ASSERT_EQ(0, pfFault(RDX_FAULT_CREATE_SURFACE, 1));
-    EXPECT_EQ(-1, Open(96, 64, nullptr));
+    EXPECT_EQ(-1, Open(96, 64));
     EXPECT_EQ(nullptr, m_h);
     pfFault(RDX_FAULT_CREATE_SURFACE, 0);
-    TH264GpuOpenParam tBad = {3, 0, 0, 64, nullptr};
+    TH264GpuOpenParam tBad = {3, 0, 0, 64, &m_tExt};
     EXPECT_EQ(H264GPU_ERR_NULL_PARAMS, H264GPUDecoderOpen(&m_h, &tBad));
     EXPECT_EQ(nullptr, m_h);
-    EXPECT_EQ(0, Open(96, 64, nullptr));
+    EXPECT_EQ(0, Open(96, 64));
 }
 
 TEST(H264GpuConfig, ScoreIsBitstreamRawPlus16WithoutEncryption)
@@ -607,7 +632,7 @@ TEST_F(H264GpuDecoder, BusyDeviceIsRetriedFiftyTimes)
     ASSERT_NE(nullptr, pfFault);
     for (int nPending : {50, 51}) {
         SCOPED_TRACE(nPending);
-        ASSERT_EQ(0, Open(c.dwWidth, c.dwHeight, nullptr));
+        ASSERT_EQ(0, Open(c.dwWidth, c.dwHeight));
         ASSERT_EQ(0, pfFault(RDX_FAULT_DECODE_PENDING, nPending));
         TH264GpuInput tIn = {m.aAu[0].data(), static_cast<uint32_t>(m.aAu[0].size()), {}};
         TH264GpuOutput tOut = {};
@@ -621,6 +646,169 @@ TEST_F(H264GpuDecoder, BusyDeviceIsRetriedFiftyTimes)
         EXPECT_EQ(0, H264GPUDecoderClose(m_h));
         m_h = nullptr;
     }
+}
+// The back buffer of the device for a window where it stands, on the test
+// server's 3200 x 1200 screen cut into two monitors.
+struct TBackCase {
+    const char *szName;
+    int nPrimaryW, nPrimaryH;  // the left monitor, at the origin
+    int nOtherW, nOtherH;      // right of it
+    int x, y, w, h;            // the window
+    uint32_t dwBackW, dwBackH;
+};
+
+TEST_F(H264GpuDecoder, BackBufferCoversTheWindowsMonitor)
+{
+    const TBackCase at[] = {
+        {"on the primary", 1920, 1080, 1280, 1024, 100, 100, 320, 240, 1920, 1080},
+        {"on the other", 1920, 1080, 1280, 1024, 2000, 100, 320, 240, 1280, 1024},
+        {"wider than its monitor", 1920, 1080, 1280, 1024, 0, 0, 2000, 500, 3200, 1200},
+        {"on none, primary the wider part", 1920, 1080, 1280, 1024, 100, 1100, 320, 80, 1920, 1200},
+        {"on none, the rest the wider part", 1024, 768, 2176, 1200, 100, 900, 320, 80, 2176, 1200},
+    };
+    for (const TBackCase &t : at) {
+        SCOPED_TRACE(t.szName);
+        ASSERT_TRUE(SetTestMonitors(m_pDisplay, {{t.nPrimaryW, t.nPrimaryH}, {t.nOtherW, t.nOtherH}}));
+        XMoveResizeWindow(m_pDisplay, m_hWnd, t.x, t.y, static_cast<unsigned>(t.w), static_cast<unsigned>(t.h));
+        XSync(m_pDisplay, False);
+        ASSERT_EQ(0, Open(96, 64));
+        IRdxSurface9 *pBack = nullptr;
+        auto *pDevice = static_cast<IRdxDevice9Ex *>(H264GPUDecoderDevice(m_h));
+        ASSERT_EQ(0, pDevice->GetBackBuffer(0, 0, 0, &pBack));
+        TRdxSurfaceDesc d;
+        ASSERT_EQ(0, pBack->GetDesc(&d));
+        pBack->Release();
+        EXPECT_EQ(t.dwBackW, d.dwWidth);
+        EXPECT_EQ(t.dwBackH, d.dwHeight);
+        EXPECT_EQ(0, H264GPUDecoderClose(m_h));
+        m_h = nullptr;
+    }
+    ClearTestMonitors(m_pDisplay);
+}
+
+// A window that cannot be read leaves nothing to size the back buffer for.
+TEST_F(H264GpuDecoder, OpenNeedsAWindowItCanRead)
+{
+    const Window hGone = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 64, 64, 0, 0, 0);
+    XDestroyWindow(m_pDisplay, hGone);
+    XSync(m_pDisplay, False);
+    const TPortWnd hMem = PortMemSurfaceCreate(640, 360);
+    const struct {
+        const char *szName;
+        uintptr_t hWnd;
+        int nResult;
+    } at[] = {
+        {"none", 0, H264GPU_ERR_WINDOW},
+        {"destroyed", hGone, H264GPU_ERR_WINDOW},
+        {"memory surface", hMem, 0},
+    };
+    for (const auto &t : at) {
+        SCOPED_TRACE(t.szName);
+        TH264GpuOpenExt tExt = {H264GPU_EXT_OPEN, t.hWnd, 0, 1, 0};
+        EXPECT_EQ(t.nResult, Open(96, 64, &tExt));
+        EXPECT_EQ(t.nResult == 0, m_h != nullptr);
+        if (m_h != nullptr) {
+            EXPECT_EQ(0, H264GPUDecoderClose(m_h));
+            m_h = nullptr;
+        }
+    }
+    // Without any extension there is no window either.
+    EXPECT_EQ(H264GPU_ERR_WINDOW, Open(96, 64, nullptr));
+    PortMemSurfaceDestroy(hMem);
+}
+
+// The video service and the surfaces each come through a handle of their
+// own, closed once they are had; the decoder keeps one until it closes.
+TEST_F(H264GpuDecoder, HandlesForServiceAndSurfacesAreClosedAfterUse)
+{
+    auto pfHandles = StandinEntry<PRdxStandinDeviceHandles>("RdxStandinDeviceHandles");
+    ASSERT_NE(nullptr, pfHandles);
+    int nOpen0 = 0;
+    int nOpened0 = 0;
+    ASSERT_EQ(0, pfHandles(&nOpen0, &nOpened0));
+    ASSERT_EQ(0, Open(96, 64));
+    int nOpen = 0;
+    int nOpened = 0;
+    ASSERT_EQ(0, pfHandles(&nOpen, &nOpened));
+    EXPECT_EQ(nOpen0 + 1, nOpen);
+    EXPECT_EQ(nOpened0 + 3, nOpened);
+    EXPECT_EQ(0, H264GPUDecoderClose(m_h));
+    m_h = nullptr;
+    ASSERT_EQ(0, pfHandles(&nOpen, &nOpened));
+    EXPECT_EQ(nOpen0, nOpen);
+}
+
+// With read-back on, every picture comes out in system memory as the whole
+// rounded-up NV12 picture; every hundredth copy logs the average cost.
+TEST_F(H264GpuDecoder, ReadBackHandsOutEachPictureInSystemMemory)
+{
+    const TClip &c = kClips[4];  // 112 x 72: rows beyond the picture
+    const TMadeClip m = MakeClip(c);
+    const uint32_t w16 = (c.dwWidth + 15) & ~15u;
+    const uint32_t h16 = (c.dwHeight + 15) & ~15u;
+    std::vector<std::string> asLines;
+    {
+        COutputOrder tLog;
+        RdxConfigLog(RDX_LOG_CONSOLE, 15, nullptr, 5120, 32);
+        TH264GpuOpenExt tExt = {H264GPU_EXT_OPEN, m_hWnd, 0, 1, 1};
+        const int nOpen = Open(c.dwWidth, c.dwHeight, &tExt);
+        std::vector<std::string> as;
+        int nCopies = 0;
+        // The clip again and again, each pass a stream anew, until a hundred copies.
+        for (int nPass = 0; nOpen == 0 && nCopies < 100 && nPass < 20; ++nPass) {
+            for (const std::vector<uint8_t> &au : m.aAu) {
+                TH264GpuInput tIn = {au.data(), static_cast<uint32_t>(au.size()), {}};
+                TH264GpuOutputExt tOutExt = {H264GPU_EXT_OUTPUT, -1};
+                TH264GpuOutput tOut = {0, 0, 0, &tOutExt, nullptr};
+                const int n = H264GPUDecoderProcess(m_h, &tIn, &tOut);
+                ASSERT_TRUE(n == 0 || n == 1) << n;
+                if (n != 0) {
+                    EXPECT_EQ(nullptr, tOut.pbyPicture);
+                    continue;
+                }
+                ++nCopies;
+                ASSERT_NE(nullptr, tOut.pbyPicture);
+                if (nPass == 0) {
+                    std::vector<uint8_t> aby(c.dwWidth * c.dwHeight * 3 / 2);
+                    uint8_t *pbyY = aby.data();
+                    libyuv::NV12ToI420(tOut.pbyPicture, static_cast<int>(w16), tOut.pbyPicture + w16 * h16,
+                                       static_cast<int>(w16), pbyY, static_cast<int>(c.dwWidth),
+                                       pbyY + c.dwWidth * c.dwHeight, static_cast<int>(c.dwWidth / 2),
+                                       pbyY + c.dwWidth * c.dwHeight * 5 / 4, static_cast<int>(c.dwWidth / 2),
+                                       static_cast<int>(c.dwWidth), static_cast<int>(c.dwHeight));
+                    as.push_back(Md5(aby));
+                }
+            }
+        }
+        RdxUnConfigLog();
+        ASSERT_EQ(0, nOpen);
+        ExpectFfmpegsPictures(m, as);
+        EXPECT_GE(nCopies, 100);
+        asLines = tLog.m_tLines;
+    }
+    int nCostLines = 0;
+    bool bDeviceLine = false;
+    for (const std::string &s : asLines) {
+        nCostLines += s.find("[error] ") != std::string::npos && s.find("copy image average cost:") != std::string::npos;
+        bDeviceLine = bDeviceLine || (s.find("[warn] ") != std::string::npos &&
+                                      s.find("Using D3D9Ex device") != std::string::npos);
+    }
+    EXPECT_EQ(1, nCostLines);
+    EXPECT_TRUE(bDeviceLine);
+
+    // Read-back off: the picture stays in its surface only.
+    EXPECT_EQ(0, H264GPUDecoderClose(m_h));
+    m_h = nullptr;
+    ASSERT_EQ(0, Open(c.dwWidth, c.dwHeight));
+    bool bOut = false;
+    for (size_t i = 0; i < m.aAu.size() && !bOut; ++i) {
+        TH264GpuInput tIn = {m.aAu[i].data(), static_cast<uint32_t>(m.aAu[i].size()), {}};
+        TH264GpuOutputExt tOutExt = {H264GPU_EXT_OUTPUT, -1};
+        TH264GpuOutput tOut = {0, 0, 0, &tOutExt, nullptr};
+        bOut = H264GPUDecoderProcess(m_h, &tIn, &tOut) == 0;
+        EXPECT_EQ(nullptr, tOut.pbyPicture);
+    }
+    EXPECT_TRUE(bOut);
 }
 }  // namespace
 
@@ -648,6 +836,13 @@ protected:
         ASSERT_EQ(0, CreateVideoCodec(3, VX_CODEC_HW, &p));
         m_pCodec.reset(p);
         ASSERT_NE(nullptr, dynamic_cast<Dxva2Codec *>(p));
+        ASSERT_EQ(0, ShowIn(p, m_hWnd));
+    }
+    static int ShowIn(CVxBaseCodec *p, Window hWnd)
+    {
+        int32_t anModu[VX_MODU_COUNT] = {};
+        TVxCodecOpenParam t = {0, reinterpret_cast<void *>(hWnd), 0, anModu, 0};
+        return p->SetParam(0, &t);
     }
     void TearDown() override
     {
@@ -658,6 +853,11 @@ protected:
     }
     int Feed(const std::vector<uint8_t> &au, uint32_t dwId, uint32_t w, uint32_t h, uint8_t byMedia = RDX_MEDIA_H264)
     {
+        return Feed(m_pCodec.get(), au, dwId, w, h, byMedia);
+    }
+    static int Feed(CVxBaseCodec *pCodec, const std::vector<uint8_t> &au, uint32_t dwId, uint32_t w, uint32_t h,
+                    uint8_t byMedia = RDX_MEDIA_H264)
+    {
         tagRawData t = {};
         t.pData = const_cast<uint8_t *>(au.data());
         t.dwDataSize = static_cast<uint32_t>(au.size());
@@ -667,7 +867,7 @@ protected:
         t.byFrameRate = 25;
         t.wWidth = static_cast<uint16_t>(w);
         t.wHeight = static_cast<uint16_t>(h);
-        return m_pCodec->VideoDecodeProcess(&t, 0);
+        return pCodec->VideoDecodeProcess(&t, 0);
     }
     std::string m_sFile;
     std::unique_ptr<CVxBaseCodec> m_pCodec;
@@ -745,6 +945,11 @@ TEST_F(Dxva2CodecOnNvidia, WhatTheAcceleratorCannotTakeGives1106)
     const TMadeClip m = MakeClip(c);
     // Another format: the stream goes on in software.
     EXPECT_EQ(VX_CODEC_HW_FAILED, Feed(m.aAu[0], 1, c.dwWidth, c.dwHeight, RDX_MEDIA_MPEG4));
+    // No window to make the device for.
+    CVxBaseCodec *p = nullptr;
+    ASSERT_EQ(0, CreateVideoCodec(3, VX_CODEC_HW, &p));
+    std::unique_ptr<CVxBaseCodec> pNoWindow(p);
+    EXPECT_EQ(VX_CODEC_HW_FAILED, Feed(p, m.aAu[0], 1, c.dwWidth, c.dwHeight));
     // A driver without any of the three decoder GUIDs.
     auto pfOffer = StandinEntry<PRdxStandinSetDecoderOffer>("RdxStandinSetDecoderOffer");
     ASSERT_NE(nullptr, pfOffer);

@@ -102,33 +102,23 @@ TEST_P(X86CodecPort, CallbackPicturesEqualFfmpegsNv12)
         const size_t nPos = static_cast<size_t>(atoll(ToolField(s, "pos").c_str()));
         const size_t nSize = static_cast<size_t>(atoll(ToolField(s, "size").c_str()));
         ASSERT_LE(nPos + nSize, abyClip.size()) << s;
-        tagRawData t{};
-        t.pData = const_cast<uint8_t *>(abyClip.data() + nPos);
-        t.dwDataSize = static_cast<uint32_t>(nSize);
-        t.byMediaType = bHevc ? RDX_MEDIA_H265 : RDX_MEDIA_H264;
-        t.byFrameType = ToolField(s, "flags").find('K') != std::string::npos ? 0 : 1;
-        t.dwFrameID = ++dwID;
-        t.dwTimeStamp = dwID * 40;
-        t.qwRawTimeStamp = dwID * 40;
-        t.byFrameRate = 25;
-        t.wWidth = 320;
-        t.wHeight = 240;
-        ASSERT_EQ(0, VXVD_InputVideoData(nPort, &t)) << dwID;
+        const bool bKey = ToolField(s, "flags").find('K') != std::string::npos;
+        ++dwID;
+        ASSERT_EQ(0, FeedPicture(nPort, abyClip.data() + nPos, nSize, dwID, bKey, dwID * 40,
+                                 bHevc ? RDX_MEDIA_H265 : RDX_MEDIA_H264))
+            << dwID;
     }
     tagRawData tEos{};
     tEos.byMediaType = bHevc ? RDX_MEDIA_H265 : RDX_MEDIA_H264;
     tEos.byFrameType = RDX_FRAME_DRAIN;
     tEos.dwFrameID = ++dwID;
     ASSERT_EQ(0, VXVD_InputVideoData(nPort, &tEos));
-    for (int i = 0; i < 6000; ++i) {
-        {
+    WaitUntil(
+        [&] {
             std::lock_guard<std::mutex> g(tGot.tLock);
-            if (tGot.asMd5.size() >= asRef.size()) {
-                break;
-            }
-        }
-        usleep(10000);
-    }
+            return tGot.asMd5.size() >= asRef.size();
+        },
+        6000);
     {
         // The console command prints the decoder's surface table.
         CUlxScreenTap tScreen(true);

@@ -107,18 +107,11 @@ TEST_P(VDDecodeFfmpeg, CallbackPicturesEqualFfmpegs)
         const size_t nPos = static_cast<size_t>(atoll(Field(s, "pos").c_str()));
         const size_t nSize = static_cast<size_t>(atoll(Field(s, "size").c_str()));
         ASSERT_LE(nPos + nSize, abyClip.size()) << s;
-        tagRawData t{};
-        t.pData = const_cast<uint8_t *>(abyClip.data() + nPos);
-        t.dwDataSize = static_cast<uint32_t>(nSize);
-        t.byMediaType = bHevc ? RDX_MEDIA_H265 : RDX_MEDIA_H264;
-        t.byFrameType = Field(s, "flags").find('K') != std::string::npos ? 0 : 1;
-        t.dwFrameID = ++dwID;
-        t.dwTimeStamp = dwID * 40;
-        t.qwRawTimeStamp = dwID * 40;
-        t.byFrameRate = 25;
-        t.wWidth = 320;
-        t.wHeight = 240;
-        ASSERT_EQ(0, VXVD_InputVideoData(nPort, &t)) << dwID;
+        const bool bKey = Field(s, "flags").find('K') != std::string::npos;
+        ++dwID;
+        ASSERT_EQ(0, FeedPicture(nPort, abyClip.data() + nPos, nSize, dwID, bKey, dwID * 40,
+                                 bHevc ? RDX_MEDIA_H265 : RDX_MEDIA_H264))
+            << dwID;
     }
     ASSERT_EQ(nCount, dwID);
     tagRawData tEos{};
@@ -127,15 +120,12 @@ TEST_P(VDDecodeFfmpeg, CallbackPicturesEqualFfmpegs)
     tEos.dwFrameID = ++dwID;
     ASSERT_EQ(0, VXVD_InputVideoData(nPort, &tEos));
 
-    for (int i = 0; i < 6000; ++i) {
-        {
+    WaitUntil(
+        [&] {
             std::lock_guard<std::mutex> g(tGot.tLock);
-            if (tGot.asMd5.size() >= nCount) {
-                break;
-            }
-        }
-        usleep(10000);
-    }
+            return tGot.asMd5.size() >= nCount;
+        },
+        6000);
     ASSERT_EQ(0, VXVD_StopVideoDec(nPort));
     ASSERT_EQ(0, VXVD_Close(nPort));
     ASSERT_EQ(0, VXVD_Delete(nPort));
@@ -206,28 +196,17 @@ TEST_F(VDModule, TimestampModePacesPicturesRealTime)
         uint32_t dwID = 0;
         for (const std::string &s : asPkt) {
             const size_t nPos = static_cast<size_t>(atoll(Field(s, "pos").c_str()));
-            tagRawData t{};
-            t.pData = const_cast<uint8_t *>(abyClip.data() + nPos);
-            t.dwDataSize = static_cast<uint32_t>(atoll(Field(s, "size").c_str()));
-            t.byMediaType = RDX_MEDIA_H264;
-            t.byFrameType = Field(s, "flags").find('K') != std::string::npos ? 0 : 1;
-            t.dwFrameID = ++dwID;
-            t.dwTimeStamp = (dwID - 1) * 40;
-            t.qwRawTimeStamp = t.dwTimeStamp;
-            t.byFrameRate = 25;
-            t.wWidth = 320;
-            t.wHeight = 240;
-            ASSERT_EQ(0, VXVD_InputVideoData(nPort, &t));
+            const bool bKey = Field(s, "flags").find('K') != std::string::npos;
+            ++dwID;
+            ASSERT_EQ(0, FeedPicture(nPort, abyClip.data() + nPos, static_cast<size_t>(atoll(Field(s, "size").c_str())),
+                                     dwID, bKey, (dwID - 1) * 40));
         }
-        for (int i = 0; i < 1000; ++i) {
-            {
+        WaitUntil(
+            [&] {
                 std::lock_guard<std::mutex> g(tTimes.tLock);
-                if (tTimes.allUs.size() >= 40) {
-                    break;
-                }
-            }
-            usleep(10000);
-        }
+                return tTimes.allUs.size() >= 40;
+            },
+            1000);
         ASSERT_EQ(0, VXVD_StopVideoDec(nPort));
         ASSERT_EQ(0, VXVD_Close(nPort));
         ASSERT_EQ(0, VXVD_Delete(nPort));  // its decoder goes while the library is bound

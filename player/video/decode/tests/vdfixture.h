@@ -60,6 +60,33 @@ protected:
         return nPort;
     }
 
+    // One picture of a 25 fps 320 x 240 stream, its time from its id.
+    static int FeedPicture(int nPort, const uint8_t *pby, size_t nLen, uint32_t dwId, bool bKey,
+                           uint32_t dwTimeStamp, uint8_t byMedia = RDX_MEDIA_H264)
+    {
+        tagRawData t{};
+        t.pData = const_cast<uint8_t *>(pby);
+        t.dwDataSize = static_cast<uint32_t>(nLen);
+        t.byMediaType = byMedia;
+        t.byFrameType = bKey ? 0 : 1;
+        t.dwFrameID = dwId;
+        t.dwTimeStamp = dwTimeStamp;
+        t.qwRawTimeStamp = dwTimeStamp;
+        t.byFrameRate = 25;
+        t.wWidth = 320;
+        t.wHeight = 240;
+        return VXVD_InputVideoData(nPort, &t);
+    }
+
+    // Until fnDone, checked every 10 ms, at most nTries times.
+    template <class F>
+    static void WaitUntil(F fnDone, int nTries)
+    {
+        for (int i = 0; i < nTries && !fnDone(); ++i) {
+            usleep(10000);
+        }
+    }
+
     std::string m_sDevices;
 };
 

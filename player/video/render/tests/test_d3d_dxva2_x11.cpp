@@ -76,9 +76,15 @@ TEST_F(GlDxva2, DecodedSurfaceDrawsAsFfmpegDecodesIt)
     const std::vector<std::string> vUnits = PictureUnits(ReadFile(strClip));
     ASSERT_EQ(8u, vUnits.size());
 
+    CTestWindow window(0, 0, 320, 240);
+    ASSERT_TRUE(window.Ok());
     CVxBaseCodec *p = nullptr;
     ASSERT_EQ(0, CreateVideoCodec(1, VX_CODEC_HW, &p));
     std::unique_ptr<CVxBaseCodec> pCodec(p);
+    // The accelerator's device is made for the window the pictures are shown in.
+    int32_t anModu[VX_MODU_COUNT] = {};
+    TVxCodecOpenParam tOpen = {0, reinterpret_cast<void *>(window.Wnd()), 0, anModu, 0};
+    ASSERT_EQ(0, pCodec->SetParam(0, &tOpen));
     __tVXFrameInfo tPicture = {};
     int nShown = -1;
     for (size_t i = 0; i < vUnits.size() && nShown < 0; ++i) {
@@ -98,8 +104,6 @@ TEST_F(GlDxva2, DecodedSurfaceDrawsAsFfmpegDecodesIt)
     ASSERT_EQ(0, nShown);
     ASSERT_EQ(uint32_t{RDX_DATA_SURFACE}, tPicture.dwDataKind);
 
-    CTestWindow window(0, 0, 320, 240);
-    ASSERT_TRUE(window.Ok());
     TVPRegionParam region = MakeRegion();
     CD3DShowRect render(&region);
     ASSERT_EQ(0, render.Init(window.Wnd(), nullptr, 0, 320, 240, 1));

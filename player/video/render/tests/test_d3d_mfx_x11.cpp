@@ -4,7 +4,6 @@
 // grows gets a device with a larger back buffer.
 #include <gtest/gtest.h>
 
-#include <X11/extensions/Xrandr.h>
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -21,6 +20,7 @@
 #include "video/codec/vxx86codec.h"
 #include "video/render/d3dshowrect.h"
 #include "x11fixture.h"
+#include "xmonitors.h"
 
 using namespace rendertest;
 
@@ -91,33 +91,7 @@ class CSmallMonitor {
 public:
     CSmallMonitor(int nWidth, int nHeight) : m_pDisplay(XOpenDisplay(nullptr))
     {
-        if (m_pDisplay == nullptr) {
-            return;
-        }
-        Display *pDisplay = m_pDisplay;
-        const Window wRoot = DefaultRootWindow(pDisplay);
-        XRRScreenResources *pRes = XRRGetScreenResourcesCurrent(pDisplay, wRoot);
-        if (pRes == nullptr || pRes->noutput < 1) {
-            if (pRes != nullptr) {
-                XRRFreeScreenResources(pRes);
-            }
-            return;
-        }
-        XRRMonitorInfo *p = XRRAllocateMonitor(pDisplay, 1);
-        m_aName = XInternAtom(pDisplay, "SCENARA-SMALL", False);
-        p->name = m_aName;
-        p->x = 0;
-        p->y = 0;
-        p->width = nWidth;
-        p->height = nHeight;
-        p->mwidth = nWidth / 4;
-        p->mheight = nHeight / 4;
-        p->outputs[0] = pRes->outputs[0];
-        XRRSetMonitor(pDisplay, wRoot, p);
-        XSync(pDisplay, False);
-        XRRFreeMonitors(p);
-        XRRFreeScreenResources(pRes);
-        m_bSet = true;
+        m_bSet = m_pDisplay != nullptr && SetTestMonitors(m_pDisplay, {{nWidth, nHeight}});
     }
     ~CSmallMonitor()
     {
@@ -131,8 +105,7 @@ public:
     void Restore()
     {
         if (m_bSet) {
-            XRRDeleteMonitor(m_pDisplay, DefaultRootWindow(m_pDisplay), m_aName);
-            XSync(m_pDisplay, False);
+            ClearTestMonitors(m_pDisplay);
             m_bSet = false;
         }
     }
@@ -140,7 +113,6 @@ public:
 
 private:
     Display *m_pDisplay;
-    Atom m_aName = 0;
     bool m_bSet = false;
 };
 }  // namespace

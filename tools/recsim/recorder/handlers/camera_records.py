@@ -150,7 +150,15 @@ def recplaystate(call):
     play = play_of(call)
     if play is None:
         return call.recorder.code("bad_param")
-    return {"play": play}
+    view = dict(play)
+    sender = rtpsend.service(call.server).get(call.envelope.text("playid", default=""))
+    if sender is not None and sender.started:
+        # where the sending stands in the section, and "over" once it has sent its end
+        view["time"] = time.strftime("%Y-%m-%dT%H:%M:%S",
+                                     time.gmtime(sender.start + sender.pos // rtpsend.livemedia.FPS))
+        if sender.done:
+            view["state"] = "over"
+    return {"play": view}
 
 
 @handler("camera.startstream")

@@ -312,6 +312,12 @@ def vcr(call):
             elif word is not None:
                 raise BadRequest(word)
             c.pos_ms = min(max(c.pos_ms, c.begin_ms), c.end_ms)
+            pace = None if c.reverse or word not in SPEEDS else c.speed
+            task_id = number(root[0].text)
+            chn = number(root[1].text)
+        if pace is not None:
+            from .. import rtspplay
+            rtspplay.set_rate(call.server, task_id, chn, pace)
         return 0
     return refused(call, run)
 

@@ -146,6 +146,29 @@ def local_text(rec, utc):
     return text
 
 
+@handler("record.local2utc")
+def local_to_utc(call):
+    """SwitchSysTime local2utc: a local time text as UTC; in the repeated hour " DST" names the
+    summer-time pass, a text without it the standard-time one."""
+    rec, env = call.recorder, call.envelope
+    text = (env.text("Time") or "").strip()
+    if env.text("SwitchMode") != "local2utc":
+        return rec.code("bad_param")
+    dst_mark = text.endswith(" DST")
+    base = text.replace(" DST", "").replace("T", " ").split(".")[0]
+    try:
+        naive = _utc(base)
+    except ValueError:
+        return rec.code("bad_param")
+    with rec.lock:
+        std = int(rec.data.get("summer", {}).get("utc_offset_minutes", 0)) * 60
+        shift = int(rec.data.get("summer", {}).get("offset", 60)) * 60
+        wanted = base + (" DST" if dst_mark else "")
+        hits = [u for u in (naive - std - shift, naive - std) if local_text(rec, u) == wanted]
+    utc = hits[0] if hits else naive - std
+    return {"utc": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(utc)), "stamp": utc}
+
+
 def media_dir(call, sec):
     if sec.get("media_dir"):
         return sec["media_dir"]
