@@ -209,6 +209,20 @@ TEST_F(PlaybackPanesTest, CalendarMarksTheBoundChannelsDays)
     const palvextest::TShot shot =
         palvextest::Screenshot(static_cast<uint32_t>(m_pPage->winId()), "playback-panes-calendar");
     EXPECT_EQ(1280, shot.nWidth);
+    // Read from the X server: the record colour lies exactly on the marked days.
+    for (int i = pCal->FirstCell(); i <= pCal->LastCell(); i++) {
+        QPushButton *pDay = pCal->DayButton(i);
+        const QPoint ptAt = pDay->mapTo(m_pPage.get(), QPoint(0, 0));
+        int nRecColour = 0;
+        for (int y = ptAt.y(); y < ptAt.y() + pDay->height() && y < shot.nHeight; y++) {
+            for (int x = ptAt.x(); x < ptAt.x() + pDay->width() && x < shot.nWidth; x++) {
+                const uint8_t *pbyPx = &shot.vRgb[(static_cast<size_t>(y) * shot.nWidth + x) * 3];
+                nRecColour += pbyPx[0] == 0x2d && pbyPx[1] == 0xb0 && pbyPx[2] == 0xdc;
+            }
+        }
+        EXPECT_EQ(listWant.contains(pCal->GridDate(i).day()), nRecColour > 20)
+            << pCal->GridDate(i).toString().toStdString() << " " << nRecColour;
+    }
 
     // Collapse and expand.
     QTest::mouseClick(pRight->CollapseButton(), Qt::LeftButton);
