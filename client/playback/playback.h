@@ -1,17 +1,21 @@
 /*
- * The playback page as far as the client shell needs it: the play grid with
- * the toolbar under it; the page counts the calls it gets.
+ * The playback page: the channel pane, the play grid with the toolbar (and
+ * its time axis) under it, and the date pane. It wires them and resets them
+ * when the tab is left.
  */
 #ifndef SCENARA_PLAYBACK_H
 #define SCENARA_PLAYBACK_H
 
 #include <atomic>
 
+#include <QDate>
 #include <QWidget>
 
 #include "playbackplaypane.h"
 
 class CLabelTimeAxis;
+class CPlaybackLeftPane;
+class CPlaybackRightPane;
 class CPlaybackToolBar;
 
 struct TPlaybackCalls {
@@ -29,9 +33,17 @@ public:
     void Reset();
     // A camera session binds its one channel.
     void Activate();
+    // The date pane is of no use to the filter searches.
+    void ShowRightPaneForMode();
+    // Plays the filter page's selected result (the toolbar's job).
+    void StartPlaySearchItem();
+    // The axis forgets its recordings and repaints.
+    void ResetTimeAxis();
     const TPlaybackCalls &Calls() const { return m_tCalls; }
     CPlaybackPlayPane *PlayPane() const { return m_pPlayPane; }
     CPlaybackToolBar *ToolBar() const { return m_pToolBar; }
+    CPlaybackLeftPane *LeftPane() const { return m_pLeftPane; }
+    CPlaybackRightPane *RightPane() const { return m_pRightPane; }
     CLabelTimeAxis *TimeAxis() const;
 
 signals:
@@ -40,11 +52,9 @@ signals:
 public slots:
     void OnLoginFinish();
 
-private slots:
-    // Until the page has its date pane, a binding asks for the recordings.
-    void OnBindChange();
-
 private:
+    CPlaybackLeftPane *m_pLeftPane;
+    CPlaybackRightPane *m_pRightPane;
     CPlaybackPlayPane *m_pPlayPane;
     CPlaybackToolBar *m_pToolBar;
     TPlaybackCalls m_tCalls;

@@ -66,6 +66,9 @@
     X(CruiseStop, 0xE80F)          \
     X(ChnList, 0xE8EE)             \
     X(ChnGroup, 0xE87F)            \
+    X(CondSearch, 0xE886)          \
+    X(SegPlayback, 0xE874)         \
+    X(DateSel, 0xE855)             \
     X(MainStream, 0xE808)          \
     X(SecondStream, 0xE809)        \
     X(ThirdStream, 0xE806)         \

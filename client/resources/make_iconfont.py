@@ -264,6 +264,14 @@ SHAPES = {
     "ChnList": lambda: sum((circle(176, y, 56) + rect(296, y - 40, 904, y + 40) for y in (104, 384, 664)), []),
     # channel groups: a folder
     "ChnGroup": lambda: polygon((96, 64), (928, 64), (928, 584), (472, 584), (392, 664), (96, 664)),
+    # criteria search: a funnel
+    "CondSearch": lambda: polygon((96, 744), (928, 744), (592, 384), (592, 24), (432, 104), (432, 384)),
+    # sub-periods: four stacked bars of different lengths
+    "SegPlayback": lambda: rect(96, 604, 928, 704) + rect(96, 424, 672, 524) + rect(96, 244, 800, 344)
+    + rect(96, 64, 544, 164),
+    # date: a calendar sheet with two rings on top
+    "DateSel": lambda: frame(128, 24, 896, 664, 70) + rect(272, 664, 352, 784)
+    + rect(672, 664, 752, 784) + rect(272, 344, 392, 444) + rect(452, 344, 572, 444) + rect(632, 344, 752, 444),
     # streams: a ring with one, two or three bars
     "MainStream": lambda: ring(CX, CY, 440, 370) + rect(472, 164, 552, 604),
     "SecondStream": lambda: ring(CX, CY, 440, 370) + rect(402, 164, 472, 604) + rect(552, 164, 622, 604),

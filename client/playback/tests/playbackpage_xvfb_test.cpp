@@ -69,7 +69,7 @@ TEST_F(PlaybackPageTest, BindingSearchesAndTheTilePlaysWhatTheAxisFound)
     EXPECT_LE(pAxis->GetMidTime(), kPageRec1 + 12);
     QTest::qWait(300);
     const palvextest::TShot shot = palvextest::Screenshot(static_cast<uint32_t>(tPage.winId()), "playback-page");
-    EXPECT_EQ(960, shot.nWidth);
+    EXPECT_EQ(tPage.width(), shot.nWidth);
 
     // The last channel unbound: the axis forgets what it showed.
     tPage.PlayPane()->OnStopPlay(-1, true);

@@ -172,7 +172,7 @@ TEST_F(PlaybackToolBarTest, WithNothingPlayingOnlyTheCoreButtonsReact)
     EXPECT_EQ(40, b->TimeAxis()->height());
     EXPECT_EQ(static_cast<IPlaybackToolBar *>(b), PBDATAMGR->GetPlaybackToolBar());
     const TShot shot = Screenshot(static_cast<uint32_t>(m_pPage->winId()), "playback-toolbar-stopped");
-    EXPECT_EQ(1200, shot.nWidth);
+    EXPECT_EQ(m_pPage->width(), shot.nWidth);
 
     // The sync button shows the mode the grid switched to.
     EXPECT_EQ(Glyph(0xEA18), b->m_btnSync->text());
@@ -328,7 +328,7 @@ TEST_F(PlaybackToolBarTest, PlayStatesSoundAndClipShowOnTheButtons)
     EXPECT_TRUE(b->m_btnSnap->isEnabled());
     QTest::qWait(300);
     const TShot shot = Screenshot(static_cast<uint32_t>(m_pPage->winId()), "playback-toolbar-playing");
-    EXPECT_EQ(1200, shot.nWidth);
+    EXPECT_EQ(m_pPage->width(), shot.nWidth);
     QTest::mouseClick(b->m_btnClip, Qt::LeftButton);
     EXPECT_FALSE(b->m_btnClip->isChecked());
     EXPECT_TRUE(b->m_btnFast->isEnabled());

@@ -4,6 +4,7 @@
 // runs, clicks without a session, and closing to the background.
 #include <arpa/inet.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -31,6 +33,12 @@
 #include "mainwnd.h"
 #include "netsdk.h"
 #include "preview.h"
+#include "canlendar.h"
+#include "labeltimeaxis.h"
+#include "playback.h"
+#include "playbackleftpane.h"
+#include "playbackrightpane.h"
+#include "queryrecthread.h"
 #include "recsim_suite.h"
 #include "uicatchers.h"
 #include "simplehandler.h"
@@ -362,6 +370,10 @@ TEST_F(MainWndTest, CloseHidesLogsOutAndKeepsRunning)
     EXPECT_TRUE(CDataMgr::GetInstance()->IsLogin());
 
     ASSERT_TRUE(s_pRec->ClearLog());
+    int nGone = 0;
+    QObject tContext;
+    QObject::connect(CDataMgr::GetInstance(), &CMsgQueue::SignalDisconnected, &tContext, [&nGone] { nGone++; },
+                     Qt::QueuedConnection);
     {
         CModalAnswerer tYes([](QWidget *pBox) { static_cast<CustomMsgBox *>(pBox)->OnBtnYesClicked(); });
         // The window manager's close goes the same way.
@@ -375,6 +387,9 @@ TEST_F(MainWndTest, CloseHidesLogsOutAndKeepsRunning)
     s_pWnd->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(s_pWnd));
     EXPECT_EQ("false", IniGet("System", "background"));
+    // The ended session's notice comes later; the next login reuses its
+    // handle number, so it must not find that session's notice still on its way.
+    WaitFor([&nGone]() { return nGone > 0; }, 10000);
 }
 
 // The page's title once the view shows one that passes fnDone, "" else.
@@ -475,6 +490,129 @@ TEST_F(MainWndTest, RecordersIndexHandsItsLoginToTheClient)
     const std::vector<std::string> vecPaths = SessionPaths(*s_pRec);
     EXPECT_EQ(1, std::count(vecPaths.begin(), vecPaths.end(), "Login"));
     EXPECT_EQ("Login", vecPaths.empty() ? "" : vecPaths.back());
+}
+
+// The playback page end to end: two channels ticked, a day picked, the
+// axis clicked on the first recording, the shared task started; every tile
+// plays, and leaving the tab destroys the task.
+TEST_F(MainWndTest, PlaybackPagePlaysTwoChannelsOfOneDay)
+{
+    // The client reads the recorder's local time texts as its own: this
+    // case runs in the recorder's zone, the others keep theirs.
+    const QByteArray baTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    struct TRestoreTz {
+        QByteArray ba;
+        ~TRestoreTz()
+        {
+            if (ba.isEmpty()) {
+                qunsetenv("TZ");
+            } else {
+                qputenv("TZ", ba);
+            }
+            tzset();
+        }
+    } tRestore{baTz};
+    // 2023-07-03: channel 1 at 06:00 and 06:10 UTC, channel 2 at 06:00 UTC.
+    const nlohmann::json tRecs = nlohmann::json::array(
+        {{{"id", 1}, {"chn", 1}, {"start", 1688364000}, {"duration", 12}, {"kind", "timer"}, {"locked", false}},
+         {{"id", 2}, {"chn", 1}, {"start", 1688364600}, {"duration", 20}, {"kind", "motive"}, {"locked", false}},
+         {{"id", 8}, {"chn", 2}, {"start", 1688364000}, {"duration", 12}, {"kind", "timer"}, {"locked", false}}});
+    ASSERT_TRUE(s_pRec->SetState(SharedMediaState()));
+    ASSERT_TRUE(s_pRec->SetState(ChannelsState(16)));
+    ASSERT_TRUE(s_pRec->SetState({{"capabilities", {{"Mp4Replay", false}}},
+                                  {"device", {{"firmware", "7.0.1 demo"}}},
+                                  {"record", {{"recordings", tRecs}}}}));
+    // a box would wait for a click: each is read and closed
+    std::vector<std::string> vecBoxes;
+    CModalAnswerer tAnswer([&vecBoxes](QWidget *pBox) {
+        QStringList list;
+        for (QLabel *pLabel : pBox->findChildren<QLabel *>()) {
+            list << pLabel->text();
+        }
+        vecBoxes.push_back(list.join("|").toStdString());
+        pBox->close();
+    });
+    const uint32_t dwHandle = LogIn();
+    ASSERT_NE(0u, dwHandle);
+    CDataMgr *pMgr = CDataMgr::GetInstance();
+    WaitFor([pMgr]() { return pMgr->GetLoginHandle() != 0; });
+    CPlayback *pPage = pMgr->m_pPlayback;
+    ASSERT_NE(nullptr, pPage);
+    WaitFor([pPage]() { return pPage->LeftPane()->ChnList()->count() == 16; });
+    QPushButton *pTab = Button("btnPlayback");
+    ASSERT_NE(nullptr, pTab);
+    WaitFor([pTab]() { return pTab->isVisible(); });
+    pTab->click();
+    WaitFor([]() { return s_pWnd->CurTab() == MAINWND_TAB_PLAYBACK; });
+    ASSERT_EQ(MAINWND_TAB_PLAYBACK, s_pWnd->CurTab());
+
+    ASSERT_TRUE(s_pRec->ClearLog());
+    Canlendar *pCal = pPage->RightPane()->Calendar();
+    pCal->SetSelectedDate(QDate(2023, 7, 3));
+    QListWidget *pList = pPage->LeftPane()->ChnList();
+    CLabelTimeAxis *pAxis = pPage->TimeAxis();
+    for (int nRow : {0, 1}) {
+        pList->item(nRow)->setCheckState(Qt::Checked);
+        emit pList->itemClicked(pList->item(nRow));
+        ASSERT_TRUE(pAxis->QueryThread()->wait(120000));
+        QCoreApplication::sendPostedEvents();
+    }
+    WaitFor([pAxis]() { return pAxis->ChnRec().value(1).size() == 2 && pAxis->ChnRec().value(2).size() == 1; });
+    ASSERT_EQ(2, pAxis->ChnRec().value(1).size());
+    ASSERT_EQ(1, pAxis->ChnRec().value(2).size());
+
+    // A click on the first bar moves the centre there; the grid starts.
+    const int nX = pAxis->TimeToX(1688364000 + 2);
+    QTest::mouseClick(pAxis, Qt::LeftButton, Qt::NoModifier, QPoint(nX, pAxis->height() / 2));
+    CPlaybackPlayPane *pPane = pPage->PlayPane();
+    pPane->OnStartPlay();
+    auto Playing = [pPane]() {
+        int n = 0;
+        for (CPlaybackPlayWnd *pWnd : pPane->PlayWnds()) {
+            n += pWnd->m_nChnId != 0 && pWnd->m_bRtspReady && pWnd->m_bRendering.load();
+        }
+        return n;
+    };
+    WaitFor([&Playing]() { return Playing() == 2; }, 30000);
+    EXPECT_EQ(2, Playing());
+    EXPECT_TRUE(vecBoxes.empty()) << vecBoxes.front();
+
+    // The requests in order.
+    std::vector<std::string> vecPaths;
+    for (const auto &tReq : s_pRec->Requests()) {
+        vecPaths.push_back(tReq.value("path", ""));
+    }
+    auto First = [&vecPaths](const std::string &strPath) {
+        return static_cast<long>(std::find(vecPaths.begin(), vecPaths.end(), strPath) - vecPaths.begin());
+    };
+    const long nMonth = First("/nvrcgi/record/GetMonthMap");
+    const long nCreate = First("/nvrcgi/record/CreateQueryTask");
+    const long nDestroy = First("/nvrcgi/record/DestroyQueryTask");
+    const long nTask = First("/nvrcgi/record/PlayTask/Create");
+    const long nUrl = First("/nvrcgi/record/GetRtspUrlReplay");
+    EXPECT_LT(nMonth, nCreate);
+    EXPECT_LT(nCreate, nDestroy);
+    EXPECT_LT(nDestroy, nTask);
+    EXPECT_LT(nTask, nUrl);
+    EXPECT_LT(nUrl, static_cast<long>(vecPaths.size()));
+    EXPECT_EQ(2, std::count(vecPaths.begin(), vecPaths.end(), std::string("/nvrcgi/record/GetRtspUrlReplay")));
+    QTest::qWait(300);
+    KeepShot(s_pWnd, "mainwnd-playback-two-channels.png");
+    pPage->RightPane()->OnBtnClickedCollapse();
+    QTest::qWait(100);
+    KeepShot(s_pWnd, "mainwnd-playback-collapsed.png");
+    pPage->RightPane()->OnBtnClickedExpand();
+
+    // Leaving the tab ends the task.
+    Button("btnPreview")->click();
+    WaitFor([]() { return !s_pRec->Requests("/nvrcgi/record/PlayTask/Destroy").empty(); });
+    EXPECT_FALSE(s_pRec->Requests("/nvrcgi/record/PlayTask/Destroy").empty());
+    for (CPlaybackPlayWnd *pWnd : pPane->PlayWnds()) {
+        EXPECT_EQ(0, pWnd->m_nChnId);
+    }
+    EXPECT_TRUE(s_pRec->Reset());
 }
 
 } // namespace
