@@ -111,9 +111,7 @@ protected:
         X86EncLibs::SetUpTestSuite();
         s_sClip = s_sDir + "/port.ts";
         s_sRaw = s_sDir + "/port.yuv";
-        RunTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -pix_fmt yuv420p "
-                "-c:v libx264 -bf 0 -g 25 -f mpegts " + s_sClip);
-        RunTool("ffmpeg -nostdin -v error -y -i " + s_sClip + " -f rawvideo -pix_fmt yuv420p " + s_sRaw);
+        MakeClip320(s_sClip, s_sRaw);
         // The decode module finds the runtime in the engine's folder, that of the stand-ins.
         Dll_StartUp(s_hD3D9);
     }

@@ -19,9 +19,7 @@ protected:
         X86EncLibs::SetUpTestSuite();
         s_sClip = s_sDir + "/vm.ts";
         s_sRaw = s_sDir + "/vm.yuv";
-        RunTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -pix_fmt yuv420p "
-                "-c:v libx264 -bf 0 -g 25 -f mpegts " + s_sClip);
-        RunTool("ffmpeg -nostdin -v error -y -i " + s_sClip + " -f rawvideo -pix_fmt yuv420p " + s_sRaw);
+        MakeClip320(s_sClip, s_sRaw);
     }
     void SetUp() override
     {

@@ -70,6 +70,14 @@ protected:
             }
         }
     }
+    // Two seconds of 320 x 240 H.264 in MPEG-TS without B-frames, and its
+    // pictures decoded by ffmpeg as raw I420.
+    static void MakeClip320(const std::string &sClip, const std::string &sRaw)
+    {
+        RunTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -pix_fmt yuv420p "
+                "-c:v libx264 -bf 0 -g 25 -f mpegts " + sClip);
+        RunTool("ffmpeg -nostdin -v error -y -i " + sClip + " -f rawvideo -pix_fmt yuv420p " + sRaw);
+    }
     // One raw frame of a file of W x H I420 pictures.
     static std::vector<uint8_t> I420At(const std::string &sFile, int nW, int nH, int nIndex)
     {
