@@ -126,9 +126,10 @@ int CVxX86Enc::EncodeInit(TVEncParam *ptParam)
     return EncodeInit(t, *ptParam);
 }
 
+// Entered under the lock, held once: WaitNoRun leaves it once, and a second
+// hold would keep the run thread out while we wait for it.
 int CVxX86Enc::EncodeInit(const TVEncX86Config &tConfig, const TVEncParam &t)
 {
-    CAutoLock tGuard(&m_tLock);
     const bool bSurface = tConfig.nMemKind == 2 && tConfig.ptRecord != nullptr;
     const bool bModeChange =
         m_pAlloc != nullptr && ((bSurface && tConfig.ptRecord->pSession != nullptr && m_nMemMode == VX_ENC_MEM_SYSTEM) ||

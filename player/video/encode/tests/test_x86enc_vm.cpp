@@ -19,9 +19,7 @@ protected:
         X86EncLibs::SetUpTestSuite();
         s_sClip = s_sDir + "/vm.ts";
         s_sRaw = s_sDir + "/vm.yuv";
-        RunTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -pix_fmt yuv420p "
-                "-c:v libx264 -bf 0 -g 25 -f mpegts " + s_sClip);
-        RunTool("ffmpeg -nostdin -v error -y -i " + s_sClip + " -f rawvideo -pix_fmt yuv420p " + s_sRaw);
+        MakeClip320(s_sClip, s_sRaw);
     }
     void SetUp() override
     {
@@ -95,39 +93,6 @@ protected:
         f.u32FrameRate = 25;
         return f;
     }
-    // The luma of a surface's top-left W x H.
-    static std::vector<uint8_t> Luma(IRdxSurface9 *p)
-    {
-        std::vector<uint8_t> v;
-        TRdxLockedRect t = {};
-        if (p == nullptr || p->LockRect(&t, nullptr, RDX_LOCK_READONLY) != 0) {
-            return v;
-        }
-        for (int y = 0; y < kH; ++y) {
-            const uint8_t *pRow = static_cast<const uint8_t *>(t.pBits) + size_t(t.nPitch) * size_t(y);
-            v.insert(v.end(), pRow, pRow + kW);
-        }
-        p->UnlockRect();
-        return v;
-    }
-    static IRdxSurface9 *EntrySurface(const CVxX86Enc &e, int nIndex)
-    {
-        mfxFrameAllocator *pa = e.Allocator();
-        mfxHDL h = nullptr;
-        if (pa == nullptr || e.Ring() == nullptr || pa->GetHDL(pa->pthis, e.Ring()[nIndex].tSurface.Data.MemId, &h) != 0) {
-            return nullptr;
-        }
-        return static_cast<IRdxSurface9 *>(h);
-    }
-    static void OsdOn(TVEncOwner &t, int nFontSize)
-    {
-        t.tOsd.dwSize = VX_OSD_MODECONFIG_SIZE;
-        t.tOsd.nEnable = 1;
-        t.tOsd.dwColor = 0xFFFFFF00u;
-        t.tOsd.nFontSize = nFontSize;
-        snprintf(t.tOsd.szText, sizeof(t.tOsd.szText), "%s", "CAM 7");
-        t.bOsdChanged = 1;
-    }
     TPortWnd m_hWnd = 0;
     CVxX86Codec m_tDec;
     TVxSurfaceRecord m_tRec = {};
@@ -177,7 +142,7 @@ TEST_F(X86EncVm, TheFirstSurfaceWithASessionJoinsItAndTheOutputDecodes)
 TEST_F(X86EncVm, TheOsdIsASecondSampleOverTheTextMaskOnly)
 {
     ASSERT_NO_FATAL_FAILURE(FirstRecord());
-    const std::vector<uint8_t> vSource = Luma(static_cast<IRdxSurface9 *>(m_tRec.pSurface));
+    const std::vector<uint8_t> vSource = SurfaceLuma(static_cast<IRdxSurface9 *>(m_tRec.pSurface), kW, kH);
     ASSERT_EQ(size_t(kW * kH), vSource.size());
     TX86Rig r;
     TVEncParam t = X86Param(kW, kH, VX_ENC_TYPE_H264);
@@ -187,7 +152,7 @@ TEST_F(X86EncVm, TheOsdIsASecondSampleOverTheTextMaskOnly)
         const int nIndex = r.tEnc.m_nWriteIndex;
         TVEncFrame f = SurfaceFrame(m_tRec, nId++);
         EXPECT_EQ(0, r.tEnc.VideoFrameWrite(&f, &t));
-        std::vector<uint8_t> v = Luma(EntrySurface(r.tEnc, nIndex));
+        std::vector<uint8_t> v = SurfaceLuma(EncoderEntrySurface(r.tEnc, nIndex), kW, kH);
         EXPECT_EQ(0, r.tEnc.Run());
         return v;
     };
@@ -201,26 +166,13 @@ TEST_F(X86EncVm, TheOsdIsASecondSampleOverTheTextMaskOnly)
     }
     EXPECT_EQ(0, nDiffer) << "without the OSD the picture is copied as it is";
 
-    OsdOn(r.tOwner, 24);
+    OsdTextOn(r.tOwner.tOsd, r.tOwner.bOsdChanged, 24);
     v = Write();
     EXPECT_EQ(2, r.tEnc.Samples());
     ASSERT_NE(nullptr, r.tEnc.OsdSurface());
     ASSERT_NE(nullptr, r.tEnc.OsdPixels());
-    const int nCw = r.tEnc.m_nOsdWidth, nCh = r.tEnc.m_nOsdHeight;
-    ASSERT_GE(nCw, kW);
-    ASSERT_GE(nCh, kH);
     int nOutside = 0, nInside = 0;
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-            const uint8_t byAlpha = r.tEnc.OsdPixels()[(size_t(nCh - 1 - y) * nCw + x) * 4 + 3];
-            const bool bChanged = abs(int(v[size_t(y) * kW + x]) - int(vSource[size_t(y) * kW + x])) > 2;
-            if (byAlpha == 0) {
-                nOutside += bChanged;
-            } else if (byAlpha == 255) {
-                nInside += bChanged;
-            }
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(OsdMaskChanges(r.tEnc, vSource, v, kW, kH, &nInside, &nOutside));
     EXPECT_EQ(0, nOutside) << "pixels outside the text stay";
     EXPECT_GT(nInside, 50) << "the text is drawn";
 
@@ -230,7 +182,7 @@ TEST_F(X86EncVm, TheOsdIsASecondSampleOverTheTextMaskOnly)
         IRdxSurface9 *pBefore = r.tEnc.OsdSurface();
         TRdxSurfaceDesc d = {};
         ASSERT_EQ(0, pBefore->GetDesc(&d));
-        OsdOn(r.tOwner, nFont);
+        OsdTextOn(r.tOwner.tOsd, r.tOwner.bOsdChanged, nFont);
         Write();
         EXPECT_EQ(2, r.tEnc.Samples());
         const bool bLarger = r.tEnc.m_nOsdWidth > int(d.dwWidth) || r.tEnc.m_nOsdHeight > int(d.dwHeight);
@@ -333,7 +285,7 @@ TEST_F(X86EncVm, VideoMemoryFailuresGiveTheirCodes)
         TVEncFrame f = SurfaceFrame(m_tRec, 0);
         ASSERT_EQ(0, r.Encode(f, t));
         if (c.bOsd) {
-            OsdOn(r.tOwner, 24);
+            OsdTextOn(r.tOwner.tOsd, r.tOwner.bOsdChanged, 24);
         }
         SurfaceFault(c.nFault, 1);
         f.u32FrameId = 1;

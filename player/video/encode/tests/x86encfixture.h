@@ -70,6 +70,14 @@ protected:
             }
         }
     }
+    // Two seconds of 320 x 240 H.264 in MPEG-TS without B-frames, and its
+    // pictures decoded by ffmpeg as raw I420.
+    static void MakeClip320(const std::string &sClip, const std::string &sRaw)
+    {
+        RunTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -pix_fmt yuv420p "
+                "-c:v libx264 -bf 0 -g 25 -f mpegts " + sClip);
+        RunTool("ffmpeg -nostdin -v error -y -i " + sClip + " -f rawvideo -pix_fmt yuv420p " + sRaw);
+    }
     // One raw frame of a file of W x H I420 pictures.
     static std::vector<uint8_t> I420At(const std::string &sFile, int nW, int nH, int nIndex)
     {
@@ -174,6 +182,69 @@ inline TVEncFrame X86I420Frame(std::vector<uint8_t> &v, int nW, int nH, uint32_t
     f.u32PixelType = VX_PIX_I420;
     f.u32FrameRate = 25;
     return f;
+}
+
+// The luma of a surface's top-left W x H; empty when it cannot be read.
+inline std::vector<uint8_t> SurfaceLuma(IRdxSurface9 *p, int nW, int nH)
+{
+    std::vector<uint8_t> v;
+    TRdxLockedRect t = {};
+    if (p == nullptr || p->LockRect(&t, nullptr, RDX_LOCK_READONLY) != 0) {
+        return v;
+    }
+    for (int y = 0; y < nH; ++y) {
+        const uint8_t *pRow = static_cast<const uint8_t *>(t.pBits) + size_t(t.nPitch) * size_t(y);
+        v.insert(v.end(), pRow, pRow + nW);
+    }
+    p->UnlockRect();
+    return v;
+}
+
+// The video surface behind a ring entry of an encoder in video memory.
+inline IRdxSurface9 *EncoderEntrySurface(const CVxX86Enc &e, int nIndex)
+{
+    mfxFrameAllocator *pa = e.Allocator();
+    mfxHDL h = nullptr;
+    if (pa == nullptr || e.Ring() == nullptr || pa->GetHDL(pa->pthis, e.Ring()[nIndex].tSurface.Data.MemId, &h) != 0) {
+        return nullptr;
+    }
+    return static_cast<IRdxSurface9 *>(h);
+}
+
+inline void OsdTextOn(VX_OSD_MODECONFIG &t, int32_t &bChanged, int nFontSize)
+{
+    t.dwSize = VX_OSD_MODECONFIG_SIZE;
+    t.nEnable = 1;
+    t.dwColor = 0xFFFFFF00u;
+    t.nFontSize = nFontSize;
+    snprintf(t.szText, sizeof(t.szText), "%s", "CAM 7");
+    bChanged = 1;
+}
+
+// Luma pixels that changed by the OSD blit, inside the text (opaque in the
+// canvas) and outside it (transparent); the canvas is stored bottom-up.
+inline void OsdMaskChanges(const CVxX86Enc &e, const std::vector<uint8_t> &vBefore,
+                           const std::vector<uint8_t> &vAfter, int nW, int nH, int *pnInside, int *pnOutside)
+{
+    const int nCw = e.m_nOsdWidth, nCh = e.m_nOsdHeight;
+    ASSERT_NE(nullptr, e.OsdPixels());
+    ASSERT_GE(nCw, nW);
+    ASSERT_GE(nCh, nH);
+    ASSERT_EQ(size_t(nW) * size_t(nH), vBefore.size());
+    ASSERT_EQ(vBefore.size(), vAfter.size());
+    *pnInside = *pnOutside = 0;
+    for (int y = 0; y < nH; ++y) {
+        for (int x = 0; x < nW; ++x) {
+            const uint8_t byAlpha = e.OsdPixels()[(size_t(nCh - 1 - y) * nCw + x) * 4 + 3];
+            const size_t i = size_t(y) * nW + x;
+            const bool bChanged = abs(int(vAfter[i]) - int(vBefore[i])) > 2;
+            if (byAlpha == 0) {
+                *pnOutside += bChanged;
+            } else if (byAlpha == 255) {
+                *pnInside += bChanged;
+            }
+        }
+    }
 }
 
 #endif
