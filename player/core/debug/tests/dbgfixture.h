@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
-#include <mutex>
+#include <memory>
 #include <string>
 
-#include "core/api/rdxengine.h"
-#include "core/debug/rdxdbgout.h"
+#include "cmdrun.h"
 #include "rdxplay.h"
-#include "ulx/ulxcmd.h"
 
 template <class TPort>
 class CDbgFixture : public testing::Test {
@@ -22,11 +20,11 @@ protected:
         ASSERT_EQ(1, PLAYVX_Startup());
         m_nPort = PlayPortRegister(&m_tPort);
         ASSERT_GE(m_nPort, 0);
-        RdxDbgSetTap(OnText, this);
+        m_pCmd.reset(new CCmdRun);
     }
     void TearDown() override
     {
-        RdxDbgSetTap(nullptr, nullptr);
+        m_pCmd.reset();
         RdxSetDecPrintLevel(0);
         PlayPortUnregister(&m_tPort);
         PLAYVX_Cleanup();
@@ -36,24 +34,15 @@ protected:
     template <typename... A>
     std::string Run(const char *szName, A... a)
     {
-        PFUlxCmd pf = UlxCmdFind(RDX_MODULE_NAME, szName);
-        EXPECT_NE(nullptr, pf) << szName;
-        if (pf == nullptr) {
+        if (m_pCmd == nullptr) {
+            ADD_FAILURE() << "no engine for " << szName;
             return "";
         }
-        intptr_t an[10] = {(intptr_t)(a)...};
-        {
-            std::lock_guard<std::mutex> g(m_tLock);
-            m_sOut.clear();
-        }
-        m_nResult = pf(an[0], an[1], an[2], an[3], an[4], an[5], an[6], an[7], an[8], an[9]);
-        return Printed();
+        const std::string s = m_pCmd->Run(szName, a...);
+        m_nResult = m_pCmd->m_nResult;
+        return s;
     }
-    std::string Printed()
-    {
-        std::lock_guard<std::mutex> g(m_tLock);
-        return m_sOut;
-    }
+    std::string Printed() { return m_pCmd != nullptr ? m_pCmd->Printed() : std::string(); }
     std::string P() const { return "[" + std::to_string(m_nPort) + "]"; }
 
     TPort m_tPort;
@@ -61,14 +50,7 @@ protected:
     int m_nResult = 0;
 
 private:
-    static void OnText(const char *sz, void *pv)
-    {
-        auto *p = static_cast<CDbgFixture *>(pv);
-        std::lock_guard<std::mutex> g(p->m_tLock);
-        p->m_sOut += sz;
-    }
-    std::mutex m_tLock;
-    std::string m_sOut;
+    std::unique_ptr<CCmdRun> m_pCmd;
 };
 
 #endif
