@@ -66,8 +66,15 @@ class PushChannelTest(unittest.TestCase):
     def events(self, name):
         return [r for r in self.rec.log() if r.get("event") == name]
 
-    def wait_events(self, name, count=1):
-        return self.rec.wait_log(lambda r: r.get("event") == name and len(self.events(name)) >= count)
+    def wait_events(self, name, count=1, timeout=5.0):
+        """The events of that name once there are count of them (one read of the log
+        decides, so a later entry cannot be counted but left out)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            hits = self.events(name)
+            if len(hits) >= count or time.monotonic() > deadline:
+                return hits
+            time.sleep(0.02)
 
     def test_access_url_names_the_session_and_the_port(self):
         self.assertEqual(self.proto, "tessel-cgi")
