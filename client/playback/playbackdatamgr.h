@@ -42,6 +42,9 @@ enum {
 bool PlaybackHasMp4Replay();
 // The page plays segments of one channel's day.
 bool PlaybackIsSegMode();
+// The name a progress state is logged under when nothing else is done with it;
+// null for the states that are acted on.
+const char *PlaybackQuietStateName(uint32_t eState);
 
 // The toolbar with the time axis under it: the centre time and the
 // recordings the axis found.

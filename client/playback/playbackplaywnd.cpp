@@ -668,22 +668,10 @@ void CPlaybackPlayWnd::UpdatePlayProgress()
         SCENARA_LOG(4, "PLAYBACKSTATE_START_FAILED\n");
         StopPlayPart();
         break;
-    case PLAYBACKSTATE_DISCON:
-        SCENARA_LOG(4, "PLAYBACKSTATE_DISCON\n");
-        break;
-    case PLAYBACKSTATE_NOTSTART:
-        SCENARA_LOG(4, "PLAYBACKSTATE_NOTSTART\n");
-        break;
-    case PLAYBACKSTATE_SINGLE:
-        SCENARA_LOG(4, "PLAYBACKSTATE_SINGLE\n");
-        break;
-    case PLAYBACKSTATE_START_PARTIAL_FAILED:
-        SCENARA_LOG(4, "PLAYBACKSTATE_START_PARTIAL_FAILED\n");
-        break;
-    case PLAYBACKSTATE_CHN_NO_STREAM:
-        SCENARA_LOG(4, "PLAYBACKSTATE_CHN_NO_STREAM\n");
-        break;
     default:
+        if (const char *szName = PlaybackQuietStateName(m_tPlaybackState.ePlaybackState)) {
+            SCENARA_LOG(4, "%s\n", szName);
+        }
         break;
     }
 }
