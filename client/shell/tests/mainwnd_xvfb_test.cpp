@@ -524,6 +524,9 @@ TEST_F(MainWndTest, PlaybackPagePlaysTwoChannelsOfOneDay)
     ASSERT_TRUE(s_pRec->SetState({{"capabilities", {{"Mp4Replay", false}}},
                                   {"device", {{"firmware", "7.0.1 demo"}}},
                                   {"record", {{"recordings", tRecs}}}}));
+    // The previous case's session ends here, with its late notice, before the
+    // next login takes its handle number again.
+    DropSession();
     // a box would wait for a click: each is read and closed
     std::vector<std::string> vecBoxes;
     CModalAnswerer tAnswer([&vecBoxes](QWidget *pBox) {
